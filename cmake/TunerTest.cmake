@@ -1,0 +1,21 @@
+# tuner_add_test(NAME SOURCES a.cpp b.cpp LIBS core vcl [TIMEOUT s] [GUI])
+# Builds one GoogleTest executable into build/bin and registers it with ctest;
+# ctest runs it under Wine through the cross-compiling emulator. Every test
+# has a timeout so that nothing hangs. GUI marks tests that need the X display.
+function(tuner_add_test name)
+  cmake_parse_arguments(T "GUI" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 120)
+  endif()
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} gtest_main gtest)
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
+  add_test(NAME ${name} COMMAND ${name} --gtest_color=no)
+  set(labels unit)
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "${labels}"
+                       WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+  # Windows on the one shared display take focus: run those tests one at a time.
+  if(T_GUI)
+    set_tests_properties(${name} PROPERTIES LABELS gui RESOURCE_LOCK display)
+  endif()
+endfunction()

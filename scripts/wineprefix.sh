@@ -1,0 +1,50 @@
+#!/bin/bash
+# Creates the project's 32-bit Wine prefix once: no crash dialog, no debugger
+# auto-start, code page 1252, and font replacements for the typefaces the
+# forms name. A marker file records that the prefix is complete.
+set -euo pipefail
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+. "$ROOT/scripts/env.sh"
+MARKER="$WINEPREFIX/.tuner-prefix-v1"
+[ -f "$MARKER" ] && exit 0
+
+rm -rf "$WINEPREFIX"
+wineboot --init >/dev/null 2>&1 || true
+wineserver -w
+
+REG="$(mktemp --suffix=.reg)"
+trap 'rm -f "$REG"' EXIT
+cat > "$REG" <<'REGEOF'
+REGEDIT4
+
+[HKEY_CURRENT_USER\Software\Wine\WineDbg]
+"ShowCrashDialog"=dword:00000000
+
+[HKEY_LOCAL_MACHINE\Software\Microsoft\Windows NT\CurrentVersion\AeDebug]
+"Auto"="0"
+"Debugger"=""
+
+[HKEY_LOCAL_MACHINE\System\CurrentControlSet\Control\Nls\CodePage]
+"ACP"="1252"
+"OEMCP"="437"
+
+[HKEY_CURRENT_USER\Control Panel\International]
+"Locale"="00000409"
+
+[HKEY_CURRENT_USER\Software\Wine\Fonts\Replacements]
+"Arial"="Liberation Sans"
+"Arial Narrow"="Liberation Sans Narrow"
+"MS Sans Serif"="Liberation Sans"
+"MS Shell Dlg"="Liberation Sans"
+"MS Shell Dlg 2"="Liberation Sans"
+"System"="Liberation Sans"
+"Wingdings"="Wine Symbol"
+"Verdana"="DejaVu Sans"
+"Courier New"="Liberation Mono"
+"Lucida Console"="Liberation Mono"
+"Times New Roman"="Liberation Serif"
+"Tahoma"="DejaVu Sans"
+REGEOF
+wine regedit /S "$REG" >/dev/null 2>&1
+wineserver -w
+touch "$MARKER"

@@ -1,0 +1,21 @@
+#!/bin/bash
+# Sets up the machine (idempotent), builds, and runs every test under Wine with
+# one persistent wineserver and one display for the whole run.
+set -euo pipefail
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+"$ROOT/scripts/setup.sh"
+"$ROOT/scripts/build.sh"
+
+. "$ROOT/scripts/env.sh"
+. "$ROOT/scripts/display.sh"
+cleanup() {
+  wineserver -k >/dev/null 2>&1 || true
+  [ -n "${TUNER_XVFB_PID:-}" ] && kill "$TUNER_XVFB_PID" 2>/dev/null || true
+}
+trap cleanup EXIT
+wineserver -p
+# Start Wine's background services now, detached from ctest's output pipes:
+# started by a test, they would hold its pipes open until the timeout.
+wine wineboot >/dev/null 2>&1 </dev/null
+cd "$ROOT/build/cmake"
+ctest --output-on-failure -j6 --timeout 600 </dev/null

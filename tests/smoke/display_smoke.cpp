@@ -1,0 +1,58 @@
+// A real top-level window painted with GDI and read back from the screen: if
+// this passes, windows, painting and the display work under Wine and Xvfb.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+namespace {
+
+const COLORREF kFill = RGB(0x20, 0x80, 0xC0);
+
+LRESULT CALLBACK PaintProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_PAINT) {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(wnd, &ps);
+        HBRUSH brush = CreateSolidBrush(kFill);
+        RECT rc;
+        GetClientRect(wnd, &rc);
+        FillRect(dc, &rc, brush);
+        DeleteObject(brush);
+        EndPaint(wnd, &ps);
+        return 0;
+    }
+    return DefWindowProcA(wnd, msg, wp, lp);
+}
+
+void PumpFor(DWORD ms) {
+    DWORD end = GetTickCount() + ms;
+    MSG m;
+    while (static_cast<LONG>(end - GetTickCount()) > 0) {
+        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&m);
+            DispatchMessageA(&m);
+        }
+        Sleep(10);
+    }
+}
+
+}  // namespace
+
+TEST(DisplaySmoke, WindowPixelsReadBackFromScreen) {
+    WNDCLASSA wc = {};
+    wc.lpfnWndProc = PaintProc;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = "SmokeWindow";
+    ASSERT_NE(RegisterClassA(&wc), 0);
+    HWND wnd = CreateWindowExA(WS_EX_TOPMOST, "SmokeWindow", "smoke", WS_POPUP | WS_VISIBLE,
+                               100, 100, 200, 120, nullptr, nullptr, wc.hInstance, nullptr);
+    ASSERT_NE(wnd, nullptr);
+    UpdateWindow(wnd);
+    PumpFor(500);
+
+    HDC screen = GetDC(nullptr);
+    COLORREF inside = GetPixel(screen, 200, 160);
+    ReleaseDC(nullptr, screen);
+    DestroyWindow(wnd);
+    UnregisterClassA("SmokeWindow", wc.hInstance);
+
+    EXPECT_EQ(inside, kFill);
+}

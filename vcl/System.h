@@ -1,0 +1,117 @@
+// The root of the class library: TObject with run-time class information
+// (class name, ancestor chain, virtual construction by name), and closures
+// (an object plus one of its member functions, stored together).
+//
+// Every class that needs run-time class information declares
+//     static const TClassInfo ClassInfo;
+//     const TClassInfo* ClassType() const override { return &ClassInfo; }
+// and defines ClassInfo in its source file with its name and its parent's
+// ClassInfo. Published properties are attached to the same record (TypInfo.h).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+using AnsiString = std::string;
+
+class TObject;
+class TComponent;
+struct TPropInfo;
+struct TMethodInfo;
+
+// Run-time information for one class.
+struct TClassInfo {
+    const char* Name;
+    const TClassInfo* Parent;
+    // Virtual construction by class name; null for abstract classes.
+    TObject* (*Create)(TComponent* owner) = nullptr;
+    // Declares the class's own published properties and methods, in order.
+    void (*Publish)(TClassInfo& info) = nullptr;
+
+    bool InheritsFrom(const TClassInfo* other) const;
+    bool InheritsFrom(const char* name) const;  // case-insensitive
+
+    // Own published members, filled by Publish on first use (TypInfo.cpp).
+    mutable std::vector<TPropInfo*> OwnProps;
+    mutable std::vector<TMethodInfo*> OwnMethods;
+    mutable bool Published = false;
+};
+
+using TClass = const TClassInfo*;
+
+class TObject {
+public:
+    static const TClassInfo ClassInfo;
+    virtual ~TObject() = default;
+    virtual TClass ClassType() const { return &ClassInfo; }
+    AnsiString ClassName() const { return ClassType()->Name; }
+    bool InheritsFrom(TClass cls) const { return ClassType()->InheritsFrom(cls); }
+    bool InheritsFrom(const char* name) const { return ClassType()->InheritsFrom(name); }
+};
+
+// Class registry: RegisterClass makes a class findable by name (form streams).
+void RegisterClass(TClass cls);
+TClass FindClass(const AnsiString& name);  // null when unknown
+
+// The untyped form of a closure: what by-name method access reads and writes.
+struct TMethod {
+    void* Code = nullptr;     // a thunk of the closure's exact signature
+    TObject* Data = nullptr;  // the object it is called on
+    bool Assigned() const { return Code != nullptr; }
+};
+
+template <typename Signature>
+class Closure;
+
+// Closure<R(A...)>: an object and a member function taking A... returning R.
+// Bind with Closure<R(A...)>::Of<&TFoo::Bar>(foo); test with Assigned()
+// before each call.
+template <typename R, typename... A>
+class Closure<R(A...)> {
+public:
+    using Thunk = R (*)(TObject*, A...);
+
+    Closure() = default;
+    Closure(std::nullptr_t) {}
+
+    template <auto Member, typename C>
+    static Closure Of(C* object) {
+        Closure c;
+        c.data_ = object;
+        c.code_ = [](TObject* self, A... args) -> R {
+            return (static_cast<C*>(self)->*Member)(args...);
+        };
+        return c;
+    }
+
+    static Closure FromMethod(const TMethod& m) {
+        Closure c;
+        c.data_ = m.Data;
+        c.code_ = reinterpret_cast<Thunk>(m.Code);
+        return c;
+    }
+    TMethod ToMethod() const { return TMethod{reinterpret_cast<void*>(code_), data_}; }
+
+    bool Assigned() const { return code_ != nullptr; }
+    explicit operator bool() const { return Assigned(); }
+    R operator()(A... args) const { return code_(data_, args...); }
+
+    TObject* Object() const { return data_; }
+    bool operator==(const Closure& o) const { return code_ == o.code_ && data_ == o.data_; }
+    bool operator!=(const Closure& o) const { return !(*this == o); }
+
+private:
+    TObject* data_ = nullptr;
+    Thunk code_ = nullptr;
+};
+
+using TNotifyEvent = Closure<void(TObject* Sender)>;
+
+// FreeAndNil for owned raw pointers.
+template <typename T>
+void FreeAndNil(T*& p) {
+    T* tmp = p;
+    p = nullptr;
+    delete tmp;
+}
