@@ -1,0 +1,59 @@
+// TObject's run-time class information and the class registry.
+#include "vcl/System.h"
+
+#include <cstring>
+#include <mutex>
+
+#include "vcl/SysUtils.h"
+
+const TClassInfo TObject::ClassInfo{"TObject", nullptr};
+
+bool TClassInfo::InheritsFrom(const TClassInfo* other) const {
+    if (!other) return false;
+    for (const TClassInfo* c = this; c; c = c->Parent)
+        if (c == other) return true;
+    return false;
+}
+
+bool TClassInfo::InheritsFrom(const char* name) const {
+    if (!name) return false;
+    for (const TClassInfo* c = this; c; c = c->Parent)
+        if (c->Name && SameText(c->Name, name)) return true;
+    return false;
+}
+
+namespace {
+
+struct Registry {
+    std::mutex lock;
+    std::vector<TClass> classes;
+};
+
+// Constructed on first use, so that classes can register from static
+// initializers of any unit.
+Registry& registry() {
+    static Registry* r = new Registry;  // never destroyed: usable until exit
+    return *r;
+}
+
+}  // namespace
+
+void RegisterClass(TClass cls) {
+    if (!cls || !cls->Name) return;
+    Registry& r = registry();
+    std::lock_guard<std::mutex> guard(r.lock);
+    for (TClass c : r.classes) {
+        if (c == cls) return;  // registering twice is harmless
+        if (SameText(c->Name, cls->Name))
+            throw EFilerError(Format("A class named %s already exists", cls->Name));
+    }
+    r.classes.push_back(cls);
+}
+
+TClass FindClass(const AnsiString& name) {
+    Registry& r = registry();
+    std::lock_guard<std::mutex> guard(r.lock);
+    for (TClass c : r.classes)
+        if (SameText(c->Name, name)) return c;
+    return nullptr;
+}
