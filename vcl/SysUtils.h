@@ -8,6 +8,9 @@
 // windows.h maps DeleteFile to DeleteFileA; the class library's DeleteFile
 // below takes its place (it calls DeleteFileA).
 #undef DeleteFile
+// Likewise RegisterClass (RegisterClassA): the class registry's RegisterClass
+// (System.h) takes its place.
+#undef RegisterClass
 
 #include <cstddef>
 #include <cstdint>
