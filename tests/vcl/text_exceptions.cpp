@@ -1,0 +1,159 @@
+// The exception tree: class names, ancestors, messages; the class registry;
+// TPersistent's assignment errors; the checked arithmetic helpers.
+#include <gtest/gtest.h>
+
+#include "vcl/Lists.h"
+#include "vcl/Persistent.h"
+#include "vcl/SysUtils.h"
+
+namespace {
+
+VCL_DECLARE_EXCEPTION(ETestSocketError, EInOutError);
+VCL_DEFINE_EXCEPTION(ETestSocketError, EInOutError);
+
+std::vector<AnsiString> ancestry(const TObject& o) {
+    std::vector<AnsiString> names;
+    for (TClass c = o.ClassType(); c; c = c->Parent) names.push_back(c->Name);
+    return names;
+}
+
+TEST(Exceptions, NamesAndAncestors) {
+    using V = std::vector<AnsiString>;
+    EXPECT_EQ((V{"EZeroDivide", "EMathError", "EExternal", "Exception", "TObject"}), ancestry(EZeroDivide("x")));
+    EXPECT_EQ((V{"EInvalidOp", "EMathError", "EExternal", "Exception", "TObject"}), ancestry(EInvalidOp()));
+    EXPECT_EQ((V{"EOverflow", "EMathError", "EExternal", "Exception", "TObject"}), ancestry(EOverflow()));
+    EXPECT_EQ((V{"EAccessViolation", "EExternal", "Exception", "TObject"}), ancestry(EAccessViolation()));
+    EXPECT_EQ((V{"EExternalException", "EExternal", "Exception", "TObject"}), ancestry(EExternalException()));
+    EXPECT_EQ((V{"EDivByZero", "EIntError", "EExternal", "Exception", "TObject"}), ancestry(EDivByZero()));
+    EXPECT_EQ((V{"EReadError", "EFilerError", "EStreamError", "Exception", "TObject"}), ancestry(EReadError()));
+    EXPECT_EQ((V{"EWriteError", "EFilerError", "EStreamError", "Exception", "TObject"}), ancestry(EWriteError()));
+    EXPECT_EQ((V{"EFOpenError", "EStreamError", "Exception", "TObject"}), ancestry(EFOpenError()));
+    EXPECT_EQ((V{"EFCreateError", "EStreamError", "Exception", "TObject"}), ancestry(EFCreateError()));
+    EXPECT_EQ((V{"EOutOfMemory", "EHeapException", "Exception", "TObject"}), ancestry(EOutOfMemory()));
+    EXPECT_EQ((V{"EStringListError", "Exception", "TObject"}), ancestry(EStringListError()));
+    for (const Exception* e : std::initializer_list<const Exception*>{
+             new EAbort, new EConvertError, new EInvalidCast, new EInvalidOperation, new EInvalidGraphic,
+             new EListError, new EIniFileException, new EOSError}) {
+        EXPECT_EQ((V{e->ClassName(), "Exception", "TObject"}), ancestry(*e));
+        delete e;
+    }
+    EXPECT_EQ((V{"ETestSocketError", "EInOutError", "Exception", "TObject"}), ancestry(ETestSocketError("s")));
+
+    EZeroDivide z("z");
+    EXPECT_TRUE(z.InheritsFrom(&EMathError::ClassInfo));
+    EXPECT_TRUE(z.InheritsFrom("emathERROR"));
+    EXPECT_TRUE(z.InheritsFrom("Exception"));
+    EXPECT_FALSE(z.InheritsFrom(&EConvertError::ClassInfo));
+    EXPECT_FALSE(z.InheritsFrom("EConvert"));
+    EXPECT_FALSE(EStringListError().InheritsFrom(&EListError::ClassInfo));  // as in Delphi
+    EXPECT_FALSE(z.InheritsFrom(static_cast<TClass>(nullptr)));
+}
+
+TEST(Exceptions, CaughtAsExceptionAndStdException) {
+    try {
+        throw EConvertError("bad value");
+    } catch (Exception& e) {
+        EXPECT_EQ("EConvertError", e.ClassName());
+        EXPECT_EQ("bad value", e.Message);
+    }
+    try {
+        throw EReadError("Stream read error");
+    } catch (std::exception& e) {
+        EXPECT_STREQ("Stream read error", e.what());
+    }
+    try {
+        throw EFOpenError("x");
+    } catch (EStreamError& e) {
+        EXPECT_EQ("EFOpenError", e.ClassName());
+    }
+    try {
+        throw ETestSocketError("Cannot resolve the \"%s\" MX record.", {"example.com"});
+    } catch (Exception& e) {
+        EXPECT_EQ("Cannot resolve the \"example.com\" MX record.", e.Message);
+    }
+}
+
+TEST(Exceptions, AbortAndOSError) {
+    try {
+        Abort();
+        FAIL();
+    } catch (EAbort& e) {
+        EXPECT_EQ("Operation aborted", e.Message);
+    }
+    try {
+        RaiseLastOSError(ERROR_FILE_NOT_FOUND);
+        FAIL();
+    } catch (EOSError& e) {
+        EXPECT_EQ(static_cast<DWORD>(ERROR_FILE_NOT_FOUND), e.ErrorCode);
+        EXPECT_EQ(0u, e.Message.find("System Error.  Code: 2.\r\n"));
+    }
+    EXPECT_FALSE(SysErrorMessage(ERROR_ACCESS_DENIED).empty());
+}
+
+TEST(Exceptions, CheckedArithmetic) {
+    EXPECT_DOUBLE_EQ(2.5, FloatDiv(5, 2));
+    try {
+        FloatDiv(1, 0);
+        FAIL();
+    } catch (EZeroDivide& e) {
+        EXPECT_EQ("Floating point division by zero", e.Message);
+    }
+    EXPECT_THROW(FloatDiv(0, 0), EInvalidOp);
+    EXPECT_THROW(CheckFloat(std::numeric_limits<double>::quiet_NaN()), EInvalidOp);
+    EXPECT_THROW(CheckFloat(std::numeric_limits<double>::infinity()), EOverflow);
+    EXPECT_DOUBLE_EQ(1.5, CheckFloat(1.5));
+    EXPECT_EQ(3, IntDiv(7, 2));
+    EXPECT_EQ(1, IntMod(7, 2));
+    try {
+        IntDiv(1, 0);
+        FAIL();
+    } catch (EDivByZero& e) {
+        EXPECT_EQ("Division by zero", e.Message);
+    }
+}
+
+const TClassInfo TextTestClassInfo{"TTextTestClass", &TObject::ClassInfo};
+
+TEST(ClassRegistry, RegisterAndFind) {
+    EXPECT_EQ(nullptr, FindClass("TTextTestClass"));
+    RegisterClass(&TextTestClassInfo);
+    RegisterClass(&TextTestClassInfo);  // twice is harmless
+    EXPECT_EQ(&TextTestClassInfo, FindClass("ttexttestCLASS"));
+    EXPECT_EQ(nullptr, FindClass("TNoSuchClass"));
+    EXPECT_EQ(nullptr, FindClass(""));
+    static const TClassInfo impostor{"TTextTestClass", &TObject::ClassInfo};
+    try {
+        RegisterClass(&impostor);
+        FAIL();
+    } catch (EFilerError& e) {
+        EXPECT_EQ("A class named TTextTestClass already exists", e.Message);
+    }
+    EXPECT_TRUE(TObject::ClassInfo.Parent == nullptr);
+    EXPECT_STREQ("TObject", TObject::ClassInfo.Name);
+}
+
+TEST(Persistent, AssignErrors) {
+    TPersistent p;
+    TStringList list;
+    EXPECT_EQ("TPersistent", p.ClassName());
+    try {
+        p.Assign(nullptr);
+        FAIL();
+    } catch (EConvertError& e) {
+        EXPECT_EQ("Cannot assign a nil to a TPersistent", e.Message);
+    }
+    try {
+        list.Assign(&p);
+        FAIL();
+    } catch (EConvertError& e) {
+        EXPECT_EQ("Cannot assign a TPersistent to a TStringList", e.Message);
+    }
+    try {
+        p.Assign(&list);
+        FAIL();
+    } catch (EConvertError& e) {
+        EXPECT_EQ("Cannot assign a TStringList to a TPersistent", e.Message);
+    }
+}
+
+}  // namespace
