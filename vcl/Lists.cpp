@@ -2,6 +2,8 @@
 
 #include "vcl/Streams.h"
 
+#undef GetObject  // TStrings::GetObject, not GDI's GetObjectA
+
 const TClassInfo TList::ClassInfo{"TList", &TObject::ClassInfo};
 const TClassInfo TStrings::ClassInfo{"TStrings", &TPersistent::ClassInfo};
 const TClassInfo TStringList::ClassInfo{"TStringList", &TStrings::ClassInfo};

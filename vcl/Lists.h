@@ -10,6 +10,13 @@
 
 class TStream;
 
+// windows.h maps GetObject to GDI's GetObjectA. TStrings::GetObject keeps its
+// Delphi name: the macro is suspended for these declarations and restored
+// after them (a descendant that overrides GetObject does "#undef GetObject"
+// in its own files).
+#pragma push_macro("GetObject")
+#undef GetObject
+
 // ---------------------------------------------------------------------------
 // TList: a list of untyped pointers. It owns nothing; Clear and Delete are
 // virtual so that owning descendants can free their items (override both and
@@ -215,3 +222,5 @@ private:
     bool caseSensitive_ = false;
     TDuplicates duplicates_ = dupIgnore;
 };
+
+#pragma pop_macro("GetObject")
