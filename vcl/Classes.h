@@ -9,12 +9,13 @@
 #include <type_traits>
 #include <vector>
 
+#include "vcl/Lists.h"
 #include "vcl/Persistent.h"
+#include "vcl/Streams.h"
 #include "vcl/SysUtils.h"
 #include "vcl/System.h"
 #include "vcl/TypInfo.h"
 
-class TStream;
 class TReader;
 class TWriter;
 
