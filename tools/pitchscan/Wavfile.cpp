@@ -1,0 +1,77 @@
+#include "tools/pitchscan/Wavfile.h"
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "core/Csoundin.h"
+
+namespace {
+
+uint32_t le32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24; }
+uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+
+}  // namespace
+
+bool readWavFile(const AnsiString& path, TWavFile& wav, AnsiString& error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = "cannot open " + path;
+        return false;
+    }
+    const std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (file.size() < 12 || std::memcmp(file.data(), "RIFF", 4) != 0 || std::memcmp(file.data() + 8, "WAVE", 4) != 0) {
+        error = path + ": not a RIFF WAVE file";
+        return false;
+    }
+
+    bool haveFormat = false, haveData = false;
+    int formatTag = 0, blockAlign = 0;
+    size_t pos = 12;
+    while (pos + 8 <= file.size() && !haveData) {
+        const uint8_t* chunk = file.data() + pos;
+        const size_t available = file.size() - pos - 8;
+        // A writer that could not seek back leaves the data size too large:
+        // take what the file holds.
+        const size_t size = std::min<size_t>(le32(chunk + 4), available);
+        const uint8_t* body = chunk + 8;
+        if (std::memcmp(chunk, "fmt ", 4) == 0) {
+            if (size < 16) {
+                error = path + ": format chunk too short";
+                return false;
+            }
+            formatTag = le16(body);
+            wav.channels = le16(body + 2);
+            wav.rate = static_cast<int>(std::min<uint32_t>(le32(body + 4), 0x7FFFFFFF));
+            blockAlign = le16(body + 12);
+            wav.bits = le16(body + 14);
+            haveFormat = true;
+        } else if (std::memcmp(chunk, "data", 4) == 0) {
+            if (!haveFormat) {
+                error = path + ": data before the format chunk";
+                return false;
+            }
+            wav.data.assign(body, body + size);
+            haveData = true;
+        }
+        pos += 8 + size + (size & 1);  // chunks are padded to an even size
+    }
+    if (!haveFormat || !haveData) {
+        error = path + (haveFormat ? ": no data chunk" : ": no format chunk");
+        return false;
+    }
+    if (formatTag != WAVE_FORMAT_PCM) {
+        error = path + ": not PCM (format " + std::to_string(formatTag) + ")";
+        return false;
+    }
+    if ((wav.bits != 8 && wav.bits != 16) || (wav.channels != 1 && wav.channels != 2) || wav.rate < 1 ||
+        wav.rate > MaxSampleRate || blockAlign != wav.channels * wav.bits / 8) {
+        error = path + ": unsupported format (" + std::to_string(wav.rate) + " Hz, " +
+                std::to_string(wav.channels) + " channels, " + std::to_string(wav.bits) + " bits)";
+        return false;
+    }
+    wav.data.resize(wav.data.size() / blockAlign * blockAlign);
+    return true;
+}
