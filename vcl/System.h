@@ -51,6 +51,11 @@ public:
 };
 
 // Class registry: RegisterClass makes a class findable by name (form streams).
+// A windows.h included earlier maps RegisterClass to RegisterClassA; the
+// registry's RegisterClass takes its place (SysUtils.h does the same).
+#ifdef RegisterClass
+#undef RegisterClass
+#endif
 void RegisterClass(TClass cls);
 TClass FindClass(const AnsiString& name);  // null when unknown
 
