@@ -1,0 +1,245 @@
+// Worker threads and synchronisation with the main thread (see Threads.h).
+#include "vcl/Threads.h"
+
+#include <process.h>
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+
+#include "vcl/Boundary.h"
+#include "vcl/HiddenWindow.h"
+
+// Static initialisation runs on the thread that starts the program.
+const DWORD MainThreadID = GetCurrentThreadId();
+TNotifyEvent WakeMainThread;
+
+const TClassInfo TThread::ClassInfo{"TThread", &TObject::ClassInfo};
+
+namespace {
+
+// One call waiting in Synchronize.
+struct SyncRequest {
+    std::function<void()> method;
+    std::exception_ptr error;
+    bool done = false;
+};
+
+const UINT kSyncMessage = WM_USER + 1;
+
+// The queue of waiting calls and the main thread's window that serves it.
+class TSyncQueue : public TObject {
+public:
+    TSyncQueue() : event_(CreateEventA(nullptr, FALSE, FALSE, nullptr)) {}
+    // Process lifetime (never destroyed): a worker may still synchronise
+    // while the program shuts down.
+    HANDLE Event() const { return event_; }
+
+    // Queues request, wakes the main thread and waits until it has run.
+    void RunOnMainThread(SyncRequest& request, TThread* sender) {
+        std::unique_lock<std::mutex> guard(lock_);
+        queue_.push_back(&request);
+        HWND wnd = window_;
+        guard.unlock();
+        SetEvent(event_);
+        if (wnd) PostMessageA(wnd, kSyncMessage, 0, 0);
+        if (WakeMainThread.Assigned()) WakeMainThread(sender);
+        guard.lock();
+        done_.wait(guard, [&] { return request.done; });
+    }
+
+    bool RunQueued() {
+        std::deque<SyncRequest*> batch;
+        {
+            std::lock_guard<std::mutex> guard(lock_);
+            batch.swap(queue_);
+        }
+        for (SyncRequest* r : batch) {
+            try {
+                r->method();
+            } catch (...) {
+                r->error = std::current_exception();
+            }
+            std::lock_guard<std::mutex> guard(lock_);
+            r->done = true;
+        }
+        if (!batch.empty()) done_.notify_all();
+        return !batch.empty();
+    }
+
+    // Made on the main thread the first time it creates a thread or checks
+    // the queue; it lives as long as the main thread.
+    void EnsureWindow() {
+        if (GetCurrentThreadId() != MainThreadID) return;
+        std::lock_guard<std::mutex> guard(lock_);
+        if (window_) return;
+        try {
+            window_ = AllocateHWnd(TWndMethod::Of<&TSyncQueue::WndProc>(this));
+        } catch (...) {
+            // No window (no desktop): WakeMainThread and WaitFor still serve
+            // the queue.
+        }
+    }
+
+private:
+    void WndProc(TMessage& m) {
+        if (m.Msg == kSyncMessage)
+            CheckSynchronize();
+        else
+            DefaultHandling(window_, m);
+    }
+
+    std::mutex lock_;
+    std::condition_variable done_;
+    std::deque<SyncRequest*> queue_;
+    HWND window_ = nullptr;
+    HANDLE event_;
+};
+
+TSyncQueue& syncQueue() {
+    static TSyncQueue* queue = new TSyncQueue;
+    return *queue;
+}
+
+const int kPriorities[] = {THREAD_PRIORITY_IDLE,   THREAD_PRIORITY_LOWEST,       THREAD_PRIORITY_BELOW_NORMAL,
+                           THREAD_PRIORITY_NORMAL, THREAD_PRIORITY_ABOVE_NORMAL, THREAD_PRIORITY_HIGHEST,
+                           THREAD_PRIORITY_TIME_CRITICAL};
+
+void checkThreadError(bool ok) {
+    if (!ok) throw EThread(Format("Thread Error: %s (%d)", SysErrorMessage(GetLastError()), int(GetLastError())));
+}
+
+}  // namespace
+
+bool CheckSynchronize(int Timeout) {
+    if (GetCurrentThreadId() != MainThreadID)
+        throw EThread(Format("CheckSynchronize called from thread %u, which is not the main thread",
+                             unsigned(GetCurrentThreadId())));
+    TSyncQueue& queue = syncQueue();
+    queue.EnsureWindow();
+    if (Timeout > 0) WaitForSingleObject(queue.Event(), static_cast<DWORD>(Timeout));
+    return queue.RunQueued();
+}
+
+// --- TThread --------------------------------------------------------------
+
+TThread::TThread(bool CreateSuspended) : createSuspended_(CreateSuspended) {
+    syncQueue().EnsureWindow();
+    unsigned id = 0;
+    // Always created suspended: it starts once construction is over.
+    uintptr_t h = _beginthreadex(nullptr, 0, &TThread::ThreadProc, this, CREATE_SUSPENDED, &id);
+    if (!h) throw EThread(Format("Thread creation error: %s", SysErrorMessage(GetLastError())));
+    handle_ = reinterpret_cast<HANDLE>(h);
+    threadId_ = id;
+}
+
+TThread::~TThread() {
+    if (!finished_) {
+        if (!started_) {
+            // It never ran: let it end at once without touching this object.
+            abandoned_ = true;
+            ResumeThread(handle_);
+            WaitForSingleObject(handle_, INFINITE);
+        } else {
+            Terminate();
+            if (suspended_) {
+                DWORD previous;
+                do previous = ResumeThread(handle_);
+                while (previous != DWORD(-1) && previous > 1);
+                suspended_ = false;
+            }
+            try {
+                WaitFor();
+            } catch (...) {
+                // Waiting for itself: a thread freeing its own object.
+            }
+        }
+    }
+    CloseHandle(handle_);
+}
+
+void TThread::AfterConstruction() {
+    if (!createSuspended_) Resume();
+}
+
+void TThread::Resume() {
+    started_ = true;
+    DWORD count = ResumeThread(handle_);
+    checkThreadError(count != DWORD(-1));
+    if (count <= 1) suspended_ = false;
+}
+
+void TThread::Suspend() {
+    suspended_ = true;
+    checkThreadError(SuspendThread(handle_) != DWORD(-1));
+}
+
+int TThread::WaitFor() {
+    if (GetCurrentThreadId() == threadId_) throw EThread("A thread cannot wait for itself");
+    if (GetCurrentThreadId() == MainThreadID) {
+        HANDLE handles[2] = {handle_, syncQueue().Event()};
+        for (;;) {
+            DWORD r = MsgWaitForMultipleObjects(2, handles, FALSE, INFINITE, QS_SENDMESSAGE);
+            checkThreadError(r != WAIT_FAILED);
+            if (r == WAIT_OBJECT_0) break;
+            if (r == WAIT_OBJECT_0 + 1) {
+                CheckSynchronize();
+            } else {
+                // A message sent by another thread (perhaps the one we wait
+                // for): peeking delivers it.
+                MSG msg;
+                PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE);
+            }
+        }
+    } else {
+        checkThreadError(WaitForSingleObject(handle_, INFINITE) != WAIT_FAILED);
+    }
+    DWORD code = 0;
+    checkThreadError(GetExitCodeThread(handle_, &code) != 0);
+    return static_cast<int>(code);
+}
+
+TThreadPriority TThread::Priority() const {
+    int p = GetThreadPriority(handle_);
+    for (int i = 0; i < 7; ++i)
+        if (kPriorities[i] == p) return static_cast<TThreadPriority>(i);
+    return tpNormal;
+}
+
+void TThread::SetPriority(TThreadPriority Value) {
+    checkThreadError(SetThreadPriority(handle_, kPriorities[Value]) != 0);
+}
+
+void TThread::Synchronize(const std::function<void()>& method) {
+    if (GetCurrentThreadId() == MainThreadID) {
+        method();
+        return;
+    }
+    SyncRequest request{method};
+    syncQueue().RunOnMainThread(request, this);
+    if (request.error) std::rethrow_exception(request.error);
+}
+
+void TThread::DoTerminate() {
+    if (OnTerminate.Assigned()) Synchronize([this] { OnTerminate(this); });
+}
+
+unsigned __stdcall TThread::ThreadProc(void* param) {
+    TThread* thread = static_cast<TThread*>(param);
+    if (thread->abandoned_) return 0;
+    // Nothing may unwind into the system's thread start code.
+    CallGuarded([thread] {
+        if (thread->Terminated()) return;
+        try {
+            thread->Execute();
+        } catch (...) {
+            thread->fatalException_ = std::current_exception();
+        }
+    });
+    bool freeIt = thread->freeOnTerminate_;
+    unsigned result = static_cast<unsigned>(thread->returnValue_);
+    CallGuarded([thread] { thread->DoTerminate(); });
+    thread->finished_ = true;
+    if (freeIt) delete thread;
+    return result;
+}
