@@ -1,0 +1,1514 @@
+// Graphics: colours, drawing objects, canvas, bitmaps, icons and pictures.
+#include "vcl/Graphics.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include "vcl/Jpeg.h"
+#include "vcl/Streams.h"
+
+namespace {
+
+// --- Small owners of GDI handles --------------------------------------------
+
+// A GDI object deleted when it goes out of scope. Declare it before the DC
+// it is selected into, so that the DC lets it go first.
+class GdiObject {
+public:
+    explicit GdiObject(HGDIOBJ h = nullptr) : h_(h) {}
+    ~GdiObject() {
+        if (h_) DeleteObject(h_);
+    }
+    GdiObject(const GdiObject&) = delete;
+    GdiObject& operator=(const GdiObject&) = delete;
+    HGDIOBJ Get() const { return h_; }
+    HGDIOBJ Release() {
+        HGDIOBJ h = h_;
+        h_ = nullptr;
+        return h;
+    }
+
+private:
+    HGDIOBJ h_;
+};
+
+// A memory DC compatible with another DC (null: the screen). It puts back
+// its original bitmap before it is deleted.
+class MemoryDC {
+public:
+    explicit MemoryDC(HDC compatible = nullptr) : dc_(CreateCompatibleDC(compatible)) {
+        if (!dc_) throw EOutOfResources("Out of system resources");
+    }
+    ~MemoryDC() {
+        if (original_) SelectObject(dc_, original_);
+        DeleteDC(dc_);
+    }
+    MemoryDC(const MemoryDC&) = delete;
+    MemoryDC& operator=(const MemoryDC&) = delete;
+    void Select(HGDIOBJ bitmap) {
+        HGDIOBJ old = SelectObject(dc_, bitmap);
+        if (!original_) original_ = old;
+    }
+    operator HDC() const { return dc_; }
+
+private:
+    HDC dc_;
+    HGDIOBJ original_ = nullptr;
+};
+
+// The screen DC, borrowed for the scope.
+class ScreenDC {
+public:
+    ScreenDC() : dc_(GetDC(nullptr)) {}
+    ~ScreenDC() { ReleaseDC(nullptr, dc_); }
+    ScreenDC(const ScreenDC&) = delete;
+    ScreenDC& operator=(const ScreenDC&) = delete;
+    operator HDC() const { return dc_; }
+
+private:
+    HDC dc_;
+};
+
+[[noreturn]] void OutOfResources() { throw EOutOfResources("Out of system resources"); }
+
+// The header of a 24-bit top-down DIB of the given size.
+BITMAPINFO Info24(int width, int height) {
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 24;
+    info.bmiHeader.biCompression = BI_RGB;
+    return info;
+}
+
+// A new image: a 24-bit top-down DIB section, or a 1-bit DDB.
+HBITMAP CreateImage(int width, int height, bool monochrome, uint8_t** bits) {
+    *bits = nullptr;
+    HBITMAP bitmap;
+    if (monochrome) {
+        bitmap = CreateBitmap(width, height, 1, 1, nullptr);
+    } else {
+        BITMAPINFO info = Info24(width, height);
+        void* pixels = nullptr;
+        bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &pixels, nullptr, 0);
+        *bits = static_cast<uint8_t*>(pixels);
+    }
+    if (!bitmap) OutOfResources();
+    return bitmap;
+}
+
+const TEnumInfo fontStyleInfo{"TFontStyle", {"fsBold", "fsItalic", "fsUnderline", "fsStrikeOut"}};
+const TEnumInfo fontPitchInfo{"TFontPitch", {"fpDefault", "fpVariable", "fpFixed"}};
+const TEnumInfo penStyleInfo{
+    "TPenStyle", {"psSolid", "psDash", "psDot", "psDashDot", "psDashDotDot", "psClear", "psInsideFrame"}};
+const TEnumInfo penModeInfo{"TPenMode",
+                            {"pmBlack", "pmWhite", "pmNop", "pmNot", "pmCopy", "pmNotCopy", "pmMergePenNot",
+                             "pmMaskPenNot", "pmMergeNotPen", "pmMaskNotPen", "pmMerge", "pmNotMerge", "pmMask",
+                             "pmNotMask", "pmXor", "pmNotXor"}};
+const TEnumInfo brushStyleInfo{"TBrushStyle",
+                               {"bsSolid", "bsClear", "bsHorizontal", "bsVertical", "bsFDiagonal", "bsBDiagonal",
+                                "bsCross", "bsDiagCross"}};
+const TEnumInfo transparentModeInfo{"TTransparentMode", {"tmAuto", "tmFixed"}};
+
+// The raster operation of each TPenMode, in its order.
+const int penModeRop2[] = {R2_BLACK,   R2_WHITE,   R2_NOP,        R2_NOT,        R2_COPYPEN,   R2_NOTCOPYPEN,
+                           R2_MERGEPENNOT, R2_MASKPENNOT, R2_MERGENOTPEN, R2_MASKNOTPEN, R2_MERGEPEN, R2_NOTMERGEPEN,
+                           R2_MASKPEN, R2_NOTMASKPEN, R2_XORPEN,   R2_NOTXORPEN};
+const int penStyleGdi[] = {PS_SOLID, PS_DASH, PS_DOT, PS_DASHDOT, PS_DASHDOTDOT, PS_NULL, PS_INSIDEFRAME};
+// Hatch of each TBrushStyle from bsHorizontal on.
+const int brushHatch[] = {HS_HORIZONTAL, HS_VERTICAL, HS_FDIAGONAL, HS_BDIAGONAL, HS_CROSS, HS_DIAGCROSS};
+
+struct ColorName {
+    TColor Color;
+    const char* Name;
+};
+
+const ColorName colorNames[] = {
+    {clBlack, "clBlack"},
+    {clMaroon, "clMaroon"},
+    {clGreen, "clGreen"},
+    {clOlive, "clOlive"},
+    {clNavy, "clNavy"},
+    {clPurple, "clPurple"},
+    {clTeal, "clTeal"},
+    {clGray, "clGray"},
+    {clSilver, "clSilver"},
+    {clRed, "clRed"},
+    {clLime, "clLime"},
+    {clYellow, "clYellow"},
+    {clBlue, "clBlue"},
+    {clFuchsia, "clFuchsia"},
+    {clAqua, "clAqua"},
+    {clWhite, "clWhite"},
+    {clMoneyGreen, "clMoneyGreen"},
+    {clSkyBlue, "clSkyBlue"},
+    {clCream, "clCream"},
+    {clMedGray, "clMedGray"},
+    {clActiveBorder, "clActiveBorder"},
+    {clActiveCaption, "clActiveCaption"},
+    {clAppWorkSpace, "clAppWorkSpace"},
+    {clBackground, "clBackground"},
+    {clBtnFace, "clBtnFace"},
+    {clBtnHighlight, "clBtnHighlight"},
+    {clBtnShadow, "clBtnShadow"},
+    {clBtnText, "clBtnText"},
+    {clCaptionText, "clCaptionText"},
+    {clGrayText, "clGrayText"},
+    {clHighlight, "clHighlight"},
+    {clHighlightText, "clHighlightText"},
+    {clInactiveBorder, "clInactiveBorder"},
+    {clInactiveCaption, "clInactiveCaption"},
+    {clInactiveCaptionText, "clInactiveCaptionText"},
+    {clInfoBk, "clInfoBk"},
+    {clInfoText, "clInfoText"},
+    {clMenu, "clMenu"},
+    {clMenuText, "clMenuText"},
+    {clScrollBar, "clScrollBar"},
+    {cl3DDkShadow, "cl3DDkShadow"},
+    {cl3DLight, "cl3DLight"},
+    {clWindow, "clWindow"},
+    {clWindowFrame, "clWindowFrame"},
+    {clWindowText, "clWindowText"},
+    {clNone, "clNone"},
+    {clDefault, "clDefault"},
+};
+
+uint16_t Read16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint32_t Read32(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
+           (static_cast<uint32_t>(p[3]) << 24);
+}
+
+// The bytes from the stream's position to its end.
+std::vector<uint8_t> ReadRest(TStream* stream, int64_t limit = -1) {
+    int64_t count = stream->Size() - stream->Position();
+    if (limit >= 0 && limit < count) count = limit;
+    if (count < 0) count = 0;
+    if (count > 0x7FFFFFFF) throw EInvalidGraphic("Picture data too large");
+    std::vector<uint8_t> bytes(static_cast<size_t>(count));
+    if (count > 0) stream->ReadBuffer(bytes.data(), static_cast<int>(count));
+    return bytes;
+}
+
+[[noreturn]] void InvalidBitmap() { throw EInvalidGraphic("Bitmap image is not valid"); }
+
+}  // namespace
+
+// ===========================================================================
+// Colours
+// ===========================================================================
+
+TColor ColorToRGB(TColor color) {
+    if (color < 0) return static_cast<TColor>(GetSysColor(color & 0xFF));
+    return color;
+}
+
+bool ColorToIdent(TColor color, AnsiString& ident) {
+    for (const ColorName& c : colorNames)
+        if (c.Color == color) {
+            ident = c.Name;
+            return true;
+        }
+    return false;
+}
+
+bool IdentToColor(const AnsiString& ident, TColor& color) {
+    for (const ColorName& c : colorNames)
+        if (SameText(ident, c.Name)) {
+            color = c.Color;
+            return true;
+        }
+    return false;
+}
+
+AnsiString ColorToString(TColor color) {
+    AnsiString ident;
+    if (ColorToIdent(color, ident)) return ident;
+    return "$" + IntToHex(color, 8);
+}
+
+TColor StringToColor(const AnsiString& text) {
+    TColor color;
+    if (IdentToColor(text, color)) return color;
+    return StrToInt(text);
+}
+
+int ScreenPixelsPerInch() {
+    static const int ppi = [] {
+        ScreenDC dc;
+        return GetDeviceCaps(dc, LOGPIXELSY);
+    }();
+    return ppi;
+}
+
+const TEnumInfo& EnumInfoOf(TFontStyle) { return fontStyleInfo; }
+const TEnumInfo& EnumInfoOf(TFontPitch) { return fontPitchInfo; }
+const TEnumInfo& EnumInfoOf(TPenStyle) { return penStyleInfo; }
+const TEnumInfo& EnumInfoOf(TPenMode) { return penModeInfo; }
+const TEnumInfo& EnumInfoOf(TBrushStyle) { return brushStyleInfo; }
+const TEnumInfo& EnumInfoOf(TTransparentMode) { return transparentModeInfo; }
+
+// ===========================================================================
+// TGraphicsObject
+// ===========================================================================
+
+const TClassInfo TGraphicsObject::ClassInfo{"TGraphicsObject", &TPersistent::ClassInfo};
+
+TGraphicsObject::TGraphicsObject() { InitializeCriticalSection(&lock_); }
+TGraphicsObject::~TGraphicsObject() { DeleteCriticalSection(&lock_); }
+void TGraphicsObject::Lock() { EnterCriticalSection(&lock_); }
+void TGraphicsObject::Unlock() { LeaveCriticalSection(&lock_); }
+
+void TGraphicsObject::Changed() {
+    if (OnChange.Assigned()) OnChange(this);
+}
+
+// ===========================================================================
+// TFont
+// ===========================================================================
+
+const TClassInfo TFont::ClassInfo{"TFont", &TGraphicsObject::ClassInfo, VirtualCreate<TFont>, &TFont::Publish};
+
+void TFont::Publish(TClassInfo& info) {
+    TPublisher<TFont> p(info);
+    p.Prop<&TFont::Charset, &TFont::SetCharset>("Charset").Type("TFontCharset");
+    p.Prop<&TFont::Color, &TFont::SetColor>("Color").Type("TColor");
+    p.Prop<&TFont::Height, &TFont::SetHeight>("Height");
+    p.Prop<&TFont::Name, &TFont::SetName>("Name").Type("TFontName");
+    p.Prop<&TFont::Pitch, &TFont::SetPitch>("Pitch").Default(fpDefault);
+    p.Prop<&TFont::Size, &TFont::SetSize>("Size").Stored(false);
+    p.Prop<&TFont::Style, &TFont::SetStyle>("Style");
+}
+
+TFont::TFont() : pixelsPerInch_(ScreenPixelsPerInch()) { height_ = -MulDiv(8, pixelsPerInch_, 72); }
+
+TFont::~TFont() {
+    if (handle_) DeleteObject(handle_);
+}
+
+void TFont::Changed() {
+    // The old handle may still be selected in a canvas: the canvas lets it
+    // go in its OnChange handler, so it is deleted only afterwards.
+    GdiObject old(handle_);
+    handle_ = nullptr;
+    TGraphicsObject::Changed();
+}
+
+void TFont::Assign(TPersistent* source) {
+    if (auto* font = dynamic_cast<TFont*>(source)) {
+        if (font == this) return;
+        name_ = font->name_;
+        height_ = font->pixelsPerInch_ == pixelsPerInch_ ? font->height_
+                                                          : -MulDiv(font->Size(), pixelsPerInch_, 72);
+        color_ = font->color_;
+        style_ = font->style_;
+        charset_ = font->charset_;
+        pitch_ = font->pitch_;
+        Changed();
+        return;
+    }
+    TGraphicsObject::Assign(source);
+}
+
+void TFont::SetName(const AnsiString& value) {
+    if (value.empty() || value == name_) return;
+    name_ = value;
+    Changed();
+}
+
+void TFont::SetHeight(int value) {
+    if (value == height_) return;
+    height_ = value;
+    Changed();
+}
+
+int TFont::Size() const { return -MulDiv(height_, 72, pixelsPerInch_); }
+void TFont::SetSize(int value) { SetHeight(-MulDiv(value, pixelsPerInch_, 72)); }
+
+void TFont::SetColor(TColor value) {
+    if (value == color_) return;
+    color_ = value;
+    Changed();
+}
+
+void TFont::SetStyle(TFontStyles value) {
+    if (value == style_) return;
+    style_ = value;
+    Changed();
+}
+
+void TFont::SetCharset(TFontCharset value) {
+    if (value == charset_) return;
+    charset_ = value;
+    Changed();
+}
+
+void TFont::SetPitch(TFontPitch value) {
+    if (value == pitch_) return;
+    pitch_ = value;
+    Changed();
+}
+
+HFONT TFont::Handle() {
+    if (!handle_) {
+        static const BYTE pitches[] = {DEFAULT_PITCH, VARIABLE_PITCH, FIXED_PITCH};
+        LOGFONTA lf{};
+        lf.lfHeight = height_;
+        lf.lfWeight = style_.Contains(fsBold) ? FW_BOLD : FW_NORMAL;
+        lf.lfItalic = style_.Contains(fsItalic);
+        lf.lfUnderline = style_.Contains(fsUnderline);
+        lf.lfStrikeOut = style_.Contains(fsStrikeOut);
+        lf.lfCharSet = charset_;
+        lf.lfOutPrecision = OUT_DEFAULT_PRECIS;
+        lf.lfClipPrecision = CLIP_DEFAULT_PRECIS;
+        lf.lfQuality = DEFAULT_QUALITY;
+        lf.lfPitchAndFamily = pitches[pitch_];
+        lstrcpynA(lf.lfFaceName, name_.c_str(), LF_FACESIZE);
+        handle_ = CreateFontIndirectA(&lf);
+        if (!handle_) OutOfResources();
+    }
+    return handle_;
+}
+
+// ===========================================================================
+// TPen
+// ===========================================================================
+
+const TClassInfo TPen::ClassInfo{"TPen", &TGraphicsObject::ClassInfo, VirtualCreate<TPen>, &TPen::Publish};
+
+void TPen::Publish(TClassInfo& info) {
+    TPublisher<TPen> p(info);
+    p.Prop<&TPen::Color, &TPen::SetColor>("Color").Type("TColor").Default(clBlack);
+    p.Prop<&TPen::Mode, &TPen::SetMode>("Mode").Default(pmCopy);
+    p.Prop<&TPen::Style, &TPen::SetStyle>("Style").Default(psSolid);
+    p.Prop<&TPen::Width, &TPen::SetWidth>("Width").Default(1);
+}
+
+TPen::~TPen() {
+    if (handle_) DeleteObject(handle_);
+}
+
+void TPen::Changed() {
+    GdiObject old(handle_);  // see TFont::Changed
+    handle_ = nullptr;
+    TGraphicsObject::Changed();
+}
+
+void TPen::Assign(TPersistent* source) {
+    if (auto* pen = dynamic_cast<TPen*>(source)) {
+        if (pen == this) return;
+        color_ = pen->color_;
+        width_ = pen->width_;
+        style_ = pen->style_;
+        mode_ = pen->mode_;
+        Changed();
+        return;
+    }
+    TGraphicsObject::Assign(source);
+}
+
+void TPen::SetColor(TColor value) {
+    if (value == color_) return;
+    color_ = value;
+    Changed();
+}
+
+void TPen::SetWidth(int value) {
+    if (value == width_ || value < 0) return;
+    width_ = value;
+    Changed();
+}
+
+void TPen::SetStyle(TPenStyle value) {
+    if (value == style_) return;
+    style_ = value;
+    Changed();
+}
+
+void TPen::SetMode(TPenMode value) {
+    if (value == mode_) return;
+    mode_ = value;
+    Changed();
+}
+
+HPEN TPen::Handle() {
+    if (!handle_) {
+        handle_ = CreatePen(penStyleGdi[style_], width_, static_cast<COLORREF>(ColorToRGB(color_)));
+        if (!handle_) OutOfResources();
+    }
+    return handle_;
+}
+
+// ===========================================================================
+// TBrush
+// ===========================================================================
+
+const TClassInfo TBrush::ClassInfo{"TBrush", &TGraphicsObject::ClassInfo, VirtualCreate<TBrush>, &TBrush::Publish};
+
+void TBrush::Publish(TClassInfo& info) {
+    TPublisher<TBrush> p(info);
+    p.Prop<&TBrush::Color, &TBrush::SetColor>("Color").Type("TColor").Default(clWhite);
+    p.Prop<&TBrush::Style, &TBrush::SetStyle>("Style").Default(bsSolid);
+}
+
+TBrush::~TBrush() { FreeHandle(); }
+
+void TBrush::FreeHandle() {
+    if (handle_ && ownsHandle_) DeleteObject(handle_);
+    handle_ = nullptr;
+    ownsHandle_ = false;
+}
+
+void TBrush::Changed() {
+    // See TFont::Changed: the handle goes only after the listeners.
+    GdiObject old(ownsHandle_ ? handle_ : nullptr);
+    handle_ = nullptr;
+    ownsHandle_ = false;
+    TGraphicsObject::Changed();
+}
+
+void TBrush::Assign(TPersistent* source) {
+    if (auto* brush = dynamic_cast<TBrush*>(source)) {
+        if (brush == this) return;
+        color_ = brush->color_;
+        style_ = brush->style_;
+        bitmap_ = brush->bitmap_;
+        Changed();
+        return;
+    }
+    TGraphicsObject::Assign(source);
+}
+
+void TBrush::SetColor(TColor value) {
+    if (value == color_ && style_ != bsClear) return;
+    color_ = value;
+    if (style_ == bsClear) style_ = bsSolid;
+    Changed();
+}
+
+void TBrush::SetStyle(TBrushStyle value) {
+    if (value == style_) return;
+    style_ = value;
+    Changed();
+}
+
+void TBrush::SetBitmap(TBitmap* value) {
+    if (value == bitmap_) return;
+    bitmap_ = value;
+    Changed();
+}
+
+HBRUSH TBrush::Handle() {
+    if (!handle_) {
+        COLORREF rgb = static_cast<COLORREF>(ColorToRGB(color_));
+        ownsHandle_ = true;
+        if (bitmap_ && !bitmap_->Empty())
+            handle_ = CreatePatternBrush(bitmap_->Handle());
+        else if (style_ == bsSolid)
+            handle_ = CreateSolidBrush(rgb);
+        else if (style_ == bsClear) {
+            handle_ = static_cast<HBRUSH>(GetStockObject(NULL_BRUSH));
+            ownsHandle_ = false;
+        } else
+            handle_ = CreateHatchBrush(brushHatch[style_ - bsHorizontal], rgb);
+        if (!handle_) OutOfResources();
+    }
+    return handle_;
+}
+
+// ===========================================================================
+// TCanvas
+// ===========================================================================
+
+const TClassInfo TCanvas::ClassInfo{"TCanvas", &TPersistent::ClassInfo};
+
+TCanvas::TCanvas() : font_(new TFont), pen_(new TPen), brush_(new TBrush) {
+    InitializeCriticalSection(&lock_);
+    font_->OnChange = TNotifyEvent::Of<&TCanvas::FontChanged>(this);
+    pen_->OnChange = TNotifyEvent::Of<&TCanvas::PenChanged>(this);
+    brush_->OnChange = TNotifyEvent::Of<&TCanvas::BrushChanged>(this);
+}
+
+TCanvas::~TCanvas() {
+    // A descendant that owns its DC has freed it in its own destructor; a
+    // borrowed DC gets its objects back.
+    SetHandle(nullptr);
+    delete font_;
+    delete pen_;
+    delete brush_;
+    DeleteCriticalSection(&lock_);
+}
+
+HDC TCanvas::Handle() {
+    RequiredState(csHandleValid);
+    return dc_;
+}
+
+void TCanvas::SetHandle(HDC dc) {
+    if (dc == dc_) return;
+    if (dc_) {
+        DeselectHandles();
+        dc_ = nullptr;
+        state_ = 0;
+    }
+    if (dc) {
+        dc_ = dc;
+        state_ = csHandleValid;
+    }
+}
+
+void TCanvas::DeselectHandles() {
+    if (!dc_) return;
+    if (originalFont_) SelectObject(dc_, originalFont_);
+    if (originalPen_) SelectObject(dc_, originalPen_);
+    if (originalBrush_) SelectObject(dc_, originalBrush_);
+    originalFont_ = originalPen_ = originalBrush_ = nullptr;
+    state_ &= ~(csFontValid | csPenValid | csBrushValid);
+}
+
+void TCanvas::RequiredState(unsigned state) {
+    unsigned needed = state & ~state_;
+    if (!needed) return;
+    if (needed & csHandleValid) {
+        CreateHandle();
+        if (!dc_) throw EInvalidOperation("Canvas does not allow drawing");
+    }
+    if (needed & csFontValid) SelectFont();
+    if (needed & csPenValid) SelectPen();
+    if (needed & csBrushValid) SelectBrush();
+    state_ |= needed;
+}
+
+void TCanvas::SelectFont() {
+    HGDIOBJ old = SelectObject(dc_, font_->Handle());
+    if (!originalFont_) originalFont_ = old;
+    SetTextColor(dc_, static_cast<COLORREF>(ColorToRGB(font_->Color())));
+}
+
+void TCanvas::SelectPen() {
+    HGDIOBJ old = SelectObject(dc_, pen_->Handle());
+    if (!originalPen_) originalPen_ = old;
+    SetROP2(dc_, penModeRop2[pen_->Mode()]);
+}
+
+void TCanvas::SelectBrush() {
+    HBRUSH brush = brush_->Handle();
+    UnrealizeObject(brush);
+    HGDIOBJ old = SelectObject(dc_, brush);
+    if (!originalBrush_) originalBrush_ = old;
+    SetBkColor(dc_, static_cast<COLORREF>(ColorToRGB(brush_->Color())));
+    SetBkMode(dc_, brush_->Style() == bsSolid ? OPAQUE : TRANSPARENT);
+}
+
+void TCanvas::FontChanged(TObject*) {
+    if (state_ & csFontValid) {
+        SelectObject(dc_, originalFont_);
+        originalFont_ = nullptr;
+        state_ &= ~csFontValid;
+    }
+}
+
+void TCanvas::PenChanged(TObject*) {
+    if (state_ & csPenValid) {
+        SelectObject(dc_, originalPen_);
+        originalPen_ = nullptr;
+        state_ &= ~csPenValid;
+    }
+}
+
+void TCanvas::BrushChanged(TObject*) {
+    if (state_ & csBrushValid) {
+        SelectObject(dc_, originalBrush_);
+        originalBrush_ = nullptr;
+        state_ &= ~csBrushValid;
+    }
+}
+
+void TCanvas::Changing() {
+    if (OnChanging.Assigned()) OnChanging(this);
+}
+
+void TCanvas::Changed() {
+    if (OnChange.Assigned()) OnChange(this);
+}
+
+TPoint TCanvas::PenPos() {
+    RequiredState(csHandleValid);
+    POINT p{};
+    GetCurrentPositionEx(dc_, &p);
+    return p;
+}
+
+void TCanvas::MoveTo(int x, int y) {
+    RequiredState(csHandleValid);
+    MoveToEx(dc_, x, y, nullptr);
+}
+
+void TCanvas::LineTo(int x, int y) {
+    Changing();
+    RequiredState(csHandleValid | csPenValid | csBrushValid);
+    ::LineTo(dc_, x, y);
+    Changed();
+}
+
+void TCanvas::Polyline(const TPoint* points, int count) {
+    Changing();
+    RequiredState(csHandleValid | csPenValid | csBrushValid);
+    std::vector<POINT> pts(points, points + count);
+    ::Polyline(dc_, pts.data(), count);
+    Changed();
+}
+
+void TCanvas::Polygon(const TPoint* points, int count) {
+    Changing();
+    RequiredState(csHandleValid | csPenValid | csBrushValid);
+    std::vector<POINT> pts(points, points + count);
+    ::Polygon(dc_, pts.data(), count);
+    Changed();
+}
+
+void TCanvas::Rectangle(int x1, int y1, int x2, int y2) {
+    Changing();
+    RequiredState(csHandleValid | csPenValid | csBrushValid);
+    ::Rectangle(dc_, x1, y1, x2, y2);
+    Changed();
+}
+
+void TCanvas::RoundRect(int x1, int y1, int x2, int y2, int x3, int y3) {
+    Changing();
+    RequiredState(csHandleValid | csPenValid | csBrushValid);
+    ::RoundRect(dc_, x1, y1, x2, y2, x3, y3);
+    Changed();
+}
+
+void TCanvas::Ellipse(int x1, int y1, int x2, int y2) {
+    Changing();
+    RequiredState(csHandleValid | csPenValid | csBrushValid);
+    ::Ellipse(dc_, x1, y1, x2, y2);
+    Changed();
+}
+
+void TCanvas::Arc(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4) {
+    Changing();
+    RequiredState(csHandleValid | csPenValid | csBrushValid);
+    ::Arc(dc_, x1, y1, x2, y2, x3, y3, x4, y4);
+    Changed();
+}
+
+void TCanvas::FillRect(const TRect& r) {
+    Changing();
+    RequiredState(csHandleValid | csBrushValid);
+    RECT rc = r;
+    ::FillRect(dc_, &rc, brush_->Handle());
+    Changed();
+}
+
+void TCanvas::FrameRect(const TRect& r) {
+    Changing();
+    RequiredState(csHandleValid | csBrushValid);
+    RECT rc = r;
+    ::FrameRect(dc_, &rc, brush_->Handle());
+    Changed();
+}
+
+void TCanvas::DrawFocusRect(const TRect& r) {
+    Changing();
+    RequiredState(csHandleValid | csBrushValid);
+    RECT rc = r;
+    ::DrawFocusRect(dc_, &rc);
+    Changed();
+}
+
+void TCanvas::TextOut(int x, int y, const AnsiString& text) {
+    Changing();
+    RequiredState(csHandleValid | csFontValid | csBrushValid);
+    ::TextOutA(dc_, x, y, text.data(), static_cast<int>(text.size()));
+    MoveTo(x + TextWidth(text), y);
+    Changed();
+}
+
+void TCanvas::TextRect(const TRect& r, int x, int y, const AnsiString& text) {
+    Changing();
+    RequiredState(csHandleValid | csFontValid | csBrushValid);
+    UINT options = ETO_CLIPPED;
+    if (brush_->Style() != bsClear) options |= ETO_OPAQUE;
+    RECT rc = r;
+    ::ExtTextOutA(dc_, x, y, options, &rc, text.data(), static_cast<UINT>(text.size()), nullptr);
+    Changed();
+}
+
+TSize TCanvas::TextExtent(const AnsiString& text) {
+    RequiredState(csHandleValid | csFontValid);
+    SIZE size{};
+    GetTextExtentPoint32A(dc_, text.data(), static_cast<int>(text.size()), &size);
+    return size;
+}
+
+void TCanvas::Draw(int x, int y, TGraphic* graphic) {
+    if (!graphic || graphic->Empty()) return;
+    StretchDraw(Bounds(x, y, graphic->Width(), graphic->Height()), graphic);
+}
+
+void TCanvas::StretchDraw(const TRect& r, TGraphic* graphic) {
+    if (!graphic || graphic->Empty()) return;
+    Changing();
+    // The brush colour is the background of monochrome pictures.
+    RequiredState(csHandleValid | csBrushValid);
+    graphic->Draw(this, r);
+    Changed();
+}
+
+void TCanvas::CopyRect(const TRect& dest, TCanvas* source, const TRect& sourceRect) {
+    Changing();
+    RequiredState(csHandleValid | csFontValid | csBrushValid);
+    HDC src = source->Handle();
+    source->RequiredState(csBrushValid);
+    StretchBlt(dc_, dest.Left, dest.Top, dest.Width(), dest.Height(), src, sourceRect.Left, sourceRect.Top,
+               sourceRect.Width(), sourceRect.Height(), copyMode_);
+    Changed();
+}
+
+TColor TCanvas::Pixels(int x, int y) {
+    RequiredState(csHandleValid);
+    return static_cast<TColor>(::GetPixel(dc_, x, y));
+}
+
+void TCanvas::SetPixels(int x, int y, TColor color) {
+    Changing();
+    RequiredState(csHandleValid | csPenValid);
+    ::SetPixel(dc_, x, y, static_cast<COLORREF>(ColorToRGB(color)));
+    Changed();
+}
+
+TRect TCanvas::ClipRect() {
+    RequiredState(csHandleValid);
+    RECT rc{};
+    GetClipBox(dc_, &rc);
+    return rc;
+}
+
+void TCanvas::Refresh() { DeselectHandles(); }
+
+void TCanvas::Lock() {
+    EnterCriticalSection(&lock_);
+    ++lockCount_;
+}
+
+void TCanvas::Unlock() {
+    --lockCount_;
+    LeaveCriticalSection(&lock_);
+}
+
+bool TCanvas::TryLock() {
+    if (!TryEnterCriticalSection(&lock_)) return false;
+    ++lockCount_;
+    return true;
+}
+
+// ===========================================================================
+// TGraphic
+// ===========================================================================
+
+const TClassInfo TGraphic::ClassInfo{"TGraphic", &TPersistent::ClassInfo};
+
+void TGraphic::SetTransparent(bool value) {
+    if (value == transparent_) return;
+    transparent_ = value;
+    Changed();
+}
+
+void TGraphic::LoadFromFile(const AnsiString& fileName) {
+    TFileStream stream(fileName, fmOpenRead | fmShareDenyWrite);
+    LoadFromStream(&stream);
+}
+
+void TGraphic::SaveToFile(const AnsiString& fileName) {
+    TFileStream stream(fileName, fmCreate);
+    SaveToStream(&stream);
+}
+
+void TGraphic::Changed() {
+    modified_ = true;
+    if (OnChange.Assigned()) OnChange(this);
+}
+
+// ===========================================================================
+// TBitmap
+// ===========================================================================
+
+// The bitmap's canvas: a memory DC with the bitmap selected, made on first
+// drawing and let go whenever the bitmap's handle is asked for or replaced.
+class TBitmap::TBitmapCanvas : public TCanvas {
+public:
+    explicit TBitmapCanvas(TBitmap* bitmap) : bitmap_(bitmap) {}
+    ~TBitmapCanvas() override { FreeContext(); }
+
+    void FreeContext() {
+        HDC dc = HandleAllocated() ? Handle() : nullptr;
+        if (!dc) return;
+        SetHandle(nullptr);
+        if (originalBitmap_) SelectObject(dc, originalBitmap_);
+        originalBitmap_ = nullptr;
+        DeleteDC(dc);
+    }
+
+protected:
+    void CreateHandle() override {
+        HDC dc = CreateCompatibleDC(nullptr);
+        if (!dc) OutOfResources();
+        if (bitmap_->handle_) originalBitmap_ = SelectObject(dc, bitmap_->handle_);
+        SetHandle(dc);
+    }
+    void Changed() override {
+        TCanvas::Changed();
+        bitmap_->Changed();
+    }
+
+private:
+    TBitmap* bitmap_;
+    HGDIOBJ originalBitmap_ = nullptr;
+};
+
+const TClassInfo TBitmap::ClassInfo{"TBitmap", &TGraphic::ClassInfo, VirtualCreate<TBitmap>};
+
+TBitmap::TBitmap() = default;
+
+TBitmap::~TBitmap() {
+    delete canvas_;  // lets the bitmap go before it is deleted
+    if (handle_) DeleteObject(handle_);
+}
+
+void TBitmap::FreeContext() {
+    if (canvas_) canvas_->FreeContext();
+}
+
+TCanvas* TBitmap::Canvas() {
+    if (!canvas_) canvas_ = new TBitmapCanvas(this);
+    return canvas_;
+}
+
+HDC TBitmap::CanvasDC() { return Canvas()->Handle(); }
+
+void TBitmap::Changed() { TGraphic::Changed(); }
+
+void TBitmap::NewImage(int width, int height, bool monochrome) {
+    width = std::max(width, 0);
+    height = std::max(height, 0);
+    FreeContext();
+    HBITMAP image = nullptr;
+    uint8_t* bits = nullptr;
+    if (width > 0 && height > 0) {
+        image = CreateImage(width, height, monochrome, &bits);
+        GdiObject owner(image);
+        MemoryDC dest;
+        dest.Select(image);
+        TColor fill = canvas_ ? canvas_->Brush()->Color() : clWhite;
+        GdiObject brush(CreateSolidBrush(static_cast<COLORREF>(ColorToRGB(fill))));
+        RECT all{0, 0, width, height};
+        ::FillRect(dest, &all, static_cast<HBRUSH>(brush.Get()));
+        if (handle_) {
+            MemoryDC source;
+            source.Select(handle_);
+            BitBlt(dest, 0, 0, std::min(width, width_), std::min(height, height_), source, 0, 0, SRCCOPY);
+        }
+        owner.Release();
+    }
+    if (handle_) DeleteObject(handle_);
+    handle_ = image;
+    bits_ = bits;
+    width_ = width;
+    height_ = height;
+    monochrome_ = monochrome;
+}
+
+void TBitmap::SetSize(int width, int height) {
+    if (width == width_ && height == height_) return;
+    NewImage(width, height, monochrome_);
+    Changed();
+}
+
+void TBitmap::SetMonochrome(bool value) {
+    if (value == monochrome_) return;
+    NewImage(width_, height_, value);
+    Changed();
+}
+
+void TBitmap::Assign(TPersistent* source) {
+    if (!source) {
+        FreeContext();
+        if (handle_) DeleteObject(handle_);
+        handle_ = nullptr;
+        bits_ = nullptr;
+        width_ = height_ = 0;
+        Changed();
+        return;
+    }
+    auto* bitmap = dynamic_cast<TBitmap*>(source);
+    if (!bitmap) {
+        TGraphic::Assign(source);
+        return;
+    }
+    if (bitmap == this) return;
+    FreeContext();
+    HBITMAP image = nullptr;
+    uint8_t* bits = nullptr;
+    if (!bitmap->Empty()) {
+        image = CreateImage(bitmap->width_, bitmap->height_, bitmap->monochrome_, &bits);
+        GdiObject owner(image);
+        MemoryDC dest;
+        dest.Select(image);
+        BitBlt(dest, 0, 0, bitmap->width_, bitmap->height_, bitmap->CanvasDC(), 0, 0, SRCCOPY);
+        owner.Release();
+    }
+    if (handle_) DeleteObject(handle_);
+    handle_ = image;
+    bits_ = bits;
+    width_ = bitmap->width_;
+    height_ = bitmap->height_;
+    monochrome_ = bitmap->monochrome_;
+    transparentMode_ = bitmap->transparentMode_;
+    transparentColor_ = bitmap->transparentColor_;
+    if (Transparent() != bitmap->Transparent()) TGraphic::SetTransparent(bitmap->Transparent());
+    Changed();
+}
+
+HBITMAP TBitmap::Handle() {
+    FreeContext();
+    return handle_;
+}
+
+void TBitmap::SetHandle(HBITMAP bitmap) {
+    GdiObject owner(bitmap);
+    BITMAP info{};
+    if (bitmap && !GetObjectA(bitmap, sizeof(info), &info)) throw EInvalidGraphic("Invalid bitmap handle");
+    FreeContext();
+    if (handle_) DeleteObject(handle_);
+    handle_ = nullptr;
+    bits_ = nullptr;
+    width_ = height_ = 0;
+    monochrome_ = false;
+    if (bitmap && info.bmBitsPixel == 1 && info.bmPlanes == 1 && !info.bmBits) {
+        // A monochrome device bitmap is already in this class's format.
+        handle_ = static_cast<HBITMAP>(owner.Release());
+        monochrome_ = true;
+        width_ = info.bmWidth;
+        height_ = info.bmHeight;
+    } else if (bitmap) {
+        uint8_t* bits = nullptr;
+        HBITMAP image = CreateImage(info.bmWidth, info.bmHeight, false, &bits);
+        GdiObject imageOwner(image);
+        {
+            MemoryDC dest;
+            dest.Select(image);
+            MemoryDC source;
+            source.Select(bitmap);
+            BitBlt(dest, 0, 0, info.bmWidth, info.bmHeight, source, 0, 0, SRCCOPY);
+        }
+        handle_ = static_cast<HBITMAP>(imageOwner.Release());
+        bits_ = bits;
+        width_ = info.bmWidth;
+        height_ = info.bmHeight;
+    }
+    Changed();
+}
+
+HBITMAP TBitmap::ReleaseHandle() {
+    FreeContext();
+    HBITMAP h = handle_;
+    handle_ = nullptr;
+    bits_ = nullptr;
+    width_ = height_ = 0;
+    return h;
+}
+
+TColor TBitmap::TransparentColor() {
+    if (transparentMode_ == tmFixed && transparentColor_ != clDefault) return transparentColor_;
+    if (Empty()) return clDefault;
+    if (monochrome_) return clWhite;
+    return Canvas()->Pixels(0, height_ - 1);
+}
+
+void TBitmap::SetTransparentColor(TColor value) {
+    transparentColor_ = value;
+    transparentMode_ = value == clDefault ? tmAuto : tmFixed;
+    Changed();
+}
+
+void TBitmap::SetTransparentMode(TTransparentMode value) {
+    if (value == transparentMode_) return;
+    if (value == tmAuto)
+        SetTransparentColor(clDefault);
+    else
+        SetTransparentColor(TransparentColor());
+}
+
+uint8_t* TBitmap::ScanLine(int y) {
+    if (!bits_) throw EInvalidGraphicOperation("Bitmap has no scan lines");
+    if (y < 0 || y >= height_) throw EInvalidGraphicOperation("Scan line index out of range");
+    GdiFlush();  // GDI may still be drawing into the section
+    return bits_ + static_cast<size_t>(y) * RowStride();
+}
+
+void TBitmap::Draw(TCanvas* canvas, const TRect& r) {
+    if (Empty()) return;
+    HDC source = CanvasDC();
+    HDC dest = canvas->Handle();
+    if (Transparent()) {
+        TColor key = ColorToRGB(TransparentColor());
+        TransparentStretchBlt(dest, r, source, Rect(0, 0, width_, height_), static_cast<COLORREF>(key));
+        return;
+    }
+    // A monochrome bitmap shows black and white whatever the canvas colours.
+    COLORREF text = 0, back = 0;
+    if (monochrome_) {
+        text = SetTextColor(dest, RGB(0, 0, 0));
+        back = SetBkColor(dest, RGB(255, 255, 255));
+    }
+    StretchBlt(dest, r.Left, r.Top, r.Width(), r.Height(), source, 0, 0, width_, height_, canvas->CopyMode());
+    if (monochrome_) {
+        SetTextColor(dest, text);
+        SetBkColor(dest, back);
+    }
+}
+
+void TransparentStretchBlt(HDC dc, const TRect& dest, HDC source, const TRect& src, COLORREF key) {
+    int w = src.Width(), h = src.Height();
+    if (w <= 0 || h <= 0) return;
+    // Mask: 1 where the source shows the key colour.
+    GdiObject mask(CreateBitmap(w, h, 1, 1, nullptr));
+    if (!mask.Get()) OutOfResources();
+    MemoryDC maskDC;
+    maskDC.Select(mask.Get());
+    COLORREF oldBack = SetBkColor(source, key);
+    BitBlt(maskDC, 0, 0, w, h, source, src.Left, src.Top, SRCCOPY);
+    SetBkColor(source, oldBack);
+    // The source with its key pixels black.
+    uint8_t* bits = nullptr;
+    GdiObject image(CreateImage(w, h, false, &bits));
+    MemoryDC imageDC;
+    imageDC.Select(image.Get());
+    BitBlt(imageDC, 0, 0, w, h, source, src.Left, src.Top, SRCCOPY);
+    SetTextColor(imageDC, RGB(255, 255, 255));
+    SetBkColor(imageDC, RGB(0, 0, 0));
+    BitBlt(imageDC, 0, 0, w, h, maskDC, 0, 0, SRCAND);
+    // Clear the destination under the opaque pixels, then add the source.
+    COLORREF oldText = SetTextColor(dc, RGB(0, 0, 0));
+    oldBack = SetBkColor(dc, RGB(255, 255, 255));
+    int oldMode = SetStretchBltMode(dc, COLORONCOLOR);
+    StretchBlt(dc, dest.Left, dest.Top, dest.Width(), dest.Height(), maskDC, 0, 0, w, h, SRCAND);
+    StretchBlt(dc, dest.Left, dest.Top, dest.Width(), dest.Height(), imageDC, 0, 0, w, h, SRCPAINT);
+    SetStretchBltMode(dc, oldMode);
+    SetTextColor(dc, oldText);
+    SetBkColor(dc, oldBack);
+}
+
+void TBitmap::LoadFromStream(TStream* stream) {
+    // The file header says how long the image is, so that a bitmap can sit
+    // inside a longer stream; a header that says nothing useful means "to
+    // the end".
+    int64_t start = stream->Position();
+    uint8_t header[14];
+    if (stream->Read(header, sizeof(header)) != sizeof(header)) InvalidBitmap();
+    stream->SetPosition(start);
+    uint32_t fileSize = Read32(header + 2);
+    int64_t available = stream->Size() - start;
+    std::vector<uint8_t> bytes =
+        ReadRest(stream, fileSize >= sizeof(header) && fileSize <= available ? fileSize : -1);
+    LoadFromBytes(bytes.data(), bytes.size());
+}
+
+void TBitmap::SaveToStream(TStream* stream) {
+    std::vector<uint8_t> bytes = SaveToBytes();
+    stream->WriteBuffer(bytes.data(), static_cast<int>(bytes.size()));
+}
+
+void TBitmap::LoadFromBytes(const uint8_t* data, size_t size) {
+    if (size < 14 + 12 || data[0] != 'B' || data[1] != 'M') InvalidBitmap();
+    uint32_t offBits = Read32(data + 10);
+    if (offBits <= 14 || offBits > size) InvalidBitmap();
+    LoadDibImage(data + 14, size - 14, offBits - 14);
+}
+
+void TBitmap::LoadFromDib(const uint8_t* data, size_t size) { LoadDibImage(data, size, 0); }
+
+void TBitmap::LoadDibImage(const uint8_t* data, size_t size, size_t pixelOffset) {
+    if (size < 4) InvalidBitmap();
+    uint32_t headerSize = Read32(data);
+    BITMAPINFOHEADER header{};
+    size_t entrySize = sizeof(RGBQUAD);
+    if (headerSize == sizeof(BITMAPCOREHEADER) && size >= headerSize) {
+        header.biWidth = Read16(data + 4);
+        header.biHeight = Read16(data + 6);
+        header.biPlanes = Read16(data + 8);
+        header.biBitCount = Read16(data + 10);
+        header.biCompression = BI_RGB;
+        entrySize = sizeof(RGBTRIPLE);
+    } else if (headerSize >= sizeof(BITMAPINFOHEADER) && headerSize <= size) {
+        std::memcpy(&header, data, sizeof(header));
+    } else {
+        InvalidBitmap();
+    }
+    header.biSize = sizeof(BITMAPINFOHEADER);
+
+    // Uncompressed pixels of the usual depths; masks only for 16 and 32 bits.
+    const unsigned bitCount = header.biBitCount;
+    const bool bitfields = header.biCompression == BI_BITFIELDS;
+    const bool depthOk = bitCount == 1 || bitCount == 4 || bitCount == 8 || bitCount == 16 || bitCount == 24 ||
+                         bitCount == 32;
+    if (!depthOk || header.biPlanes != 1 || header.biWidth <= 0 || header.biHeight == 0 ||
+        header.biHeight == INT32_MIN)
+        InvalidBitmap();
+    if (header.biCompression != BI_RGB && !(bitfields && (bitCount == 16 || bitCount == 32))) InvalidBitmap();
+
+    const int width = header.biWidth;
+    const int height = header.biHeight < 0 ? -header.biHeight : header.biHeight;
+    const uint64_t stride = (static_cast<uint64_t>(width) * bitCount + 31) / 32 * 4;
+    const uint64_t pixelBytes = stride * static_cast<uint64_t>(height);
+
+    // What GDI gets: the header, three masks, a full colour table.
+    std::vector<uint8_t> info(sizeof(BITMAPINFOHEADER) + 3 * sizeof(DWORD) + 256 * sizeof(RGBQUAD), 0);
+    size_t pos = headerSize;
+    uint8_t* tail = info.data() + sizeof(BITMAPINFOHEADER);
+    if (bitfields) {
+        // A plain header has the masks after it; the larger ones inside.
+        const uint8_t* masks = data + sizeof(BITMAPINFOHEADER);
+        if (headerSize == sizeof(BITMAPINFOHEADER)) {
+            if (size - pos < 3 * sizeof(DWORD)) InvalidBitmap();
+            pos += 3 * sizeof(DWORD);
+        } else if (headerSize < sizeof(BITMAPINFOHEADER) + 3 * sizeof(DWORD)) {
+            InvalidBitmap();
+        }
+        std::memcpy(tail, masks, 3 * sizeof(DWORD));
+        header.biClrUsed = 0;
+    } else if (bitCount <= 8) {
+        const uint32_t maxColors = 1u << bitCount;
+        uint32_t colors = header.biClrUsed == 0 || header.biClrUsed > maxColors ? maxColors : header.biClrUsed;
+        if (entrySize == sizeof(RGBTRIPLE) && pixelOffset > pos)
+            colors = std::min<uint32_t>(colors, static_cast<uint32_t>((pixelOffset - pos) / entrySize));
+        if ((size - pos) / entrySize < colors) InvalidBitmap();
+        for (uint32_t i = 0; i < colors; ++i) {
+            const uint8_t* entry = data + pos + i * entrySize;
+            RGBQUAD quad{entry[0], entry[1], entry[2], 0};
+            std::memcpy(tail + i * sizeof(RGBQUAD), &quad, sizeof(quad));
+        }
+        pos += colors * entrySize;
+        // Indexes beyond a short table read black rather than stray memory.
+        header.biClrUsed = maxColors;
+    } else {
+        header.biClrUsed = 0;  // an optional palette of deep bitmaps is not needed
+    }
+    header.biClrImportant = 0;
+    header.biSizeImage = 0;
+    std::memcpy(info.data(), &header, sizeof(header));
+
+    const size_t start = pixelOffset ? pixelOffset : pos;
+    if (start < pos || start > size || size - start < pixelBytes) InvalidBitmap();
+
+    uint8_t* bits = nullptr;
+    GdiObject image(CreateImage(width, height, false, &bits));
+    {
+        ScreenDC screen;
+        if (!SetDIBits(screen, static_cast<HBITMAP>(image.Get()), 0, height, data + start,
+                       reinterpret_cast<BITMAPINFO*>(info.data()), DIB_RGB_COLORS))
+            InvalidBitmap();
+    }
+    FreeContext();
+    if (handle_) DeleteObject(handle_);
+    handle_ = static_cast<HBITMAP>(image.Release());
+    bits_ = bits;
+    width_ = width;
+    height_ = height;
+    monochrome_ = false;
+    Changed();
+}
+
+std::vector<uint8_t> TBitmap::SaveToBytes() {
+    if (Empty()) return {};
+    FreeContext();
+    const size_t headers = 14 + sizeof(BITMAPINFOHEADER);
+    const size_t imageSize = static_cast<size_t>(RowStride()) * height_;
+    std::vector<uint8_t> bytes(headers + imageSize, 0);
+    BITMAPINFO info = Info24(width_, height_);
+    info.bmiHeader.biHeight = height_;  // files are bottom-up
+    {
+        ScreenDC screen;
+        if (!GetDIBits(screen, handle_, 0, height_, bytes.data() + headers, &info, DIB_RGB_COLORS))
+            OutOfResources();
+    }
+    info.bmiHeader.biSizeImage = static_cast<DWORD>(imageSize);
+    BITMAPFILEHEADER file{};
+    file.bfType = 0x4D42;  // "BM"
+    file.bfSize = static_cast<DWORD>(bytes.size());
+    file.bfOffBits = static_cast<DWORD>(headers);
+    std::memcpy(bytes.data(), &file, 14);
+    std::memcpy(bytes.data() + 14, &info.bmiHeader, sizeof(BITMAPINFOHEADER));
+    return bytes;
+}
+
+void TBitmap::LoadFromResourceName(HINSTANCE instance, const AnsiString& name) {
+    TResourceStream stream(instance, name, RT_BITMAP);
+    LoadFromDib(static_cast<const uint8_t*>(stream.Memory()), static_cast<size_t>(stream.Size()));
+}
+
+void TBitmap::DefineProperties(TFiler* filer) {
+    filer->DefineBinaryProperty("Data", TStreamProc::Of<&TBitmap::ReadData>(this),
+                                TStreamProc::Of<&TBitmap::WriteData>(this), !Empty());
+}
+
+void TBitmap::ReadData(TStream* stream) { LoadFromStream(stream); }
+void TBitmap::WriteData(TStream* stream) { SaveToStream(stream); }
+
+// ===========================================================================
+// TIcon
+// ===========================================================================
+
+const TClassInfo TIcon::ClassInfo{"TIcon", &TGraphic::ClassInfo, VirtualCreate<TIcon>};
+
+TIcon::TIcon() { TGraphic::SetTransparent(true); }
+
+TIcon::~TIcon() {
+    if (handle_) DestroyIcon(handle_);
+}
+
+void TIcon::Reset(HICON icon, std::vector<uint8_t> file) {
+    if (handle_) DestroyIcon(handle_);
+    handle_ = icon;
+    file_ = std::move(file);
+    width_ = height_ = 0;
+    ICONINFO info{};
+    if (icon && GetIconInfo(icon, &info)) {
+        BITMAP bm{};
+        // The mask holds both AND and XOR halves when there is no colour part.
+        if (info.hbmColor && GetObjectA(info.hbmColor, sizeof(bm), &bm)) {
+            width_ = bm.bmWidth;
+            height_ = bm.bmHeight;
+        } else if (info.hbmMask && GetObjectA(info.hbmMask, sizeof(bm), &bm)) {
+            width_ = bm.bmWidth;
+            height_ = bm.bmHeight / 2;
+        }
+        if (info.hbmColor) DeleteObject(info.hbmColor);
+        if (info.hbmMask) DeleteObject(info.hbmMask);
+    }
+    Changed();
+}
+
+void TIcon::Assign(TPersistent* source) {
+    if (!source) {
+        Reset(nullptr, {});
+        return;
+    }
+    if (auto* icon = dynamic_cast<TIcon*>(source)) {
+        if (icon == this) return;
+        HICON copy = icon->handle_ ? CopyIcon(icon->handle_) : nullptr;
+        if (icon->handle_ && !copy) OutOfResources();
+        Reset(copy, icon->file_);
+        return;
+    }
+    TGraphic::Assign(source);
+}
+
+void TIcon::SetWidth(int) { throw EInvalidGraphicOperation("Cannot change the size of an icon"); }
+void TIcon::SetHeight(int) { throw EInvalidGraphicOperation("Cannot change the size of an icon"); }
+
+void TIcon::SetHandle(HICON icon) { Reset(icon, {}); }
+
+HICON TIcon::ReleaseHandle() {
+    HICON h = handle_;
+    handle_ = nullptr;
+    file_.clear();
+    width_ = height_ = 0;
+    return h;
+}
+
+void TIcon::LoadFromStream(TStream* stream) {
+    std::vector<uint8_t> bytes = ReadRest(stream);
+    LoadFromBytes(bytes.data(), bytes.size());
+}
+
+void TIcon::SaveToStream(TStream* stream) {
+    // Icons are kept as the file they came from; one made from a handle
+    // has no file form here.
+    if (file_.empty()) throw EInvalidGraphicOperation("Icon has no file image to save");
+    stream->WriteBuffer(file_.data(), static_cast<int>(file_.size()));
+}
+
+void TIcon::LoadFromBytes(const uint8_t* data, size_t size) {
+    // ICONDIR: reserved 0, type 1, count; then 16-byte entries.
+    if (size < 6 || Read16(data) != 0 || Read16(data + 2) != 1) throw EInvalidGraphic("Icon image is not valid");
+    const unsigned count = Read16(data + 4);
+    if (count == 0 || (size - 6) / 16 < count) throw EInvalidGraphic("Icon image is not valid");
+    // The entry of the system's icon size, else the largest; then the deepest.
+    const int wanted = GetSystemMetrics(SM_CXICON);
+    int best = -1, bestScore = -1;
+    for (unsigned i = 0; i < count; ++i) {
+        const uint8_t* e = data + 6 + 16 * i;
+        int w = e[0] ? e[0] : 256;
+        int depth = Read16(e + 6);
+        uint32_t bytes = Read32(e + 8), offset = Read32(e + 12);
+        if (offset > size || bytes > size - offset || bytes == 0) continue;
+        int score = (w == wanted ? 1 << 20 : 0) + (w << 8) + depth;
+        if (score > bestScore) {
+            bestScore = score;
+            best = static_cast<int>(i);
+        }
+    }
+    if (best < 0) throw EInvalidGraphic("Icon image is not valid");
+    const uint8_t* e = data + 6 + 16 * best;
+    int w = e[0] ? e[0] : 256, h = e[1] ? e[1] : 256;
+    HICON icon = CreateIconFromResourceEx(const_cast<PBYTE>(data + Read32(e + 12)), Read32(e + 8), TRUE,
+                                          0x00030000, w, h, LR_DEFAULTCOLOR);
+    if (!icon) throw EInvalidGraphic("Icon image is not valid");
+    Reset(icon, std::vector<uint8_t>(data, data + size));
+}
+
+void TIcon::LoadFromResourceName(HINSTANCE instance, const AnsiString& name) {
+    HICON icon = static_cast<HICON>(LoadImageA(instance, name.c_str(), IMAGE_ICON, 0, 0, LR_DEFAULTSIZE));
+    if (!icon) throw EResNotFound(Format("Resource %s not found", {name}));
+    Reset(icon, {});
+}
+
+void TIcon::Draw(TCanvas* canvas, const TRect& r) {
+    if (!handle_) return;
+    DrawIconEx(canvas->Handle(), r.Left, r.Top, handle_, r.Width(), r.Height(), 0, nullptr, DI_NORMAL);
+}
+
+// ===========================================================================
+// TPicture
+// ===========================================================================
+
+namespace {
+
+struct PictureFormat {
+    const char* Extension;
+    TGraphic* (*Create)();
+};
+
+const PictureFormat pictureFormats[] = {
+    {".bmp", [] { return static_cast<TGraphic*>(new TBitmap); }},
+    {".jpg", [] { return static_cast<TGraphic*>(new TJPEGImage); }},
+    {".jpeg", [] { return static_cast<TGraphic*>(new TJPEGImage); }},
+    {".ico", [] { return static_cast<TGraphic*>(new TIcon); }},
+};
+
+}  // namespace
+
+const TClassInfo TPicture::ClassInfo{"TPicture", &TPersistent::ClassInfo, VirtualCreate<TPicture>};
+
+TPicture::TPicture() = default;
+
+TPicture::~TPicture() { delete graphic_; }
+
+void TPicture::Replace(TGraphic* graphic) {
+    delete graphic_;
+    graphic_ = graphic;
+    if (graphic_) graphic_->OnChange = TNotifyEvent::Of<&TPicture::Changed>(this);
+    Changed(this);
+}
+
+void TPicture::Changed(TObject*) {
+    if (OnChange.Assigned()) OnChange(this);
+}
+
+void TPicture::SetGraphic(TGraphic* value) {
+    if (value == graphic_) return;
+    if (!value) {
+        Replace(nullptr);
+        return;
+    }
+    TClass cls = value->ClassType();
+    if (!cls->Create) throw EInvalidGraphic(Format("Cannot copy a %s", {AnsiString(cls->Name)}));
+    std::unique_ptr<TObject> object(cls->Create(nullptr));
+    auto* copy = dynamic_cast<TGraphic*>(object.get());
+    if (!copy) throw EInvalidGraphic(Format("Cannot copy a %s", {AnsiString(cls->Name)}));
+    copy->Assign(value);
+    object.release();
+    Replace(copy);
+}
+
+TBitmap* TPicture::Bitmap() {
+    auto* bitmap = dynamic_cast<TBitmap*>(graphic_);
+    if (!bitmap) {
+        bitmap = new TBitmap;
+        Replace(bitmap);
+    }
+    return bitmap;
+}
+
+void TPicture::Assign(TPersistent* source) {
+    if (!source) {
+        SetGraphic(nullptr);
+    } else if (auto* picture = dynamic_cast<TPicture*>(source)) {
+        if (picture != this) SetGraphic(picture->graphic_);
+    } else if (auto* graphic = dynamic_cast<TGraphic*>(source)) {
+        SetGraphic(graphic);
+    } else {
+        TPersistent::Assign(source);
+    }
+}
+
+void TPicture::AssignTo(TPersistent* dest) {
+    if (auto* graphic = dynamic_cast<TGraphic*>(dest)) {
+        graphic->Assign(graphic_);
+        return;
+    }
+    TPersistent::AssignTo(dest);
+}
+
+void TPicture::LoadFromFile(const AnsiString& fileName) {
+    AnsiString ext = LowerCase(ExtractFileExt(fileName));
+    for (const PictureFormat& format : pictureFormats) {
+        if (ext != format.Extension) continue;
+        std::unique_ptr<TGraphic> graphic(format.Create());
+        graphic->LoadFromFile(fileName);
+        Replace(graphic.release());
+        return;
+    }
+    throw EInvalidGraphic(Format("Unknown picture file extension (%s)", {ext}));
+}
+
+void TPicture::SaveToFile(const AnsiString& fileName) {
+    if (graphic_) graphic_->SaveToFile(fileName);
+}
+
+void TPicture::LoadFromStream(TStream* stream) {
+    std::vector<uint8_t> bytes = ReadRest(stream);
+    LoadFromBytes(bytes.data(), bytes.size());
+}
+
+void TPicture::LoadFromBytes(const uint8_t* data, size_t size) {
+    if (size == 0) {
+        Replace(nullptr);
+        return;
+    }
+    std::unique_ptr<TGraphic> graphic;
+    if (size >= 2 && data[0] == 'B' && data[1] == 'M') {
+        auto bitmap = std::make_unique<TBitmap>();
+        bitmap->LoadFromBytes(data, size);
+        graphic = std::move(bitmap);
+    } else if (size >= 2 && data[0] == 0xFF && data[1] == 0xD8) {
+        auto jpeg = std::make_unique<TJPEGImage>();
+        jpeg->LoadFromBytes(data, size);
+        graphic = std::move(jpeg);
+    } else if (size >= 4 && data[0] == 0 && data[1] == 0 && data[2] == 1 && data[3] == 0) {
+        auto icon = std::make_unique<TIcon>();
+        icon->LoadFromBytes(data, size);
+        graphic = std::move(icon);
+    } else {
+        throw EInvalidGraphic("Unknown picture format");
+    }
+    Replace(graphic.release());
+}
+
+void TPicture::DefineProperties(TFiler* filer) {
+    filer->DefineBinaryProperty("Data", TStreamProc::Of<&TPicture::ReadData>(this),
+                                TStreamProc::Of<&TPicture::WriteData>(this), graphic_ && !graphic_->Empty());
+}
+
+void TPicture::ReadData(TStream* stream) { LoadFromStream(stream); }
+
+void TPicture::WriteData(TStream* stream) {
+    if (graphic_) graphic_->SaveToStream(stream);
+}
