@@ -139,6 +139,42 @@ private:
 const TClassInfo TTestForm::ClassInfo{"TTestForm", &TComponent::ClassInfo, VirtualCreate<TTestForm>,
                                       &TTestForm::Publish};
 
+enum TTestComboStyle { csDropDown, csSimple, csDropDownList, csOwnerDrawFixed };
+const TEnumInfo& EnumInfoOf(TTestComboStyle) {
+    static const TEnumInfo info{"TComboBoxStyle", {"csDropDown", "csSimple", "csDropDownList", "csOwnerDrawFixed"}};
+    return info;
+}
+
+// A combo box as the localisation component sees it: texts, a list, a
+// style and a change event, reached only by name.
+class TTestCombo : public TComponent {
+public:
+    static const TClassInfo ClassInfo;
+    TClass ClassType() const override { return &ClassInfo; }
+    using TComponent::TComponent;
+    ~TTestCombo() override { delete items_; }
+
+    TStrings* Items() const { return items_; }
+    void SetItems(TStrings* value) { items_->Assign(value); }
+    AnsiString Text;
+    AnsiString Hint;
+    TTestComboStyle Style = csDropDown;
+    TNotifyEvent OnChange;
+
+private:
+    static void Publish(TClassInfo& info) {
+        TPublisher<TTestCombo> p(info);
+        p.Field<&TTestCombo::Style>("Style").Default(csDropDown);
+        p.Field<&TTestCombo::Text>("Text").Type("TCaption");
+        p.Prop<&TTestCombo::Items, &TTestCombo::SetItems>("Items");
+        p.Field<&TTestCombo::Hint>("Hint");
+        p.Field<&TTestCombo::OnChange>("OnChange");
+    }
+    TStrings* items_ = new TStringList;
+};
+const TClassInfo TTestCombo::ClassInfo{"TTestCombo", &TComponent::ClassInfo, VirtualCreate<TTestCombo>,
+                                       &TTestCombo::Publish};
+
 std::vector<AnsiString> names(const std::vector<TPropInfo*>& list) {
     std::vector<AnsiString> out;
     for (TPropInfo* p : list) out.push_back(p->Name);
@@ -356,4 +392,36 @@ TEST(ClassRegistry, RegisteredClassesAreConstructedByName) {
     EXPECT_EQ(font->ClassType(), &TTestFont::ClassInfo);
     delete font;
     EXPECT_EQ(FindClass("TNoSuchClass"), nullptr);
+}
+
+TEST(Published, WalkOfTextsListsStyleAndEventAsTheLocalisationDoesIt) {
+    TTestForm form(nullptr);
+    TTestCombo combo(&form);
+    combo.Items()->Add("old");
+    std::vector<AnsiString> texts;
+    for (TPropInfo* p : GetPropList(&combo)) {
+        if (p->Kind == tkMethod) {
+            if (SameText(p->Name, "OnChange")) SetMethodProp(&combo, p, MethodAddress(&form, "ButtonClick"));
+            continue;
+        }
+        if (SameText(p->Name, "Text") || SameText(p->Name, "Hint")) {
+            SetStrProp(&combo, p, p->Name + " translated");
+            texts.push_back(p->Name);
+        } else if (p->TypeName == "TStrings") {
+            auto* list = dynamic_cast<TStrings*>(GetObjectProp(&combo, p));
+            ASSERT_NE(list, nullptr);
+            list->Clear();
+            list->Add("English");
+            list->Add("Deutsch");
+        } else if (SameText(p->Name, "Style") && GetOrdProp(&combo, p) < 2) {
+            SetOrdProp(&combo, p, 2);
+        }
+    }
+    EXPECT_EQ(texts, (std::vector<AnsiString>{"Text", "Hint"}));
+    EXPECT_EQ(combo.Text, "Text translated");
+    EXPECT_EQ(combo.Items()->Count(), 2);
+    EXPECT_EQ(combo.Items()->Strings(1), "Deutsch");
+    EXPECT_EQ(GetEnumProp(&combo, "Style"), "csDropDownList");
+    combo.OnChange(&combo);
+    EXPECT_EQ(form.clicked, &combo);
 }
