@@ -429,7 +429,8 @@ public:
             prop_.Stored = [](TObject*) { return false; };
         return *this;
     }
-    template <bool (C::*Predicate)() const>
+    // Predicate: a member function of C or of an ancestor, bool() const.
+    template <auto Predicate>
     TPropBuilder& StoredIf() {
         prop_.Stored = [](TObject* obj) { return (typinfo_detail::Self<C>(obj)->*Predicate)(); };
         return *this;

@@ -68,9 +68,11 @@ public:
     TChangeEvent OnChange;
     int widthWrites = 0;
 
+protected:
+    bool CaptionStored() const { return KeepCaption; }
+
 private:
     static void Publish(TClassInfo& info);
-    bool CaptionStored() const { return KeepCaption; }
     int width_ = 100;
     int images_[2] = {0, 0};
     TTestFont* font_ = new TTestFont;
@@ -110,6 +112,8 @@ private:
         TPublisher<TTestButton> p(info);
         p.Field<&TTestButton::Spacing>("Spacing").Default(4);
         p.Prop<&TTestButton::Width, &TTestButton::SetWidth>("Width").Default(75);
+        // Republished with the ancestor's stored condition.
+        p.Field<&TTestButton::Caption>("Caption").Type("TCaption").StoredIf<&TTestButton::CaptionStored>();
     }
 };
 const TClassInfo TTestButton::ClassInfo{"TTestButton", &TTestWidget::ClassInfo, VirtualCreate<TTestButton>,
