@@ -1,0 +1,489 @@
+// Bitmaps, JPEG images, icons and pictures decoded for real: files written
+// here by the class library itself (BMP), by libjpeg's compressor (JPEG) or
+// byte by byte (palette BMPs, icons), and broken copies of them.
+#include <gtest/gtest.h>
+
+#include <jpeglib.h>
+
+#include <cstdio>
+#include <cstring>
+#include <functional>
+
+#include "tests/support/Pixels.h"
+#include "vcl/Graphics.h"
+#include "vcl/Jpeg.h"
+#include "vcl/Streams.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+void Put16(Bytes& b, uint32_t v) {
+    b.push_back(v & 0xFF);
+    b.push_back((v >> 8) & 0xFF);
+}
+void Put32(Bytes& b, uint32_t v) {
+    Put16(b, v & 0xFFFF);
+    Put16(b, v >> 16);
+}
+void Set32(Bytes& b, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + i] = (v >> (8 * i)) & 0xFF;
+}
+
+// A BMP file of the given depth: palette entries (0x00RRGGBB) and one
+// palette index (or, for 24 bits, one 0x00RRGGBB value) per pixel, rows
+// from the top.
+Bytes MakeBmp(int bits, int width, int height, bool topDown, const std::vector<uint32_t>& palette,
+              const std::vector<uint32_t>& pixels) {
+    const int stride = (width * bits + 31) / 32 * 4;
+    Bytes b = {'B', 'M'};
+    Put32(b, 0);
+    Put32(b, 0);
+    Put32(b, 0);  // offset, set below
+    Put32(b, 40);
+    Put32(b, width);
+    Put32(b, topDown ? -height : height);
+    Put16(b, 1);
+    Put16(b, bits);
+    Put32(b, BI_RGB);
+    Put32(b, stride * height);
+    Put32(b, 0);
+    Put32(b, 0);
+    Put32(b, static_cast<uint32_t>(palette.size()));
+    Put32(b, 0);
+    for (uint32_t c : palette) Put32(b, c);
+    Set32(b, 10, static_cast<uint32_t>(b.size()));
+    for (int row = 0; row < height; ++row) {
+        int y = topDown ? row : height - 1 - row;
+        Bytes line(stride, 0);
+        for (int x = 0; x < width; ++x) {
+            uint32_t v = pixels[y * width + x];
+            if (bits == 24) {
+                line[3 * x] = v & 0xFF;
+                line[3 * x + 1] = (v >> 8) & 0xFF;
+                line[3 * x + 2] = (v >> 16) & 0xFF;
+            } else {
+                int bit = x * bits;
+                line[bit / 8] |= static_cast<uint8_t>(v << (8 - bits - bit % 8));
+            }
+        }
+        b.insert(b.end(), line.begin(), line.end());
+    }
+    Set32(b, 2, static_cast<uint32_t>(b.size()));
+    return b;
+}
+
+// 24-bit RGB test image encoded by libjpeg: red rising to the right, green
+// rising downwards, blue constant.
+Bytes MakeJpeg(int width, int height) {
+    jpeg_compress_struct info;
+    jpeg_error_mgr errors;
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &out, &size);
+    info.image_width = width;
+    info.image_height = height;
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 95, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    std::vector<unsigned char> row(width * 3);
+    while (info.next_scanline < info.image_height) {
+        for (int x = 0; x < width; ++x) {
+            row[3 * x] = static_cast<unsigned char>(x * 255 / (width - 1));
+            row[3 * x + 1] = static_cast<unsigned char>(info.next_scanline * 255 / (height - 1));
+            row[3 * x + 2] = 128;
+        }
+        JSAMPROW line = row.data();
+        jpeg_write_scanlines(&info, &line, 1);
+    }
+    jpeg_finish_compress(&info);
+    Bytes bytes(out, out + size);
+    jpeg_destroy_compress(&info);
+    std::free(out);
+    return bytes;
+}
+
+// A 16 x 16 icon with 32-bit pixels: a red square on a transparent ground.
+Bytes MakeIcon() {
+    const int size = 16;
+    Bytes image;
+    Put32(image, 40);
+    Put32(image, size);
+    Put32(image, 2 * size);
+    Put16(image, 1);
+    Put16(image, 32);
+    Put32(image, BI_RGB);
+    for (int i = 0; i < 5; ++i) Put32(image, 0);
+    for (int y = 0; y < size; ++y)  // bottom-up
+        for (int x = 0; x < size; ++x) {
+            bool inside = x >= 4 && x < 12 && y >= 4 && y < 12;
+            Put32(image, inside ? 0xFFFF0000 : 0x00000000);
+        }
+    for (int y = 0; y < size; ++y) {  // AND mask: 1 = transparent
+        uint32_t bits = 0;
+        for (int x = 0; x < size; ++x)
+            if (!(x >= 4 && x < 12 && y >= 4 && y < 12)) bits |= 0x80000000u >> x;
+        image.push_back(bits >> 24);
+        image.push_back(bits >> 16);
+        image.push_back(0);
+        image.push_back(0);
+    }
+    Bytes file;
+    Put16(file, 0);
+    Put16(file, 1);
+    Put16(file, 1);
+    file.insert(file.end(), {static_cast<uint8_t>(size), static_cast<uint8_t>(size), 0, 0});
+    Put16(file, 1);
+    Put16(file, 32);
+    Put32(file, static_cast<uint32_t>(image.size()));
+    Put32(file, 22);
+    file.insert(file.end(), image.begin(), image.end());
+    return file;
+}
+
+struct TempFolder {
+    AnsiString path;
+    TempFolder() {
+        char base[MAX_PATH];
+        GetTempPathA(MAX_PATH, base);
+        path = AnsiString(base) + "graphics_test_" + IntToStr(static_cast<int>(GetCurrentProcessId())) + "\\";
+        ForceDirectories(path);
+    }
+    ~TempFolder() {
+        TSearchRec rec;
+        if (FindFirst(path + "*", faAnyFile, rec) == 0) {
+            do
+                DeleteFile(path + rec.Name);
+            while (FindNext(rec) == 0);
+            FindClose(rec);
+        }
+        RemoveDir(path);
+    }
+    AnsiString Write(const AnsiString& name, const Bytes& bytes) const {
+        TFileStream file(path + name, fmCreate);
+        file.WriteBuffer(bytes.data(), static_cast<int>(bytes.size()));
+        return path + name;
+    }
+};
+
+// A bitmap with a distinct colour at each corner and a blue block inside.
+void PaintSample(TBitmap& bitmap) {
+    bitmap.SetSize(13, 7);  // a width whose rows need padding
+    TCanvas* c = bitmap.Canvas();
+    c->Brush()->SetColor(clRed);
+    c->FillRect(Rect(0, 0, 13, 7));
+    c->Brush()->SetColor(clBlue);
+    c->FillRect(Rect(4, 2, 9, 5));
+    c->SetPixels(0, 0, clLime);
+    c->SetPixels(12, 0, 0x123456);
+    c->SetPixels(12, 6, clYellow);
+}
+
+void ExpectSameImage(const TPixelImage& a, const TPixelImage& b) {
+    ASSERT_EQ(a.Width, b.Width);
+    ASSERT_EQ(a.Height, b.Height);
+    EXPECT_TRUE(a.Pixels == b.Pixels);
+}
+
+}  // namespace
+
+TEST(Bitmap, StreamAndFileRoundTripKeepEveryPixel) {
+    TBitmap original;
+    PaintSample(original);
+    TPixelImage expected = CaptureBitmap(&original);
+
+    TMemoryStream stream;
+    stream.WriteBuffer("xyz", 3);  // the bitmap sits inside a longer stream
+    original.SaveToStream(&stream);
+    stream.WriteBuffer("tail", 4);
+    stream.SetPosition(3);
+    TBitmap copy;
+    copy.LoadFromStream(&stream);
+    EXPECT_EQ(stream.Position(), stream.Size() - 4);
+    ExpectSameImage(CaptureBitmap(&copy), expected);
+
+    TempFolder folder;
+    original.SaveToFile(folder.path + "sample.bmp");
+    TPicture picture;
+    picture.LoadFromFile(folder.path + "sample.bmp");
+    ASSERT_NE(dynamic_cast<TBitmap*>(picture.Graphic()), nullptr);
+    ExpectSameImage(CaptureBitmap(picture.Bitmap()), expected);
+}
+
+TEST(Bitmap, ScanLinesAreTopDownBlueFirstAndResizeKeepsContent) {
+    TBitmap bitmap;
+    PaintSample(bitmap);
+    const uint8_t* top = bitmap.ScanLine(0);
+    EXPECT_EQ(top[0], 0x00);  // lime: blue, green, red
+    EXPECT_EQ(top[1], 0xFF);
+    EXPECT_EQ(top[2], 0x00);
+    EXPECT_EQ(bitmap.RowStride(), 40);
+    bitmap.Canvas()->Brush()->SetColor(clAqua);
+    bitmap.SetSize(20, 10);  // new pixels take the brush colour
+    EXPECT_EQ(bitmap.Canvas()->Pixels(12, 6), clYellow);
+    EXPECT_EQ(bitmap.Canvas()->Pixels(19, 9), clAqua);
+    EXPECT_THROW(bitmap.ScanLine(10), EInvalidGraphicOperation);
+    TBitmap copy;
+    copy.Assign(&bitmap);
+    bitmap.Canvas()->SetPixels(0, 0, clBlack);  // copies share nothing
+    EXPECT_EQ(copy.Canvas()->Pixels(0, 0), clLime);
+}
+
+TEST(Bitmap, PaletteAndTopDownFilesDecode) {
+    const std::vector<uint32_t> palette16 = {0x000000, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF, 0x808080,
+                                             0x123456, 0xABCDEF, 0, 0, 0, 0, 0, 0, 0, 0};
+    // Expected colours as 0x00RRGGBB per pixel, 5 x 3.
+    const std::vector<uint32_t> indexes = {0, 1, 2, 3, 4, 5, 6, 7, 0, 1, 2, 3, 4, 5, 6};
+    struct Case {
+        int bits;
+        bool topDown;
+    };
+    for (Case c : {Case{1, false}, Case{4, false}, Case{4, true}, Case{8, false}, Case{24, false}, Case{24, true}}) {
+        SCOPED_TRACE(testing::Message() << c.bits << " bits, top-down " << c.topDown);
+        std::vector<uint32_t> palette, pixels;
+        if (c.bits == 1) {
+            palette = {0x000000, 0xFFFFFF};
+            for (uint32_t i : indexes) pixels.push_back(i & 1);
+        } else if (c.bits <= 8) {
+            palette = palette16;
+            pixels = indexes;
+        } else {
+            for (uint32_t i : indexes) pixels.push_back(palette16[i]);
+        }
+        Bytes file = MakeBmp(c.bits, 5, 3, c.topDown, palette, pixels);
+        TBitmap bitmap;
+        bitmap.LoadFromBytes(file.data(), file.size());
+        TPixelImage image = CaptureBitmap(&bitmap);
+        ASSERT_EQ(image.Width, 5);
+        ASSERT_EQ(image.Height, 3);
+        for (int i = 0; i < 15; ++i) {
+            uint32_t expected = c.bits == 1 ? palette[pixels[i]] : c.bits <= 8 ? palette16[indexes[i]] : pixels[i];
+            EXPECT_EQ(image.Rgb(i % 5, i / 5), expected) << "pixel " << i;
+        }
+    }
+}
+
+TEST(Bitmap, BrokenFilesRaiseAndLeaveTheBitmapAlone) {
+    const Bytes good = MakeBmp(8, 4, 4, false, {0x000000, 0xFFFFFF}, std::vector<uint32_t>(16, 1));
+    struct Case {
+        const char* what;
+        std::function<void(Bytes&)> damage;
+    };
+    const Case cases[] = {
+        {"empty", [](Bytes& b) { b.clear(); }},
+        {"not BM", [](Bytes& b) { b[0] = 'X'; }},
+        {"truncated pixels", [](Bytes& b) { b.resize(b.size() - 3); }},
+        {"header size", [](Bytes& b) { Set32(b, 14, 7); }},
+        {"header beyond data", [](Bytes& b) { Set32(b, 14, 5000); }},
+        {"bit count", [](Bytes& b) { b[28] = 7; }},
+        {"RLE", [](Bytes& b) { Set32(b, 30, BI_RLE8); }},
+        {"zero width", [](Bytes& b) { Set32(b, 18, 0); }},
+        {"huge height", [](Bytes& b) { Set32(b, 22, 0x7FFFFFFF); }},
+        {"pixel offset beyond", [](Bytes& b) { Set32(b, 10, static_cast<uint32_t>(b.size() + 1)); }},
+        {"pixel offset inside header", [](Bytes& b) { Set32(b, 10, 20); }},
+        {"palette beyond data", [](Bytes& b) { Set32(b, 46, 0); b.resize(54 + 100); Set32(b, 10, 54); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes broken = good;
+        c.damage(broken);
+        TBitmap bitmap;
+        PaintSample(bitmap);
+        TPixelImage before = CaptureBitmap(&bitmap);
+        TMemoryStream stream;
+        if (!broken.empty()) stream.WriteBuffer(broken.data(), static_cast<int>(broken.size()));
+        stream.SetPosition(0);
+        EXPECT_THROW(bitmap.LoadFromStream(&stream), EInvalidGraphic);
+        ExpectSameImage(CaptureBitmap(&bitmap), before);
+    }
+}
+
+TEST(Bitmap, TransparentDrawLeavesTheKeyColourOut) {
+    TBitmap sprite;
+    sprite.SetSize(10, 10);
+    sprite.Canvas()->Brush()->SetColor(clFuchsia);  // bottom-left pixel: the automatic key
+    sprite.Canvas()->FillRect(Rect(0, 0, 10, 10));
+    sprite.Canvas()->Brush()->SetColor(clBlue);
+    sprite.Canvas()->FillRect(Rect(3, 3, 7, 7));
+    EXPECT_EQ(sprite.TransparentColor(), clFuchsia);
+
+    TBitmap target;
+    target.SetSize(30, 12);
+    target.Canvas()->Brush()->SetColor(clGreen);
+    target.Canvas()->FillRect(Rect(0, 0, 30, 12));
+    target.Canvas()->Draw(0, 0, &sprite);  // opaque
+    sprite.SetTransparent(true);
+    target.Canvas()->Draw(10, 0, &sprite);
+    target.Canvas()->StretchDraw(Rect(20, 0, 30, 5), &sprite);  // half size
+    TPixelImage image = CaptureBitmap(&target);
+    EXPECT_EQ(image.At(0, 0), clFuchsia);
+    EXPECT_EQ(image.At(10, 0), clGreen);
+    EXPECT_EQ(image.At(15, 5), clBlue);
+    EXPECT_EQ(image.At(19, 9), clGreen);
+    EXPECT_EQ(image.At(20, 0), clGreen);
+    EXPECT_EQ(image.At(24, 2), clBlue);
+    EXPECT_EQ(CountColor(image, Rect(10, 0, 30, 12), clFuchsia), 0);
+
+    // A fixed key: now the blue block is the hole.
+    sprite.SetTransparentColor(clBlue);
+    EXPECT_EQ(sprite.TransparentMode(), tmFixed);
+    target.Canvas()->FillRect(Rect(10, 0, 20, 10));
+    target.Canvas()->Draw(10, 0, &sprite);
+    image = CaptureBitmap(&target);
+    EXPECT_EQ(image.At(10, 0), clFuchsia);
+    EXPECT_EQ(image.At(15, 5), clGreen);
+    EXPECT_EQ(sprite.Canvas()->Pixels(5, 5), clBlue);  // the source is untouched
+}
+
+TEST(Bitmap, MonochromeKeepsWhiteAndBlackensTheRest) {
+    TBitmap bitmap;
+    PaintSample(bitmap);
+    bitmap.Canvas()->SetPixels(1, 1, clWhite);
+    bitmap.SetMonochrome(true);
+    EXPECT_EQ(bitmap.HandleType(), bmDDB);
+    TBitmap target;
+    target.SetSize(13, 7);
+    target.Canvas()->Brush()->SetColor(clRed);
+    target.Canvas()->Font()->SetColor(clBlue);
+    target.Canvas()->Draw(0, 0, &bitmap);
+    TPixelImage image = CaptureBitmap(&target);
+    EXPECT_EQ(image.At(1, 1), clWhite);
+    EXPECT_EQ(image.At(5, 3), clBlack);
+    EXPECT_EQ(image.At(0, 6), clBlack);
+}
+
+TEST(Bitmap, PatternBrushRepeatsItsBitmap) {
+    TBitmap pattern;
+    pattern.SetSize(2, 2);
+    pattern.Canvas()->SetPixels(0, 0, clBlack);
+    pattern.Canvas()->SetPixels(1, 1, clBlack);
+    TBitmap target;
+    target.SetSize(8, 8);
+    target.Canvas()->Brush()->SetBitmap(&pattern);
+    target.Canvas()->FillRect(Rect(0, 0, 8, 8));
+    TPixelImage image = CaptureBitmap(&target);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) EXPECT_EQ(image.At(x, y), (x + y) % 2 ? clWhite : clBlack) << x << "," << y;
+}
+
+TEST(Jpeg, DecodesWhatLibjpegEncoded) {
+    Bytes file = MakeJpeg(32, 24);
+    TempFolder folder;
+    TPicture picture;
+    picture.LoadFromFile(folder.Write("gradient.jpg", file));
+    auto* jpeg = dynamic_cast<TJPEGImage*>(picture.Graphic());
+    ASSERT_NE(jpeg, nullptr);
+    EXPECT_EQ(picture.Width(), 32);
+    EXPECT_EQ(picture.Height(), 24);
+
+    TBitmap target;
+    target.SetSize(32, 24);
+    target.Canvas()->Draw(0, 0, picture.Graphic());
+    TPixelImage image = CaptureBitmap(&target);
+    for (auto [x, y] : {std::pair{0, 0}, {31, 0}, {0, 23}, {31, 23}, {16, 12}}) {
+        TColor expected = RGB(x * 255 / 31, y * 255 / 23, 128);
+        EXPECT_TRUE(SameColor(image.At(x, y), expected, 12)) << x << "," << y << " " << std::hex << image.At(x, y);
+    }
+    // Saving writes the original bytes; a bitmap takes the decoded picture.
+    TMemoryStream saved;
+    jpeg->SaveToStream(&saved);
+    ASSERT_EQ(saved.Size(), static_cast<int64_t>(file.size()));
+    EXPECT_EQ(std::memcmp(saved.Memory(), file.data(), file.size()), 0);
+    TBitmap decoded;
+    decoded.Assign(jpeg);
+    ExpectSameImage(CaptureBitmap(&decoded), image);
+}
+
+TEST(Jpeg, CorruptDataRaisesAndKeepsThePicture) {
+    const Bytes good = MakeJpeg(32, 24);
+    struct Case {
+        const char* what;
+        Bytes bytes;
+    };
+    Bytes truncated(good.begin(), good.begin() + good.size() / 2);
+    Bytes garbage = {0xFF, 0xD8, 0xFF, 0x00, 0x13, 0x37, 0x42, 0x42};
+    Bytes badHeader = good;
+    badHeader[3] ^= 0x5A;  // the first marker after SOI
+    for (const Case& c : {Case{"truncated", truncated}, Case{"garbage", garbage}, Case{"empty", {}},
+                          Case{"bad marker", badHeader}}) {
+        SCOPED_TRACE(c.what);
+        TJPEGImage jpeg;
+        jpeg.LoadFromBytes(good.data(), good.size());
+        try {
+            jpeg.LoadFromBytes(c.bytes.data(), c.bytes.size());
+            ADD_FAILURE() << "no exception";
+        } catch (const EJPEG& e) {
+            EXPECT_EQ(e.Message.rfind("JPEG error #", 0), 0u) << e.Message;
+        }
+        EXPECT_EQ(jpeg.Width(), 32);
+    }
+    // Through the picture: an EInvalidGraphic like any broken picture.
+    TempFolder folder;
+    TPicture picture;
+    EXPECT_THROW(picture.LoadFromFile(folder.Write("broken.jpg", truncated)), EInvalidGraphic);
+    EXPECT_EQ(picture.Graphic(), nullptr);
+}
+
+TEST(Icon, LoadsFromAnIcoFileAndDrawsTransparent) {
+    Bytes file = MakeIcon();
+    TIcon icon;
+    icon.LoadFromBytes(file.data(), file.size());
+    EXPECT_EQ(icon.Width(), 16);
+    EXPECT_EQ(icon.Height(), 16);
+    TBitmap target;
+    target.SetSize(16, 16);
+    target.Canvas()->Brush()->SetColor(clGreen);
+    target.Canvas()->FillRect(Rect(0, 0, 16, 16));
+    target.Canvas()->Draw(0, 0, &icon);
+    TPixelImage image = CaptureBitmap(&target);
+    EXPECT_EQ(image.At(0, 0), clGreen);
+    EXPECT_EQ(image.At(8, 8), clRed);
+
+    Bytes broken = file;
+    broken[18] = 0xFF;  // image offset far beyond the file
+    EXPECT_THROW(icon.LoadFromBytes(broken.data(), broken.size()), EInvalidGraphic);
+    EXPECT_EQ(icon.Width(), 16);
+}
+
+TEST(Picture, FormatsByExtensionAndContent) {
+    TempFolder folder;
+    TPicture picture;
+    try {
+        picture.LoadFromFile(folder.Write("notes.txt", {'a'}));
+        ADD_FAILURE() << "no exception";
+    } catch (const EInvalidGraphic& e) {
+        EXPECT_EQ(e.Message, "Unknown picture file extension (.txt)");
+    }
+    picture.LoadFromFile(folder.Write("icon.ico", MakeIcon()));
+    EXPECT_NE(dynamic_cast<TIcon*>(picture.Graphic()), nullptr);
+
+    // Form data carries no extension: the content decides.
+    Bytes jpeg = MakeJpeg(8, 8);
+    picture.LoadFromBytes(jpeg.data(), jpeg.size());
+    EXPECT_NE(dynamic_cast<TJPEGImage*>(picture.Graphic()), nullptr);
+    EXPECT_THROW(picture.LoadFromBytes(reinterpret_cast<const uint8_t*>("GIF89a"), 6), EInvalidGraphic);
+
+    // Bitmap() turns the picture into a bitmap; drawing on it notifies.
+    int changes = 0;
+    struct Counter : TObject {
+        int* n;
+        void Hit(TObject*) { ++*n; }
+    } counter;
+    counter.n = &changes;
+    picture.OnChange = TNotifyEvent::Of<&Counter::Hit>(&counter);
+    TBitmap* bitmap = picture.Bitmap();
+    EXPECT_EQ(picture.Width(), 0);
+    bitmap->SetSize(4, 4);
+    int afterResize = changes;
+    bitmap->Canvas()->FillRect(Rect(0, 0, 2, 2));
+    EXPECT_GT(changes, afterResize);
+
+    TPicture copy;
+    copy.Assign(&picture);
+    EXPECT_NE(copy.Bitmap(), picture.Bitmap());
+    EXPECT_EQ(copy.Width(), 4);
+}
