@@ -11,6 +11,7 @@
 
 #include "tests/support/Pixels.h"
 #include "vcl/Graphics.h"
+#include "vcl/ImgList.h"
 #include "vcl/Jpeg.h"
 #include "vcl/Streams.h"
 
@@ -486,4 +487,35 @@ TEST(Picture, FormatsByExtensionAndContent) {
     copy.Assign(&picture);
     EXPECT_NE(copy.Bitmap(), picture.Bitmap());
     EXPECT_EQ(copy.Width(), 4);
+}
+
+TEST(ImageList, MaskedStripsDrawByIndex) {
+    // Two 8 x 8 pictures side by side on a fuchsia ground: red, then blue.
+    TBitmap strip;
+    strip.SetSize(16, 8);
+    TCanvas* c = strip.Canvas();
+    c->Brush()->SetColor(clFuchsia);
+    c->FillRect(Rect(0, 0, 16, 8));
+    c->Brush()->SetColor(clRed);
+    c->FillRect(Rect(2, 2, 6, 6));
+    c->Brush()->SetColor(clBlue);
+    c->FillRect(Rect(10, 2, 14, 6));
+
+    TImageList images(nullptr);
+    images.SetWidth(8);
+    images.SetHeight(8);
+    EXPECT_EQ(images.AddMasked(&strip, clFuchsia), 0);
+    EXPECT_EQ(images.Count(), 2);
+    EXPECT_EQ(strip.Canvas()->Pixels(0, 0), clFuchsia);  // the caller's bitmap is untouched
+
+    TBitmap target;
+    target.SetSize(20, 8);
+    target.Canvas()->Brush()->SetColor(clGreen);
+    target.Canvas()->FillRect(Rect(0, 0, 20, 8));
+    images.Draw(target.Canvas(), 0, 0, 1);
+    images.Draw(target.Canvas(), 10, 0, 5);  // no such picture: nothing
+    TPixelImage image = CaptureBitmap(&target);
+    EXPECT_EQ(image.At(0, 0), clGreen);
+    EXPECT_EQ(image.At(4, 4), clBlue);
+    EXPECT_EQ(CountColor(image, Rect(10, 0, 20, 8), clGreen), 80);
 }
