@@ -436,11 +436,24 @@ struct TReader::State {
         loaded.push_back(component);
         try {
             component->SetName(name);
+            SetFormField(component, atLine);
             if (parentHook) parentHook(component, parent);
         } catch (const Exception& e) {
+            if (failing) throw;
             Fail(atLine, e.Message);
         }
         return component;
+    }
+
+    // A published component property of the form named like the component
+    // (the form's field for it) is pointed at the component.
+    void SetFormField(TComponent* component, int atLine) {
+        TPropInfo* field = GetPropInfo(root, component->Name());
+        if (!field || field->Kind != tkClass || !field->Writable()) return;
+        if (!field->PropClass || !component->InheritsFrom(field->PropClass))
+            Fail(atLine, Format("%s is a %s, but the form declares it as a %s", component->Name(),
+                                component->ClassName(), AnsiString(field->TypeName)));
+        SetObjectProp(root, field, component);
     }
 
     // --- Properties -------------------------------------------------------

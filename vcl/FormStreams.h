@@ -5,11 +5,12 @@
 // resource named after the form's class, with every picture file that the
 // form names inlined as its bytes. At run time ReadFormResource reads that
 // resource into the form object: it creates the components by class name
-// (the class registry), sets their published properties by name in stream
-// order (TypInfo), hands defined properties their data (TFiler), resolves
-// component references once the whole form is read, binds events to the
-// form's published methods by name, and finally calls Loaded on every
-// component that it read. The form format:
+// (the class registry), points the form's published component property of
+// the same name at each (the form's field for it), sets their published
+// properties by name in stream order (TypInfo), hands defined properties
+// their data (TFiler), resolves component references once the whole form is
+// read, binds events to the form's published methods by name, and finally
+// calls Loaded on every component that it read. The form format:
 //
 //   object frmSample: TfrmSample          a component: name and class
 //     Left = 10                            integer ($1F hexadecimal, -3)

@@ -8,6 +8,7 @@
 #include "tests/support/Pixels.h"
 #include "vcl/FormStreams.h"
 #include "vcl/Graphics.h"
+#include "vcl/ImgList.h"
 #include "vcl/Jpeg.h"
 #include "vcl/Streams.h"
 
@@ -115,6 +116,7 @@ public:
     ~TTestForm() override { DestroyComponents(); }
 
     TNotifyEvent OnCreated;
+    TTestWidget* Widget3 = nullptr;  // set by the reader
     int clicks = 0;
     TObject* lastSender = nullptr;
 
@@ -136,6 +138,7 @@ private:
     static void Publish(TClassInfo& info) {
         TPublisher<TTestForm> p(info);
         p.Field<&TTestForm::OnCreated>("OnCreated");
+        p.Field<&TTestForm::Widget3>("Widget3");
         p.Method<&TTestForm::FormCreated>("FormCreated");
         p.Method<&TTestForm::WidgetClick>("WidgetClick");
         p.Method<&TTestForm::WrongSignature>("WrongSignature");
@@ -197,6 +200,7 @@ TEST_F(FormStreamTest, ResourceBuildsComponentsWithEveryKindOfValue) {
     EXPECT_EQ(form.Widget("Widget4")->Count(), 4);
 
     // References both ways, and the event on the form's method.
+    EXPECT_EQ(form.Widget3, w3);
     EXPECT_EQ(w1->Buddy, w3);
     EXPECT_EQ(w3->Buddy, w1);
     ASSERT_TRUE(w1->OnClick.Assigned());
@@ -265,6 +269,8 @@ TEST_F(FormStreamTest, MalformedFormsSayWhereAndWhat) {
     };
     const Case cases[] = {
         {"  object W: TNoSuchClass\n  end\n", 2, ": Class TNoSuchClass not found"},
+        {"  object Widget3: TImageList\n  end\n", 2,
+         ": Widget3 is a TImageList, but the form declares it as a TTestWidget"},
         {"  object W: TTestWidget\n    Colour = clRed\n  end\n", 3, "property W.Colour: Unknown property Colour"},
         {"  object W: TTestWidget\n    Font.Hue = 3\n  end\n", 3, "property W.Font.Hue: Unknown property Hue"},
         {"  object W: TTestWidget\n    Kind = kdFourth\n  end\n", 3, "property W.Kind: Invalid property value kdFourth"},
