@@ -1,0 +1,21 @@
+// Driving windows from tests with real messages, and bounded waits that
+// keep the message loop turning.
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+
+// Dispatches the thread's pending messages for about milliseconds.
+void PumpMessages(DWORD milliseconds = 0);
+// Pumps messages until condition holds or timeoutMs passes; answers the
+// condition's last value.
+bool WaitUntil(const std::function<bool()>& condition, DWORD timeoutMs = 2000);
+
+// Mouse messages at client point (x, y) of window, sent synchronously.
+// keys are MK_* flags held during the message.
+void SendMouse(HWND window, UINT message, int x, int y, WPARAM keys = 0);
+// A left click: move, button down, button up.
+void Click(HWND window, int x, int y);
+// A key: WM_KEYDOWN, WM_CHAR (when the key has a character) and WM_KEYUP.
+void PressKey(HWND window, UINT virtualKey);
