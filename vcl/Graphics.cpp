@@ -655,6 +655,7 @@ void TCanvas::LineTo(int x, int y) {
 }
 
 void TCanvas::Polyline(const TPoint* points, int count) {
+    if (count <= 0) return;
     Changing();
     RequiredState(csHandleValid | csPenValid | csBrushValid);
     std::vector<POINT> pts(points, points + count);
@@ -663,6 +664,7 @@ void TCanvas::Polyline(const TPoint* points, int count) {
 }
 
 void TCanvas::Polygon(const TPoint* points, int count) {
+    if (count <= 0) return;
     Changing();
     RequiredState(csHandleValid | csPenValid | csBrushValid);
     std::vector<POINT> pts(points, points + count);
@@ -1198,7 +1200,14 @@ void TBitmap::LoadDibImage(const uint8_t* data, size_t size, size_t pixelOffset)
         // Indexes beyond a short table read black rather than stray memory.
         header.biClrUsed = maxColors;
     } else {
-        header.biClrUsed = 0;  // an optional palette of deep bitmaps is not needed
+        // Deep bitmaps may carry an optional palette; GDI does not need it,
+        // but without a file header it stands between header and pixels.
+        if (pixelOffset == 0) {
+            uint64_t skip = static_cast<uint64_t>(header.biClrUsed) * sizeof(RGBQUAD);
+            if (skip > size - pos) InvalidBitmap();
+            pos += static_cast<size_t>(skip);
+        }
+        header.biClrUsed = 0;
     }
     header.biClrImportant = 0;
     header.biSizeImage = 0;

@@ -268,6 +268,19 @@ TEST(Bitmap, PaletteAndTopDownFilesDecode) {
     }
 }
 
+TEST(Bitmap, PackedDibsAsBitmapResourcesHoldThem) {
+    // No file header: the pixels follow the colour table, also the optional
+    // table of a 24-bit bitmap.
+    const std::vector<uint32_t> pixels = {0x112233, 0x445566, 0x778899, 0xAABBCC};
+    for (const std::vector<uint32_t>& palette : {std::vector<uint32_t>{}, std::vector<uint32_t>{0xFF00FF, 0}}) {
+        Bytes file = MakeBmp(24, 2, 2, false, palette, pixels);
+        TBitmap bitmap;
+        bitmap.LoadFromDib(file.data() + 14, file.size() - 14);
+        TPixelImage image = CaptureBitmap(&bitmap);
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(image.Rgb(i % 2, i / 2), pixels[i]) << palette.size() << " " << i;
+    }
+}
+
 TEST(Bitmap, BrokenFilesRaiseAndLeaveTheBitmapAlone) {
     const Bytes good = MakeBmp(8, 4, 4, false, {0x000000, 0xFFFFFF}, std::vector<uint32_t>(16, 1));
     struct Case {
