@@ -1,0 +1,90 @@
+// Synthetic sound for the tuning core's tests: tones and noise as PCM bytes
+// in the capture format, and WAV files made of them.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace synth {
+
+struct TTone {
+    double frequency = 0;  // 0: silence
+    int harmonics = 1;     // partials 1..harmonics, amplitude 1/k each
+    double amplitude = 0.5;  // of the whole tone, full scale 1
+    double noise = 0;        // amplitude of uniform white noise added
+};
+
+// Samples of tone at rate, scaled to full scale 1.
+inline std::vector<double> render(const TTone& tone, int rate, int count, unsigned seed = 7) {
+    double norm = 0;
+    for (int k = 1; k <= tone.harmonics; ++k)
+        norm += 1.0 / k;
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<double> uniform(-1.0, 1.0);
+    std::vector<double> out(count);
+    const double pi = 3.14159265358979323846;
+    for (int n = 0; n < count; ++n) {
+        double v = 0;
+        if (tone.frequency > 0)
+            for (int k = 1; k <= tone.harmonics; ++k)
+                v += std::sin(2 * pi * tone.frequency * k * n / rate + 0.3 * k) / k;
+        out[n] = tone.amplitude * v / norm + tone.noise * uniform(random);
+    }
+    return out;
+}
+
+// Interleaved PCM bytes: every channel carries the same samples.
+inline std::vector<uint8_t> pcm(const std::vector<double>& samples, int channels, int bits) {
+    std::vector<uint8_t> bytes;
+    for (double s : samples) {
+        const double clipped = std::max(-1.0, std::min(s, 32767.0 / 32768));
+        for (int c = 0; c < channels; ++c) {
+            if (bits == 16) {
+                const int16_t v = static_cast<int16_t>(std::lround(clipped * 32768));
+                bytes.push_back(static_cast<uint8_t>(v & 0xFF));
+                bytes.push_back(static_cast<uint8_t>((v >> 8) & 0xFF));
+            } else {
+                bytes.push_back(static_cast<uint8_t>(std::lround(clipped * 127) + 128));
+            }
+        }
+    }
+    return bytes;
+}
+
+inline void put32(std::string& s, uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+        s += static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+inline void put16(std::string& s, uint16_t v) {
+    s += static_cast<char>(v & 0xFF);
+    s += static_cast<char>(v >> 8);
+}
+
+// A canonical PCM WAV file image.
+inline std::string wavImage(const std::vector<uint8_t>& data, int rate, int channels, int bits) {
+    std::string s = "RIFF";
+    put32(s, static_cast<uint32_t>(36 + data.size()));
+    s += "WAVEfmt ";
+    put32(s, 16);
+    put16(s, 1);
+    put16(s, static_cast<uint16_t>(channels));
+    put32(s, static_cast<uint32_t>(rate));
+    put32(s, static_cast<uint32_t>(rate * channels * bits / 8));
+    put16(s, static_cast<uint16_t>(channels * bits / 8));
+    put16(s, static_cast<uint16_t>(bits));
+    s += "data";
+    put32(s, static_cast<uint32_t>(data.size()));
+    s.append(data.begin(), data.end());
+    return s;
+}
+
+inline void writeFile(const std::string& path, const std::string& content) {
+    std::ofstream(path, std::ios::binary) << content;
+}
+
+}  // namespace synth
