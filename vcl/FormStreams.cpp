@@ -328,6 +328,8 @@ struct TReader::State {
             case TokenKind::Ident:
                 v.Kind = ValueKind::Ident;
                 v.Str = Take().Text;
+                if (SameText(v.Str, "file") && token.Kind == TokenKind::String)
+                    Fail(v.Line, "File reference left in the form: the build inlines the file (tuner_add_forms)");
                 return v;
             case TokenKind::Binary:
                 v.Kind = ValueKind::Binary;

@@ -1063,16 +1063,22 @@ void TBitmap::Draw(TCanvas* canvas, const TRect& r) {
         TransparentStretchBlt(dest, r, source, Rect(0, 0, width_, height_), static_cast<COLORREF>(key));
         return;
     }
-    // A monochrome bitmap shows black and white whatever the canvas colours.
+    // A monochrome bitmap shows black and white whatever the canvas colours;
+    // a colour one shrinks by dropping pixels rather than and-ing them.
     COLORREF text = 0, back = 0;
+    int mode = 0;
     if (monochrome_) {
         text = SetTextColor(dest, RGB(0, 0, 0));
         back = SetBkColor(dest, RGB(255, 255, 255));
+    } else {
+        mode = SetStretchBltMode(dest, COLORONCOLOR);
     }
     StretchBlt(dest, r.Left, r.Top, r.Width(), r.Height(), source, 0, 0, width_, height_, canvas->CopyMode());
     if (monochrome_) {
         SetTextColor(dest, text);
         SetBkColor(dest, back);
+    } else {
+        SetStretchBltMode(dest, mode);
     }
 }
 

@@ -292,6 +292,8 @@ TEST_F(FormStreamTest, MalformedFormsSayWhereAndWhat) {
         {"  object W: TTestWidget\n    Region = 'abc'\n  end\n", 3,
          "property W.Region: Binary data expected, found a string"},
         {"  object W: TTestWidget\n    Region = { 10000000 0102 }\n  end\n", 3, "property W.Region: Stream read error"},
+        {"  object W: TTestWidget\n    Picture.Data = file 'x.bmp'\n  end\n", 3,
+         "property W.Picture.Data: File reference left in the form: the build inlines the file (tuner_add_forms)"},
         {"  object W: TTestWidget\n    Count = { 00 }\n  end\n", 3,
          "property W.Count: An integer expected, found binary data"},
         {"  object W: TTestWidget\n    Picture.Data = { 00112233 }\n  end\n", 3,

@@ -353,6 +353,17 @@ TEST(Bitmap, TransparentDrawLeavesTheKeyColourOut) {
     EXPECT_EQ(sprite.Canvas()->Pixels(5, 5), clBlue);  // the source is untouched
 }
 
+TEST(Bitmap, ShrinkingKeepsColoursInsteadOfMixingThemToBlack) {
+    TBitmap stripes;
+    stripes.SetSize(8, 1);
+    for (int x = 0; x < 8; ++x) stripes.Canvas()->SetPixels(x, 0, x % 2 ? clLime : clRed);
+    TBitmap target;
+    target.SetSize(4, 1);
+    target.Canvas()->StretchDraw(Rect(0, 0, 4, 1), &stripes);
+    TPixelImage image = CaptureBitmap(&target);
+    for (int x = 0; x < 4; ++x) EXPECT_TRUE(image.At(x, 0) == clRed || image.At(x, 0) == clLime) << x;
+}
+
 TEST(Bitmap, MonochromeKeepsWhiteAndBlackensTheRest) {
     TBitmap bitmap;
     PaintSample(bitmap);
