@@ -1,0 +1,71 @@
+// The real multimedia functions (see WinMM.h).
+#include "player/WinMM.h"
+
+namespace {
+
+TWinMM realWinMM;
+TWinMM* current = &realWinMM;
+
+}  // namespace
+
+TWinMM& WinMM() { return *current; }
+
+TWinMM* SetWinMM(TWinMM* api) {
+    TWinMM* previous = current;
+    current = api ? api : &realWinMM;
+    return previous;
+}
+
+UINT TWinMM::midiOutGetNumDevs() { return ::midiOutGetNumDevs(); }
+
+MMRESULT TWinMM::midiOutOpen(LPHMIDIOUT handle, UINT deviceId, DWORD_PTR callback,
+                             DWORD_PTR instance, DWORD flags) {
+    return ::midiOutOpen(handle, deviceId, callback, instance, flags);
+}
+
+MMRESULT TWinMM::midiOutClose(HMIDIOUT handle) { return ::midiOutClose(handle); }
+
+MMRESULT TWinMM::midiOutReset(HMIDIOUT handle) { return ::midiOutReset(handle); }
+
+MMRESULT TWinMM::midiOutPrepareHeader(HMIDIOUT handle, LPMIDIHDR header, UINT size) {
+    return ::midiOutPrepareHeader(handle, header, size);
+}
+
+MMRESULT TWinMM::midiOutUnprepareHeader(HMIDIOUT handle, LPMIDIHDR header, UINT size) {
+    return ::midiOutUnprepareHeader(handle, header, size);
+}
+
+MMRESULT TWinMM::midiStreamOpen(LPHMIDISTRM stream, LPUINT deviceId, DWORD streams,
+                                DWORD_PTR callback, DWORD_PTR instance, DWORD flags) {
+    return ::midiStreamOpen(stream, deviceId, streams, callback, instance, flags);
+}
+
+MMRESULT TWinMM::midiStreamProperty(HMIDISTRM stream, LPBYTE data, DWORD property) {
+    return ::midiStreamProperty(stream, data, property);
+}
+
+MMRESULT TWinMM::midiStreamOut(HMIDISTRM stream, LPMIDIHDR header, UINT size) {
+    return ::midiStreamOut(stream, header, size);
+}
+
+MMRESULT TWinMM::midiStreamRestart(HMIDISTRM stream) { return ::midiStreamRestart(stream); }
+
+MMRESULT TWinMM::midiStreamStop(HMIDISTRM stream) { return ::midiStreamStop(stream); }
+
+MMRESULT TWinMM::midiStreamClose(HMIDISTRM stream) { return ::midiStreamClose(stream); }
+
+MMRESULT TWinMM::waveOutGetDevCapsA(UINT_PTR deviceId, LPWAVEOUTCAPSA caps, UINT size) {
+    return ::waveOutGetDevCapsA(deviceId, caps, size);
+}
+
+MMRESULT TWinMM::waveOutGetVolume(HWAVEOUT device, LPDWORD volume) {
+    return ::waveOutGetVolume(device, volume);
+}
+
+MMRESULT TWinMM::waveOutSetVolume(HWAVEOUT device, DWORD volume) {
+    return ::waveOutSetVolume(device, volume);
+}
+
+BOOL TWinMM::PlaySoundA(LPCSTR sound, HMODULE module, DWORD flags) {
+    return ::PlaySoundA(sound, module, flags);
+}
