@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <jpeglib.h>
+#include <zlib.h>
 
 #include <cstdio>
 #include <cstring>
 #include <functional>
 
 #include "tests/support/Pixels.h"
+#include "tests/support/Screenshot.h"
 #include "vcl/Graphics.h"
 #include "vcl/ImgList.h"
 #include "vcl/Jpeg.h"
@@ -542,4 +544,35 @@ TEST(ImageList, MaskedStripsDrawByIndex) {
     EXPECT_EQ(image.At(0, 0), clGreen);
     EXPECT_EQ(image.At(4, 4), clBlue);
     EXPECT_EQ(CountColor(image, Rect(10, 0, 20, 8), clGreen), 80);
+}
+
+TEST(Screenshot, PngHoldsThePixelsAndLandsInTheScreenshotFolder) {
+    TBitmap bitmap;
+    PaintSample(bitmap);
+    TPixelImage image = CaptureBitmap(&bitmap);
+    Bytes png = EncodePng(image);
+    const uint8_t signature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    ASSERT_GT(png.size(), 33u);
+    EXPECT_EQ(std::memcmp(png.data(), signature, 8), 0);
+    auto be32 = [&](size_t at) {
+        return static_cast<uint32_t>(png[at] << 24 | png[at + 1] << 16 | png[at + 2] << 8 | png[at + 3]);
+    };
+    EXPECT_EQ(std::memcmp(png.data() + 12, "IHDR", 4), 0);
+    EXPECT_EQ(be32(16), 13u);  // width
+    EXPECT_EQ(be32(20), 7u);   // height
+    EXPECT_EQ(be32(29), crc32(0, png.data() + 12, 17));
+    // The image data inflates to filter byte 0 and RGB per row.
+    ASSERT_EQ(std::memcmp(png.data() + 37, "IDAT", 4), 0);
+    Bytes raw(7 * (1 + 3 * 13));
+    uLongf rawSize = static_cast<uLongf>(raw.size());
+    ASSERT_EQ(uncompress(raw.data(), &rawSize, png.data() + 41, be32(33)), Z_OK);
+    ASSERT_EQ(rawSize, raw.size());
+    EXPECT_EQ(raw[0], 0);
+    EXPECT_EQ((raw[1] << 16) | (raw[2] << 8) | raw[3], 0x00FF00);  // the lime corner
+    EXPECT_EQ(raw[1 + 3 * 13], 0);
+
+    AnsiString path = SaveScreenshot(&bitmap, "graphics-sample.png");
+    ASSERT_FALSE(path.empty());
+    TFileStream file(path, fmOpenRead);
+    EXPECT_EQ(file.Size(), static_cast<int64_t>(png.size()));
 }
