@@ -46,7 +46,7 @@ private:
     std::vector<float> imaginary_;  // scratch of computeSpectrum
 };
 
-// Keeps the last depth frames and gives their element-wise mean.
+// Keeps the last depth frames (at least one) and gives their element-wise mean.
 class CArraySmoother {
 public:
     CArraySmoother(int length, int depth);
