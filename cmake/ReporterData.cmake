@@ -1,0 +1,34 @@
+# The crash reporter's data of a module: its settings and the debug tables
+# made from the compiler's own debug information (tools/reporterdata).
+#
+# tuner_add_reporter_data(<target>)
+#   After every link of <target>, appends the data block to its file. A
+#   module that gets no data fails the build.
+# tuner_reporter_data_resource(<target> <output>)
+#   Writes <output>, the compressed TLDATA resource made from <target>, for
+#   a second link of the same objects with that resource.
+include_guard(GLOBAL)
+
+if(NOT CMAKE_OBJDUMP OR NOT CMAKE_NM)
+  message(FATAL_ERROR "The crash reporter's data needs the MinGW objdump and nm")
+endif()
+
+# The step's script, beside its tool; cached so that every folder sees it
+# although this file is read once.
+set(TUNER_REPORTERDATA_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/../tools/reporterdata/reporterdata.sh CACHE INTERNAL "")
+
+function(tuner_add_reporter_data target)
+  add_dependencies(${target} reporterdata)
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND bash ${TUNER_REPORTERDATA_SCRIPT} ${CMAKE_OBJDUMP} ${CMAKE_NM} ${CMAKE_CROSSCOMPILING_EMULATOR}
+            $<TARGET_FILE:reporterdata> append $<TARGET_FILE:${target}>
+    VERBATIM)
+endfunction()
+
+function(tuner_reporter_data_resource target output)
+  add_custom_command(OUTPUT ${output}
+    COMMAND bash ${TUNER_REPORTERDATA_SCRIPT} ${CMAKE_OBJDUMP} ${CMAKE_NM} ${CMAKE_CROSSCOMPILING_EMULATOR}
+            $<TARGET_FILE:reporterdata> resource $<TARGET_FILE:${target}> ${output}
+    DEPENDS ${target} reporterdata ${TUNER_REPORTERDATA_SCRIPT}
+    VERBATIM)
+endfunction()

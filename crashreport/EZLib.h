@@ -1,0 +1,19 @@
+// EZLib: one-shot deflate and inflate over zlib, for the reporter data that
+// modules carry compressed.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "vcl/SysUtils.h"
+
+// A zlib failure; the message is zlib's own text for the code.
+VCL_DECLARE_EXCEPTION(EZLibError, Exception);
+
+// The zlib stream (level 9) of size bytes at input.
+std::vector<uint8_t> ZCompress(const void* input, size_t size);
+// The bytes of the zlib stream at input. A damaged stream, or one that ends
+// before its end marker, raises EZLibError: partial output is never
+// returned.
+std::vector<uint8_t> ZDecompress(const void* input, size_t size);

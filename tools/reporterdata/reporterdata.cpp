@@ -1,0 +1,161 @@
+// reporterdata: writes the crash reporter's data of an executable or
+// library after it is linked: the default settings stream and the debug
+// tables made from the module's own debug information.
+//
+//   reporterdata append   <module> <lines.txt> <symbols.txt>
+//   reporterdata resource <module> <lines.txt> <symbols.txt> <out.bin>
+//
+// "append" adds the block to the end of the module file (replacing one that
+// is there already); "resource" writes the compressed TLDATA resource for a
+// second link. lines.txt is "objdump --dwarf=decodedline --wide", symbols.txt
+// "nm -C --defined-only" of the module (reporterdata.sh runs them).
+#include <cstdio>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "crashreport/ECore.h"
+#include "crashreport/EZLib.h"
+#include "crashreport/ExceptionLog.h"
+#include "tools/reporterdata/DebugTables.h"
+
+namespace {
+
+[[noreturn]] void Fail(const std::string& message) { throw std::runtime_error(message); }
+
+// The file name of a path that may use either slash (the build passes
+// "Z:/..." paths).
+std::string FileNameOf(const std::string& path) { return path.substr(path.find_last_of("/\\:") + 1); }
+
+std::vector<uint8_t> ReadFileBytes(const AnsiString& fileName) {
+    TMemoryStream stream;
+    stream.LoadFromFile(fileName);
+    const auto* bytes = static_cast<const uint8_t*>(stream.Memory());
+    return std::vector<uint8_t>(bytes, bytes + stream.Size());
+}
+
+std::vector<std::string> ReadTextLines(const AnsiString& fileName) {
+    TStringList lines;
+    lines.LoadFromFile(fileName);
+    std::vector<std::string> result;
+    result.reserve(lines.Count());
+    for (int i = 0; i < lines.Count(); ++i) result.push_back(lines.Get(i));
+    return result;
+}
+
+template <typename T>
+T At(const std::vector<uint8_t>& file, size_t offset) {
+    if (offset + sizeof(T) > file.size()) Fail("the file is no complete PE image");
+    T value;
+    std::memcpy(&value, file.data() + offset, sizeof(T));
+    return value;
+}
+
+// The code range of a 32-bit PE image. The reporter counts code offsets from
+// the image base plus 0x1000, so the code must start there.
+TCodeRange ReadCodeRange(const std::vector<uint8_t>& file) {
+    if (At<uint16_t>(file, 0) != IMAGE_DOS_SIGNATURE) Fail("no MZ header");
+    const uint32_t pe = At<uint32_t>(file, 0x3C);
+    if (At<uint32_t>(file, pe) != IMAGE_NT_SIGNATURE) Fail("no PE header");
+    const auto header = At<IMAGE_FILE_HEADER>(file, pe + 4);
+    const auto optional = At<IMAGE_OPTIONAL_HEADER32>(file, pe + 4 + sizeof(IMAGE_FILE_HEADER));
+    if (header.Machine != IMAGE_FILE_MACHINE_I386 || optional.Magic != IMAGE_NT_OPTIONAL_HDR32_MAGIC)
+        Fail("not a 32-bit x86 image");
+    const size_t sections = pe + 4 + sizeof(IMAGE_FILE_HEADER) + header.SizeOfOptionalHeader;
+    for (int i = 0; i < header.NumberOfSections; ++i) {
+        const auto section = At<IMAGE_SECTION_HEADER>(file, sections + i * sizeof(IMAGE_SECTION_HEADER));
+        if ((section.Characteristics & IMAGE_SCN_CNT_CODE) == 0) continue;
+        if (section.VirtualAddress != TavrinCodeOffsetBase)
+            Fail(Format("the first code section starts at 0x%x, not at 0x%x: the crash reporter's code offsets "
+                        "would be wrong",
+                        {section.VirtualAddress, TavrinCodeOffsetBase}));
+        TCodeRange code;
+        code.ImageBase = optional.ImageBase;
+        code.Start = optional.ImageBase + section.VirtualAddress;
+        code.End = code.Start + section.Misc.VirtualSize;
+        return code;
+    }
+    Fail("no code section");
+}
+
+void WriteDWord(TStream& stream, uint32_t v) { stream.WriteBuffer(&v, 4); }
+
+// Settings stream (the defaults), then the debug tables with their length.
+std::vector<uint8_t> BuildPayload(const TDebugTables& tables) {
+    TMemoryStream payload;
+    TTavrinModuleOptions options(AnsiString(), false);
+    options.SaveToStream(&payload);
+    WriteDWord(payload, static_cast<uint32_t>(tables.Block.size()));
+    payload.WriteBuffer(tables.Block.data(), static_cast<int>(tables.Block.size()));
+    const auto* bytes = static_cast<const uint8_t*>(payload.Memory());
+    return std::vector<uint8_t>(bytes, bytes + payload.Size());
+}
+
+// The block's head: data version and the reserved bytes.
+void WriteDataHeader(TStream& stream) {
+    const uint16_t version = TavrinLogCurrentVersion;
+    const uint8_t reserved[8] = {};
+    stream.WriteBuffer(&version, 2);
+    stream.WriteBuffer(reserved, 8);
+}
+
+// Appends version, reserved, payload, length and magic to the module file;
+// a block that an earlier run appended is replaced.
+size_t AppendBlock(const AnsiString& fileName, const std::vector<uint8_t>& file, const std::vector<uint8_t>& payload) {
+    int64_t end = static_cast<int64_t>(file.size());
+    if (file.size() >= 8 && At<uint32_t>(file, file.size() - 4) == TavrinDataMagic) {
+        const uint32_t length = At<uint32_t>(file, file.size() - 8);
+        if (uint64_t(length) + 8 <= file.size()) end -= int64_t(length) + 8;
+    }
+    TFileStream stream(fileName, fmOpenReadWrite | fmShareExclusive);
+    stream.SetSize(end);
+    stream.Seek(0, soFromEnd);
+    WriteDataHeader(stream);
+    stream.WriteBuffer(payload.data(), static_cast<int>(payload.size()));
+    WriteDWord(stream, static_cast<uint32_t>(10 + payload.size()));
+    WriteDWord(stream, TavrinDataMagic);
+    return 10 + payload.size() + 8;
+}
+
+// Magic, version, reserved, then the compressed payload.
+size_t WriteResource(const AnsiString& fileName, const std::vector<uint8_t>& payload) {
+    const std::vector<uint8_t> packed = ZCompress(payload.data(), payload.size());
+    TFileStream stream(fileName, fmCreate);
+    WriteDWord(stream, TavrinDataMagic);
+    WriteDataHeader(stream);
+    stream.WriteBuffer(packed.data(), static_cast<int>(packed.size()));
+    return TavrinDataHeaderSize + packed.size();
+}
+
+int Run(const std::vector<AnsiString>& args) {
+    const bool append = args.size() == 4 && args[0] == "append";
+    const bool resource = args.size() == 5 && args[0] == "resource";
+    if (!append && !resource) {
+        std::fprintf(stderr,
+                     "usage: reporterdata append <module> <lines.txt> <symbols.txt>\n"
+                     "       reporterdata resource <module> <lines.txt> <symbols.txt> <out.bin>\n");
+        return 2;
+    }
+    const AnsiString& module = args[1];
+    const std::vector<uint8_t> file = ReadFileBytes(module);
+    const TCodeRange code = ReadCodeRange(file);
+    const TDebugTables tables = BuildDebugTables(ReadTextLines(args[2]), ReadTextLines(args[3]), code);
+    const std::vector<uint8_t> payload = BuildPayload(tables);
+    const size_t written = append ? AppendBlock(module, file, payload) : WriteResource(args[4], payload);
+    std::printf("reporterdata: %s: %d units, %d line records, %d procedures; %s of %u bytes\n",
+                FileNameOf(module).c_str(), tables.Units, tables.LineRecords, tables.Procedures,
+                append ? "appended block" : "TLDATA resource", static_cast<unsigned>(written));
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        return Run(std::vector<AnsiString>(argv + 1, argv + argc));
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "reporterdata: %s: %s\n", argc > 2 ? FileNameOf(argv[2]).c_str() : "", e.what());
+        return 1;
+    }
+}
