@@ -10,7 +10,6 @@
 
 #include "crashreport/EConsts.h"
 #include "crashreport/Etypes.h"
-#include "vcl/Classes.h"
 #include "vcl/Lists.h"
 #include "vcl/Streams.h"
 

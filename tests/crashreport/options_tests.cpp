@@ -2,6 +2,7 @@
 // file's place, the module channel, and the small utilities.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
 #include "crashreport/ECore.h"
@@ -386,7 +387,7 @@ TEST(CoreUtilities, SystemFacts) {
     TIME_ZONE_INFORMATION zone;
     const DWORD kind = GetTimeZoneInformation(&zone);
     const LONG bias = zone.Bias + (kind == TIME_ZONE_ID_DAYLIGHT ? zone.DaylightBias : 0);
-    EXPECT_EQ(GetGMT(), -bias / 60);
+    EXPECT_EQ(GetGMT(), std::lround(-bias / 60.0));
     EXPECT_FALSE(IntoIDE());
     // The project's Wine prefix uses code page 1252.
     EXPECT_EQ(UserCharSet(), ANSI_CHARSET);

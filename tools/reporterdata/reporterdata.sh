@@ -5,14 +5,17 @@
 #   reporterdata.sh <objdump> <nm> <emulator> <reporterdata.exe> append <module>
 #   reporterdata.sh <objdump> <nm> <emulator> <reporterdata.exe> resource <module> <out.bin>
 # When "append" fails the module is deleted, so that the next build links it
-# again rather than keeping it without its data.
+# again rather than keeping it without its data; a failed "resource" leaves
+# no output.
 set -uo pipefail
-objdump=$1 nm=$2 emulator=$3 tool=$4 mode=$5 module=$6 out=${7:-}
+objdump=$1 nm=$2 emulator=$3 tool=$4 mode=$5
+module=$(realpath "$6")
+out=${7:+$(realpath -m "$7")}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() {
   echo "reporterdata.sh: $module: $*" >&2
-  [ "$mode" = append ] && rm -f "$module"
+  if [ "$mode" = append ]; then rm -f "$module"; else rm -f "$out"; fi
   exit 1
 }
 "$objdump" --dwarf=decodedline --wide "$module" > "$work/lines.txt" || fail "objdump failed"
