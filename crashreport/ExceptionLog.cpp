@@ -203,8 +203,11 @@ int32_t EstimateFunctionSize(const uint8_t* function, const uint8_t* codeStart, 
 
 // A NUL-terminated name of at most 255 characters in module memory.
 AnsiString ReadImageName(const uint8_t* at) {
+    // Usually all 256 bytes are readable; near the end of the image the name
+    // is read up to the first byte that is not.
+    const bool whole = IsReadableMemory(at, 256);
     AnsiString name;
-    while (name.size() < 255 && IsReadableMemory(at + name.size(), 1) && at[name.size()] != 0)
+    while (name.size() < 255 && (whole || IsReadableMemory(at + name.size(), 1)) && at[name.size()] != 0)
         name += static_cast<char>(at[name.size()]);
     return name;
 }
