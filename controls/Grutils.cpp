@@ -2,8 +2,44 @@
 
 #include <cmath>
 
+#include "vcl/Controls.h"
 
 namespace {
+
+// Paints one picture into dc with the viewport origin moved to (dx, dy) and
+// the drawing clipped to (0, 0, w, h), leaving the context as it was.
+template <typename Paint>
+void PaintShifted(HDC dc, int dx, int dy, int w, int h, Paint paint) {
+    const int saved = SaveDC(dc);
+    POINT old;
+    GetViewportOrgEx(dc, &old);
+    SetViewportOrgEx(dc, old.x + dx, old.y + dy, nullptr);
+    IntersectClipRect(dc, 0, 0, w, h);
+    paint();
+    RestoreDC(dc, saved);
+}
+
+bool Intersects(const TRect& a, const TRect& b) {
+    RECT out;
+    const RECT ra = a, rb = b;
+    return IntersectRect(&out, &ra, &rb) != FALSE;
+}
+
+// The parent's window and the graphic siblings below Control.
+void PaintParentAndGraphicSiblings(TControl* Control, HDC dc) {
+    TWinControl* parent = Control->Parent();
+    PaintShifted(dc, -Control->Left(), -Control->Top(), parent->ClientWidth(), parent->ClientHeight(),
+                 [&] { parent->PaintWindow(dc); });
+    const TRect self = Control->BoundsRect();
+    for (int i = 0; i < parent->ControlCount(); ++i) {
+        TControl* sibling = parent->Controls(i);
+        if (!sibling || sibling->InheritsFrom(&TWinControl::ClassInfo)) continue;
+        if (sibling == Control) break;
+        if (!sibling->Visible() || !Intersects(sibling->BoundsRect(), self)) continue;
+        PaintShifted(dc, sibling->Left() - Control->Left(), sibling->Top() - Control->Top(), sibling->Width(),
+                     sibling->Height(), [&] { sibling->Perform(WM_PAINT, reinterpret_cast<WPARAM>(dc), 0); });
+    }
+}
 
 void Line(TCanvas* canvas, int x1, int y1, int x2, int y2) {
     canvas->MoveTo(x1, y1);
@@ -11,6 +47,27 @@ void Line(TCanvas* canvas, int x1, int y1, int x2, int y2) {
 }
 
 }  // namespace
+
+void CopyParentImage(TControl* Control, TCanvas* Canvas) {
+    if (!Control || !Control->Parent()) return;
+    PaintParentAndGraphicSiblings(Control, Canvas->Handle());
+}
+
+void CopyParentImage1(TControl* Control, TCanvas* Canvas) {
+    if (!Control || !Control->Parent()) return;
+    HDC dc = Canvas->Handle();
+    PaintParentAndGraphicSiblings(Control, dc);
+    TWinControl* parent = Control->Parent();
+    const TRect self = Control->BoundsRect();
+    for (int i = 0; i < parent->ControlCount(); ++i) {
+        TControl* sibling = parent->Controls(i);
+        if (!sibling || !sibling->InheritsFrom(&TCustomControl::ClassInfo)) continue;
+        if (sibling == Control) break;
+        if (!sibling->Visible() || !Intersects(sibling->BoundsRect(), self)) continue;
+        static_cast<TWinControl*>(sibling)->PaintTo(dc, sibling->Left() - Control->Left(),
+                                                    sibling->Top() - Control->Top());
+    }
+}
 
 void Frm3D(TCanvas* Canvas, const TRect& Rect, TColor TopColor, TColor BottomColor, int Width) {
     Canvas->Pen()->SetWidth(1);

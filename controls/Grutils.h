@@ -11,6 +11,15 @@
 #include "controls/eputils.h"
 #include "vcl/Graphics.h"
 
+class TControl;
+
+// Paints Control's parent and the graphic siblings below Control (in the
+// parent's z-order, intersecting it and visible) into Canvas, as they lie
+// behind Control. Nothing without a parent.
+void CopyParentImage(TControl* Control, TCanvas* Canvas);
+// The same, then also the windowed custom controls before Control.
+void CopyParentImage1(TControl* Control, TCanvas* Canvas);
+
 void Frm3D(TCanvas* Canvas, const TRect& Rect, TColor TopColor, TColor BottomColor, int Width);
 void RndFrm3D(TCanvas* Canvas, TColor TopColor, TColor BottomColor, const TRect& Rect, int Width);
 // A colour of clNone leaves its strokes out.

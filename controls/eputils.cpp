@@ -4,6 +4,7 @@
 
 #include "controls/Bmputils.h"
 #include "controls/EffBmp.h"
+#include "vcl/Forms.h"
 #include "vcl/SysUtils.h"
 
 const TClassInfo TFBitmap::ClassInfo{"TFBitmap", &TObject::ClassInfo};
@@ -52,6 +53,24 @@ bool PointInRect(const TPoint& Point, const TRect& Rect) {
 
 void DrawBitmapRect(TCanvas* Canvas, int X, int Y, const TRect& R, TBitmap* Bitmap) {
     Canvas->CopyRect(TRect(X, Y, X + R.Width(), Y + R.Height()), Bitmap->Canvas(), R);
+}
+
+void Blur(TBitmap* Source, TBitmap* Dest, uint16_t N) {
+    const int n = N;
+    TCanvas* src = Source->Canvas();
+    TCanvas* dst = Dest->Canvas();
+    const int w = Source->Width(), h = Source->Height();
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            TColor b = src->Pixels(x, y);
+            for (int dx = -n; dx <= n; ++dx)
+                for (int dy = -n; dy <= n; ++dy)
+                    if (x + dx >= 0 && y + dy >= 0 && x + dx < w && y + dy < h)
+                        b = MiddleColor(b, src->Pixels(x + dx, y + dy));
+            dst->SetPixels(x, y, b);
+            Application->ProcessMessages();  // a slow blur keeps the program answering
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------

@@ -35,6 +35,9 @@ int Min(int A, int B);
 bool PointInRect(const TPoint& Point, const TRect& Rect);
 // The block R of the bitmap unscaled at (X, Y).
 void DrawBitmapRect(TCanvas* Canvas, int X, int Y, const TRect& R, TBitmap* Bitmap);
+// Slow canvas blur of Source into Dest that keeps the application
+// responsive (pending messages run after every pixel).
+void Blur(TBitmap* Source, TBitmap* Dest, uint16_t N);
 
 // ---------------------------------------------------------------------------
 // TFBitmap: a 24-bit top-down DIB section with a table of row pointers and a

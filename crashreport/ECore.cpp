@@ -412,9 +412,9 @@ int GetGMT() {
 namespace {
 
 // The development environment's executable, product and version.
-const char* const IDEExecutable = "RADIDE.EXE";
+const char* const IDEExecutable = "TAVRINIDE.EXE";
 const char* const RADVendorKey = "Software\\Tavrin Development\\";
-const char* const RADProduct = "RAD Studio";
+const char* const RADProduct = "Tavrin Studio";
 const char* const RADVersion = "5.0";
 
 bool ComputeIntoIDE() {

@@ -14,7 +14,7 @@ public:
     // with ExpandFileName, because the profile functions resolve every
     // relative name against the Windows folder. A bare file name without any
     // folder ("TavrinLog.ini") is kept as it is: the profile functions place
-    // it in the Windows folder, as Delphi's TIniFile does.
+    // it in the Windows folder, as the profile API does.
     explicit TIniFile(const AnsiString& fileName);
     ~TIniFile() override = default;
 

@@ -93,7 +93,7 @@ void TList::Pack() {
 
 void TList::Sort(const TListSortCompare& compare) {
     if (items_.size() < 2 || !compare) return;
-    // Delphi's QuickSort.
+    // Classic QuickSort (not stable).
     std::function<void(int, int)> quick = [&](int l, int r) {
         int i, j;
         do {

@@ -1,5 +1,5 @@
 // Lists: TList (pointers), TStrings (abstract string list) and TStringList,
-// with Delphi's semantics.
+// with the semantics the program relies on.
 #pragma once
 
 #include <functional>
@@ -11,7 +11,7 @@
 class TStream;
 
 // windows.h maps GetObject to GDI's GetObjectA. TStrings::GetObject keeps its
-// Delphi name: the macro is suspended for these declarations and restored
+// class library's name: the macro is suspended for these declarations and restored
 // after them (a descendant that overrides GetObject does "#undef GetObject"
 // in its own files).
 #pragma push_macro("GetObject")
@@ -48,7 +48,7 @@ public:
     void* First() const { return Get(0); }
     void* Last() const { return Get(Count() - 1); }
     void Pack();                          // removes null items
-    // Delphi's QuickSort (not stable); compare < 0, 0, > 0.
+    // QuickSort (not stable); compare < 0, 0, > 0.
     void Sort(const TListSortCompare& compare);
 
     int Count() const { return static_cast<int>(items_.size()); }
@@ -119,7 +119,7 @@ public:
     AnsiString Text() const;
     void SetText(const AnsiString& text);
     // Comma-separated, strings with blanks, commas, quotes or control
-    // characters in double quotes (Delphi 7 CommaText, blanks also separate).
+    // characters in double quotes (blanks also separate).
     AnsiString CommaText() const;
     void SetCommaText(const AnsiString& text);
 

@@ -1,12 +1,12 @@
 // Streams: TStream and the handle, file, memory, string and resource
-// streams, with Delphi's semantics.
+// streams, with the semantics the program relies on.
 #pragma once
 
 #include <cstdint>
 
 #include "vcl/SysUtils.h"
 
-// Seek origins (Delphi's Word constants and TSeekOrigin share the values).
+// Seek origins (the Word constants and TSeekOrigin share the values).
 enum : int { soFromBeginning = 0, soFromCurrent = 1, soFromEnd = 2 };
 enum TSeekOrigin { soBeginning = 0, soCurrent = 1, soEnd = 2 };
 

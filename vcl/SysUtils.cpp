@@ -183,7 +183,7 @@ AnsiString IntToHex(long long v, int digits) { return uintToHex(static_cast<uint
 AnsiString IntToHex(unsigned long long v, int digits) { return uintToHex(v, digits); }
 
 namespace {
-// Delphi's Val for integers of `bits` bits. Leading blanks skipped, a sign,
+// Pascal's Val for integers of `bits` bits. Leading blanks skipped, a sign,
 // "$"/"x"/"X"/"0x"/"0X" hexadecimal, nothing after the digits.
 bool valInt(const AnsiString& s, int bits, int64_t& out) {
     size_t i = 0, n = s.size();
@@ -276,7 +276,7 @@ int64_t StrToInt64Def(const AnsiString& s, int64_t def) {
 // ---------------------------------------------------------------------------
 namespace {
 
-// Delphi's TFloatRec: value = 0.Digits * 10^Exponent; Digits without
+// TFloatRec: value = 0.Digits * 10^Exponent; Digits without
 // trailing zeros; empty for zero.
 struct FloatRec {
     int Exponent = 0;
@@ -689,7 +689,7 @@ TVarRec::TVarRec(const char* s) : VType(vtString) {
 namespace {
 
 [[noreturn]] void formatError(int code, const AnsiString& fmt) {
-    // Delphi quotes at most 31 characters of the format.
+    // The message quotes at most 31 characters of the format.
     AnsiString shown = fmt.substr(0, 31);
     throw EConvertError(Format(code == 0 ? "Format '%s' invalid or incompatible with argument"
                                          : "No argument for format '%s'",

@@ -1,5 +1,5 @@
 // SysUtils: the exception tree, Format and the text, number and file helpers
-// of the class library, with Delphi's semantics where the program relies on
+// of the class library, with the semantics where the program relies on
 // them. 8-bit text (AnsiString = std::string); file functions use the Win32
 // "A" functions.
 #pragma once
@@ -20,7 +20,7 @@
 #include "vcl/System.h"
 
 // ---------------------------------------------------------------------------
-// Format's argument: one element of Delphi's "array of const".
+// Format's argument: one element of an "array of const".
 // ---------------------------------------------------------------------------
 struct TVarRec {
     enum TVType : uint8_t { vtNone, vtInteger, vtInt64, vtExtended, vtString, vtChar, vtPointer, vtBoolean };
@@ -64,7 +64,7 @@ struct TVarRec {
     TVarRec(T* p) : VType(vtPointer), VPointer(static_cast<const void*>(p)) {}
 };
 
-// Format(fmt, args...): Delphi's Format. Specifiers
+// Format(fmt, args...): the class library's Format. Specifiers
 //   "%" [index ":"] ["-"] [width] ["." precision] type
 // index, width and precision are digits or "*" (taken from the next
 // argument, which must be an integer). Types, upper or lower case:
@@ -106,7 +106,7 @@ public:
 
     Exception() = default;
     explicit Exception(const AnsiString& msg) : Message(msg) {}
-    // Delphi's CreateFmt: Exception(fmt, {args...}).
+    // CreateFmt: Exception(fmt, {args...}).
     Exception(const AnsiString& fmt, std::initializer_list<TVarRec> args) : Message(Format(fmt, args)) {}
 
     const char* what() const noexcept override { return Message.c_str(); }
@@ -127,7 +127,7 @@ public:
     }
 #define VCL_DEFINE_EXCEPTION(Name, Parent) const TClassInfo Name::ClassInfo{#Name, &Parent::ClassInfo}
 
-// Delphi's tree (SysUtils, Classes, Graphics, IniFiles).
+// The usual tree (SysUtils, Classes, Graphics, IniFiles).
 VCL_DECLARE_EXCEPTION(EAbort, Exception);  // abandons an operation silently
 VCL_DECLARE_EXCEPTION(EHeapException, Exception);
 VCL_DECLARE_EXCEPTION(EOutOfMemory, EHeapException);
@@ -186,7 +186,7 @@ VCL_DECLARE_EXCEPTION(EMethodNotFound, EFilerError);
 VCL_DECLARE_EXCEPTION(EInvalidImage, EFilerError);
 VCL_DECLARE_EXCEPTION(EResNotFound, Exception);
 VCL_DECLARE_EXCEPTION(EListError, Exception);
-VCL_DECLARE_EXCEPTION(EStringListError, Exception);  // Delphi: not an EListError
+VCL_DECLARE_EXCEPTION(EStringListError, Exception);  // not an EListError
 VCL_DECLARE_EXCEPTION(EBitsError, Exception);
 VCL_DECLARE_EXCEPTION(EComponentError, Exception);
 VCL_DECLARE_EXCEPTION(EParserError, Exception);
@@ -208,7 +208,7 @@ VCL_DECLARE_EXCEPTION(EIniFileException, Exception);
 AnsiString SysErrorMessage(DWORD code);
 
 // Floating-point exceptions stay masked; where code must raise on a bad
-// operand these checked helpers do it as Delphi's unmasked FPU would:
+// operand these checked helpers do it as an unmasked FPU would:
 //   FloatDiv: zero divisor -> EZeroDivide "Floating point division by zero"
 //             (0/0 -> EInvalidOp "Invalid floating point operation");
 //   CheckFloat: NaN -> EInvalidOp, infinity -> EOverflow
@@ -220,8 +220,8 @@ int IntDiv(int a, int b);
 int IntMod(int a, int b);
 
 // ---------------------------------------------------------------------------
-// Locale-dependent settings (read from the user's locale at start-up, like
-// Delphi; tests and callers may change them).
+// Locale-dependent settings (read from the user's locale at start-up as
+// the classic defaults; tests and callers may change them).
 // ---------------------------------------------------------------------------
 struct TFormatSettings {
     char DecimalSeparator = '.';
@@ -252,7 +252,7 @@ AnsiString IntToHex(unsigned long v, int digits);
 AnsiString IntToHex(long long v, int digits);
 AnsiString IntToHex(unsigned long long v, int digits);
 
-// Delphi's Val rules: leading blanks are skipped, an optional sign, then
+// Pascal's Val rules: leading blanks are skipped, an optional sign, then
 // decimal digits or hexadecimal after "$", "x", "X", "0x" or "0X"; nothing
 // may follow (a trailing blank is an error). Hexadecimal may use the full
 // 32 (64) bits. StrToInt raises EConvertError "'<s>' is not a valid integer
@@ -356,7 +356,7 @@ struct TSearchRec {
 
 // FindFirst(path with wildcards, attr, rec): 0 and the first entry, or a
 // Win32 error code (ERROR_FILE_NOT_FOUND, ERROR_NO_MORE_FILES,
-// ERROR_PATH_NOT_FOUND...). As in Delphi, entries with faHidden, faSysFile,
+// ERROR_PATH_NOT_FOUND...). As usual, entries with faHidden, faSysFile,
 // faVolumeID or faDirectory are returned only when attr asks for that
 // attribute; all others always. Call FindClose after a 0 result.
 int FindFirst(const AnsiString& path, int attr, TSearchRec& rec);

@@ -24,7 +24,7 @@ TEST(Conversions, IntToStrAndHex) {
     EXPECT_EQ("DEADBEEF", IntToHex(0xDEADBEEFu, 8));
 }
 
-TEST(Conversions, StrToIntAcceptsDelphiForms) {
+TEST(Conversions, StrToIntAcceptsPascalForms) {
     EXPECT_EQ(12, StrToInt("12"));
     EXPECT_EQ(12, StrToInt("   12"));   // leading blanks are skipped
     EXPECT_EQ(7, StrToInt("+7"));

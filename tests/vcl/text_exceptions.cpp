@@ -45,7 +45,7 @@ TEST(Exceptions, NamesAndAncestors) {
     EXPECT_TRUE(z.InheritsFrom("Exception"));
     EXPECT_FALSE(z.InheritsFrom(&EConvertError::ClassInfo));
     EXPECT_FALSE(z.InheritsFrom("EConvert"));
-    EXPECT_FALSE(EStringListError().InheritsFrom(&EListError::ClassInfo));  // as in Delphi
+    EXPECT_FALSE(EStringListError().InheritsFrom(&EListError::ClassInfo));  // a sibling, not a descendant
     EXPECT_FALSE(z.InheritsFrom(static_cast<TClass>(nullptr)));
 }
 

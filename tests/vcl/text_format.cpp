@@ -1,4 +1,4 @@
-// Format: Delphi's semantics, as a table of cases.
+// Format's semantics, as a table of cases.
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -22,7 +22,7 @@ TEST(Format, Integers) {
         {"42   |", Format("%-5d|", 42)},
         {"-007", Format("%.3d", -7)},
         {"05", Format("%0.2d", 5)},      // "0" is a width, ".2" the digit count
-        {" 5", Format("%02d", 5)},       // Delphi has no zero flag
+        {" 5", Format("%02d", 5)},       // no zero flag: 0 is read as part of the width
         {"-2147483648", Format("%d", INT_MIN)},
         {"9223372036854775807", Format("%d", INT64_MAX)},
         {"-9223372036854775808", Format("%d", INT64_MIN)},

@@ -234,7 +234,7 @@ TEST(TStringList, CommaText) {
     EXPECT_EQ("b c", back[1]);
     EXPECT_EQ("d\"e", back[2]);
     EXPECT_EQ("", back[3]);
-    back.SetCommaText("x y, z");  // blanks separate too (Delphi 7)
+    back.SetCommaText("x y, z");  // blanks separate too
     EXPECT_EQ(3, back.Count());
     TStringList single;
     single.Add("");

@@ -1,0 +1,292 @@
+// The region form component: its hook on the owner window, the stored
+// "Region" value (validated, applied, written back), painting without a
+// skin, dragging, and where it may be dropped.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+
+#include "controls/eputils.h"
+#include "controls/regions.h"
+#include "pixel_support.h"
+#include "tests/support/Input.h"
+#include "vcl/Forms.h"
+
+using namespace pixels;
+
+namespace {
+
+// The stored "Region" value of a mask: int32 byte count, then the block as
+// GetRegionData gives it.
+std::vector<uint8_t> StoredRegion(const std::vector<std::string>& mask) {
+    TBitmap bitmap;
+    PaintMask(bitmap, mask);
+    std::vector<uint8_t> scanned;
+    CreateRgnFromBmp(&bitmap, scanned);
+    HRGN rgn = ExtCreateRegion(nullptr, static_cast<DWORD>(scanned.size()),
+                               reinterpret_cast<const RGNDATA*>(scanned.data()));
+    TMemoryStream stream;
+    WriteRegionData(&stream, rgn);
+    DeleteObject(rgn);
+    const auto* bytes = static_cast<const uint8_t*>(stream.Memory());
+    return std::vector<uint8_t>(bytes, bytes + stream.Size());
+}
+
+const std::vector<std::string> kMask = {
+    "..######..",
+    ".########.",
+    "##########",
+    "##########",
+    "####..####",
+    "##########",
+};
+
+// Hands the region form a "Region" value as the form loader does.
+void LoadRegion(TepRegionForm* form, const std::vector<uint8_t>& value) {
+    TDefinedProperties props(form);
+    const TDefinedProperty* region = props.Find("Region");
+    ASSERT_NE(region, nullptr);
+    ASSERT_TRUE(region->Binary);
+    TMemoryStream stream;
+    if (!value.empty()) stream.WriteBuffer(value.data(), static_cast<int>(value.size()));
+    stream.SetPosition(0);
+    region->ReadBinary(&stream);
+}
+
+std::vector<uint8_t> SavedRegion(TepRegionForm* form) {
+    TDefinedProperties props(form);
+    const TDefinedProperty* region = props.Find("Region");
+    EXPECT_TRUE(region->HasData) << "the region is always written";
+    TMemoryStream stream;
+    region->WriteBinary(&stream);
+    const auto* bytes = static_cast<const uint8_t*>(stream.Memory());
+    return std::vector<uint8_t>(bytes, bytes + stream.Size());
+}
+
+// The window's region, or null when it has none; caller deletes it.
+HRGN WindowRegionOf(HWND window) {
+    HRGN rgn = CreateRectRgn(0, 0, 0, 0);
+    if (GetWindowRgn(window, rgn) == ERROR) {
+        DeleteObject(rgn);
+        return nullptr;
+    }
+    return rgn;
+}
+
+class RegionFormTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        form = new TForm(nullptr);
+        form->SetBounds(100, 100, 200, 150);
+        form->Brush()->SetColor(clRed);
+        skin = new TepRegionForm(form);
+        skin->SetParent(form);
+    }
+    void TearDown() override { delete form; }
+
+    // Paints what the form's WM_ERASEBKGND does into a white bitmap.
+    TColor ErasedColor() {
+        TBitmap bitmap;
+        bitmap.SetSize(4, 4);
+        HDC dc = bitmap.Canvas()->Handle();
+        LRESULT result = SendMessageA(form->Handle(), WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
+        erased = result;
+        bitmap.Changed();
+        return bitmap.Canvas()->Pixels(1, 1);
+    }
+
+    TForm* form = nullptr;
+    TepRegionForm* skin = nullptr;
+    LRESULT erased = 0;
+};
+
+}  // namespace
+
+TEST_F(RegionFormTest, HookSwallowsErasingUntilTheComponentGoes) {
+    EXPECT_EQ(reinterpret_cast<WNDPROC>(GetWindowLongPtrA(form->Handle(), GWLP_WNDPROC)), skin->HookProc);
+    EXPECT_EQ(ErasedColor(), clWhite) << "the form's own erase never runs";
+    EXPECT_EQ(erased, 0);
+
+    // Other messages still reach the form.
+    SetWindowTextA(form->Handle(), "skinned");
+    EXPECT_EQ(form->Caption(), "skinned");
+
+    WNDPROC old = skin->OldWindowProc;
+    delete skin;
+    skin = nullptr;
+    EXPECT_EQ(reinterpret_cast<WNDPROC>(GetWindowLongPtrA(form->Handle(), GWLP_WNDPROC)), old);
+    EXPECT_EQ(ErasedColor(), clRed) << "without the component the form erases again";
+}
+
+TEST_F(RegionFormTest, HookEndsWithTheWindow) {
+    form->DestroyHandle();
+    EXPECT_EQ(skin->HookProc, nullptr);
+    // The component outlives the hook without harm.
+    delete skin;
+    skin = nullptr;
+}
+
+TEST_F(RegionFormTest, DroppingMakesTheFormBorderlessAndOnlyFormsAccepted) {
+    EXPECT_EQ(form->BorderStyle(), bsNone);
+    EXPECT_FALSE(form->Scaled());
+    EXPECT_EQ(skin->Align(), alClient);
+    EXPECT_EQ(skin->Left(), 0);
+    EXPECT_EQ(skin->Top(), 0);
+
+    auto* panel = new TCustomControl(form);
+    panel->SetParent(form);
+    panel->SetBounds(20, 20, 50, 50);
+    try {
+        skin->SetParent(panel);
+        FAIL() << "a panel took the region form";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message, "Drop the RegionForm on a FORM!");
+    }
+    EXPECT_EQ(skin->Left(), 0);
+    EXPECT_EQ(skin->Top(), 0);
+
+    TComponent owner(nullptr);
+    EXPECT_THROW(TepRegionForm plain(&owner), EInvalidCast) << "the owner must be a windowed control";
+}
+
+TEST_F(RegionFormTest, StoredRegionShapesTheWindowAndIsWrittenBack) {
+    EXPECT_EQ(SavedRegion(skin), (std::vector<uint8_t>{0, 0, 0, 0})) << "no region: four zero bytes";
+
+    const std::vector<uint8_t> value = StoredRegion(kMask);
+    LoadRegion(skin, value);
+    ASSERT_NE(skin->WindowRegion()->RegionHandle, nullptr);
+
+    HRGN expected = ExtCreateRegion(nullptr, static_cast<DWORD>(value.size() - 4),
+                                    reinterpret_cast<const RGNDATA*>(value.data() + 4));
+    HRGN actual = WindowRegionOf(form->Handle());
+    ASSERT_NE(actual, nullptr);
+    EXPECT_TRUE(EqualRgn(actual, expected));
+    DeleteObject(actual);
+
+    // The drawing regions: the frame at the component's origin, the client
+    // part TitleHeight lower.
+    EXPECT_TRUE(EqualRgn(skin->FrameRegion(), expected));
+    HRGN lowered = CreateRectRgn(0, 0, 0, 0);
+    CombineRgn(lowered, expected, nullptr, RGN_COPY);
+    OffsetRgn(lowered, 0, 17);
+    EXPECT_TRUE(EqualRgn(skin->ClientRegion(), lowered));
+    OffsetRgn(lowered, 1, -16);
+    EXPECT_TRUE(EqualRgn(skin->HighlightRegion(), lowered));
+    DeleteObject(lowered);
+    DeleteObject(expected);
+
+    EXPECT_EQ(SavedRegion(skin), value);
+}
+
+TEST_F(RegionFormTest, DamagedRegionValuesLeaveTheFormRectangular) {
+    const std::vector<uint8_t> good = StoredRegion(kMask);
+    auto patched = [&](size_t offset, uint32_t v) {
+        std::vector<uint8_t> copy = good;
+        std::memcpy(copy.data() + offset, &v, 4);
+        return copy;
+    };
+    std::vector<uint8_t> empty(36, 0);
+    const uint32_t emptyHeader[] = {32, 32, RDH_RECTANGLES, 0, 0, 0, 0, 10, 6};
+    std::memcpy(empty.data(), emptyHeader, sizeof(emptyHeader));
+
+    const struct {
+        const char* name;
+        std::vector<uint8_t> value;
+    } cases[] = {
+        {"four zero bytes", {0, 0, 0, 0}},
+        {"nothing at all", {}},
+        {"a cut count", {7, 0}},
+        {"a count below the header", patched(0, 20)},
+        {"a count beyond the data", patched(0, static_cast<uint32_t>(good.size()))},
+        {"a negative count", patched(0, 0xFFFFFFF0u)},
+        {"a wrong header size", patched(4, 36)},
+        {"not rectangles", patched(8, 3)},
+        {"more rectangles than bytes", patched(12, 1000)},
+        {"an empty region", empty},
+    };
+    for (const auto& c : cases) {
+        auto* other = new TForm(nullptr);
+        auto* otherSkin = new TepRegionForm(other);
+        otherSkin->SetParent(other);
+        LoadRegion(otherSkin, c.value);
+        EXPECT_EQ(otherSkin->WindowRegion()->RegionHandle, nullptr) << c.name;
+        HRGN rgn = WindowRegionOf(other->Handle());
+        EXPECT_EQ(rgn, nullptr) << c.name;
+        if (rgn) DeleteObject(rgn);
+        EXPECT_EQ(SavedRegion(otherSkin), (std::vector<uint8_t>{0, 0, 0, 0})) << c.name;
+        delete other;
+    }
+}
+
+TEST_F(RegionFormTest, MaskGivesSizeAndRegion) {
+    TBitmap mask;
+    PaintMask(mask, kMask);
+    skin->SetMask(&mask);
+    EXPECT_EQ(form->ClientWidth(), 10);
+    EXPECT_EQ(form->ClientHeight(), 6);
+    HRGN actual = WindowRegionOf(form->Handle());
+    ASSERT_NE(actual, nullptr);
+    EXPECT_EQ(PtInRegion(actual, 0, 0), FALSE);
+    EXPECT_EQ(PtInRegion(actual, 2, 0), TRUE);
+    EXPECT_EQ(PtInRegion(actual, 4, 4), FALSE) << "the hole";
+    DeleteObject(actual);
+
+    TBitmap empty;
+    skin->SetMask(&empty);  // changes nothing
+    EXPECT_EQ(form->ClientWidth(), 10);
+}
+
+TEST_F(RegionFormTest, PaintsTheFaceInsideTheRegionWithoutASkin) {
+    skin->TitleHeight = 2;  // before the region: the client part is made from it
+    LoadRegion(skin, StoredRegion({"##########", "##########", "##########", "##########"}));
+    TBitmap target;
+    target.SetSize(10, 4);
+    target.Canvas()->Brush()->SetColor(clLime);
+    target.Canvas()->FillRect(TRect(0, 0, 10, 4));
+    skin->SetBounds(0, 0, 10, 4);
+    skin->Perform(WM_PAINT, reinterpret_cast<WPARAM>(target.Canvas()->Handle()), 0);
+    target.Changed();
+    TCanvas* c = target.Canvas();
+    const TColor title = ColorToRGB(Application->Active() ? clActiveCaption : clInactiveCaption);
+    EXPECT_EQ(c->Pixels(0, 0), clBlack) << "the frame's outline";
+    EXPECT_EQ(c->Pixels(5, 1), title) << "the title band above the client part";
+    EXPECT_EQ(c->Pixels(5, 2), ColorToRGB(clBtnFace));
+    EXPECT_EQ(c->Pixels(9, 3), clBlack);
+
+    TPicture picture;
+    TBitmap skinBitmap;
+    skinBitmap.SetSize(10, 4);
+    picture.SetGraphic(&skinBitmap);
+    skin->SetShowBevel(true);
+    skin->SetPicture(&picture);
+    EXPECT_FALSE(skin->ShowTitle()) << "a skin switches the title off";
+    EXPECT_FALSE(skin->ShowBevel());
+    skin->Perform(WM_PAINT, reinterpret_cast<WPARAM>(target.Canvas()->Handle()), 0);
+    target.Changed();
+    EXPECT_EQ(c->Pixels(5, 1), clWhite) << "the skin covers the form";
+}
+
+TEST_F(RegionFormTest, DraggingMovesTheForm) {
+    HWND window = form->Handle();
+    const struct {
+        UINT down, up;
+        WPARAM keys;
+    } buttons[] = {{WM_LBUTTONDOWN, WM_LBUTTONUP, MK_LBUTTON}, {WM_RBUTTONDOWN, WM_RBUTTONUP, MK_RBUTTON}};
+    for (const auto& b : buttons) {
+        const int left = form->Left(), top = form->Top();
+        SendMouse(window, b.down, 10, 10, b.keys);
+        SendMouse(window, WM_MOUSEMOVE, 30, 25, b.keys);
+        EXPECT_EQ(form->Left(), left + 20);
+        EXPECT_EQ(form->Top(), top + 15);
+        SendMouse(window, b.up, 30, 25);
+        SendMouse(window, WM_MOUSEMOVE, 50, 50);
+        EXPECT_EQ(form->Left(), left + 20) << "the drag ends with the release";
+    }
+
+    skin->Draggable = false;
+    const int left = form->Left();
+    SendMouse(window, WM_LBUTTONDOWN, 10, 10, MK_LBUTTON);
+    SendMouse(window, WM_MOUSEMOVE, 40, 10, MK_LBUTTON);
+    SendMouse(window, WM_LBUTTONUP, 40, 10);
+    EXPECT_EQ(form->Left(), left);
+}
