@@ -129,6 +129,9 @@ void CSoundInput::closeDevice() {
 }
 
 bool CSoundInput::startCapture() {
+    // Starting again must not lose the device that is open.
+    if (handle_)
+        stopCapture();
     openDevice();
     recording_ = true;
     // Started even after a failed open: the invalid handle's error then
@@ -166,12 +169,14 @@ void CSoundInput::onWaveMessage(TMessage& message) {
         notify(2);
         break;
     case MM_WIM_DATA: {
-        if (!recording_) {
-            // Returned by the stop: not queued again, the copy stays.
+        WAVEHDR* header = ownHeader(message.LParam);
+        // Returned by the stop: not queued again, the copy stays. That holds
+        // too for a message that arrives only after a new start has queued
+        // its buffer again (no longer done): the buffer is the driver's now.
+        if (!recording_ || (header && !(header->dwFlags & WHDR_DONE))) {
             notify(2);
             break;
         }
-        WAVEHDR* header = ownHeader(message.LParam);
         if (!header)
             break;
         ++pending_;

@@ -114,7 +114,7 @@ void CArraySmoother::addFrame(const float* frame) {
 }
 
 void CArraySmoother::getAverage(float* out) const {
-    const int kept = std::min(framesAdded_, depth_);
+    const int kept = static_cast<int>(std::min<int64_t>(framesAdded_, depth_));
     for (int i = 0; i < length_; ++i) {
         double sum = 0;
         for (int f = 0; f < kept; ++f)

@@ -4,6 +4,7 @@
 // single-precision arrays of one fixed length N = 2^order.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 // Window types of the "analysis" "windowing" setting; any other value
@@ -60,7 +61,8 @@ private:
     int length_;
     int depth_;
     std::vector<std::vector<float>> frames_;
-    int framesAdded_ = 0;
+    // 64 bits: a count that wrapped would pick a slot outside the frames.
+    int64_t framesAdded_ = 0;
 };
 
 // Harmonic product spectrum: bin k becomes the product of the source at k,

@@ -94,7 +94,7 @@ int CSpectrumQualifier::chooseFundamental(const int* bins) const {
         if (bc < 0)
             continue;
         const float r = static_cast<float>(b0) / bc;
-        if (bc < b0 && std::fabs(r - 2) < 0.03f)
+        if (bc < b0 && std::fabs(r - 2.0) < 0.03)
             return bc;
     }
     for (int c = 1; c < CandidateCount; ++c) {
@@ -102,7 +102,7 @@ int CSpectrumQualifier::chooseFundamental(const int* bins) const {
         if (bc < 0)
             continue;
         const float r = static_cast<float>(b0) / bc;
-        if (std::fabs(r - 1) > 0.03f) {
+        if (std::fabs(r - 1.0) > 0.03) {
             int p, q;
             approximateFraction(r, p, q, 2);
             if (p > 1 && p <= 5 && q > 1 && q <= 5)

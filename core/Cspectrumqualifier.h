@@ -28,8 +28,9 @@ class CSpectrumQualifier {
 public:
     static constexpr double MinFrequency = 57.0;
     static constexpr double MaxFrequency = 2000.0;
-    // A largest in-band magnitude below this is silence.
-    static constexpr float SilenceThreshold = 0.005f;
+    // A largest in-band magnitude below this is silence. Compared in double:
+    // the float nearest 0.005 lies below it and counts as silence.
+    static constexpr double SilenceThreshold = 0.005;
     static constexpr int CandidateCount = 6;
 
     CSpectrumQualifier(int n, double secondsPerFrame);

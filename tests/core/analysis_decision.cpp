@@ -72,8 +72,30 @@ TEST(PitchDecision, QuietBandIsSilence) {
     EXPECT_EQ(quiet.frequency, 0);
     EXPECT_EQ(quiet.magnitude, 0);
 
-    decide({{100, 0.005f}, {200, 0.005f}, {300, 0.005f}}, &silent);
-    EXPECT_FALSE(silent);
+    // The threshold is 0.005 itself: the float nearest to it lies below it.
+    struct {
+        float magnitude;
+        bool silent;
+    } const edges[] = {{0.005f, true}, {std::nextafter(0.005f, 1.0f), false}};
+    for (const auto& e : edges) {
+        decide({{100, e.magnitude}, {200, e.magnitude}, {300, e.magnitude}}, &silent);
+        EXPECT_EQ(silent, e.silent) << e.magnitude;
+    }
+}
+
+TEST(PitchDecision, BandHoldsBothEdgeFrequencies) {
+    struct {
+        double seconds;  // bin i lies at i / seconds Hz
+        int bin;
+        bool inside;
+    } const cases[] = {{1.0, 56, false}, {1.0, 57, true}, {0.5, 1000, true}, {0.5, 1001, false}};
+    for (const auto& c : cases) {
+        CSpectrumQualifier qualifier(N, c.seconds);
+        const std::vector<float> spectrum = spectrumOf({{c.bin, 1}});
+        qualifier.qualify(spectrum.data(), nullptr, c.seconds);
+        EXPECT_EQ(qualifier.isSilent(), !c.inside) << c.bin / c.seconds << " Hz";
+        EXPECT_EQ(qualifier.getAnalysis().peaks[c.bin].magnitude, c.inside ? 1.0f : 0.0f) << c.bin / c.seconds;
+    }
 }
 
 TEST(PitchDecision, NoPositiveProductMeansNoFrequency) {

@@ -326,6 +326,30 @@ TEST_F(CaptureCycle, DestroyingARunningCaptureStopsItFirst) {
     pump();  // the returned buffers' messages find no sound input any more
 }
 
+TEST_F(CaptureCycle, StartingAgainStopsFirstAndTheOldReturnsAreNotTakenAsData) {
+    CSoundInput input(owner.window);
+    owner.input = &input;
+    input.setCallback(owner.event());
+    ASSERT_TRUE(input.startCapture());
+    // No message runs in between: the stop's returned buffers are only
+    // posted when the second start queues the same buffers again.
+    ASSERT_TRUE(input.startCapture());
+    EXPECT_EQ(driver.resets, 1);
+    EXPECT_EQ(driver.closes, 1);
+    pump();
+    EXPECT_EQ(owner.statuses, (std::vector<int>{0, 2, 2, 2, 0}));
+    EXPECT_EQ(driver.queued.size(), 2u);  // each buffer queued once
+    EXPECT_EQ(input.getPending(), 0);
+
+    driver.complete(std::vector<uint8_t>(8, 5));
+    pump();
+    EXPECT_EQ(owner.statuses.back(), 1);
+    EXPECT_EQ(input.getCopiedBytes(), 8);
+    input.stopCapture();
+    EXPECT_EQ(driver.closes, 2);
+    pump();
+}
+
 TEST_F(CaptureCycle, TunerWorkspaceAnalysesRecordedBuffersFromTheSeventeenthOn) {
     RTTunerWorkspace workspace(static_cast<const TIniFile*>(nullptr), owner.window, owner.event());
     CSoundInput& input = workspace.getSoundInput();
