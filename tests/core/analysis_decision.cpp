@@ -49,6 +49,10 @@ TEST(PitchDecision, StrongestHarmonicProductWithOctaveAndRatioCorrections) {
          {{300, 1}, {600, 1}, {900, 1}, {290, 0.8f}, {580, 0.8f}, {870, 0.8f}}, 300},
         {"energy below the band never counts",
          {{0, 1000}, {20, 500}, {100, 1}, {200, 1}, {300, 1}}, 100},
+        {"equal products: the lowest bin is the candidate",
+         {{100, 1}, {200, 1}, {300, 1}, {400, 1}, {600, 1}}, 100},
+        {"the octave check over all candidates comes before any ratio",
+         {{300, 1}, {600, 1}, {900, 1}, {200, 0.9f}, {400, 1}, {150, 0.8f}, {450, 1}}, 150},
     };
     for (const auto& c : cases) {
         const TSpectrumPeak peak = decide(c.bins);
