@@ -7,6 +7,10 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 "$ROOT/scripts/build.sh"
 
 . "$ROOT/scripts/env.sh"
+# The build runs Wine tools without a display; a Wine desktop started then
+# would refuse windows later. Start the test run with a fresh server.
+wineserver -k >/dev/null 2>&1 || true
+wineserver -w >/dev/null 2>&1 || true
 . "$ROOT/scripts/display.sh"
 cleanup() {
   wineserver -k >/dev/null 2>&1 || true
