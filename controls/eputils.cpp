@@ -4,13 +4,28 @@
 
 #include "controls/Bmputils.h"
 #include "controls/EffBmp.h"
-#include "vcl/Forms.h"
 #include "vcl/SysUtils.h"
 
 const TClassInfo TFBitmap::ClassInfo{"TFBitmap", &TObject::ClassInfo};
 const TClassInfo eputils::TBits::ClassInfo{"TBits", &TObject::ClassInfo};
 
 namespace {
+
+// A slow blur keeps the program answering by running the thread's pending
+// messages after every pixel. Done here rather than through the application
+// object, which creates a window: build-time tools use this unit's mask
+// scanner where there is no display.
+void RunPendingMessages() {
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (msg.message == WM_QUIT) {  // left for the message loop to see
+            PostQuitMessage(static_cast<int>(msg.wParam));
+            return;
+        }
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
+}
 
 uint8_t AddClamped(uint8_t value, int8_t offset) {
     const int v = value + offset;
@@ -68,7 +83,7 @@ void Blur(TBitmap* Source, TBitmap* Dest, uint16_t N) {
                     if (x + dx >= 0 && y + dy >= 0 && x + dx < w && y + dy < h)
                         b = MiddleColor(b, src->Pixels(x + dx, y + dy));
             dst->SetPixels(x, y, b);
-            Application->ProcessMessages();  // a slow blur keeps the program answering
+            RunPendingMessages();
         }
     }
 }
