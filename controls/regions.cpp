@@ -49,6 +49,32 @@ void DeleteRegion(HRGN& rgn) {
 
 }  // namespace
 
+HRGN CreateRgnFromNonWhite(TBitmap* Mask) {
+    if (!Mask || Mask->Empty()) return nullptr;
+    const TFBitmap pixels(Mask->Handle());
+    const int w = pixels.PixelWidth, h = pixels.PixelHeight;
+    HRGN region = CreateRectRgn(0, 0, w, h);
+    auto white = [&](int x, int y) {
+        const uint8_t* p = pixels.RowTable[y] + 3 * x;
+        return p[0] == 255 && p[1] == 255 && p[2] == 255;
+    };
+    for (int x = 0; x < w; ++x) {
+        int y = 0;
+        while (y < h) {
+            if (!white(x, y)) {
+                ++y;
+                continue;
+            }
+            const int start = y;
+            while (y < h && white(x, y)) ++y;
+            HRGN run = CreateRectRgn(x, start, x + 1, y);
+            CombineRgn(region, region, run, RGN_DIFF);
+            DeleteObject(run);
+        }
+    }
+    return region;
+}
+
 TepRegionForm::TepRegionForm(TComponent* AOwner)
     : TGraphicControl(AOwner), mask_(nullptr), picture_(nullptr), windowRegion_(nullptr) {
     TWinControl* owner = OwnerControl();

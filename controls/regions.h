@@ -18,6 +18,12 @@
 #include "vcl/Controls.h"
 #include "vcl/Graphics.h"
 
+// The region of a mask's NON-WHITE pixels (the convention of the region-
+// shaped controls): the full rectangle of the mask less, column by column,
+// every vertical run of pure white pixels. Null for an empty mask; the
+// caller owns the region.
+HRGN CreateRgnFromNonWhite(TBitmap* Mask);
+
 // One region handle and the control it belongs to.
 class TepRegionType : public TPersistent {
 public:

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "controls/VCLBase.h"
+#include "control_support.h"
 #include "pixel_support.h"
 #include "tests/support/Input.h"
 #include "vcl/Forms.h"
@@ -61,15 +62,6 @@ using TGButton = TTestButton<TButtonGControl>;
 using TGTButton = TTestButton<TButtonGTControl>;
 using TCButton = TTestButton<TButtonCControl>;
 
-// What a control paints, on a bitmap of its size.
-std::unique_ptr<TBitmap> PaintOf(TControl* control) {
-    auto bitmap = std::make_unique<TBitmap>();
-    bitmap->SetSize(control->Width(), control->Height());
-    control->Perform(WM_PAINT, reinterpret_cast<WPARAM>(bitmap->Canvas()->Handle()), 0);
-    bitmap->Changed();
-    return bitmap;
-}
-
 // A strip of four 3 x 3 cells in red, lime, blue and yellow, each with a
 // magenta bottom-left pixel (the key of its cell).
 void PaintStrip(TBitmap& strip, int cells) {
@@ -90,43 +82,20 @@ BOOL WINAPI RecordPlay(LPCSTR sound, UINT flags) {
     return TRUE;
 }
 
-// The smallest wave file: one silent sample.
-std::vector<uint8_t> TinyWave() {
-    const uint8_t bytes[] = {'R', 'I', 'F', 'F', 38, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0,
-                             1,   0,   1,   0,   0x11, 0x2B, 0, 0, 0x11, 0x2B, 0, 0, 1, 0, 8, 0,
-                             'd', 'a', 't', 'a', 2, 0, 0, 0, 0x80, 0x80};
-    return std::vector<uint8_t>(bytes, bytes + sizeof(bytes));
-}
-
-class ControlBasesTest : public ::testing::Test {
+class ControlBasesTest : public TFormFixture {
 protected:
+    ControlBasesTest() : TFormFixture(300, 200, 200, 120, static_cast<TColor>(0x00AA00)) {}
     void SetUp() override {
-        form = new TForm(Application);
-        form->SetBorderStyle(bsNone);
-        form->SetBounds(300, 200, 200, 120);
-        form->SetColor(static_cast<TColor>(0x00AA00));
+        TFormFixture::SetUp();
         oldPlay = SndPlaySoundProc;
         SndPlaySoundProc = RecordPlay;
         playedFlags.clear();
     }
     void TearDown() override {
-        delete form;
+        TFormFixture::TearDown();
         SndPlaySoundProc = oldPlay;
     }
-    void Show() {
-        form->Show();
-        UpdateWindow(form->Handle());
-        PumpMessages(30);
-    }
-    template <typename C>
-    C* Place(int left, int top, int width, int height) {
-        auto* c = new C(form);
-        c->SetParent(form);
-        c->SetBounds(left, top, width, height);
-        return c;
-    }
 
-    TForm* form = nullptr;
     TSndPlaySoundProc oldPlay = nullptr;
 };
 
@@ -140,7 +109,7 @@ TEST_F(ControlBasesTest, TransparentFaceShowsParentAndSiblingsBelowOnly) {
     auto* above = Place<TFace>(40, 20, 30, 30);
     above->SetColor(clRed);
 
-    auto painted = PaintOf(face);
+    auto painted = PaintOf(face, clWhite);
     TCanvas* c = painted->Canvas();
     EXPECT_EQ(c->Pixels(5, 5), clBlue) << "the sibling below shows through";
     EXPECT_EQ(c->Pixels(15, 15), static_cast<TColor>(0x00AA00)) << "then the parent";
@@ -149,7 +118,7 @@ TEST_F(ControlBasesTest, TransparentFaceShowsParentAndSiblingsBelowOnly) {
 
     face->SetTransparent(false);
     face->SetColor(clYellow);
-    painted = PaintOf(face);
+    painted = PaintOf(face, clWhite);
     EXPECT_EQ(painted->Canvas()->Pixels(5, 5), clYellow);
 }
 
@@ -157,7 +126,7 @@ TEST_F(ControlBasesTest, EffectsWorkOnWhatWasPaintedBeforeThem) {
     auto* face = Place<TFace>(10, 10, 6, 6);
     face->SetColor(static_cast<TColor>(0x8040C8));
     face->Effects = true;
-    auto painted = PaintOf(face);
+    auto painted = PaintOf(face, clWhite);
     TCanvas* c = painted->Canvas();
     EXPECT_EQ(c->Pixels(4, 4), static_cast<TColor>(0x402064)) << "the background, halved";
     EXPECT_EQ(c->Pixels(1, 1), static_cast<TColor>(0x7F7F7F)) << "the face drawn before the effects, halved";
@@ -216,7 +185,7 @@ TEST_F(ControlBasesTest, GlyphCellFollowsTheButtonState) {
         button->SetEnabled(c.enabled);
         button->MouseInside = c.hot;
         button->Pressed = c.pressed;
-        auto painted = PaintOf(button);
+        auto painted = PaintOf(button, clWhite);
         EXPECT_EQ(painted->Canvas()->Pixels(1, 1), c.expected)
             << c.cells << " cells, enabled " << c.enabled << " hot " << c.hot << " pressed " << c.pressed;
         EXPECT_EQ(painted->Canvas()->Pixels(0, 2), ColorToRGB(button->Color())) << "the key pixel shows the background";

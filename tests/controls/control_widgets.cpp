@@ -10,6 +10,7 @@
 #include "controls/MediaLib.h"
 #include "controls/TFlatComboBoxUnit.h"
 #include "controls/wavctrl.h"
+#include "control_support.h"
 #include "pixel_support.h"
 #include "tests/support/Input.h"
 #include "tests/support/Pixels.h"
@@ -21,40 +22,10 @@ namespace {
 
 constexpr TColor kDarkGrey = static_cast<TColor>(0x1F1F1F);
 
-class WidgetsTest : public ::testing::Test {
+class WidgetsTest : public TFormFixture {
 protected:
-    void SetUp() override {
-        form = new TForm(Application);
-        form->SetBorderStyle(bsNone);
-        form->SetBounds(250, 150, 300, 140);
-        form->SetColor(clBlack);
-    }
-    void TearDown() override { delete form; }
-    void Show() {
-        form->Show();
-        UpdateWindow(form->Handle());
-        PumpMessages(30);
-    }
-    template <typename C>
-    C* Place(int left, int top, int width, int height) {
-        auto* c = new C(form);
-        c->SetParent(form);
-        c->SetBounds(left, top, width, height);
-        return c;
-    }
-    TForm* form = nullptr;
+    WidgetsTest() : TFormFixture(250, 150, 300, 140, clBlack) {}
 };
-
-// What a graphic control paints over a lime background.
-std::unique_ptr<TBitmap> PaintOf(TControl* control) {
-    auto bitmap = std::make_unique<TBitmap>();
-    bitmap->SetSize(control->Width(), control->Height());
-    bitmap->Canvas()->Brush()->SetColor(clLime);
-    bitmap->Canvas()->FillRect(TRect(0, 0, control->Width(), control->Height()));
-    control->Perform(WM_PAINT, reinterpret_cast<WPARAM>(bitmap->Canvas()->Handle()), 0);
-    bitmap->Changed();
-    return bitmap;
-}
 
 // The combo box as it shows on the screen, window edge included.
 TPixelImage ScreenOf(TWinControl* control) {
@@ -327,13 +298,6 @@ TEST_F(WidgetsTest, SplitterResizesWithinLimitsAndEscapeCancels) {
 // ---------------------------------------------------------------------------
 
 namespace {
-
-std::vector<uint8_t> TinyWave() {
-    const uint8_t bytes[] = {'R', 'I', 'F', 'F', 38, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0,
-                             1,   0,   1,   0,   0x11, 0x2B, 0, 0, 0x11, 0x2B, 0, 0, 1, 0, 8, 0,
-                             'd', 'a', 't', 'a', 2, 0, 0, 0, 0x80, 0x80};
-    return std::vector<uint8_t>(bytes, bytes + sizeof(bytes));
-}
 
 void Fill(TepWave* wave, const std::vector<uint8_t>& bytes) {
     TMemoryStream stream;

@@ -7,6 +7,7 @@
 
 #include "controls/Bmputils.h"
 #include "controls/eputils.h"
+#include "controls/regions.h"
 #include "pixel_support.h"
 
 using namespace pixels;
@@ -245,4 +246,51 @@ TEST(RegionData, StoredBlocksAreCheckedBeforeUse) {
     EXPECT_FALSE(IsValidRegionData(nullptr, 64));
 
     EXPECT_TRUE(RegionDataOf(nullptr).empty());
+}
+
+TEST(MaskScanners, NonWhiteConventionKeepsEverythingButPureWhite) {
+    // Grey and black are inside; only pure white is cut out, whole columns
+    // and runs reaching the bottom included.
+    TBitmap mask;
+    Paint(mask, {"#.G.", "#.##", "..G.", "#..."}, {{'#', clBlack}, {'G', clGray}, {'.', clWhite}});
+    HRGN region = CreateRgnFromNonWhite(&mask);
+    ASSERT_NE(region, nullptr);
+    HRGN expected = RegionOf({{0, 0, 1, 2}, {2, 0, 3, 3}, {3, 1, 4, 2}, {0, 3, 1, 4}});
+    EXPECT_TRUE(EqualRgn(region, expected));
+    DeleteObject(expected);
+    DeleteObject(region);
+
+    TBitmap white, empty;
+    PaintMask(white, {"...", "..."});
+    region = CreateRgnFromNonWhite(&white);
+    RECT box;
+    EXPECT_EQ(GetRgnBox(region, &box), NULLREGION);
+    DeleteObject(region);
+    EXPECT_EQ(CreateRgnFromNonWhite(&empty), nullptr);
+}
+
+TEST(BitSetAndDibs, GrowingBitsAndInvalidHandles) {
+    eputils::TBits bits;
+    bits.SetBit(40, true);
+    EXPECT_EQ(bits.BitCount, 41);
+    EXPECT_EQ(bits.Words.size(), 2u);
+    EXPECT_EQ(bits.OpenBit(), 0);
+    EXPECT_TRUE(bits.GetBit(40));
+    EXPECT_FALSE(bits.GetBit(41)) << "outside the set";
+    for (int i = 0; i < 40; ++i) bits.SetBit(i, true);
+    EXPECT_EQ(bits.OpenBit(), 41) << "none clear: the count";
+    bits.SetSize(-1);
+    EXPECT_EQ(bits.BitCount, 41) << "a negative size is ignored";
+
+    BITMAPINFO info{};
+    uint8_t pixels[64];
+    EXPECT_THROW(GetDIB(reinterpret_cast<HBITMAP>(static_cast<uintptr_t>(0x1234)), nullptr, &info, pixels),
+                 EInvalidGraphic);
+    TBitmap bitmap;
+    Paint(bitmap, {"R."}, {{'R', clRed}, {'.', clWhite}});
+    ASSERT_TRUE(GetDIB(bitmap.Handle(), nullptr, &info, pixels));
+    EXPECT_EQ(info.bmiHeader.biWidth, 2);
+    EXPECT_EQ(info.bmiHeader.biBitCount, 24);
+    EXPECT_EQ(pixels[2], 0xFF) << "red of the first pixel";
+    EXPECT_EQ(pixels[3], 0xFF);
 }
