@@ -384,17 +384,13 @@ void TButtonGControl::Publish(TClassInfo& info) { PublishButton<TButtonGControl>
 TButtonCControl::TButtonCControl(TComponent* AOwner) : TButtonControl<TEffectCControl>(AOwner) {}
 
 void TButtonCControl::Dispatch(TMessage& Message) {
-    switch (Message.Msg) {
-        case WM_ERASEBKGND:
-            Message.Result = 1;
-            return;
-        case CM_ENABLEDCHANGED:
-            TButtonControl<TEffectCControl>::Dispatch(Message);
-            Repaint();
-            return;
-        default:
-            if (!HandleHotMessage(Message)) TButtonControl<TEffectCControl>::Dispatch(Message);
+    if (Message.Msg == CM_ENABLEDCHANGED) {
+        TButtonControl<TEffectCControl>::Dispatch(Message);
+        Repaint();
+        return;
     }
+    // WM_ERASEBKGND is swallowed by the windowed base.
+    if (!HandleHotMessage(Message)) TButtonControl<TEffectCControl>::Dispatch(Message);
 }
 
 void TButtonCControl::Publish(TClassInfo& info) { PublishButton<TButtonCControl>(info, false); }

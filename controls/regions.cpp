@@ -49,6 +49,35 @@ void DeleteRegion(HRGN& rgn) {
 
 }  // namespace
 
+// The object behind HookProc. It hands the window's messages to its
+// component; a component freed while another hook sits above this one in
+// the window's chain leaves it behind as a plain pass-through, which goes
+// with the window.
+class TRegionHook : public TObject {
+public:
+    explicit TRegionHook(TepRegionForm* form) : Form(form) {
+        Proc = MakeObjectInstance(TWndMethod::Of<&TRegionHook::WndProc>(this));
+    }
+
+    void WndProc(TMessage& Message) {
+        if (Form) {
+            Form->WndProc1(Message);
+            return;
+        }
+        Message.Result = CallWindowProcA(Old, Window, Message.Msg, Message.WParam, Message.LParam);
+        if (Message.Msg == WM_NCDESTROY) {
+            WNDPROC proc = Proc;
+            delete this;
+            FreeObjectInstance(proc);
+        }
+    }
+
+    TepRegionForm* Form;
+    HWND Window = nullptr;
+    WNDPROC Old = nullptr;
+    WNDPROC Proc = nullptr;
+};
+
 HRGN CreateRgnFromNonWhite(TBitmap* Mask) {
     if (!Mask || Mask->Empty()) return nullptr;
     const TFBitmap pixels(Mask->Handle());
@@ -85,9 +114,12 @@ TepRegionForm::TepRegionForm(TComponent* AOwner)
     mask_ = new TBitmap;
     picture_ = new TPicture;
     if (!Designing(this) && !Designing(AOwner)) {
-        HookProc = MakeObjectInstance(TWndMethod::Of<&TepRegionForm::WndProc1>(this));
+        hook_ = new TRegionHook(this);
+        HookProc = hook_->Proc;
         hookedWindow_ = owner->Handle();
         OldWindowProc = reinterpret_cast<WNDPROC>(GetWindowLongPtrA(hookedWindow_, GWLP_WNDPROC));
+        hook_->Window = hookedWindow_;
+        hook_->Old = OldWindowProc;
         SetWindowLongPtrA(hookedWindow_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(HookProc));
     }
 }
@@ -106,10 +138,16 @@ TepRegionForm::~TepRegionForm() {
 TWinControl* TepRegionForm::OwnerControl() const { return dynamic_cast<TWinControl*>(Owner()); }
 
 void TepRegionForm::Unhook() {
-    if (IsWindow(hookedWindow_) &&
-        reinterpret_cast<WNDPROC>(GetWindowLongPtrA(hookedWindow_, GWLP_WNDPROC)) == HookProc)
-        SetWindowLongPtrA(hookedWindow_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(OldWindowProc));
-    FreeObjectInstance(HookProc);
+    const bool alive = IsWindow(hookedWindow_) != FALSE;
+    const bool onTop = alive && reinterpret_cast<WNDPROC>(GetWindowLongPtrA(hookedWindow_, GWLP_WNDPROC)) == HookProc;
+    if (onTop) SetWindowLongPtrA(hookedWindow_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(OldWindowProc));
+    if (onTop || !alive) {
+        delete hook_;
+        FreeObjectInstance(HookProc);
+    } else {
+        hook_->Form = nullptr;  // still in the window's chain: it passes messages on from now
+    }
+    hook_ = nullptr;
     HookProc = nullptr;
     hookedWindow_ = nullptr;
 }

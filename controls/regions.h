@@ -24,6 +24,8 @@
 // caller owns the region.
 HRGN CreateRgnFromNonWhite(TBitmap* Mask);
 
+class TRegionHook;
+
 // One region handle and the control it belongs to.
 class TepRegionType : public TPersistent {
 public:
@@ -95,8 +97,11 @@ protected:
     void WndProc1(TMessage& Message);
 
 private:
+    friend class TRegionHook;
     static void Publish(TClassInfo& info);
     TWinControl* OwnerControl() const;
+    // Ends the hook: the window's procedure is restored when the hook is on
+    // top of its chain; otherwise the hook stays as a plain pass-through.
     void Unhook();
     void DeleteDrawingRegions();
 
@@ -111,4 +116,5 @@ private:
     HRGN shadowRegion_ = nullptr;
     HRGN clientRegion_ = nullptr;
     HWND hookedWindow_ = nullptr;
+    TRegionHook* hook_ = nullptr;
 };

@@ -118,6 +118,25 @@ TEST_F(RegionFormTest, HookSwallowsErasingUntilTheComponentGoes) {
     EXPECT_EQ(ErasedColor(), clRed) << "without the component the form erases again";
 }
 
+namespace {
+WNDPROC outerOld = nullptr;
+LRESULT CALLBACK OuterHook(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
+    return CallWindowProcA(outerOld, window, msg, wParam, lParam);
+}
+}  // namespace
+
+TEST_F(RegionFormTest, ComponentFreedUnderAnotherHookLeavesAPassThrough) {
+    // Someone hooks the form after the component; the component goes first.
+    outerOld = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrA(form->Handle(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&OuterHook)));
+    delete skin;
+    skin = nullptr;
+    EXPECT_EQ(ErasedColor(), clRed) << "messages pass on to the form";
+    SetWindowTextA(form->Handle(), "still answering");
+    EXPECT_EQ(form->Caption(), "still answering");
+    form->DestroyHandle();  // the pass-through goes with the window
+}
+
 TEST_F(RegionFormTest, HookEndsWithTheWindow) {
     form->DestroyHandle();
     EXPECT_EQ(skin->HookProc, nullptr);
