@@ -1,0 +1,141 @@
+// Exceptions in event handlers: they stop at the window procedure and reach
+// Application->HandleException, which hands them to OnException or shows
+// the standard error box; EAbort stays silent; the handling and the box are
+// replaceable procedures. The program goes on in every case.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/support/Input.h"
+#include "tests/vcl/forms_support.h"
+#include "vcl/ExtCtrls.h"
+
+namespace {
+
+// Throws from its OnClick: EConvertError, or EAbort when told to.
+class TFaulty : public TGraphicControl {
+public:
+    explicit TFaulty(TComponent* owner) : TGraphicControl(owner) {
+        OnClick = TNotifyEvent::Of<&TFaulty::Clicked>(this);
+    }
+    void Clicked(TObject*) {
+        ++clicks;
+        if (abort) Abort();
+        throw EConvertError("'x' is not a valid integer value");
+    }
+    int clicks = 0;
+    bool abort = false;
+};
+
+struct TCatcher : TObject {
+    void Caught(TObject* sender, Exception* e) {
+        senders.push_back(sender);
+        messages.push_back(e->Message);
+        classes.push_back(e->ClassName());
+    }
+    std::vector<TObject*> senders;
+    std::vector<AnsiString> messages;
+    std::vector<AnsiString> classes;
+};
+
+class HandlerExceptions : public testing::Test {
+protected:
+    void SetUp() override {
+        form_.reset(NewTestForm(100, 400, 100, 60));
+        faulty_ = new TFaulty(form_.get());
+        faulty_->SetBounds(0, 0, 100, 60);
+        faulty_->SetParent(form_.get());
+        form_->HandleNeeded();
+        Application->OnException = TExceptionEvent::Of<&TCatcher::Caught>(&catcher_);
+    }
+    void TearDown() override {
+        Application->OnException = nullptr;
+        HandleExceptionProc = StandardHandleException;
+        ShowExceptionProc = StandardShowException;
+    }
+    std::unique_ptr<TForm> form_;
+    TFaulty* faulty_ = nullptr;
+    TCatcher catcher_;
+};
+
+TEST_F(HandlerExceptions, ExceptionFromAWindowMessageReachesOnExceptionAndLifeGoesOn) {
+    Click(form_->Handle(), 10, 10);
+    Click(form_->Handle(), 10, 10);
+    EXPECT_EQ(faulty_->clicks, 2);
+    ASSERT_EQ(catcher_.messages.size(), 2u);
+    EXPECT_EQ(catcher_.messages[0], "'x' is not a valid integer value");
+    EXPECT_EQ(catcher_.classes[0], "EConvertError");
+    EXPECT_EQ(GetCaptureControl(), nullptr) << "the capture of the click is given back";
+
+    faulty_->abort = true;
+    Click(form_->Handle(), 10, 10);
+    EXPECT_EQ(catcher_.messages.size(), 2u) << "EAbort is silent";
+}
+
+TEST_F(HandlerExceptions, ExceptionFromATimerReachesOnException) {
+    struct TThrower : TObject {
+        void Tick(TObject* sender) {
+            static_cast<TTimer*>(sender)->SetEnabled(false);
+            throw EInvalidOperation("timer went wrong");
+        }
+    } thrower;
+    TTimer timer(nullptr);
+    timer.SetInterval(10);
+    timer.SetOnTimer(TNotifyEvent::Of<&TThrower::Tick>(&thrower));
+    EXPECT_TRUE(PumpUntil([&] { return !catcher_.messages.empty(); }));
+    EXPECT_EQ(catcher_.messages.at(0), "timer went wrong");
+}
+
+// The texts of the visible message boxes of this thread titled title.
+std::vector<std::string> boxTexts;
+AnsiString boxTitle;
+
+BOOL CALLBACK collectStatic(HWND wnd, LPARAM) {
+    char text[256] = {};
+    char cls[32] = {};
+    GetClassNameA(wnd, cls, sizeof(cls));
+    if (lstrcmpiA(cls, "Static") == 0 && GetWindowTextA(wnd, text, sizeof(text)) > 0) boxTexts.push_back(text);
+    return TRUE;
+}
+
+// Closes the error box once it shows, noting its texts.
+BOOL CALLBACK closeBox(HWND wnd, LPARAM) {
+    char title[256] = {};
+    GetWindowTextA(wnd, title, sizeof(title));
+    if (IsWindowVisible(wnd) && boxTitle == title) {
+        EnumChildWindows(wnd, collectStatic, 0);
+        PostMessageA(wnd, WM_COMMAND, IDOK, 0);
+    }
+    return TRUE;
+}
+
+void CALLBACK watchForBox(HWND, UINT, UINT_PTR, DWORD) { EnumThreadWindows(GetCurrentThreadId(), closeBox, 0); }
+
+TEST_F(HandlerExceptions, WithoutOnExceptionTheStandardErrorBoxShowsTheMessage) {
+    Application->OnException = nullptr;
+    boxTexts.clear();
+    boxTitle = Application->Title();
+    UINT_PTR watcher = SetTimer(nullptr, 0, 50, watchForBox);
+    Click(form_->Handle(), 10, 10);  // returns once the box is closed
+    KillTimer(nullptr, watcher);
+    EXPECT_NE(std::find(boxTexts.begin(), boxTexts.end(), "'x' is not a valid integer value."), boxTexts.end())
+        << "the message, ended with a full stop";
+}
+
+TEST_F(HandlerExceptions, HandlingAndDisplayAreReplaceable) {
+    static std::vector<AnsiString> seen;
+    seen.clear();
+    HandleExceptionProc = [](TApplication* app, TObject* sender, const std::exception_ptr& error) {
+        seen.push_back("handled");
+        StandardHandleException(app, sender, error);
+    };
+    ShowExceptionProc = [](TApplication*, Exception* e) { seen.push_back("shown: " + e->Message); };
+    Application->OnException = nullptr;
+    Click(form_->Handle(), 10, 10);
+    EXPECT_EQ(seen, (std::vector<AnsiString>{"handled", "shown: 'x' is not a valid integer value"}));
+}
+
+}  // namespace

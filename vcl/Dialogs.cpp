@@ -1,0 +1,62 @@
+// The colour dialog (see Dialogs.h).
+#include "vcl/Dialogs.h"
+
+#include <commdlg.h>
+
+const TClassInfo TColorDialog::ClassInfo{"TColorDialog", &TComponent::ClassInfo, VirtualCreate<TColorDialog>,
+                                         &TColorDialog::Publish};
+
+namespace {
+
+const bool registered = [] {
+    RegisterClass(&TColorDialog::ClassInfo);
+    return true;
+}();
+
+const TEnumInfo colorDialogOptionInfo{"TColorDialogOption",
+                                      {"cdFullOpen", "cdPreventFullOpen", "cdShowHelp", "cdSolidColor", "cdAnyColor"}};
+
+const int kCustomColorCount = 16;
+
+AnsiString customColorName(int index) { return AnsiString("Color") + static_cast<char>('A' + index); }
+
+}  // namespace
+
+const TEnumInfo& EnumInfoOf(TColorDialogOption) { return colorDialogOptionInfo; }
+
+TColorDialog::TColorDialog(TComponent* AOwner) : TComponent(AOwner), customColors_(new TStringList) {}
+
+TColorDialog::~TColorDialog() { delete customColors_; }
+
+bool TColorDialog::Execute() {
+    COLORREF custom[kCustomColorCount];
+    for (int i = 0; i < kCustomColorCount; ++i) {
+        AnsiString value = customColors_->Values(customColorName(i));
+        int color = 0;
+        custom[i] = TryStrToInt("$" + value, color) && !value.empty() ? static_cast<COLORREF>(color) : RGB(255, 255, 255);
+    }
+    static const DWORD flags[] = {CC_FULLOPEN, CC_PREVENTFULLOPEN, CC_SHOWHELP, CC_SOLIDCOLOR, CC_ANYCOLOR};
+    CHOOSECOLORA cc{};
+    cc.lStructSize = sizeof(cc);
+    cc.hwndOwner = GetActiveWindow();
+    cc.rgbResult = static_cast<COLORREF>(ColorToRGB(color_));
+    cc.lpCustColors = custom;
+    cc.Flags = CC_RGBINIT;
+    for (int i = 0; i < 5; ++i)
+        if (options_.Contains(static_cast<TColorDialogOption>(i))) cc.Flags |= flags[i];
+    if (!ChooseColorA(&cc)) return false;
+    color_ = static_cast<TColor>(cc.rgbResult);
+    customColors_->BeginUpdate();
+    customColors_->Clear();
+    for (int i = 0; i < kCustomColorCount; ++i)
+        customColors_->Add(customColorName(i) + "=" + IntToHex(static_cast<int>(custom[i]), 6));
+    customColors_->EndUpdate();
+    return true;
+}
+
+void TColorDialog::Publish(TClassInfo& info) {
+    TPublisher<TColorDialog> p(info);
+    p.Prop<&TColorDialog::Color, &TColorDialog::SetColor>("Color").Type("TColor").Default(clBlack);
+    p.Prop<&TColorDialog::CustomColors, &TColorDialog::SetCustomColors>("CustomColors");
+    p.Prop<&TColorDialog::Options, &TColorDialog::SetOptions>("Options");
+}

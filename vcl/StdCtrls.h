@@ -1,0 +1,243 @@
+// StdCtrls: the label (a graphic control drawing its caption), and the list
+// box and combo box, which wrap the system's LISTBOX and COMBOBOX window
+// classes (superclassed, see Controls.h) with owner drawing through
+// CN_DRAWITEM / CN_MEASUREITEM and notifications through CN_COMMAND.
+//
+// Items of the list and combo box live in the control, and the window
+// mirrors them: the items and the selected index survive RecreateWnd and
+// may be filled before the window exists.
+#pragma once
+
+#include <windows.h>
+
+#include "vcl/Controls.h"
+
+// ---------------------------------------------------------------------------
+// TLabel
+// ---------------------------------------------------------------------------
+class TCustomLabel : public TGraphicControl {
+public:
+    static const TClassInfo ClassInfo;
+    TClass ClassType() const override { return &ClassInfo; }
+    explicit TCustomLabel(TComponent* AOwner);
+
+    TAlignment Alignment() const { return alignment_; }
+    void SetAlignment(TAlignment Value);
+    // Without a background of its own: the parent shows through.
+    bool Transparent() const { return transparent_; }
+    void SetTransparent(bool Value);
+    // "&x" underlines x and "&&" shows "&".
+    bool ShowAccelChar() const { return showAccelChar_; }
+    void SetShowAccelChar(bool Value);
+
+    void Dispatch(TMessage& Message) override;
+
+protected:
+    void Paint() override;
+    // Draws the caption into r with DrawTextA flags (DT_CALCRECT measures).
+    void DoDrawText(RECT& r, UINT flags);
+
+private:
+    TAlignment alignment_ = taLeftJustify;
+    bool transparent_ = false;
+    bool showAccelChar_ = true;
+};
+
+class TLabel : public TCustomLabel {
+public:
+    static const TClassInfo ClassInfo;
+    TClass ClassType() const override { return &ClassInfo; }
+    explicit TLabel(TComponent* AOwner) : TCustomLabel(AOwner) {}
+
+private:
+    static void Publish(TClassInfo& info);
+};
+
+// ---------------------------------------------------------------------------
+// Owner drawing
+// ---------------------------------------------------------------------------
+
+// The state of an item being drawn: the bits of DRAWITEMSTRUCT.itemState.
+enum TOwnerDrawStateItem {
+    odSelected, odGrayed, odDisabled, odChecked, odFocused, odDefault, odHotLight, odInactive, odNoAccel,
+    odNoFocusRect, odReserved1, odReserved2, odComboBoxEdit
+};
+const TEnumInfo& EnumInfoOf(TOwnerDrawStateItem);
+using TOwnerDrawState = Set<TOwnerDrawStateItem>;
+
+using TDrawItemEvent = Closure<void(TWinControl* Control, int Index, TRect Rect, TOwnerDrawState State)>;
+
+// ---------------------------------------------------------------------------
+// What list and combo boxes share
+// ---------------------------------------------------------------------------
+struct TListMessages;
+
+// The items, the selected index and the owner drawing of list and combo
+// boxes. The items live in the control and the window mirrors them.
+class TCustomListControl : public TWinControl {
+public:
+    static const TClassInfo ClassInfo;
+    TClass ClassType() const override { return &ClassInfo; }
+    ~TCustomListControl() override;
+
+    TStrings* Items() const { return items_; }
+    void SetItems(TStrings* Value) { items_->Assign(Value); }
+    // The selected item, -1 for none. Setting it raises no event.
+    int ItemIndex() const;
+    void SetItemIndex(int Value);
+    // Height of the items: for the owner-draw styles the stored value (a
+    // new one re-creates the window), otherwise the window's.
+    int ItemHeight() const;
+    void SetItemHeight(int Value);
+    virtual bool IsOwnerDraw() const = 0;
+
+    TControlCanvas* Canvas() const { return canvas_; }
+    TDrawItemEvent OnDrawItem;
+
+    void Dispatch(TMessage& Message) override;
+
+protected:
+    TCustomListControl(TComponent* AOwner, const TListMessages& Messages);
+    // The new window gets the items, the item height and the selection.
+    void CreateWnd() override;
+    void DestroyWnd() override;
+    // Draws one item on Canvas: OnDrawItem, or the brush and the text.
+    virtual void DrawItem(int Index, const TRect& Rect, TOwnerDrawState State);
+
+private:
+    void CNDrawItem(TMessage& Message);
+
+    const TListMessages& messages_;
+    TStrings* items_;
+    TControlCanvas* canvas_;
+    int itemIndex_ = -1;  // while there is no window
+    int itemHeight_ = 16;
+};
+
+// ---------------------------------------------------------------------------
+// TListBox
+// ---------------------------------------------------------------------------
+enum TListBoxStyle { lbStandard, lbOwnerDrawFixed, lbOwnerDrawVariable };
+const TEnumInfo& EnumInfoOf(TListBoxStyle);
+
+class TCustomListBox : public TCustomListControl {
+public:
+    static const TClassInfo ClassInfo;
+    TClass ClassType() const override { return &ClassInfo; }
+    explicit TCustomListBox(TComponent* AOwner);
+    ~TCustomListBox() override;
+
+    TListBoxStyle Style() const { return style_; }
+    void SetStyle(TListBoxStyle Value);
+    bool IsOwnerDraw() const override { return style_ != lbStandard; }
+    // The window's height is a whole number of items.
+    bool IntegralHeight() const { return integralHeight_; }
+    void SetIntegralHeight(bool Value);
+    // bsSingle (a sunken edge) or bsNone.
+    TFormBorderStyle BorderStyle() const { return borderStyle_; }
+    void SetBorderStyle(TFormBorderStyle Value);
+    int Columns() const { return columns_; }
+    void SetColumns(int Value);
+    bool MultiSelect() const { return multiSelect_; }
+    void SetMultiSelect(bool Value);
+    bool ExtendedSelect() const { return extendedSelect_; }
+    void SetExtendedSelect(bool Value);
+    // The index of the item at p (client coordinates), or -1.
+    int ItemAtPos(const TPoint& p) const;
+    TRect ItemRect(int Index) const;
+
+    void Dispatch(TMessage& Message) override;
+
+protected:
+    void CreateParams(TCreateParams& Params) override;
+    void CreateWnd() override;
+
+private:
+    TListBoxStyle style_ = lbStandard;
+    bool integralHeight_ = false;
+    int columns_ = 0;
+    bool multiSelect_ = false;
+    bool extendedSelect_ = true;
+    TFormBorderStyle borderStyle_ = bsSingle;
+};
+
+class TListBox : public TCustomListBox {
+public:
+    static const TClassInfo ClassInfo;
+    TClass ClassType() const override { return &ClassInfo; }
+    explicit TListBox(TComponent* AOwner) : TCustomListBox(AOwner) {}
+
+private:
+    static void Publish(TClassInfo& info);
+};
+
+// ---------------------------------------------------------------------------
+// TComboBox
+// ---------------------------------------------------------------------------
+enum TComboBoxStyle { csDropDown, csSimple, csDropDownList, csOwnerDrawFixed, csOwnerDrawVariable };
+const TEnumInfo& EnumInfoOf(TComboBoxStyle);
+
+class TCustomComboBox : public TCustomListControl {
+public:
+    static const TClassInfo ClassInfo;
+    TClass ClassType() const override { return &ClassInfo; }
+    explicit TCustomComboBox(TComponent* AOwner);
+    ~TCustomComboBox() override;
+
+    // A new style re-creates the window.
+    TComboBoxStyle Style() const { return style_; }
+    void SetStyle(TComboBoxStyle Value);
+    bool IsOwnerDraw() const override { return style_ == csOwnerDrawFixed || style_ == csOwnerDrawVariable; }
+    int DropDownCount() const { return dropDownCount_; }
+    void SetDropDownCount(int Value) { dropDownCount_ = Value; }
+    int MaxLength() const { return maxLength_; }
+    void SetMaxLength(int Value);
+    bool DroppedDown() const;
+    void SetDroppedDown(bool Value);
+    // The edit window of csDropDown and csSimple, and the list window.
+    HWND EditHandle() const { return editWnd_; }
+    HWND ListHandle() const;
+
+    // The user chose another item or edited the text.
+    TNotifyEvent OnChange;
+    TNotifyEvent OnDropDown;
+
+    void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
+    void WndProc(TMessage& Message) override;
+    void Dispatch(TMessage& Message) override;
+
+protected:
+    void CreateParams(TCreateParams& Params) override;
+    void CreateWnd() override;
+    void DestroyWnd() override;
+    virtual void Change();
+    virtual void DropDown();
+    // Messages of the edit window (csDropDown, csSimple), which the combo
+    // box subclasses; the default passes them to ComboProc.
+    virtual void ComboWndProc(TMessage& Message, HWND ComboWnd, WNDPROC ComboProc);
+
+private:
+    void CNCommand(TMessage& Message);
+    void EditWndProc(TMessage& Message);
+    void UnhookEdit();
+    // The window height to ask for: the closed field plus room for the
+    // dropped list.
+    int DroppedHeight(int closedHeight) const;
+
+    TComboBoxStyle style_ = csDropDown;
+    int dropDownCount_ = 8;
+    int maxLength_ = 0;
+    HWND editWnd_ = nullptr;
+    WNDPROC editProc_ = nullptr;      // the edit's own procedure
+    WNDPROC editInstance_ = nullptr;  // ours, in its place
+};
+
+class TComboBox : public TCustomComboBox {
+public:
+    static const TClassInfo ClassInfo;
+    TClass ClassType() const override { return &ClassInfo; }
+    explicit TComboBox(TComponent* AOwner) : TCustomComboBox(AOwner) {}
+
+private:
+    static void Publish(TClassInfo& info);
+};
