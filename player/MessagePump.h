@@ -1,14 +1,15 @@
 // MessagePump: waiting on the user-interface thread without blocking it.
 // The note player waits for device notifications that arrive as window
-// messages on this very thread, so its waits must keep dispatching them.
+// messages on this very thread, so its waits run the application's message
+// loop meanwhile.
 #pragma once
 
 #include <windows.h>
 
 #include <functional>
 
-// Dispatches the calling thread's messages until done() holds or timeoutMs
+// Runs the application's message loop until done() holds or timeoutMs
 // milliseconds have passed, sleeping while the queue is empty; answers
-// done(). A WM_QUIT ends the wait early and is posted again, so that the
-// loop that owns it still sees it.
+// done(). Once the program is ending (the message loop has seen its quit
+// message) nothing more is awaited.
 bool ProcessMessagesUntil(const std::function<bool()>& done, DWORD timeoutMs);
