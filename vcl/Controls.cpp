@@ -130,12 +130,6 @@ std::vector<TControlCanvas*>& canvasCache() {
 }
 const size_t kCanvasCacheSize = 4;
 
-// Lets every DC held by a control canvas go: their windows are going, or
-// their clips may be stale.
-void freeDeviceContexts() {
-    std::vector<TControlCanvas*> cache = canvasCache();
-    for (TControlCanvas* c : cache) c->FreeHandle();
-}
 
 TCustomForm* formOf(TControl* c) { return GetParentForm(c); }
 
@@ -154,6 +148,11 @@ void setMouseControl(TControl* control) {
 }
 
 }  // namespace
+
+void FreeDeviceContexts() {
+    std::vector<TControlCanvas*> cache = canvasCache();
+    for (TControlCanvas* c : cache) c->FreeHandle();
+}
 
 const TEnumInfo& EnumInfoOf(TAlign) { return alignInfo; }
 const TEnumInfo& EnumInfoOf(TControlStyleItem) { return controlStyleInfo; }
@@ -868,7 +867,7 @@ void TWinControl::DestroyHandle() {
 }
 
 void TWinControl::WindowDestroyed() {
-    if (handle_) freeDeviceContexts();
+    if (handle_) FreeDeviceContexts();
     handle_ = nullptr;
     trackingMouse_ = false;
 }
@@ -1514,7 +1513,7 @@ void TWinControl::ReflectNotification(TMessage& Message) {
 void TWinControl::Dispatch(TMessage& Message) {
     switch (Message.Msg) {
         case WM_PAINT:
-            freeDeviceContexts();
+            FreeDeviceContexts();
             PaintHandler(Message);
             break;
         case WM_ERASEBKGND:
@@ -1649,12 +1648,12 @@ void TControlCanvas::CreateHandle() {
     HDC dc;
     if (TWinControl* w = dynamic_cast<TWinControl*>(control_)) {
         wnd = w->Handle();
-        dc = GetDCEx(wnd, nullptr, DCX_CACHE | DCX_CLIPSIBLINGS);
+        dc = GetDC(wnd);
     } else {
         TWinControl* parent = control_->Parent();
         if (!parent) throw EInvalidOperation(Format("Control '%s' has no parent window", control_->Name()));
         wnd = parent->Handle();
-        dc = GetDCEx(wnd, nullptr, DCX_CACHE | DCX_CLIPSIBLINGS);
+        dc = GetDC(wnd);
         if (dc) {
             SetViewportOrgEx(dc, control_->Left(), control_->Top(), nullptr);
             IntersectClipRect(dc, 0, 0, control_->Width(), control_->Height());
@@ -1708,6 +1707,12 @@ TGraphicControl::~TGraphicControl() {
     // canvas goes.
     SetParent(nullptr);
     delete canvas_;
+}
+
+void TGraphicControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
+    // A DC made for the old place would draw there.
+    canvas_->FreeHandle();
+    TControl::SetBounds(ALeft, ATop, AWidth, AHeight);
 }
 
 void TGraphicControl::Dispatch(TMessage& Message) {

@@ -599,6 +599,7 @@ public:
     ~TGraphicControl() override;
 
     TControlCanvas* Canvas() const { return canvas_; }
+    void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
     void Dispatch(TMessage& Message) override;
 
 protected:
@@ -664,6 +665,9 @@ protected:
 
 // The control whose window is wnd, or null.
 TWinControl* FindControl(HWND wnd);
+// Lets go of the DCs that control canvases keep between paints (the
+// application does so when it is idle).
+void FreeDeviceContexts();
 // The control (graphic ones included) at a screen point, or null.
 TControl* FindDragTarget(const TPoint& Pos, bool AllowDisabled);
 // The control that holds the mouse capture (a graphic control whose parent

@@ -593,6 +593,7 @@ bool TApplication::ProcessMessage(MSG& Msg) {
 }
 
 void TApplication::Idle() {
+    FreeDeviceContexts();
     CheckSynchronize();
     WaitMessage();
 }

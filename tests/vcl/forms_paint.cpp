@@ -182,4 +182,58 @@ TEST(PaintModel, ComposedBackgroundHoldsParentWindowAndLowerSiblingsOnly) {
     EXPECT_TRUE(SameColor(shot.At(60, 60), kLower));
 }
 
+TEST(PaintModel, TransparentImageLeavesItsKeyColourToWhatLiesBelow) {
+    std::unique_ptr<TForm> form(NewTestForm(60, 60, 120, 60, kFormColor));
+    TBitmap picture;
+    picture.SetSize(40, 40);
+    picture.Canvas()->Brush()->SetColor(clWhite);  // the bottom-left pixel: the key
+    picture.Canvas()->FillRect(TRect(0, 0, 40, 40));
+    picture.Canvas()->Brush()->SetColor(kUpper);
+    picture.Canvas()->FillRect(TRect(10, 10, 30, 30));
+    TImage* images[2];
+    for (int i = 0; i < 2; ++i) {
+        images[i] = new TImage(form.get());
+        images[i]->SetBounds(10 + 50 * i, 10, 40, 40);
+        images[i]->Picture()->SetBitmap(&picture);
+        images[i]->SetParent(form.get());
+    }
+    images[0]->SetTransparent(true);
+    EXPECT_FALSE(images[0]->ControlStyle().Contains(csOpaque));
+    EXPECT_TRUE(images[1]->ControlStyle().Contains(csOpaque)) << "an opaque picture covering the image";
+    ShowAndPaint(form.get());
+
+    TPixelImage shot = CaptureWindow(form->Handle());
+    EXPECT_TRUE(SameColor(shot.At(12, 12), kFormColor));
+    EXPECT_TRUE(SameColor(shot.At(30, 30), kUpper));
+    EXPECT_TRUE(SameColor(shot.At(62, 12), clWhite));
+    EXPECT_TRUE(SameColor(shot.At(80, 30), kUpper));
+}
+
+TEST(PaintModel, PaintToDrawsTheWindowWithItsGraphicAndWindowedChildren) {
+    std::unique_ptr<TForm> form(NewTestForm(60, 60, 100, 100, kFormColor));
+    auto* panel = new TPanel(form.get());
+    panel->SetBevelOuter(bvNone);
+    panel->SetColor(clWhite);
+    panel->SetBounds(0, 0, 80, 60);
+    panel->SetParent(form.get());
+    auto* solid = new TSolid(form.get(), kLower);
+    solid->SetBounds(5, 5, 20, 20);
+    solid->SetParent(panel);
+    auto* inner = new TPanel(form.get());
+    inner->SetBevelOuter(bvNone);
+    inner->SetColor(clBlack);
+    inner->SetBounds(40, 30, 30, 20);
+    inner->SetParent(panel);
+    form->HandleNeeded();
+
+    TBitmap target;
+    target.SetSize(100, 80);
+    panel->PaintTo(target.Canvas()->Handle(), 10, 10);
+    TPixelImage image = CaptureBitmap(&target);
+    EXPECT_TRUE(SameColor(image.At(10 + 30, 10 + 10), clWhite));
+    EXPECT_TRUE(SameColor(image.At(10 + 10, 10 + 10), kLower));
+    EXPECT_TRUE(SameColor(image.At(10 + 50, 10 + 40), clBlack));
+    EXPECT_TRUE(SameColor(image.At(5, 5), clWhite)) << "nothing outside the panel: the bitmap's own white";
+}
+
 }  // namespace
