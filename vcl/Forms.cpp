@@ -445,8 +445,7 @@ void TCustomForm::Close() {
 // The form is freed from the application's window, outside any message of
 // the form's own window.
 void TCustomForm::Release() {
-    if (Application && Application->Handle())
-        PostMessageA(Application->Handle(), CM_RELEASE, 0, reinterpret_cast<LPARAM>(this));
+    if (Application) PostMessageA(Application->Handle(), CM_RELEASE, 0, reinterpret_cast<LPARAM>(this));
 }
 
 void TCustomForm::Dispatch(TMessage& Message) {
@@ -517,7 +516,6 @@ void StandardShowException(TApplication* App, Exception* E) {
 // ---------------------------------------------------------------------------
 
 TApplication::TApplication(TComponent* AOwner) : TComponent(AOwner) {
-    handle_ = AllocateHWnd(TWndMethod::Of<&TApplication::WndProc>(this));
     // Exceptions that reach a callback boundary end in the application's
     // handling.
     SetBoundaryHandler([](const std::exception_ptr& error) {
@@ -539,7 +537,18 @@ TApplication::~TApplication() {
     DeallocateHWnd(handle_);
 }
 
-void TApplication::WakeMain(TObject*) { PostMessageA(handle_, WM_NULL, 0, 0); }
+// Made on first use on the user-interface thread, not before the program
+// starts: a program without windows (a build tool) needs no display.
+HWND TApplication::Handle() {
+    if (!handle_) handle_ = AllocateHWnd(TWndMethod::Of<&TApplication::WndProc>(this));
+    return handle_;
+}
+
+// Called from the synchronising thread: only a window that exists is woken
+// (the threads unit posts to a window of its own as well).
+void TApplication::WakeMain(TObject*) {
+    if (HWND wnd = handle_) PostMessageA(wnd, WM_NULL, 0, 0);
+}
 
 AnsiString TApplication::ExeName() const {
     char path[MAX_PATH + 1] = {};
@@ -707,7 +716,7 @@ THintWindow* TApplication::EnsureHintWindow() {
 void TApplication::StartHintTimer(int Value, THintTimerMode Mode) {
     StopHintTimer();
     hintTimerMode_ = Mode;
-    if (SetTimer(handle_, kHintTimer, static_cast<UINT>(std::max(Value, 1)), nullptr))
+    if (SetTimer(Handle(), kHintTimer, static_cast<UINT>(std::max(Value, 1)), nullptr))
         hintTimerRunning_ = true;
     else
         CancelHint();

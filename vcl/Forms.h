@@ -247,8 +247,9 @@ public:
     AnsiString ExeName() const;
     AnsiString Title() const;
     void SetTitle(const AnsiString& Value) { title_ = Value; }
-    // The application's own hidden window (hint timers, releases, wake-ups).
-    HWND Handle() const { return handle_; }
+    // The application's own hidden window (hint timers, releases, wake-ups),
+    // made on first use.
+    HWND Handle();
     // One of the application's windows is the active window.
     bool Active() const;
 
