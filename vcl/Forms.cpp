@@ -6,8 +6,11 @@
 #include <algorithm>
 
 #include "vcl/Boundary.h"
+#include "vcl/Dialogs.h"
+#include "vcl/ExtCtrls.h"
 #include "vcl/FormStreams.h"
 #include "vcl/HiddenWindow.h"
+#include "vcl/StdCtrls.h"
 #include "vcl/Threads.h"
 
 const TClassInfo TCustomForm::ClassInfo{"TCustomForm", &TWinControl::ClassInfo, nullptr, &TCustomForm::Publish};
@@ -39,6 +42,13 @@ void formReaderParentHook(TComponent* child, TComponent* parent) {
 }
 
 bool identToCursorInt(const AnsiString& ident, int& value) { return IdentToCursor(ident, value); }
+
+// The standard controls, which a form may name although the program's code
+// never does: naming them here also links their units into every program
+// that has forms (a static library leaves out units nobody refers to).
+const TClass standardClasses[] = {&THintWindow::ClassInfo, &TLabel::ClassInfo,     &TListBox::ClassInfo,
+                                  &TComboBox::ClassInfo,   &TPanel::ClassInfo,     &TImage::ClassInfo,
+                                  &TPaintBox::ClassInfo,   &TTimer::ClassInfo,     &TColorDialog::ClassInfo};
 
 const bool registered = [] {
     RegisterClass(&TForm::ClassInfo);
@@ -149,6 +159,7 @@ void TCustomForm::BeforeDestruction() {
 }
 
 void TCustomForm::LoadForm() {
+    for (TClass cls : standardClasses) RegisterClass(cls);
     if (!ReadFormResource(this)) throw EResNotFound(Format("Resource %s not found", ClassName()));
     BindComponents();
     DoCreate();
