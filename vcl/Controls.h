@@ -283,7 +283,7 @@ protected:
     void NotifyControls(UINT Msg);
     // Invalidates the control's area of its parent.
     void InvalidateControl(bool IsVisible, bool IsOpaque);
-    // The parent changed the control's place during alignment.
+    // Asks the parent to lay out its aligned children again.
     virtual void RequestAlign();
 
     AnsiString text_;
