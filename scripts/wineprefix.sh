@@ -1,11 +1,11 @@
 #!/bin/bash
 # Creates the project's 32-bit Wine prefix once: no crash dialog, no debugger
-# auto-start, code page 1252, and font replacements for the typefaces the
+# auto-start, code page 1252, unmanaged X windows, and font replacements for the typefaces the
 # forms name. A marker file records that the prefix is complete.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 . "$ROOT/scripts/env.sh"
-MARKER="$WINEPREFIX/.tuner-prefix-v1"
+MARKER="$WINEPREFIX/.tuner-prefix-v2"
 [ -f "$MARKER" ] && exit 0
 
 rm -rf "$WINEPREFIX"
@@ -16,6 +16,11 @@ REG="$(mktemp --suffix=.reg)"
 trap 'rm -f "$REG"' EXIT
 cat > "$REG" <<'REGEOF'
 REGEDIT4
+
+; Xvfb runs no window manager: unmanaged windows spare Wine's wait for one
+; (about two seconds for every hidden or destroyed top-level window).
+[HKEY_CURRENT_USER\Software\Wine\X11 Driver]
+"Managed"="N"
 
 [HKEY_CURRENT_USER\Software\Wine\WineDbg]
 "ShowCrashDialog"=dword:00000000
