@@ -4,7 +4,7 @@
 
 #include <zlib.h>
 
-VCL_DEFINE_EXCEPTION(EZLibError, Exception);
+const TClassInfo EZLibError::ClassInfo{"EZLibError", &Exception::ClassInfo};
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <jpeglib.h>
 #include <jerror.h>
 
-VCL_DEFINE_EXCEPTION(EJPEG, EInvalidGraphic);
+const TClassInfo EJPEG::ClassInfo{"EJPEG", &EInvalidGraphic::ClassInfo};
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "vcl/Graphics.h"
 
 // A JPEG that libjpeg cannot decode: "JPEG error #<code>: <libjpeg's text>".
-VCL_DECLARE_EXCEPTION(EJPEG, EInvalidGraphic);
+class EJPEG : public ExceptionClass<EJPEG, EInvalidGraphic> { public: using ExceptionClass::ExceptionClass; static const TClassInfo ClassInfo; };
 
 class TJPEGImage : public TGraphic {
 public:

@@ -115,31 +115,31 @@ public:
     int HelpContext = 0;
 };
 
-// Declares an exception class Name derived from Parent with its run-time
-// class information; VCL_DEFINE_EXCEPTION(Name, Parent) in exactly one source
-// file defines the class information. Usable by every part of the program.
-#define VCL_DECLARE_EXCEPTION(Name, Parent)                              \
-    class Name : public Parent {                                         \
-    public:                                                              \
-        using Parent::Parent;                                            \
-        static const TClassInfo ClassInfo;                               \
-        TClass ClassType() const override { return &ClassInfo; }         \
-    }
-#define VCL_DEFINE_EXCEPTION(Name, Parent) const TClassInfo Name::ClassInfo{#Name, &Parent::ClassInfo}
+// The part every exception class shares: its parent's constructors and the
+// answer to ClassType. Each class names itself and its parent once:
+//     class EFoo : public ExceptionClass<EFoo, Exception> { public: using ExceptionClass::ExceptionClass; static const TClassInfo ClassInfo; };
+// and defines its class information in one source file:
+//     const TClassInfo EFoo::ClassInfo{"EFoo", &Exception::ClassInfo};
+template <class Self, class Parent>
+class ExceptionClass : public Parent {
+public:
+    using Parent::Parent;
+    TClass ClassType() const override { return &Self::ClassInfo; }
+};
 
 // The usual tree (SysUtils, Classes, Graphics, IniFiles).
-VCL_DECLARE_EXCEPTION(EAbort, Exception);  // abandons an operation silently
-VCL_DECLARE_EXCEPTION(EHeapException, Exception);
-VCL_DECLARE_EXCEPTION(EOutOfMemory, EHeapException);
-VCL_DECLARE_EXCEPTION(EInvalidPointer, EHeapException);
-VCL_DECLARE_EXCEPTION(EInOutError, Exception);
-VCL_DECLARE_EXCEPTION(EConvertError, Exception);
-VCL_DECLARE_EXCEPTION(EInvalidCast, Exception);
-VCL_DECLARE_EXCEPTION(EVariantError, Exception);
-VCL_DECLARE_EXCEPTION(EAssertionFailed, Exception);
-VCL_DECLARE_EXCEPTION(EAbstractError, Exception);
-VCL_DECLARE_EXCEPTION(EIntfCastError, Exception);
-VCL_DECLARE_EXCEPTION(ESafecallException, Exception);
+class EAbort : public ExceptionClass<EAbort, Exception> { public: using ExceptionClass::ExceptionClass; static const TClassInfo ClassInfo; };  // abandons an operation silently
+class EHeapException : public ExceptionClass<EHeapException, Exception> { public: using ExceptionClass::ExceptionClass; static const TClassInfo ClassInfo; };
+class EOutOfMemory : public ExceptionClass<EOutOfMemory, EHeapException> { public: using ExceptionClass::ExceptionClass; static const TClassInfo ClassInfo; };
+class EInvalidPointer : public ExceptionClass<EInvalidPointer, EHeapException> { public: using ExceptionClass::ExceptionClass; static const TClassInfo ClassInfo; };
+class EInOutError : public ExceptionClass<EInOutError, Exception> { public: using ExceptionClass::ExceptionClass; static const TClassInfo ClassInfo; };
+class EConvertError : public ExceptionClass<EConvertError, Exception> { public: using ExceptionClass::ExceptionClass; static const TClassInfo ClassInfo; };
+class EInvalidCast : public ExceptionClass<EInvalidCast, Exception> { public: using ExceptionClass::ExceptionClass; static const TClassInfo ClassInfo; };
+class EVariantError : public ExceptionClass<EVariantError, Exception> { public: using ExceptionClass::ExceptionClass; static const TClassInfo ClassInfo; };
+class EAssertionFailed : public ExceptionClass<EAssertionFailed, Exception> { public: using ExceptionClass::ExceptionClass; static const TClassInfo ClassInfo; };
+class EAbstractError : public ExceptionClass<EAbstractError, Exception> { public: using ExceptionClass::ExceptionClass; static const TClassInfo ClassInfo; };
+class EIntfCastError : public ExceptionClass<EIntfCastError, Exception> { public: using ExceptionClass::ExceptionClass; static const TClassInfo ClassInfo; };
+class ESafecallException : public ExceptionClass<ESafecallException, Exception> { public: using ExceptionClass::ExceptionClass; static const TClassInfo ClassInfo; };
 
 // A Win32 failure: ErrorCode is GetLastError's value (RaiseLastOSError).
 class EOSError : public Exception {
@@ -159,45 +159,45 @@ public:
     TClass ClassType() const override { return &ClassInfo; }
     PEXCEPTION_RECORD ExceptionRecord = nullptr;
 };
-VCL_DECLARE_EXCEPTION(EIntError, EExternal);
-VCL_DECLARE_EXCEPTION(EDivByZero, EIntError);
-VCL_DECLARE_EXCEPTION(ERangeError, EIntError);
-VCL_DECLARE_EXCEPTION(EIntOverflow, EIntError);
-VCL_DECLARE_EXCEPTION(EMathError, EExternal);
-VCL_DECLARE_EXCEPTION(EInvalidOp, EMathError);
-VCL_DECLARE_EXCEPTION(EZeroDivide, EMathError);
-VCL_DECLARE_EXCEPTION(EOverflow, EMathError);
-VCL_DECLARE_EXCEPTION(EUnderflow, EMathError);
-VCL_DECLARE_EXCEPTION(EAccessViolation, EExternal);
-VCL_DECLARE_EXCEPTION(EPrivilege, EExternal);
-VCL_DECLARE_EXCEPTION(EStackOverflow, EExternal);
-VCL_DECLARE_EXCEPTION(EControlC, EExternal);
-VCL_DECLARE_EXCEPTION(EExternalException, EExternal);  // a code without a class of its own
+class EIntError : public ExceptionClass<EIntError, EExternal> { public: using ExceptionClass::ExceptionClass; static const TClassInfo ClassInfo; };
+class EDivByZero : public ExceptionClass<EDivByZero, EIntError> { public: using ExceptionClass::ExceptionClass; static const TClassInfo ClassInfo; };
+class ERangeError : public ExceptionClass<ERangeError, EIntError> { public: using ExceptionClass::ExceptionClass; static const TClassInfo ClassInfo; };
+class EIntOverflow : public ExceptionClass<EIntOverflow, EIntError> { public: using ExceptionClass::ExceptionClass; static const TClassInfo ClassInfo; };
+class EMathError : public ExceptionClass<EMathError, EExternal> { public: using ExceptionClass::ExceptionClass; static const TClassInfo ClassInfo; };
+class EInvalidOp : public ExceptionClass<EInvalidOp, EMathError> { public: using ExceptionClass::ExceptionClass; static const TClassInfo ClassInfo; };
+class EZeroDivide : public ExceptionClass<EZeroDivide, EMathError> { public: using ExceptionClass::ExceptionClass; static const TClassInfo ClassInfo; };
+class EOverflow : public ExceptionClass<EOverflow, EMathError> { public: using ExceptionClass::ExceptionClass; static const TClassInfo ClassInfo; };
+class EUnderflow : public ExceptionClass<EUnderflow, EMathError> { public: using ExceptionClass::ExceptionClass; static const TClassInfo ClassInfo; };
+class EAccessViolation : public ExceptionClass<EAccessViolation, EExternal> { public: using ExceptionClass::ExceptionClass; static const TClassInfo ClassInfo; };
+class EPrivilege : public ExceptionClass<EPrivilege, EExternal> { public: using ExceptionClass::ExceptionClass; static const TClassInfo ClassInfo; };
+class EStackOverflow : public ExceptionClass<EStackOverflow, EExternal> { public: using ExceptionClass::ExceptionClass; static const TClassInfo ClassInfo; };
+class EControlC : public ExceptionClass<EControlC, EExternal> { public: using ExceptionClass::ExceptionClass; static const TClassInfo ClassInfo; };
+class EExternalException : public ExceptionClass<EExternalException, EExternal> { public: using ExceptionClass::ExceptionClass; static const TClassInfo ClassInfo; };  // a code without a class of its own
 
 // Classes
-VCL_DECLARE_EXCEPTION(EStreamError, Exception);
-VCL_DECLARE_EXCEPTION(EFCreateError, EStreamError);
-VCL_DECLARE_EXCEPTION(EFOpenError, EStreamError);
-VCL_DECLARE_EXCEPTION(EFilerError, EStreamError);
-VCL_DECLARE_EXCEPTION(EReadError, EFilerError);
-VCL_DECLARE_EXCEPTION(EWriteError, EFilerError);
-VCL_DECLARE_EXCEPTION(EClassNotFound, EFilerError);
-VCL_DECLARE_EXCEPTION(EMethodNotFound, EFilerError);
-VCL_DECLARE_EXCEPTION(EInvalidImage, EFilerError);
-VCL_DECLARE_EXCEPTION(EResNotFound, Exception);
-VCL_DECLARE_EXCEPTION(EListError, Exception);
-VCL_DECLARE_EXCEPTION(EStringListError, Exception);  // not an EListError
-VCL_DECLARE_EXCEPTION(EBitsError, Exception);
-VCL_DECLARE_EXCEPTION(EComponentError, Exception);
-VCL_DECLARE_EXCEPTION(EParserError, Exception);
-VCL_DECLARE_EXCEPTION(EOutOfResources, EOutOfMemory);
-VCL_DECLARE_EXCEPTION(EInvalidOperation, Exception);
-VCL_DECLARE_EXCEPTION(EThread, Exception);
+class EStreamError : public ExceptionClass<EStreamError, Exception> { public: using ExceptionClass::ExceptionClass; static const TClassInfo ClassInfo; };
+class EFCreateError : public ExceptionClass<EFCreateError, EStreamError> { public: using ExceptionClass::ExceptionClass; static const TClassInfo ClassInfo; };
+class EFOpenError : public ExceptionClass<EFOpenError, EStreamError> { public: using ExceptionClass::ExceptionClass; static const TClassInfo ClassInfo; };
+class EFilerError : public ExceptionClass<EFilerError, EStreamError> { public: using ExceptionClass::ExceptionClass; static const TClassInfo ClassInfo; };
+class EReadError : public ExceptionClass<EReadError, EFilerError> { public: using ExceptionClass::ExceptionClass; static const TClassInfo ClassInfo; };
+class EWriteError : public ExceptionClass<EWriteError, EFilerError> { public: using ExceptionClass::ExceptionClass; static const TClassInfo ClassInfo; };
+class EClassNotFound : public ExceptionClass<EClassNotFound, EFilerError> { public: using ExceptionClass::ExceptionClass; static const TClassInfo ClassInfo; };
+class EMethodNotFound : public ExceptionClass<EMethodNotFound, EFilerError> { public: using ExceptionClass::ExceptionClass; static const TClassInfo ClassInfo; };
+class EInvalidImage : public ExceptionClass<EInvalidImage, EFilerError> { public: using ExceptionClass::ExceptionClass; static const TClassInfo ClassInfo; };
+class EResNotFound : public ExceptionClass<EResNotFound, Exception> { public: using ExceptionClass::ExceptionClass; static const TClassInfo ClassInfo; };
+class EListError : public ExceptionClass<EListError, Exception> { public: using ExceptionClass::ExceptionClass; static const TClassInfo ClassInfo; };
+class EStringListError : public ExceptionClass<EStringListError, Exception> { public: using ExceptionClass::ExceptionClass; static const TClassInfo ClassInfo; };  // not an EListError
+class EBitsError : public ExceptionClass<EBitsError, Exception> { public: using ExceptionClass::ExceptionClass; static const TClassInfo ClassInfo; };
+class EComponentError : public ExceptionClass<EComponentError, Exception> { public: using ExceptionClass::ExceptionClass; static const TClassInfo ClassInfo; };
+class EParserError : public ExceptionClass<EParserError, Exception> { public: using ExceptionClass::ExceptionClass; static const TClassInfo ClassInfo; };
+class EOutOfResources : public ExceptionClass<EOutOfResources, EOutOfMemory> { public: using ExceptionClass::ExceptionClass; static const TClassInfo ClassInfo; };
+class EInvalidOperation : public ExceptionClass<EInvalidOperation, Exception> { public: using ExceptionClass::ExceptionClass; static const TClassInfo ClassInfo; };
+class EThread : public ExceptionClass<EThread, Exception> { public: using ExceptionClass::ExceptionClass; static const TClassInfo ClassInfo; };
 // Graphics
-VCL_DECLARE_EXCEPTION(EInvalidGraphic, Exception);
-VCL_DECLARE_EXCEPTION(EInvalidGraphicOperation, Exception);
+class EInvalidGraphic : public ExceptionClass<EInvalidGraphic, Exception> { public: using ExceptionClass::ExceptionClass; static const TClassInfo ClassInfo; };
+class EInvalidGraphicOperation : public ExceptionClass<EInvalidGraphicOperation, Exception> { public: using ExceptionClass::ExceptionClass; static const TClassInfo ClassInfo; };
 // IniFiles
-VCL_DECLARE_EXCEPTION(EIniFileException, Exception);
+class EIniFileException : public ExceptionClass<EIniFileException, Exception> { public: using ExceptionClass::ExceptionClass; static const TClassInfo ClassInfo; };
 
 // Raises EAbort ("Operation aborted").
 [[noreturn]] void Abort();

@@ -8,8 +8,8 @@
 
 namespace {
 
-VCL_DECLARE_EXCEPTION(ETestSocketError, EInOutError);
-VCL_DEFINE_EXCEPTION(ETestSocketError, EInOutError);
+class ETestSocketError : public ExceptionClass<ETestSocketError, EInOutError> { public: using ExceptionClass::ExceptionClass; static const TClassInfo ClassInfo; };
+const TClassInfo ETestSocketError::ClassInfo{"ETestSocketError", &EInOutError::ClassInfo};
 
 std::vector<AnsiString> ancestry(const TObject& o) {
     std::vector<AnsiString> names;
