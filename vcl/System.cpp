@@ -38,13 +38,16 @@ Registry& registry() {
 
 }  // namespace
 
+// A class may register from another unit's static initializer before its
+// own TClassInfo has been initialised (its name still null): the registry
+// keeps the pointer and reads the name only when it compares names.
 void RegisterClass(TClass cls) {
-    if (!cls || !cls->Name) return;
+    if (!cls) return;
     Registry& r = registry();
     std::lock_guard<std::mutex> guard(r.lock);
     for (TClass c : r.classes) {
         if (c == cls) return;  // registering twice is harmless
-        if (SameText(c->Name, cls->Name))
+        if (cls->Name && c->Name && SameText(c->Name, cls->Name))
             throw EFilerError(Format("A class named %s already exists", cls->Name));
     }
     r.classes.push_back(cls);
@@ -54,6 +57,6 @@ TClass FindClass(const AnsiString& name) {
     Registry& r = registry();
     std::lock_guard<std::mutex> guard(r.lock);
     for (TClass c : r.classes)
-        if (SameText(c->Name, name)) return c;
+        if (c->Name && SameText(c->Name, name)) return c;
     return nullptr;
 }

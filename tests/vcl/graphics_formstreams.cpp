@@ -353,3 +353,32 @@ TEST_F(FormStreamTest, StructuralErrorsOfTheWholeText) {
         }
     }
 }
+
+namespace {
+
+// A class whose run-time information is filled in after it registered, as
+// when another unit's static initializer registers it before the class's
+// own initializer has run: its name is still null at registration.
+class TLateWidget : public TComponent {
+public:
+    static TClassInfo LateInfo;
+    TClass ClassType() const override { return &LateInfo; }
+    using TComponent::TComponent;
+};
+TClassInfo TLateWidget::LateInfo{nullptr, nullptr};
+
+}  // namespace
+
+TEST_F(FormStreamTest, ClassRegisteredBeforeItsInformationIsFoundByName) {
+    RegisterClass(&TLateWidget::LateInfo);
+    EXPECT_EQ(FindClass("TLateWidget"), nullptr);
+    TLateWidget::LateInfo.Name = "TLateWidget";
+    TLateWidget::LateInfo.Parent = &TComponent::ClassInfo;
+    TLateWidget::LateInfo.Create = VirtualCreate<TLateWidget>;
+    EXPECT_EQ(FindClass("tlatewidget"), &TLateWidget::LateInfo);
+
+    TTestForm form(nullptr);
+    ReadFormText(&form, "object TestForm1: TTestForm\n  object Late: TLateWidget\n  end\nend\n", "TTestForm");
+    ASSERT_EQ(form.ComponentCount(), 1);
+    EXPECT_EQ(form.Components(0)->ClassType(), &TLateWidget::LateInfo);
+}
