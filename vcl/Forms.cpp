@@ -160,25 +160,11 @@ void TCustomForm::BeforeDestruction() {
 
 void TCustomForm::LoadForm() {
     for (TClass cls : standardClasses) RegisterClass(cls);
+    // The reader points the form's published fields at the components.
     if (!ReadFormResource(this)) throw EResNotFound(Format("Resource %s not found", ClassName()));
-    BindComponents();
     DoCreate();
     // A form stored visible shows once it is created.
     if (Visible()) Show();
-}
-
-void TCustomForm::BindComponents() {
-    for (int i = 0; i < ComponentCount(); ++i) {
-        TComponent* c = Components(i);
-        TPropInfo* prop = c->Name().empty() ? nullptr : GetPropInfo(this, c->Name());
-        if (!prop || prop->Kind != tkClass || !prop->Writable()) continue;
-        try {
-            SetObjectProp(this, prop, c);
-        } catch (const EPropertyError&) {
-            throw EReadError(Format("Error reading form %s: %s is a %s, not a %s", ClassName(), c->Name(),
-                                    c->ClassName(), prop->TypeName));
-        }
-    }
 }
 
 void TCustomForm::DoCreate() {

@@ -140,7 +140,6 @@ private:
     void ApplyPosition();
     void SetWindowFocus();
     void CloseModal();
-    void BindComponents();
 
     TFormBorderStyle borderStyle_ = bsSizeable;
     TPosition position_ = poDesigned;

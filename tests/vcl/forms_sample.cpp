@@ -33,6 +33,13 @@ public:
     TLabel* lblInside = nullptr;
     TPaintBox* pbDisplay = nullptr;
     TComboBox* cbxChoice = nullptr;
+    // The form's fields are bound once, as the components are read.
+    int displayBindings = 0;
+    TPaintBox* GetDisplay() const { return pbDisplay; }
+    void SetDisplay(TPaintBox* value) {
+        pbDisplay = value;
+        ++displayBindings;
+    }
 
     void FormCreate(TObject*) { createdWithFields = lblTitle && cbxChoice; }
     void FormClose(TObject*, TCloseAction&) {}
@@ -60,7 +67,7 @@ private:
         p.Field<&TSampleForm::imgPicture>("imgPicture");
         p.Field<&TSampleForm::pnlInfo>("pnlInfo");
         p.Field<&TSampleForm::lblInside>("lblInside");
-        p.Field<&TSampleForm::pbDisplay>("pbDisplay");
+        p.Prop<&TSampleForm::GetDisplay, &TSampleForm::SetDisplay>("pbDisplay");
         p.Field<&TSampleForm::cbxChoice>("cbxChoice");
         p.Method<&TSampleForm::FormCreate>("FormCreate");
         p.Method<&TSampleForm::FormClose>("FormClose");
@@ -142,6 +149,7 @@ TEST_F(SampleForm, ComponentsEventsAndFieldsComeFromTheResource) {
     EXPECT_TRUE(form_->KeyPreview());
     ASSERT_TRUE(form_->lblTitle && form_->imgPicture && form_->pnlInfo && form_->lblInside && form_->pbDisplay &&
                 form_->cbxChoice);
+    EXPECT_EQ(form_->displayBindings, 1);
     EXPECT_EQ(form_->lblInside->Parent(), form_->pnlInfo);
     EXPECT_EQ(form_->lblInside->Owner(), form_);
     EXPECT_EQ(form_->lblTitle->Caption(), "Tuning && pitch");
