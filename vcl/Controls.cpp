@@ -1003,11 +1003,15 @@ void TWinControl::UpdateBounds() {
         if (parent) MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&r), 2);
     }
     bool sized = r.right - r.left != Width() || r.bottom - r.top != Height();
+    bool moved = r.left != Left() || r.top != Top();
     left_ = r.left;
     top_ = r.top;
     width_ = r.right - r.left;
     height_ = r.bottom - r.top;
     if (sized) Realign();
+    // The window moved or sized itself (SetBounds hands the change to the
+    // window and returns): the siblings it shares the parent with make room.
+    if (sized || moved) RequestAlign();
 }
 
 TRect TWinControl::ClientRect() const {
@@ -1678,11 +1682,6 @@ void TControlCanvas::FreeHandle() {
     cache.erase(std::remove(cache.begin(), cache.end(), this), cache.end());
 }
 
-HDC TControlCanvas::ReadyHandle() {
-    RequiredState(csHandleValid | csFontValid | csPenValid | csBrushValid);
-    return Handle();
-}
-
 TControlCanvas::TLend::TLend(TControlCanvas* canvas, HDC dc) : canvas_(canvas), previous_(canvas->lentDC_) {
     canvas_->FreeHandle();
     canvas_->lentDC_ = dc;
@@ -1769,7 +1768,7 @@ void THintWindow::CreateParams(TCreateParams& Params) {
 TRect THintWindow::CalcHintRect(int MaxWidth, const AnsiString& AHint, void*) {
     RECT r{0, 0, MaxWidth, 0};
     Canvas()->SetFont(Font());
-    DrawTextA(Canvas()->ReadyHandle(), AHint.c_str(), -1, &r, DT_CALCRECT | DT_LEFT | DT_WORDBREAK | DT_NOPREFIX);
+    DrawTextA(Canvas()->Handle(), AHint.c_str(), -1, &r, DT_CALCRECT | DT_LEFT | DT_WORDBREAK | DT_NOPREFIX);
     r.right += 6;
     r.bottom += 2;
     return r;
@@ -1806,7 +1805,7 @@ void THintWindow::Paint() {
     Canvas()->SetFont(Font());
     Canvas()->Brush()->SetStyle(bsClear);
     AnsiString text = Caption();
-    DrawTextA(Canvas()->ReadyHandle(), text.c_str(), -1, &r, DT_LEFT | DT_NOPREFIX | DT_WORDBREAK);
+    DrawTextA(Canvas()->Handle(), text.c_str(), -1, &r, DT_LEFT | DT_NOPREFIX | DT_WORDBREAK);
 }
 
 void THintWindow::Dispatch(TMessage& Message) {

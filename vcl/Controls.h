@@ -558,9 +558,6 @@ public:
     void SetControl(TControl* Value);
     // Lets a DC made by the canvas go.
     void FreeHandle();
-    // The DC with the canvas's pen, brush and font selected, for direct GDI
-    // calls (DrawTextA and the like).
-    HDC ReadyHandle();
     // Paints with a DC the caller lends (WM_PAINT); the previous DC, if the
     // canvas was lent one, comes back afterwards (paints may nest).
     class TLend {

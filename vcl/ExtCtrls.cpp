@@ -122,7 +122,7 @@ void TCustomPanel::Paint() {
     text.top = (r.Top + r.Bottom - fontHeight) / 2;
     text.bottom = text.top + fontHeight;
     AnsiString caption = Caption();
-    DrawTextA(Canvas()->ReadyHandle(), caption.c_str(), -1, &text, DT_EXPANDTABS | DT_VCENTER | alignments[alignment_]);
+    DrawTextA(Canvas()->Handle(), caption.c_str(), -1, &text, DT_EXPANDTABS | DT_VCENTER | alignments[alignment_]);
 }
 
 void TCustomPanel::Dispatch(TMessage& Message) {

@@ -543,7 +543,8 @@ TCanvas::~TCanvas() {
 }
 
 HDC TCanvas::Handle() {
-    RequiredState(csHandleValid);
+    // Callers draw on the DC directly with the canvas's pen, brush and font.
+    RequiredState(csHandleValid | csFontValid | csPenValid | csBrushValid);
     return dc_;
 }
 
@@ -849,7 +850,7 @@ public:
     ~TBitmapCanvas() override { FreeContext(); }
 
     void FreeContext() {
-        HDC dc = HandleAllocated() ? Handle() : nullptr;
+        HDC dc = CurrentHandle();  // without selecting anything into it
         if (!dc) return;
         SetHandle(nullptr);
         if (originalBitmap_) SelectObject(dc, originalBitmap_);

@@ -327,7 +327,8 @@ public:
     TCanvas(const TCanvas&) = delete;
     TCanvas& operator=(const TCanvas&) = delete;
 
-    // The device context, made by CreateHandle when there is none.
+    // The device context, made by CreateHandle when there is none, with the
+    // canvas's pen, brush and font selected for direct GDI calls.
     HDC Handle();
     // Lends dc to the canvas (null lets the current one go).
     void SetHandle(HDC dc);
@@ -397,6 +398,7 @@ protected:
     // Descendants that own a DC make it here (calling SetHandle) and let it
     // go in FreeHandle (after SetHandle(nullptr)).
     virtual void CreateHandle() {}
+    HDC CurrentHandle() const { return dc_; }  // null when there is none
     virtual void Changing();
     virtual void Changed();
 

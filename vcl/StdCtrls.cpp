@@ -203,11 +203,11 @@ void TCustomLabel::DoDrawText(RECT& r, UINT flags) {
         // Disabled text: embossed, highlight below and right of the shadow.
         OffsetRect(&r, 1, 1);
         canvas->Font()->SetColor(clBtnHighlight);
-        DrawTextA(Canvas()->ReadyHandle(), text.c_str(), -1, &r, flags);
+        DrawTextA(Canvas()->Handle(), text.c_str(), -1, &r, flags);
         OffsetRect(&r, -1, -1);
         canvas->Font()->SetColor(clBtnShadow);
     }
-    DrawTextA(Canvas()->ReadyHandle(), text.c_str(), -1, &r, flags);
+    DrawTextA(Canvas()->Handle(), text.c_str(), -1, &r, flags);
 }
 
 void TCustomLabel::Paint() {

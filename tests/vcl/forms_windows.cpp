@@ -112,6 +112,17 @@ TEST(Windows, AlignedChildrenFillWhatTheirParentLeavesThem) {
     EXPECT_EQ(client->BoundsRect(), TRect(4, 24, 96, 96));
     panel->SetBounds(0, 0, 160, 120);
     EXPECT_EQ(client->BoundsRect(), TRect(4, 24, 156, 116));
+
+    // Resizing an aligned child that has its window moves its siblings.
+    top->HandleNeeded();
+    client->HandleNeeded();
+    top->SetHeight(40);
+    EXPECT_EQ(top->BoundsRect(), TRect(4, 4, 156, 44));
+    EXPECT_EQ(client->BoundsRect(), TRect(4, 44, 156, 116));
+    RECT r;
+    GetWindowRect(client->Handle(), &r);
+    MapWindowPoints(nullptr, panel->Handle(), reinterpret_cast<POINT*>(&r), 2);
+    EXPECT_EQ(TRect(r), TRect(4, 44, 156, 116)) << "the window itself moved";
 }
 
 TEST(Windows, CursorComesFromTheControlUnderTheMouse) {

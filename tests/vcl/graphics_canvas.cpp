@@ -131,6 +131,24 @@ TEST_F(CanvasFixture, FontChangeReselectsAndStyleTakesEffect) {
     EXPECT_GT(canvas->TextHeight("W"), 20);
 }
 
+TEST_F(CanvasFixture, DirectGdiCallsOnTheHandleUseThePenBrushAndFont) {
+    canvas->Pen()->SetColor(clBlue);
+    canvas->Brush()->SetColor(clRed);
+    canvas->Font()->SetHeight(-40);
+    HDC dc = canvas->Handle();
+    ::Rectangle(dc, 2, 2, 12, 10);
+    TPixelImage image = CaptureBitmap(&bitmap);
+    EXPECT_EQ(image.At(2, 2), clBlue);
+    EXPECT_EQ(image.At(6, 6), clRed);
+
+    // Text measured on the handle is measured in the canvas's font.
+    RECT r{0, 0, 0, 0};
+    DrawTextA(canvas->Handle(), "Wg", -1, &r, DT_CALCRECT | DT_SINGLELINE);
+    EXPECT_EQ(r.right, canvas->TextWidth("Wg"));
+    EXPECT_EQ(r.bottom, canvas->TextHeight("Wg"));
+    EXPECT_GE(r.bottom, 30);
+}
+
 TEST(Font, SizeAndHeightFollowThePixelsPerInch) {
     TFont font;
     EXPECT_EQ(font.Size(), 8);
