@@ -417,8 +417,10 @@ struct TToneGen::TLayer {
 };
 
 // The base tone takes what the partials leave of 100 percent; partials
-// that sum to more are scaled down to 100 and silence the base tone.
-std::vector<TToneGen::TLayer> TToneGen::Layers() const {
+// that sum to more are scaled down to 100 and silence the base tone. A
+// layer whose period would be shorter than one sample (a frequency above
+// the sample rate, or no number at all) cannot be drawn and is left out.
+std::vector<TToneGen::TLayer> TToneGen::Layers(int rate) const {
     int sum = 0;
     for (const TPartial& p : FPartials) sum += p.Amplitude;
     std::vector<TLayer> layers{{double(FFrequency), FWaveform, double(100 - sum)}};
@@ -430,7 +432,9 @@ std::vector<TToneGen::TLayer> TToneGen::Layers() const {
         layers.push_back({frequency, p.Waveform, amplitude});
     }
     layers.erase(std::remove_if(layers.begin(), layers.end(),
-                                [](const TLayer& l) { return l.Amplitude <= 0 || l.Frequency <= 0; }),
+                                [rate](const TLayer& l) {
+                                    return l.Amplitude <= 0 || !(l.Frequency > 0 && l.Frequency <= rate);
+                                }),
                  layers.end());
     return layers;
 }
@@ -472,7 +476,7 @@ bool TToneGen::CreateWaveform(bool envelope) {
     uint8_t* data = h + HeaderSize;
     const uint32_t frames = dataSize / blockAlign;
     TRandomSequence random(1);
-    for (const TLayer& layer : Layers()) {
+    for (const TLayer& layer : Layers(rate)) {
         const double span = layer.Amplitude * (eightBit ? 254 : 65534) / 100;
         const double low = layer.Amplitude * (eightBit ? -127 : -32767) / 100;
         const double period = rate / layer.Frequency;

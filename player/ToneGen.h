@@ -137,7 +137,7 @@ private:
     void SetVolume();
     bool PlayBuffer();
     bool CreateWaveform(bool envelope);
-    std::vector<TLayer> Layers() const;
+    std::vector<TLayer> Layers(int rate) const;
     void ApplyEnvelope(uint8_t* data, uint32_t dataSize, int channels, bool eightBit) const;
     void ReadAMData(TStream* Stream);
     void WriteAMData(TStream* Stream);

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <memory>
 
 #include "WinMMRecorder.h"
@@ -148,6 +149,33 @@ TEST_F(ToneGenTest, PartialsOver100PercentAreScaledDownAndSilenceTheBaseTone) {
     ASSERT_TRUE(gen->Prepare());
     EXPECT_EQ(Sample(0), -19660 - 13106);  // the base tone keeps 60 percent
     EXPECT_EQ(Sample(1200), -19660 + 13106);
+}
+
+TEST_F(ToneGenTest, APartialThatCannotBeDrawnIsLeftOut) {
+    // A period shorter than one sample used to send the period walk into an
+    // endless loop; such a partial now leaves only the base tone's 60 percent.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const struct {
+        float value;
+        bool multiplier;
+        int16_t first;  // frame 0: the base tone's low, plus the partial's low when drawn
+    } cases[] = {
+        {20000.0f, false, -19660 - 13106},  // the highest note in hertz is drawn
+        {96001.0f, false, -19660},          // above the sample rate
+        {1e30f, false, -19660},
+        {inf, false, -19660},
+        {nan, false, -19660},
+        {nan, true, -19660},
+    };
+    Square();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.value) + (c.multiplier ? " times Frequency" : " Hz"));
+        gen->SetAMUseMultiplier(c.multiplier);
+        gen->SetAMParameter(0, 40, tgSquare, c.value);
+        ASSERT_TRUE(gen->Prepare());
+        EXPECT_EQ(Sample(0), c.first);
+    }
 }
 
 TEST_F(ToneGenTest, TheEnvelopeSharesAreScaledToTheSoundsLength) {
