@@ -18,8 +18,9 @@
 // Colour arithmetic (TColor: red in the low byte)
 // ---------------------------------------------------------------------------
 
-// Signed offsets (-128 .. 127) added to red, green and blue, each limited to
-// 0 .. 255; byte 3 and system colours are left as they are.
+// Signed offsets (-128 .. 127) added to red, green and blue (bytes 0 to 2),
+// each limited to 0 .. 255; byte 3 is kept and a system colour is not
+// resolved first.
 TColor RGBChange(TColor Color, int8_t DR, int8_t DG, int8_t DB);
 // Channel-wise mean of two colours after ColorToRGB; byte 3 is 0.
 TColor MiddleColor(TColor A, TColor B);

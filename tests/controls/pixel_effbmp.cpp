@@ -206,6 +206,29 @@ TEST(EffectBitmapGeometry, ResizeWritesEveryDestinationPixel) {
     }
 }
 
+// Where the plain scaling (k = (DestSize - 1) / Size, each source pixel
+// written to trunc(x * k) and the trunc(k) pixels after it, later writes
+// winning) already reaches every destination pixel, the result is the same.
+TEST(EffectBitmapGeometry, ResizeAgreesWithPlainScalingWhereThatCoversAll) {
+    const struct {
+        int sw, sh, dw, dh;
+        std::vector<int> columns, rows;  // the source column (row) of each destination one
+    } cases[] = {
+        {3, 2, 7, 5, {0, 0, 1, 1, 2, 2, 2}, {0, 0, 1, 1, 1}},
+        {4, 1, 9, 3, {0, 0, 1, 1, 2, 2, 3, 3, 3}, {0, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        TEffectBmp source(c.sw, c.sh);
+        FillTagged(source);
+        TEffectBmp dest(c.dw, c.dh);
+        source.Resize(&dest);
+        for (int y = 0; y < c.dh; ++y)
+            for (int x = 0; x < c.dw; ++x)
+                ASSERT_EQ(dest.GetPixel(x, y), Tag(c.columns[x], c.rows[y]))
+                    << c.sw << "x" << c.sh << "->" << c.dw << "x" << c.dh << " at " << x << "," << y;
+    }
+}
+
 TEST(EffectBitmapEffects, NoiseDrawsRedGreenBlueInOrder) {
     TEffectBmp one(1, 1);
     FillGrey(one, 100);
@@ -291,6 +314,15 @@ TEST(EffectBitmapEffects, SplitBlurIsInPlaceWithEdgesFoldedBack) {
     single.SetPixel(0, 0, 0x123456);
     single.SplitBlur(3);
     EXPECT_EQ(single.GetPixel(0, 0), 0x123456u);
+
+    // Within a row too: pixel 0 of (0, 200) blurs to (0+0+200+200)/4 = 100;
+    // pixel 1 then reads the blurred 100 on its left: (100+100+200+200)/4.
+    TEffectBmp row(2, 1);
+    row.SetPixel(0, 0, 0);
+    row.SetPixel(1, 0, 0xC8C8C8);
+    row.SplitBlur(1);
+    EXPECT_EQ(row.GetPixel(0, 0), 0x646464u);
+    EXPECT_EQ(row.GetPixel(1, 0), 0x969696u);
 }
 
 TEST(EffectBitmapEffects, BlurLeansTowardsTheLastNeighbours) {
