@@ -314,26 +314,30 @@ TEST(EffectBitmapEffects, SplitBlurIsInPlaceWithEdgesFoldedBack) {
     single.SetPixel(0, 0, 0x123456);
     single.SplitBlur(3);
     EXPECT_EQ(single.GetPixel(0, 0), 0x123456u);
-
-    // Within a row too: pixel 0 of (0, 200) blurs to (0+0+200+200)/4 = 100;
-    // pixel 1 then reads the blurred 100 on its left: (100+100+200+200)/4.
-    TEffectBmp row(2, 1);
-    row.SetPixel(0, 0, 0);
-    row.SetPixel(1, 0, 0xC8C8C8);
-    row.SplitBlur(1);
-    EXPECT_EQ(row.GetPixel(0, 0), 0x646464u);
-    EXPECT_EQ(row.GetPixel(1, 0), 0x969696u);
 }
 
-TEST(EffectBitmapEffects, BlurLeansTowardsTheLastNeighbours) {
-    // (0, 200): pixel 0 becomes (0+0)/2 then (0+200)/2 = 100; pixel 1 then
-    // mixes the blurred 100, itself: (200+100)/2 = 150, (150+200)/2 = 175.
-    TEffectBmp bmp(2, 1);
-    bmp.SetPixel(0, 0, 0);
-    bmp.SetPixel(1, 0, 0xC8C8C8);
-    bmp.Blur(1);
-    EXPECT_EQ(bmp.GetPixel(0, 0), 0x646464u);
-    EXPECT_EQ(bmp.GetPixel(1, 0), 0xAFAFAFu);
+// Both blurs work in place: on the row (0, 200) pixel 1 reads the blurred
+// pixel 0 on its left.
+TEST(EffectBitmapEffects, BlursReadTheirOwnRowAsAlreadyBlurred) {
+    const struct {
+        const char* name;
+        void (*blur)(TEffectBmp&);
+        uint8_t first, second;
+    } cases[] = {
+        // (0+0+200+200)/4 = 100, then (100+100+200+200)/4 = 150.
+        {"split blur", [](TEffectBmp& b) { b.SplitBlur(1); }, 100, 150},
+        // (0+0)/2 then (0+200)/2 = 100; then (200+100)/2 = 150 and
+        // (150+200)/2 = 175: it leans towards the last neighbours.
+        {"blur", [](TEffectBmp& b) { b.Blur(1); }, 100, 175},
+    };
+    for (const auto& c : cases) {
+        TEffectBmp bmp(2, 1);
+        bmp.SetPixel(0, 0, 0);
+        bmp.SetPixel(1, 0, 0xC8C8C8);
+        c.blur(bmp);
+        EXPECT_EQ(bmp.GetPixel(0, 0), c.first * 0x010101u) << c.name;
+        EXPECT_EQ(bmp.GetPixel(1, 0), c.second * 0x010101u) << c.name;
+    }
 }
 
 TEST(EffectBitmapEffects, WaveDisplacesBySines) {
