@@ -166,12 +166,13 @@ TEST_F(MidiGenTest, PitchBendSweepsInOneTickStepsWithinTheNote) {
         int count;          // pitch-bend events
         DWORD firstDelta;
         int step;
+        int last;           // the bend the sweep ends on
     } cases[] = {
-        {120, 0, 100, 50, 1, 163},   // 8355, 8518, ... 16342
-        {120, 50, 50, 12, 26, 682},
-        {-60, 0, 100, 50, 1, -81},
-        {120, 100, 100, 0, 0, 0},    // starts at the note's end: none
-        {120, 0, 0, 0, 0, 0},        // no time to sweep: none
+        {120, 0, 100, 50, 1, 163, 16342},  // 8355, 8518, ... 16342
+        {120, 50, 50, 12, 26, 682, 16376},
+        {-60, 0, 100, 50, 1, -81, 4142},
+        {120, 100, 100, 0, 0, 0, 0},       // starts at the note's end: none
+        {120, 0, 0, 0, 0, 0, 0},           // no time to sweep: none
     };
     for (const auto& c : cases) {
         SCOPED_TRACE("PitchBend " + std::to_string(c.pitchBend) + " PBDelay " + std::to_string(c.delay) +
@@ -191,6 +192,10 @@ TEST_F(MidiGenTest, PitchBendSweepsInOneTickStepsWithinTheNote) {
             const int value = 8192 + k * c.step;
             EXPECT_EQ(e, Event(k == 1 ? c.firstDelta : 1, 0xE0, value & 0x7F, (value >> 7) & 0x7F)) << "k " << k;
             ticks += e.Delta;
+        }
+        if (c.count > 0) {
+            const DWORD word = body[1 + c.count].Word;
+            EXPECT_EQ(int((word >> 8) & 0x7F) | int((word >> 16) & 0x7F) << 7, c.last);
         }
         const TRecordedEvent& noteOff = body.back();
         EXPECT_EQ(noteOff.Word, Event(0, 0x90, 48, 0).Word);
