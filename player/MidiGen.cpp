@@ -351,7 +351,9 @@ void TMidiGen::WaitForClose() {
     if (!ProcessMessagesUntil([this] { return !FStream; }, NotificationTimeoutMs)) CloseStreamNow();
 }
 
-// Ends the stream without waiting for its notifications; a late one is
+// Ends the stream without waiting for its notifications. Those already
+// posted are dropped: the next stream may get the same handle, and a stale
+// close notification would then end it. One that comes later still is
 // ignored since it names a stream that is no longer ours.
 void TMidiGen::CloseStreamNow() {
     if (FStream && !FClosing) {
@@ -361,6 +363,9 @@ void TMidiGen::CloseStreamNow() {
         mm.midiOutReset(out);
         if (FHeaderPrepared) mm.midiOutUnprepareHeader(out, &FHeader, sizeof FHeader);
         mm.midiStreamClose(FStream);
+    }
+    MSG stale;
+    while (PeekMessageA(&stale, FWindow, MM_MOM_OPEN, MM_MOM_POSITIONCB, PM_REMOVE)) {
     }
     MarkClosed();
 }

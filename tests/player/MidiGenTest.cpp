@@ -290,6 +290,20 @@ TEST_F(MidiGenTest, AFailedPlayLeavesNoStreamOpenAndTheNextPlayWorks) {
         PumpMessages(20);  // a late close notification of the failed stream changes nothing
         EXPECT_TRUE(PlayAndWait());
     }
+
+    // The next play at once, on a stream that gets the failed one's handle:
+    // the failed stream's notifications must not end it.
+    rec.ReuseStreamHandles = true;
+    for (const auto& s : steps) {
+        SCOPED_TRACE(std::string(s.step) + ", handle reused");
+        rec.*s.result = MMSYSERR_ERROR;
+        EXPECT_FALSE(gen->Play());
+        rec.*s.result = MMSYSERR_NOERROR;
+        const int closes = rec.Count("midiStreamClose");
+        EXPECT_TRUE(PlayAndWait());
+        EXPECT_EQ(rec.Count("midiStreamClose"), closes + 1) << "the new stream was closed";
+        EXPECT_EQ(rec.Stream, nullptr);
+    }
 }
 
 TEST_F(MidiGenTest, ASilentDeviceDoesNotHoldTheDestructor) {

@@ -63,7 +63,7 @@ MMRESULT TWinMMRecorder::midiStreamOpen(LPHMIDISTRM stream, LPUINT, DWORD, DWORD
     if (StreamOpenResult != MMSYSERR_NOERROR) return StreamOpenResult;
     if ((flags & CALLBACK_TYPEMASK) != CALLBACK_WINDOW) return MMSYSERR_INVALPARAM;
     Window = reinterpret_cast<HWND>(callback);
-    Stream = reinterpret_cast<HMIDISTRM>(nextHandle_++);
+    Stream = reinterpret_cast<HMIDISTRM>(ReuseStreamHandles ? 0x2000 : nextHandle_++);
     *stream = Stream;
     Post(MM_MOM_OPEN);
     return MMSYSERR_NOERROR;

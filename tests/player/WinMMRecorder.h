@@ -33,6 +33,9 @@ public:
     bool AutoPlay = true;
     // midiStreamClose answers with MOM_CLOSE.
     bool NotifyClose = true;
+    // Every stream gets the same handle, as a driver that reuses the slot
+    // of a closed stream does.
+    bool ReuseStreamHandles = false;
     MMRESULT StreamOpenResult = MMSYSERR_NOERROR;
     MMRESULT PropertyResult = MMSYSERR_NOERROR;
     MMRESULT PrepareResult = MMSYSERR_NOERROR;
