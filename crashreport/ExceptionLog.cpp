@@ -309,8 +309,11 @@ void ReadVersionInfo(TTavrinModuleInfo& info) {
         const auto* translation = static_cast<const WORD*>(value);
         const AnsiString key = "\\StringFileInfo\\" + IntToHex(translation[0], 4) + IntToHex(translation[1], 4) +
                                "\\FileDescription";
-        if (VerQueryValueA(data.data(), key.c_str(), &value, &length) && length > 1)
-            info.Description = static_cast<const char*>(value);
+        // Bounded by the value's length: a damaged resource may lack the NUL.
+        if (VerQueryValueA(data.data(), key.c_str(), &value, &length) && length > 1) {
+            const auto* text = static_cast<const char*>(value);
+            info.Description = AnsiString(text, strnlen(text, length));
+        }
     }
     if (VerQueryValueA(data.data(), "\\", &value, &length) && length >= sizeof(VS_FIXEDFILEINFO)) {
         const auto* fixed = static_cast<const VS_FIXEDFILEINFO*>(value);
@@ -422,9 +425,10 @@ bool LoadResourceData(TTavrinModuleInfo& info) {
     return true;
 }
 
-// The appended block of a module file: its length L from the file's end,
-// checked against the file, then the block's L bytes.
-bool ReadAppendedBlock(const AnsiString& fileName, std::vector<uint8_t>& block) {
+// Whether a module file ends with the magic of an appended block; then,
+// when block is given, the block's L bytes, L checked against the file (a
+// cut block comes back empty).
+bool ReadAppendedBlock(const AnsiString& fileName, std::vector<uint8_t>* block) {
     TOwnedHandle file(CreateFileA(fileName.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     LARGE_INTEGER size;
@@ -438,15 +442,16 @@ bool ReadAppendedBlock(const AnsiString& fileName, std::vector<uint8_t>& block) 
     };
     uint32_t tail[2];  // length, magic
     if (!readAt(size.QuadPart - 8, tail, 8) || tail[1] != TavrinDataMagic) return false;
-    block.clear();
+    if (block == nullptr) return true;
+    block->clear();
     if (uint64_t(tail[0]) + 8 > uint64_t(size.QuadPart)) return true;  // carries data, but it is cut
-    block.resize(tail[0]);
-    return block.empty() || readAt(size.QuadPart - 8 - tail[0], block.data(), tail[0]);
+    block->resize(tail[0]);
+    return block->empty() || readAt(size.QuadPart - 8 - tail[0], block->data(), tail[0]);
 }
 
 bool LoadAppendedData(TTavrinModuleInfo& info) {
     std::vector<uint8_t> block;
-    if (!ReadAppendedBlock(info.FileName, block)) return false;
+    if (!ReadAppendedBlock(info.FileName, &block)) return false;
     TByteReader reader(block.data(), block.size());
     ReadDataHeader(info, reader);
     ReadPayload(info, reader.Current(), reader.Remaining());
@@ -546,7 +551,8 @@ bool FindInDebugTables(TTavrinModuleInfo& module, uint32_t address, TTavrinDebug
     for (uint32_t unit = 0; unit < units; ++unit) {
         AnsiString unitName = reader.Name();
         if (unitName.find('.') == AnsiString::npos) unitName += ".cpp";
-        int32_t line = reader.Int();
+        // Wide enough that damaged records cannot overflow it.
+        int64_t line = reader.Int();
         const int64_t start = reader.Int();
         const int64_t size = reader.Int();
         const uint32_t recordBytes = reader.DWord();
@@ -566,7 +572,7 @@ bool FindInDebugTables(TTavrinModuleInfo& module, uint32_t address, TTavrinDebug
             info.UnitName = unitName;
             info.ClassName = names.Class;
             info.ProcedureName = names.Procedure;
-            info.LineNumber = line;
+            info.LineNumber = static_cast<int32_t>(line);
             return true;
         };
         while (records.Remaining() > 0) {
@@ -674,9 +680,9 @@ bool IsTavrinLogModule(HMODULE module) {
     const uint8_t* data;
     size_t size;
     if (FindDataResource(module, data, size)) return true;
+    // Only the file's last bytes: the block itself may be megabytes.
     const AnsiString fileName = ModuleFileName(module);
-    std::vector<uint8_t> block;
-    return !fileName.empty() && ReadAppendedBlock(fileName, block);
+    return !fileName.empty() && ReadAppendedBlock(fileName, nullptr);
 }
 
 bool IsDllModule(HMODULE module) {
@@ -689,20 +695,12 @@ bool IsDllModule(HMODULE module) {
     return (fileHeader.Characteristics & IMAGE_FILE_DLL) != 0;
 }
 
-void BuildModulesList() {
-    if (modulesList == nullptr) modulesList = new TTavrinModulesList;
-    for (int i = modulesList->Count() - 1; i >= 0; --i)
-        if (ModuleFileName(modulesList->GetItem(i)->Handle).empty()) modulesList->Delete(i);
+namespace {
 
-    struct TEnumerating {
-        TEnumerating() { enumerating = true; }
-        ~TEnumerating() { enumerating = false; }
-    } walking;
-    const auto addNew = [](HMODULE module) {
-        for (int i = 0; i < modulesList->Count(); ++i)
-            if (modulesList->GetItem(i)->Handle == module) return;
-        AddModuleInfo(module);
-    };
+// Hands every module of the process to add; a missing library or function
+// ends the walk silently.
+template <typename TAdd>
+void WalkProcessModules(const TAdd& add) {
     if (IsNTPlatform()) {
         using TEnumProcessModules = BOOL(WINAPI*)(HANDLE, HMODULE*, DWORD, DWORD*);
         TOwnedLibrary psapi(LoadLibraryA("PSAPI.DLL"));
@@ -717,7 +715,7 @@ void BuildModulesList() {
             !enumModules(process.Get(), modules.data(), DWORD(modules.size() * sizeof(HMODULE)), &needed))
             return;
         modules.resize(std::min<size_t>(modules.size(), needed / sizeof(HMODULE)));
-        for (HMODULE module : modules) addNew(module);
+        for (HMODULE module : modules) add(module);
     } else {
         using TSnapshot = HANDLE(WINAPI*)(DWORD, DWORD);
         using TModuleWalk = BOOL(WINAPI*)(HANDLE, MODULEENTRY32*);
@@ -729,11 +727,34 @@ void BuildModulesList() {
         if (snapshot == nullptr || first == nullptr || next == nullptr) return;
         TOwnedHandle modules(snapshot(TH32CS_SNAPMODULE, GetCurrentProcessId()));
         if (!modules.Valid()) return;
+        static_assert(sizeof(MODULEENTRY32) == 548, "the walk functions want the ANSI entry");
         MODULEENTRY32 entry = {};
         entry.dwSize = sizeof(entry);
         for (BOOL more = first(modules.Get(), &entry); more; more = next(modules.Get(), &entry))
-            addNew(entry.hModule);
+            add(entry.hModule);
     }
+}
+
+}  // namespace
+
+void BuildModulesList() {
+    if (modulesList == nullptr) modulesList = new TTavrinModulesList;
+    for (int i = modulesList->Count() - 1; i >= 0; --i)
+        if (ModuleFileName(modulesList->GetItem(i)->Handle).empty()) modulesList->Delete(i);
+
+    {
+        struct TEnumerating {
+            TEnumerating() { enumerating = true; }
+            ~TEnumerating() { enumerating = false; }
+        } walking;
+        WalkProcessModules([](HMODULE module) {
+            for (int i = 0; i < modulesList->Count(); ++i)
+                if (modulesList->GetItem(i)->Handle == module) return;
+            AddModuleInfo(module);
+        });
+    }
+    // Sorted even when the walk ended early: records made on demand were
+    // appended in any order.
     modulesList->Sort([](void* a, void* b) {
         const auto x = reinterpret_cast<uintptr_t>(static_cast<TTavrinModuleInfo*>(a)->Handle);
         const auto y = reinterpret_cast<uintptr_t>(static_cast<TTavrinModuleInfo*>(b)->Handle);

@@ -76,7 +76,9 @@ public:
     static const TClassInfo ClassInfo;
     TClass ClassType() const override { return &ClassInfo; }
     // The function whose range (address to address + size, both included)
-    // holds address; the lowest index when several do. Null when none.
+    // holds address, found by binary search over the starts: the last one
+    // that starts at or below address, or, when the ones before it hold
+    // address as well, the first of those. Null when that last one does not.
     TTavrinFunctionInfo* FindByAddress(uint32_t address) const;
 };
 

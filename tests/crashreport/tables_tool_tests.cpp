@@ -1,9 +1,11 @@
 // The build step's debug tables: procedure names from demangled symbols, and
 // line tables that the lookup reads back exactly, including the cases that
 // real code seldom shows (long ranges, steps back, big jumps, a step of
-// 4095 bytes and one line back).
+// 4095 bytes and one line back); and the step's program on a module file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <stdexcept>
 
 #include "crashreport/ExceptionLog.h"
@@ -151,4 +153,77 @@ TEST_F(ToolTables, ProceduresAreFoundByUnitClassAndName) {
 TEST_F(ToolTables, NoSourceLineInTheCodeIsAnError) {
     EXPECT_THROW(BuildDebugTables({}, {}, code_), std::runtime_error);
     EXPECT_THROW(BuildDebugTables({"Gamma.h   7   0x10", "Gamma.h   -   0x20"}, {}, code_), std::runtime_error);
+}
+
+// --- The build step's program on a module file --------------------------------------------
+
+namespace {
+
+// Runs reporterdata.exe from beside this program with args; its exit code,
+// or -1 when it could not start or did not end within a minute.
+int RunReporterData(const AnsiString& args) {
+    AnsiString commandLine = "\"" + ProgramFolder() + "reporterdata.exe\" " + args;
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION process = {};
+    if (!CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+        return -1;
+    DWORD code = DWORD(-1);
+    if (WaitForSingleObject(process.hProcess, 60000) == WAIT_OBJECT_0)
+        GetExitCodeProcess(process.hProcess, &code);
+    else
+        TerminateProcess(process.hProcess, DWORD(-1));
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return int(code);
+}
+
+uint32_t LinkedImageBase(const TBytes& file) {
+    uint32_t pe, base;
+    std::memcpy(&pe, &file[0x3C], 4);
+    std::memcpy(&base, &file[pe + 0x34], 4);  // behind the signature, the file header and 28 bytes
+    return base;
+}
+
+}  // namespace
+
+TEST(ReporterDataTool, AppendsOneBlockAndReplacesItWhenRunAgain) {
+    TTempFolder temp;
+    const AnsiString module = temp.File("tool.dll"), lines = temp.File("lines.txt"),
+                     symbols = temp.File("symbols.txt"), noLines = temp.File("nolines.txt");
+    const TBytes original = ReadFileBytes(PlainLibPath());
+    WriteFileBytes(module, original);
+    const uint32_t code = LinkedImageBase(original) + TavrinCodeOffsetBase;
+    const auto text = [](const std::string& s) { return TBytes(s.begin(), s.end()); };
+    WriteFileBytes(lines, text(Format("PlainLib.cpp   4   0x%x\r\n"
+                                      "PlainLib.cpp   5   0x%x\r\n"
+                                      "PlainLib.cpp   -   0x%x\r\n",
+                                      {code, code + 4, code + 16})));
+    WriteFileBytes(symbols, text(Format("%.8x T PlainLibValue(int)\r\n", {code})));
+    WriteFileBytes(noLines, text("PlainLib.cpp   4   0x10\r\nPlainLib.cpp   -   0x20\r\n"));
+    const AnsiString append = "append \"" + module + "\" \"";
+
+    ASSERT_EQ(RunReporterData(append + lines + "\" \"" + symbols + "\""), 0);
+    const TBytes once = ReadFileBytes(module);
+    ASSERT_GT(once.size(), original.size());
+    EXPECT_TRUE(std::equal(original.begin(), original.end(), once.begin()));
+    ASSERT_EQ(RunReporterData(append + lines + "\" \"" + symbols + "\""), 0);
+    EXPECT_EQ(ReadFileBytes(module), once) << "a second run must replace the block, not add one";
+
+    // No source line inside the code: a failure that leaves the file alone.
+    EXPECT_EQ(RunReporterData(append + noLines + "\" \"" + symbols + "\""), 1);
+    EXPECT_EQ(ReadFileBytes(module), once);
+
+    FreeTavrinModulesList();
+    {
+        TLoadedLibrary lib(module);
+        ASSERT_NE(lib.Handle(), nullptr);
+        EXPECT_TRUE(IsTavrinLogModule(lib.Handle()));
+        TTavrinDebugInfo info;
+        ASSERT_TRUE(FindSourceLine(lib.Base() + TavrinCodeOffsetBase + 6, info));
+        EXPECT_EQ(info.UnitName, "PlainLib.cpp");
+        EXPECT_EQ(info.ProcedureName, "PlainLibValue");
+        EXPECT_EQ(info.LineNumber, 5);
+        FreeTavrinModulesList();
+    }
 }
