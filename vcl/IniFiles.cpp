@@ -11,12 +11,18 @@ namespace {
     throw EIniFileException(Format("Unable to write to %s", fileName));
 }
 
-// A profile list (NUL-separated, double-NUL-terminated) into strings.
-void splitList(const char* p, TStrings* strings) {
-    while (*p) {
-        strings->Add(p);
-        p += strlen(p) + 1;
+// Replaces the contents of strings with a profile list (NUL-separated,
+// double-NUL-terminated).
+void replaceWithList(const std::vector<char>& list, TStrings* strings) {
+    strings->BeginUpdate();
+    try {
+        strings->Clear();
+        for (const char* p = list.data(); *p; p += strlen(p) + 1) strings->Add(p);
+    } catch (...) {
+        strings->EndUpdate();
+        throw;
     }
+    strings->EndUpdate();
 }
 
 // GetPrivateProfileStringA with a buffer grown until the list fits.
@@ -80,29 +86,11 @@ void TIniFile::WriteFloat(const AnsiString& section, const AnsiString& ident, do
 }
 
 void TIniFile::ReadSection(const AnsiString& section, TStrings* strings) const {
-    std::vector<char> list = readList(section.c_str(), fileName_);
-    strings->BeginUpdate();
-    try {
-        strings->Clear();
-        splitList(list.data(), strings);
-    } catch (...) {
-        strings->EndUpdate();
-        throw;
-    }
-    strings->EndUpdate();
+    replaceWithList(readList(section.c_str(), fileName_), strings);
 }
 
 void TIniFile::ReadSections(TStrings* strings) const {
-    std::vector<char> list = readList(nullptr, fileName_);
-    strings->BeginUpdate();
-    try {
-        strings->Clear();
-        splitList(list.data(), strings);
-    } catch (...) {
-        strings->EndUpdate();
-        throw;
-    }
-    strings->EndUpdate();
+    replaceWithList(readList(nullptr, fileName_), strings);
 }
 
 void TIniFile::ReadSectionValues(const AnsiString& section, TStrings* strings) const {

@@ -130,19 +130,22 @@ int TCustomMemoryStream::Read(void* buffer, int count) {
     return 0;
 }
 
-int64_t TCustomMemoryStream::Seek(int64_t offset, int origin) {
-    int64_t pos = position_;
+// Where a seek lands, before the stream applies its own limits.
+static int64_t SeekTarget(int64_t position, int64_t size, int64_t offset, int origin) {
     switch (origin) {
         case soFromBeginning:
-            pos = offset;
-            break;
+            return offset;
         case soFromCurrent:
-            pos += offset;
-            break;
+            return position + offset;
         case soFromEnd:
-            pos = size_ + offset;
-            break;
+            return size + offset;
+        default:
+            return position;
     }
+}
+
+int64_t TCustomMemoryStream::Seek(int64_t offset, int origin) {
+    int64_t pos = SeekTarget(position_, size_, offset, origin);
     if (pos < INT32_MIN) pos = INT32_MIN;
     if (pos > INT32_MAX) pos = INT32_MAX;
     position_ = static_cast<int32_t>(pos);
@@ -253,18 +256,7 @@ int TStringStream::Write(const void* buffer, int count) {
 }
 
 int64_t TStringStream::Seek(int64_t offset, int origin) {
-    int64_t pos = position_;
-    switch (origin) {
-        case soFromBeginning:
-            pos = offset;
-            break;
-        case soFromCurrent:
-            pos += offset;
-            break;
-        case soFromEnd:
-            pos = static_cast<int64_t>(data_.size()) + offset;
-            break;
-    }
+    int64_t pos = SeekTarget(position_, static_cast<int64_t>(data_.size()), offset, origin);
     if (pos > static_cast<int64_t>(data_.size())) pos = static_cast<int64_t>(data_.size());
     if (pos < 0) pos = 0;
     position_ = static_cast<int32_t>(pos);
