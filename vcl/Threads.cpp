@@ -146,6 +146,7 @@ TThread::~TThread() {
                 DWORD previous;
                 do previous = ResumeThread(handle_);
                 while (previous != DWORD(-1) && previous > 1);
+                suspendCount_ = 0;
                 suspended_ = false;
             }
             try {
@@ -164,12 +165,18 @@ void TThread::AfterConstruction() {
 
 void TThread::Resume() {
     started_ = true;
-    DWORD count = ResumeThread(handle_);
-    checkThreadError(count != DWORD(-1));
+    // The last resume lets the thread run, and with FreeOnTerminate it may
+    // end and free this object before ResumeThread returns: the state is
+    // settled first, and nothing of the object is touched afterwards.
+    int count = suspendCount_.load();
+    while (count > 0 && !suspendCount_.compare_exchange_weak(count, count - 1)) {
+    }
     if (count <= 1) suspended_ = false;
+    checkThreadError(ResumeThread(handle_) != DWORD(-1));
 }
 
 void TThread::Suspend() {
+    ++suspendCount_;
     suspended_ = true;
     checkThreadError(SuspendThread(handle_) != DWORD(-1));
 }

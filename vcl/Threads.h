@@ -75,6 +75,8 @@ public:
     // Starts the thread unless it was created suspended.
     void AfterConstruction();
 
+    // With FreeOnTerminate the object may be gone by the time Resume
+    // returns, when this was the resume that let the thread run.
     void Resume();
     void Suspend();
     bool Suspended() const { return suspended_; }
@@ -119,6 +121,7 @@ private:
     std::atomic<bool> started_{false};    // resumed at least once
     std::atomic<bool> abandoned_{false};  // freed before it ever ran
     std::atomic<bool> suspended_{true};
+    std::atomic<int> suspendCount_{1};    // the system's count, kept here: see Resume
     std::atomic<bool> terminated_{false};
     std::atomic<bool> finished_{false};
     std::atomic<bool> freeOnTerminate_{false};

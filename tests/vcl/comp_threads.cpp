@@ -153,6 +153,22 @@ TEST(Thread, FreeOnTerminateFreesTheObjectWhenTheThreadEnds) {
     CloseHandle(freed);
 }
 
+TEST(Thread, ResumeCountsTheSuspensions) {
+    std::atomic<bool> ran{false};
+    auto* t = new TTask(true, [&](TTask&) { ran = true; });
+    t->everResumed = true;
+    t->Suspend();  // suspended twice now: created so, and here
+    t->Resume();
+    EXPECT_TRUE(t->Suspended());
+    Sleep(50);
+    EXPECT_FALSE(ran);
+    t->Resume();
+    EXPECT_FALSE(t->Suspended());
+    ASSERT_TRUE(endedWithin(*t));
+    EXPECT_TRUE(ran);
+    delete t;
+}
+
 TEST(Thread, PriorityIsSetOnTheSystemThread) {
     auto* t = new TTask(true, [](TTask&) {});
     for (TThreadPriority p : {tpIdle, tpLower, tpNormal, tpHighest, tpTimeCritical}) {
