@@ -760,15 +760,16 @@ AnsiString FormatV(const AnsiString& fmt, const TVarRec* args, int count) {
                 argIndex = saveArg;
             }
         }
-        if (i < n && fmt[i] == '-') {
-            left = true;
-            ++i;
-        }
+        bool plus = false;
+        for (; i < n && (fmt[i] == '-' || fmt[i] == '+'); ++i) (fmt[i] == '-' ? left : plus) = true;
         readNumber(width);
         if (i < n && fmt[i] == '.') {
             ++i;
             if (!readNumber(precision)) precision = 0;
         }
+        // Texts written for C's printf carry size letters ("%ld"): arguments
+        // bring their own size, so the letters say nothing.
+        while (i < n && (fmt[i] == 'l' || fmt[i] == 'h')) ++i;
         if (i >= n) formatError(0, fmt);
         char type = fmt[i++];
         if (type >= 'a' && type <= 'z') type = static_cast<char>(type - 'a' + 'A');
@@ -857,6 +858,8 @@ AnsiString FormatV(const AnsiString& fmt, const TVarRec* args, int count) {
             default:
                 formatError(0, fmt);
         }
+        if (plus && (type == 'D' || (type >= 'E' && type <= 'G') || type == 'N') && text[0] != '-')
+            text.insert(0, 1, '+');
         if (width > static_cast<int>(text.size())) {
             if (left)
                 text.append(width - text.size(), ' ');

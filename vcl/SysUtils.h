@@ -65,9 +65,11 @@ struct TVarRec {
 };
 
 // Format(fmt, args...): the class library's Format. Specifiers
-//   "%" [index ":"] ["-"] [width] ["." precision] type
+//   "%" [index ":"] ["-"] ["+"] [width] ["." precision] ["l" | "h"] type
 // index, width and precision are digits or "*" (taken from the next
-// argument, which must be an integer). Types, upper or lower case:
+// argument, which must be an integer). "-" left-justifies; "+" signs
+// positive d, e, f, g and n values; "l" and "h" are accepted and ignored.
+// Types, upper or lower case:
 //   d u x   integers; precision = minimum digit count (zero-padded);
 //           x is upper-case hexadecimal (32-bit two's complement for int)
 //   e       -d.ddddE+ddd, precision = total digits (default 15)

@@ -101,6 +101,29 @@ TEST(Format, Reals) {
     for (const Case& c : cases) EXPECT_EQ(c.expected, c.actual);
 }
 
+TEST(Format, PrintfStyleSignAndSizeLetters) {
+    FixedFormatSettings fixed;
+    const Case cases[] = {
+        {"+0.5", Format("%+.1f", 0.5)},
+        {"-1.5", Format("%+.1f", -1.5)},
+        {"+0.0", Format("%+.1f", 0.0)},
+        {"+12", Format("%+d", 12)},
+        {"-12", Format("%+d", -12)},
+        {"  +12|", Format("%+5d|", 12)},
+        {"+12  |", Format("%-+5d|", 12)},
+        {"+1.5E+000", Format("%+.2e", 1.5)},
+        {"+1.5", Format("%+g", 1.5)},
+        {"+1,000.00", Format("%+n", 1000.0)},
+        {"FF", Format("%+x", 255)},          // unsigned kinds take no sign
+        {"ab", Format("%+s", "ab")},
+        {"1 && 1/2", Format("%ld && %ld/%ld", 1, 1, 2)},
+        {"3/4 ", Format("%ld/%ld ", 3, 4)},
+        {"7", Format("%hd", 7)},
+        {"0042", Format("%.4lx", 0x42)},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.expected, c.actual);
+}
+
 TEST(Format, LocaleSeparators) {
     FixedFormatSettings fixed;
     FormatSettings.DecimalSeparator = ',';
