@@ -66,9 +66,12 @@ std::vector<uint8_t> ZCompress(const void* input, size_t size) {
     return out;
 }
 
-std::vector<uint8_t> ZDecompress(const void* input, size_t size) {
+std::vector<uint8_t> ZDecompress(const void* input, size_t size, size_t maxSize) {
     const size_t step = std::max<size_t>(RoundTo256(size + 255), 256);
-    std::vector<uint8_t> out(step);
+    // Room for one byte beyond the limit tells a stream that ends at the
+    // limit from one that goes on.
+    const size_t room = maxSize < SIZE_MAX ? maxSize + 1 : maxSize;
+    std::vector<uint8_t> out(std::min(step, room));
     z_stream stream = {};
     stream.next_in = static_cast<Bytef*>(const_cast<void*>(input));
     stream.avail_in = static_cast<uInt>(size);
@@ -78,10 +81,15 @@ std::vector<uint8_t> ZDecompress(const void* input, size_t size) {
     int code;
     while ((code = inflate(&stream, Z_NO_FLUSH)) == Z_OK) {
         if (stream.avail_out == 0) {
-            out.resize(out.size() + step);
+            if (out.size() >= room) break;
+            const size_t grown = room - out.size() > step ? out.size() + step : room;
+            // Capacity grows by doubling, but never past the room allowed.
+            if (grown > out.capacity()) out.reserve(std::min(std::max(grown, out.capacity() * 2), room));
+            out.resize(grown);
             SetOutput(stream, out, stream.total_out);
         }
     }
+    if (stream.total_out > maxSize) throw EZLibError("Decompressed data is larger than its limit");
     if (code != Z_STREAM_END) {
         // Z_BUF_ERROR here means the input ran out before the end marker.
         if (code == Z_BUF_ERROR) throw EZLibError("Compressed data ends before its end");

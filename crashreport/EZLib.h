@@ -13,7 +13,7 @@ class EZLibError : public ExceptionClass<EZLibError, Exception> { public: using 
 
 // The zlib stream (level 9) of size bytes at input.
 std::vector<uint8_t> ZCompress(const void* input, size_t size);
-// The bytes of the zlib stream at input. A damaged stream, or one that ends
-// before its end marker, raises EZLibError: partial output is never
-// returned.
-std::vector<uint8_t> ZDecompress(const void* input, size_t size);
+// The bytes of the zlib stream at input. A damaged stream, one that ends
+// before its end marker, or one that inflates to more than maxSize bytes
+// raises EZLibError: partial output is never returned.
+std::vector<uint8_t> ZDecompress(const void* input, size_t size, size_t maxSize = SIZE_MAX);

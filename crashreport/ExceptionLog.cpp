@@ -419,7 +419,7 @@ bool LoadResourceData(TTavrinModuleInfo& info) {
         ReadPayload(info, reader.Current(), reader.Remaining());
         return true;
     }
-    const std::vector<uint8_t> payload = ZDecompress(reader.Current(), reader.Remaining());
+    const std::vector<uint8_t> payload = ZDecompress(reader.Current(), reader.Remaining(), MaxInflatedDataSize);
     if (payload.empty()) return false;
     ReadPayload(info, payload.data(), payload.size());
     return true;
@@ -543,49 +543,106 @@ TByteReader UnitTables(const TTavrinModuleInfo& info) {
     return reader;
 }
 
+// The index of the module's tables, made when there is none yet or when the
+// tables were replaced since. Every unit's head is read once, as a walk from
+// the start reads them.
+const TTavrinDebugIndex& DebugIndexOf(TTavrinModuleInfo& module) {
+    TTavrinDebugIndex& index = module.DebugIndex;
+    TMemoryStream* data = module.DebugData.get();
+    if (index.Data == data && index.Memory == data->Memory() && index.Size == data->Size() &&
+        index.Version == module.DataVersion)
+        return index;
+    index = TTavrinDebugIndex();
+    index.Data = data;
+    index.Memory = data->Memory();
+    index.Size = data->Size();
+    index.Version = module.DataVersion;
+    try {
+        TByteReader reader = UnitTables(module);
+        const uint32_t units = reader.DWord();
+        // A unit's head takes 17 bytes at least: a damaged count reserves no more.
+        index.Units.reserve(std::min<size_t>(units, reader.Remaining() / 17));
+        for (uint32_t unit = 0; unit < units; ++unit) {
+            const auto position = static_cast<uint32_t>(reader.Position());
+            reader.Skip(reader.Byte());  // the name
+            reader.Int();                // the first line
+            const int64_t start = reader.Int();
+            const int64_t size = reader.Int();
+            reader.Skip(reader.DWord());  // checks that the records are all there
+            if (size > 0) index.Units.push_back({start, start + size - 1, position});
+        }
+    } catch (const EReadError&) {
+        // The units behind the damage stay out.
+    }
+    std::stable_sort(index.Units.begin(), index.Units.end(),
+                     [](const TTavrinDebugIndex::TUnit& a, const TTavrinDebugIndex::TUnit& b) {
+                         return a.Start < b.Start;
+                     });
+    index.Reach.resize(index.Units.size());
+    for (size_t i = 0; i < index.Units.size(); ++i)
+        index.Reach[i] = i == 0 ? index.Units[i].Last : std::max(index.Reach[i - 1], index.Units[i].Last);
+    return index;
+}
+
+// The position of the first unit in the tables whose range holds target;
+// false when none does.
+bool FindUnit(const TTavrinDebugIndex& index, int64_t target, uint32_t& position) {
+    const auto& units = index.Units;
+    // The units that start at or below target, from the last one back while
+    // any of them still reaches it; with tables that a build writes, that is
+    // one unit.
+    size_t i = size_t(std::upper_bound(units.begin(), units.end(), target,
+                                       [](int64_t t, const TTavrinDebugIndex::TUnit& u) { return t < u.Start; }) -
+                      units.begin());
+    bool found = false;
+    while (i-- > 0 && index.Reach[i] >= target) {
+        if (units[i].Last >= target && (!found || units[i].Position < position)) {
+            position = units[i].Position;
+            found = true;
+        }
+    }
+    return found;
+}
+
 bool FindInDebugTables(TTavrinModuleInfo& module, uint32_t address, TTavrinDebugInfo& info) {
-    TByteReader reader = UnitTables(module);
     // Offsets of the tables count from the image base plus 0x1000.
     const int64_t target = int64_t(address) - int64_t(uintptr_t(module.Handle)) - TavrinCodeOffsetBase;
-    const uint32_t units = reader.DWord();
-    for (uint32_t unit = 0; unit < units; ++unit) {
-        AnsiString unitName = reader.Name();
-        if (unitName.find('.') == AnsiString::npos) unitName += ".cpp";
-        // Wide enough that damaged records cannot overflow it.
-        int64_t line = reader.Int();
-        const int64_t start = reader.Int();
-        const int64_t size = reader.Int();
-        const uint32_t recordBytes = reader.DWord();
-        if (target < start || target > start + size - 1) {
-            reader.Skip(recordBytes);
-            continue;
-        }
-        reader.Skip(recordBytes);  // checks that the records are all there
-        TByteReader records(reader.Current() - recordBytes, recordBytes);
-        TProcedureNames names;
-        int64_t offset = start;
-        const auto found = [&](int64_t last) {
-            if (target < offset || target > last) return false;
-            info.DebugDetail = ddSourceCode;
-            info.ModuleInfo = &module;
-            info.Address = address;
-            info.UnitName = unitName;
-            info.ClassName = names.Class;
-            info.ProcedureName = names.Procedure;
-            info.LineNumber = static_cast<int32_t>(line);
-            return true;
-        };
-        while (records.Remaining() > 0) {
-            const TLineRecord record = ReadLineRecord(records, module.DataVersion);
-            if (record.NameFollows) ApplyRecordName(names, records.Name());
-            if (found(offset + int64_t(record.AddressStep) - 1)) return true;
-            names.Procedure = names.LastRead;
-            line += record.LineStep;
-            offset += record.AddressStep;
-        }
-        if (found(start + size - 1)) return true;
+    uint32_t position = 0;
+    if (!FindUnit(DebugIndexOf(module), target, position)) return false;
+    TByteReader reader(static_cast<const uint8_t*>(module.DebugData->Memory()),
+                       static_cast<size_t>(module.DebugData->Size()));
+    reader.Skip(position);
+    AnsiString unitName = reader.Name();
+    if (unitName.find('.') == AnsiString::npos) unitName += ".cpp";
+    // Wide enough that damaged records cannot overflow it.
+    int64_t line = reader.Int();
+    const int64_t start = reader.Int();
+    const int64_t size = reader.Int();
+    const uint32_t recordBytes = reader.DWord();
+    reader.Skip(recordBytes);  // checks that the records are all there
+    TByteReader records(reader.Current() - recordBytes, recordBytes);
+    TProcedureNames names;
+    int64_t offset = start;
+    const auto found = [&](int64_t last) {
+        if (target < offset || target > last) return false;
+        info.DebugDetail = ddSourceCode;
+        info.ModuleInfo = &module;
+        info.Address = address;
+        info.UnitName = unitName;
+        info.ClassName = names.Class;
+        info.ProcedureName = names.Procedure;
+        info.LineNumber = static_cast<int32_t>(line);
+        return true;
+    };
+    while (records.Remaining() > 0) {
+        const TLineRecord record = ReadLineRecord(records, module.DataVersion);
+        if (record.NameFollows) ApplyRecordName(names, records.Name());
+        if (found(offset + int64_t(record.AddressStep) - 1)) return true;
+        names.Procedure = names.LastRead;
+        line += record.LineStep;
+        offset += record.AddressStep;
     }
-    return false;
+    return found(start + size - 1);
 }
 
 // Splits "Unit.Proc" or "Unit.Class.Proc" of an exported name.
@@ -613,15 +670,50 @@ TTavrinModulesList* TavrinModulesList() { return modulesList; }
 
 void FreeTavrinModulesList() { FreeAndNil(modulesList); }
 
+namespace {
+
+// The record of module, light during an enumeration; null when it is no
+// module.
+std::unique_ptr<TTavrinModuleInfo> MakeModuleInfo(HMODULE module) {
+    const AnsiString fileName = ModuleFileName(module);
+    if (fileName.empty()) return nullptr;
+    auto info = std::make_unique<TTavrinModuleInfo>();
+    info->Handle = module;
+    info->FileName = fileName;
+    info->Light = enumerating;
+    ReadFileDateAndSize(fileName, info->FileDate, info->Size);
+    ReadVersionInfo(*info);
+    info->Functions = std::make_unique<TTavrinFunctionsList>();
+    if (!enumerating) {
+        if (module != GetModuleHandleA(nullptr)) ReadExportedFunctions(module, *info->Functions);
+        info->ModuleType = ReadModuleType(module, fileName);
+    }
+    info->Options = std::make_unique<TTavrinModuleOptionsEx>(fileName, true);
+    if (enumerating || !LoadModuleData(info.get())) {
+        info->DataVersion = TavrinLogCurrentVersion;
+        std::fill(std::begin(info->Reserved), std::end(info->Reserved), 0);
+        info->DebugData.reset();
+    }
+    return info;
+}
+
+}  // namespace
+
 TTavrinModuleInfo* GetModuleInfo(HMODULE module) {
     if (modulesList == nullptr) modulesList = new TTavrinModulesList;
     for (int i = 0; i < modulesList->Count(); ++i) {
         TTavrinModuleInfo* info = modulesList->GetItem(i);
         if (info->Handle != module) continue;
-        if (info->ModuleType != mtUnknown || enumerating) return info;
-        // A light record, or a module whose header could not be read: made anew.
-        modulesList->Delete(i);
-        break;
+        // A full record is kept even when the module's header could not be
+        // read: reading it again would give the same.
+        if (!info->Light || enumerating) return info;
+        // A light record is filled in where it is, so that what points at it
+        // stays valid. A module unloaded since gets none; the next
+        // BuildModulesList drops its record.
+        std::unique_ptr<TTavrinModuleInfo> full = MakeModuleInfo(module);
+        if (full == nullptr) return nullptr;
+        *info = std::move(*full);
+        return info;
     }
     if (enumerating) return nullptr;
     return AddModuleInfo(module) ? modulesList->GetItem(modulesList->Count() - 1) : nullptr;
@@ -636,24 +728,8 @@ TTavrinModuleInfo* GetModuleInfoByAddress(uint32_t address) {
 }
 
 bool AddModuleInfo(HMODULE module) {
-    const AnsiString fileName = ModuleFileName(module);
-    if (fileName.empty()) return false;
-    auto info = std::make_unique<TTavrinModuleInfo>();
-    info->Handle = module;
-    info->FileName = fileName;
-    ReadFileDateAndSize(fileName, info->FileDate, info->Size);
-    ReadVersionInfo(*info);
-    info->Functions = std::make_unique<TTavrinFunctionsList>();
-    if (!enumerating) {
-        if (module != GetModuleHandleA(nullptr)) ReadExportedFunctions(module, *info->Functions);
-        info->ModuleType = ReadModuleType(module, fileName);
-    }
-    info->Options = std::make_unique<TTavrinModuleOptionsEx>(fileName, true);
-    if (enumerating || !LoadModuleData(info.get())) {
-        info->DataVersion = TavrinLogCurrentVersion;
-        std::fill(std::begin(info->Reserved), std::end(info->Reserved), 0);
-        info->DebugData.reset();
-    }
+    std::unique_ptr<TTavrinModuleInfo> info = MakeModuleInfo(module);
+    if (info == nullptr) return false;
     if (modulesList == nullptr) modulesList = new TTavrinModulesList;
     modulesList->Add(info.release());
     return true;
@@ -663,8 +739,9 @@ bool LoadModuleData(TTavrinModuleInfo* info) {
     bool loaded = false;
     try {
         loaded = LoadResourceData(*info) || LoadAppendedData(*info);
-    } catch (const Exception&) {
-        // A damaged block: the module counts as one without reporter data.
+    } catch (...) {
+        // A damaged block, or one that no memory holds: the module counts as
+        // one without reporter data.
         loaded = false;
     }
     if (!loaded) {

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "crashreport/ECore.h"
 #include "vcl/Lists.h"
@@ -82,6 +83,28 @@ public:
     TTavrinFunctionInfo* FindByAddress(uint32_t address) const;
 };
 
+// Where the units of a module's debug tables lie: a lookup finds the one
+// unit that holds an address by binary search and reads only its records,
+// instead of walking every unit before it. Made by the first lookup, and made
+// anew when DebugData or DataVersion changes (another stream, buffer, size or
+// version than it was made of).
+struct TTavrinDebugIndex {
+    struct TUnit {
+        int64_t Start;      // first and last code offset of the unit
+        int64_t Last;
+        uint32_t Position;  // of the unit's name in the tables; in table order
+    };
+    // The tables it was made of.
+    const TMemoryStream* Data = nullptr;
+    const void* Memory = nullptr;
+    int64_t Size = -1;
+    uint16_t Version = 0;
+    // Ascending by Start. Units that hold no code are left out, and so are
+    // those behind damage in the tables: a walk from the start fails there.
+    std::vector<TUnit> Units;
+    std::vector<int64_t> Reach;  // Reach[i]: the highest Last of Units[0] to Units[i]
+};
+
 // What the reporter knows of one loaded module.
 struct TTavrinModuleInfo {
     HMODULE Handle = nullptr;
@@ -96,6 +119,10 @@ struct TTavrinModuleInfo {
     std::unique_ptr<TTavrinModuleOptionsEx> Options;
     std::unique_ptr<TMemoryStream> DebugData;  // absent without debug tables
     double FileDate = 0;  // last write time, local, as a class-library date-time
+    // Made during an enumeration: no exports, type or reporter data yet. The
+    // first query outside one fills the record in where it is.
+    bool Light = false;
+    TTavrinDebugIndex DebugIndex;  // of DebugData, made by the first lookup
 };
 
 // The process's modules.
@@ -122,7 +149,9 @@ TTavrinModulesList* TavrinModulesList();
 // Frees the list (the reporter's shutdown).
 void FreeTavrinModulesList();
 
-// The record of module, made on demand; null when it is no module.
+// The record of module, made on demand; null when it is no module. A record
+// stays where it is as long as the list keeps it: lookups hand out pointers
+// to it.
 TTavrinModuleInfo* GetModuleInfo(HMODULE module);
 // The record of the module that holds address; null when none does.
 TTavrinModuleInfo* GetModuleInfoByAddress(uint32_t address);
@@ -134,8 +163,8 @@ void DropChangedModules();
 // Makes and appends the record of module; false when it is no module.
 bool AddModuleInfo(HMODULE module);
 // Reads the module's reporter data (resource or appended block) into the
-// record. False, with default options and no debug data, when there is none
-// or it is damaged.
+// record. False, with default options and no debug data, when there is none,
+// it is damaged, or it would inflate beyond MaxInflatedDataSize.
 bool LoadModuleData(TTavrinModuleInfo* info);
 // Whether module carries reporter data (either carrier).
 bool IsTavrinLogModule(HMODULE module);
@@ -149,6 +178,10 @@ extern const char* const TavrinDataResourceName;
 constexpr uint32_t TavrinDataMagic = 0x000FAB10;
 constexpr uint16_t FirstCompressedDataVersion = 450;
 constexpr int TavrinDataHeaderSize = 14;  // resource: magic, version, reserved
+// The most that a compressed resource may inflate to: many times the largest
+// real block, and little enough that a damaged or hostile resource cannot
+// exhaust the process's memory.
+constexpr uint32_t MaxInflatedDataSize = 64u << 20;
 
 // --- Debug information -------------------------------------------------------------
 

@@ -191,6 +191,38 @@ TEST_F(DebugTables, UnitsAreFoundByTheirRangeAndOlderDataHasNoProcedureTable) {
     }
 }
 
+// Tables that no build writes: ranges out of order and overlapping, and
+// damage behind the unit that holds an address. The first unit in the tables
+// whose range holds the address answers; damage counts only where it comes
+// before that unit.
+TEST_F(DebugTables, OverlappingUnitsAnswerInTableOrderAndDamageBehindAMatchIsNotRead) {
+    const std::vector<THandMadeUnit> units = {
+        {"Inner", 100, 0x100, 0x100, Short(32, 1)},  // 0x100-0x1FF
+        {"Outer", 200, 0x000, 0x300, {}},            // 0x000-0x2FF, around the first
+        {"Late", 300, 0x180, 0x100, {}},             // 0x180-0x27F, inside both
+        {"Empty", 400, 0x400, 0, {}},                // holds nothing
+        {"Tail", 500, 0x400, 0x10, {}},              // 0x400-0x40F
+    };
+    Install(Tables(units, 466), 466);
+    ExpectLines({{0x100, 100, "", ""}, {0x11F, 100, "", ""}, {0x120, 101, "", ""}, {0x1FF, 101, "", ""}}, "Inner.cpp");
+    ExpectLines({{0x000, 200, "", ""}, {0x0FF, 200, "", ""}, {0x200, 200, "", ""}, {0x2FF, 200, "", ""}},
+                "Outer.cpp");
+    ExpectLines({{0x400, 500, "", ""}, {0x40F, 500, "", ""}}, "Tail.cpp");
+    EXPECT_FALSE(Finds(0x300));
+    EXPECT_FALSE(Finds(0x3FF));
+    EXPECT_FALSE(Finds(0x410));
+
+    // The third unit's records reach beyond the tables.
+    TBytes damaged = Tables(units, 466);
+    const size_t lateAt = 4 + damaged[0] + 4 + (1 + 5 + 16 + 1) + (1 + 5 + 16);
+    ASSERT_EQ(damaged[lateAt], 4);  // the length of "Late"
+    damaged[lateAt + 1 + 4 + 16 - 1] = 0x40;
+    Install(damaged, 466);
+    ExpectLines({{0x150, 101, "", ""}}, "Inner.cpp");
+    ExpectLines({{0x250, 200, "", ""}}, "Outer.cpp");
+    EXPECT_FALSE(Finds(0x400));  // the walk to it meets the damage
+}
+
 TEST_F(DebugTables, DamagedTablesGiveLessDetailNotAFailure) {
     const TBytes good = Tables({{"Unit", 1, 0, 0x100, Join({Short(4, 1), Long(0, 0, "TA.B")})}}, 466);
     const auto damaged = [&good](size_t at, uint8_t value) {

@@ -2,6 +2,8 @@
 // both carriers, whole and damaged.
 #include <gtest/gtest.h>
 
+#include <zlib.h>
+
 #include <algorithm>
 
 #include "crashreport/EZLib.h"
@@ -151,12 +153,80 @@ TEST_F(Modules, AnEnumerationMakesLightRecordsThatTheFirstQueryReplaces) {
     EXPECT_EQ(light->DebugData, nullptr);
     EXPECT_EQ(light->Description, "Crash reporter test library");
 
+    const int lightIndex = list->IndexOf(light);
     const TTavrinModuleInfo* full = GetModuleInfo(lib.Handle());
     ASSERT_NE(full, nullptr);
     EXPECT_EQ(full->ModuleType, mtRuntimePackage);
     EXPECT_EQ(full->Functions->Count(), 3);
     EXPECT_NE(full->DebugData, nullptr);
     EXPECT_EQ(list->Count(), count);
+    // Filled in where it is: what pointed at the light record still holds.
+    EXPECT_EQ(full, light);
+    EXPECT_EQ(list->IndexOf(light), lightIndex);
+    EXPECT_EQ(GetModuleInfo(lib.Handle()), full);
+}
+
+namespace {
+
+// The image signature of a loaded module cleared for one test, so that its
+// header reads as no image, and restored before the module is freed.
+class TClearedSignature {
+public:
+    explicit TClearedSignature(HMODULE module) : at_(reinterpret_cast<uint16_t*>(module)) {
+        cleared_ = VirtualProtect(at_, sizeof(*at_), PAGE_READWRITE, &protection_) != 0;
+        if (cleared_) {
+            saved_ = *at_;
+            *at_ = 0;
+        }
+    }
+    ~TClearedSignature() {
+        if (!cleared_) return;
+        *at_ = saved_;
+        DWORD ignored;
+        VirtualProtect(at_, sizeof(*at_), protection_, &ignored);
+    }
+    TClearedSignature(const TClearedSignature&) = delete;
+    TClearedSignature& operator=(const TClearedSignature&) = delete;
+    bool Cleared() const { return cleared_; }
+
+private:
+    uint16_t* at_;
+    uint16_t saved_ = 0;
+    DWORD protection_ = 0;
+    bool cleared_;
+};
+
+}  // namespace
+
+// A module whose header cannot be read is recorded once: the call stack keeps
+// the records of many lookups, and each must stay valid while the list lives.
+TEST_F(Modules, AModuleWithAnUnreadableHeaderKeepsOneRecord) {
+    TTempFolder temp;
+    const AnsiString copy = temp.File("noheader.dll");
+    ASSERT_TRUE(CopyFileA(PlainLibPath().c_str(), copy.c_str(), FALSE));
+    TLoadedLibrary lib(copy);
+    ASSERT_NE(lib.Handle(), nullptr);
+    const uint32_t code = AddressOf(GetProcAddress(lib.Handle(), "PlainLibValue"));
+    ASSERT_NE(code, 0u);
+    TClearedSignature signature(lib.Handle());
+    ASSERT_TRUE(signature.Cleared());
+
+    TTavrinDebugInfo first;
+    GetDebugInfo(code, first);
+    ASSERT_NE(first.ModuleInfo, nullptr);
+    EXPECT_EQ(first.ModuleInfo->ModuleType, mtUnknown);
+    first.ModuleInfo->Description = "marked";  // a record made anew would not carry this
+    const int count = TavrinModulesList()->Count();
+    for (uint32_t address : {code, code + 1}) {
+        TTavrinDebugInfo again;
+        GetDebugInfo(address, again);
+        EXPECT_EQ(again.ModuleInfo, first.ModuleInfo);
+    }
+    EXPECT_EQ(GetModuleInfo(lib.Handle()), first.ModuleInfo);
+    EXPECT_EQ(GetModuleInfoByAddress(code), first.ModuleInfo);
+    EXPECT_EQ(first.ModuleInfo->Description, "marked");
+    EXPECT_EQ(TavrinModulesList()->Count(), count);
+    EXPECT_GE(TavrinModulesList()->IndexOf(first.ModuleInfo), 0);
 }
 
 TEST_F(Modules, UnloadedAndChangedModulesAreDropped) {
@@ -383,6 +453,88 @@ TEST_F(Modules, ResourceBlocksPlainBefore450AndCompressedFrom450) {
         ASSERT_TRUE(CopyFileA(PlainLibPath().c_str(), temp.File(c.name).c_str(), FALSE));
         ASSERT_TRUE(AddDataResource(temp.File(c.name), c.resource)) << c.name;
         ExpectLoad(temp, c.name, c.outcome, c.timeout);
+    }
+}
+
+namespace {
+
+// A zlib stream of prefix followed by zeros zero bytes, made without
+// compressing them all: a megabyte of zeros that ends in a full flush
+// depends on nothing before it and repeats as it is; only the check sum at
+// the end covers the whole.
+TBytes PrefixAndZeros(const TBytes& prefix, size_t zeros) {
+    const size_t megabyte = size_t(1) << 20;
+    const TBytes none(megabyte, 0);
+    z_stream stream = {};
+    EXPECT_EQ(deflateInit(&stream, 9), Z_OK);
+    const auto pump = [&stream](const uint8_t* data, size_t size, int flush) {
+        TBytes piece(deflateBound(&stream, uLong(size)) + 64);
+        stream.next_in = const_cast<Bytef*>(data);
+        stream.avail_in = uInt(size);
+        stream.next_out = piece.data();
+        stream.avail_out = uInt(piece.size());
+        EXPECT_GE(deflate(&stream, flush), Z_OK);
+        EXPECT_EQ(stream.avail_in, 0u);
+        piece.resize(piece.size() - stream.avail_out);
+        return piece;
+    };
+    TBytes out = pump(prefix.data(), prefix.size(), Z_FULL_FLUSH);
+    const TBytes zeroBlock = pump(none.data(), megabyte, Z_FULL_FLUSH);
+    for (size_t i = 0; i < zeros / megabyte; ++i) PutBytes(out, zeroBlock);
+    TBytes tail = pump(none.data(), zeros % megabyte, Z_FINISH);
+    deflateEnd(&stream);
+    // Zeros leave the first sum alone and add it to the second once per byte.
+    const uLong sum = adler32(adler32(0, nullptr, 0), prefix.data(), uInt(prefix.size()));
+    const uLong low = sum & 0xFFFF, high = ((sum >> 16) + (zeros % 65521) * low) % 65521;
+    const uLong whole = high << 16 | low;
+    tail.resize(tail.size() - 4);
+    for (int shift = 24; shift >= 0; shift -= 8) PutByte(tail, uint8_t(whole >> shift));
+    PutBytes(out, tail);
+    return out;
+}
+
+}  // namespace
+
+// A compressed resource is inflated up to a limit: one that would grow
+// beyond it gives no reporter data, and one far beyond it must not exhaust
+// the memory on its way there.
+TEST_F(Modules, CompressedResourcesInflateToNoMoreThanTheLimit) {
+    const TBytes settings = SettingsWithTimeout(88);
+    const struct {
+        const char* name;
+        size_t payloadSize;  // settings, debug length, debug tables of zeros
+        bool loaded;
+    } cases[] = {
+        {"at-limit.dll", MaxInflatedDataSize, true},
+        {"beyond-limit.dll", size_t(MaxInflatedDataSize) + 1, false},
+        {"far-beyond.dll", size_t(512) << 20, false},
+    };
+    TTempFolder temp;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TBytes prefix = settings;
+        const uint32_t debugSize = uint32_t(c.payloadSize - settings.size() - 4);
+        PutDWord(prefix, debugSize);
+        TBytes resource;
+        PutDWord(resource, TavrinDataMagic);
+        PutWord(resource, 450);
+        PutBytes(resource, Reserved);
+        PutBytes(resource, PrefixAndZeros(prefix, debugSize));
+        ASSERT_TRUE(CopyFileA(PlainLibPath().c_str(), temp.File(c.name).c_str(), FALSE));
+        ASSERT_TRUE(AddDataResource(temp.File(c.name), resource));
+        FreeTavrinModulesList();
+        TLoadedLibrary lib(temp.File(c.name));
+        ASSERT_NE(lib.Handle(), nullptr);
+        const TTavrinModuleInfo* info = GetModuleInfo(lib.Handle());
+        ASSERT_NE(info, nullptr);
+        ASSERT_EQ(info->DebugData != nullptr, c.loaded);
+        EXPECT_EQ(info->Options->FreezeTimeout(), c.loaded ? 88 : 60);
+        if (c.loaded) {
+            EXPECT_EQ(info->DebugData->Size(), int64_t(debugSize));
+        } else {
+            EXPECT_EQ(info->DataVersion, TavrinLogCurrentVersion);
+        }
+        FreeTavrinModulesList();  // before the library goes
     }
 }
 

@@ -56,3 +56,16 @@ TEST(ZLib, DamagedDataRaisesWithZLibsMessage) {
         EXPECT_EQ(e.Message, zError(Z_DATA_ERROR));
     }
 }
+
+TEST(ZLib, InflatingBeyondTheLimitRaises) {
+    for (size_t size : {1u, 1000u, 70000u})
+        for (bool compressible : {true, false}) {
+            const TBytes input = Sample(size, compressible);
+            const std::vector<uint8_t> packed = ZCompress(input.data(), input.size());
+            EXPECT_EQ(ZDecompress(packed.data(), packed.size(), size), input) << size;
+            EXPECT_EQ(ZDecompress(packed.data(), packed.size(), size + 1), input) << size;
+            EXPECT_THROW(ZDecompress(packed.data(), packed.size(), size - 1), EZLibError) << size;
+        }
+    const std::vector<uint8_t> nothing = ZCompress(nullptr, 0);
+    EXPECT_TRUE(ZDecompress(nothing.data(), nothing.size(), 0).empty());
+}
