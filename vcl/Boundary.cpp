@@ -66,7 +66,9 @@ void DefaultBoundaryHandler(const std::exception_ptr& error) noexcept {
     }
 }
 
-void HandleBoundaryException(const std::exception_ptr& error) noexcept {
+void HandleBoundaryException(const std::exception_ptr& raised) noexcept {
+    // Handlers see the class library's exceptions only.
+    std::exception_ptr error = TranslateException(raised);
     if (!error || isAbort(error)) return;
     TBoundaryHandler handler;
     try {

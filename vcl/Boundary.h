@@ -19,16 +19,19 @@
 
 #include "vcl/System.h"
 
-// Receives every exception that reaches a boundary (EAbort excepted). It is
-// called inside the catch block, so std::current_exception() is also valid.
+// Receives every exception that reaches a boundary (EAbort excepted), in
+// the class library's form: std::bad_alloc as EOutOfMemory, any other
+// std::exception as an Exception (see TranslateException). It runs on the
+// thread where the exception stopped.
 using TBoundaryHandler = std::function<void(const std::exception_ptr& error)>;
 
 // Installs handler and returns the one it replaces; an empty handler brings
 // back the default.
 TBoundaryHandler SetBoundaryHandler(TBoundaryHandler handler);
 
-// Hands error to the current handler (nothing for EAbort or a null error).
-// An exception thrown by the handler itself goes to the default handler.
+// Hands error, translated (TranslateException), to the current handler
+// (nothing for EAbort or a null error). An exception thrown by the handler
+// itself goes to the default handler.
 void HandleBoundaryException(const std::exception_ptr& error) noexcept;
 
 // The default handler's work, for handlers that want it as their fallback.

@@ -148,7 +148,7 @@ TComponent* TComponent::FindComponent(const AnsiString& AName) const {
 
 void TComponent::DestroyComponents() {
     // Each one leaves this list in its own destructor.
-    while (!components_.empty()) delete components_.back();
+    while (!components_.empty()) components_.back()->Free();
 }
 
 void TComponent::FreeNotification(TComponent* AComponent) {
@@ -173,6 +173,8 @@ void TComponent::Destroying() {
     state_.Include(csDestroying);
     for (TComponent* c : components_) c->Destroying();
 }
+
+void TComponent::BeforeDestruction() { Destroying(); }
 
 void TComponent::Loaded() { state_.Exclude(csLoading); }
 

@@ -143,7 +143,7 @@ public:
     void InsertComponent(TComponent* AComponent);
     void RemoveComponent(TComponent* AComponent);
     TComponent* FindComponent(const AnsiString& AName) const;  // case-insensitive; null when none
-    // Frees every owned component, last first.
+    // Frees every owned component (Free), last first.
     void DestroyComponents();
 
     // Links this component and AComponent: each is told when the other is
@@ -154,6 +154,8 @@ public:
     TComponentState ComponentState() const { return state_; }
     // Marks this component and everything it owns as being destroyed.
     void Destroying();
+    // Destroying, before the destructor of a component that is freed.
+    void BeforeDestruction() override;
     // Called once the component has been read from a form stream: clears
     // csLoading. Overrides call the inherited Loaded first.
     virtual void Loaded();

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "vcl/Boundary.h"
+#include "vcl/FormStreams.h"
 #include "vcl/Forms.h"
 
 const TClassInfo TControl::ClassInfo{"TControl", &TComponent::ClassInfo, nullptr, &TControl::Publish};
@@ -21,8 +22,25 @@ namespace {
 
 const bool registered = [] {
     RegisterClass(&THintWindow::ClassInfo);
+    for (const char* name : {"Left", "Top"})
+        RegisterIntegerRange(&TControl::ClassInfo, name, MinControlPos, MaxControlPos);
+    // The client sizes are published by the forms.
+    for (const char* name : {"Width", "Height", "ClientWidth", "ClientHeight"})
+        RegisterIntegerRange(&TControl::ClassInfo, name, 0, MaxControlSize);
     return true;
 }();
+
+int Clamp(int64_t value, int low, int high) {
+    return static_cast<int>(std::min<int64_t>(std::max<int64_t>(value, low), high));
+}
+
+// Beyond these a window cannot follow, and sums like Top + Height overflow.
+void ClampBounds(int& left, int& top, int& width, int& height) {
+    left = Clamp(left, MinControlPos, MaxControlPos);
+    top = Clamp(top, MinControlPos, MaxControlPos);
+    width = Clamp(width, 0, MaxControlSize);
+    height = Clamp(height, 0, MaxControlSize);
+}
 
 const TEnumInfo alignInfo{"TAlign", {"alNone", "alTop", "alBottom", "alLeft", "alRight", "alClient"}};
 const TEnumInfo controlStyleInfo{
@@ -370,6 +388,7 @@ void TControl::SetParent(TWinControl* AParent) {
 }
 
 void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
+    ClampBounds(ALeft, ATop, AWidth, AHeight);
     if (ALeft == left_ && ATop == top_ && AWidth == width_ && AHeight == height_) return;
     bool moved = ALeft != left_ || ATop != top_;
     bool sized = AWidth != width_ || AHeight != height_;
@@ -387,8 +406,12 @@ void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
 
 TRect TControl::ClientRect() const { return TRect(0, 0, width_, height_); }
 
-void TControl::SetClientWidth(int Value) { SetWidth(Value + width_ - ClientWidth()); }
-void TControl::SetClientHeight(int Value) { SetHeight(Value + height_ - ClientHeight()); }
+void TControl::SetClientWidth(int Value) {
+    SetWidth(Clamp(int64_t(Value) + width_ - ClientWidth(), 0, MaxControlSize));
+}
+void TControl::SetClientHeight(int Value) {
+    SetHeight(Clamp(int64_t(Value) + height_ - ClientHeight(), 0, MaxControlSize));
+}
 
 TPoint TControl::ClientOrigin() const {
     if (!parent_) throw EInvalidOperation(Format("Control '%s' has no parent window", Name()));
@@ -757,7 +780,7 @@ TWinControl::~TWinControl() {
     while (!controls_.empty()) {
         TControl* child = controls_.back();
         RemoveControl(child);
-        delete child;
+        child->Free();
     }
     delete brush_;
 }
@@ -979,6 +1002,7 @@ void TWinControl::Broadcast(TMessage& Message) {
 }
 
 void TWinControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
+    ClampBounds(ALeft, ATop, AWidth, AHeight);
     if (ALeft == Left() && ATop == Top() && AWidth == Width() && AHeight == Height()) return;
     if (handle_ && !IsIconic(handle_)) {
         // WM_WINDOWPOSCHANGED brings the new bounds back (UpdateBounds).

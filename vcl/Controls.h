@@ -157,6 +157,12 @@ using TKeyPressEvent = Closure<void(TObject* Sender, char& Key)>;
 class TWinControl;
 class TControlCanvas;
 
+// The positions and sizes a Win32 window can hold. SetBounds clamps to
+// them, and a form that states a control's bounds outside them is refused.
+const int MinControlPos = -32768;
+const int MaxControlPos = 32767;
+const int MaxControlSize = 32767;
+
 // ---------------------------------------------------------------------------
 // TControl
 // ---------------------------------------------------------------------------
@@ -179,6 +185,7 @@ public:
     void SetTop(int Value) { SetBounds(left_, Value, width_, height_); }
     void SetWidth(int Value) { SetBounds(left_, top_, Value, height_); }
     void SetHeight(int Value) { SetBounds(left_, top_, width_, Value); }
+    // Positions and sizes beyond the limits above are clamped to them.
     virtual void SetBounds(int ALeft, int ATop, int AWidth, int AHeight);
     TRect BoundsRect() const { return TRect(left_, top_, left_ + width_, top_ + height_); }
     void SetBoundsRect(const TRect& r) { SetBounds(r.Left, r.Top, r.Width(), r.Height()); }

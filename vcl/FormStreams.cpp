@@ -27,6 +27,18 @@ std::vector<IntegerConsts>& integerConsts() {
     return list;
 }
 
+struct IntegerRange {
+    TClass Class;
+    AnsiString Name;
+    int64_t Min;
+    int64_t Max;
+};
+
+std::vector<IntegerRange>& integerRanges() {
+    static std::vector<IntegerRange> list;
+    return list;
+}
+
 bool IdentToInteger(const AnsiString& typeName, const AnsiString& ident, int64_t& value) {
     if (SameText(typeName, "TColor")) {
         TColor color;
@@ -509,6 +521,12 @@ struct TReader::State {
                 }
                 if (prop->TypeName != "Int64" && (v < INT32_MIN || v > UINT32_MAX))
                     Fail(atLine, Format("Integer value out of range: %s", IntToStr(static_cast<long long>(v))));
+                for (const IntegerRange& r : integerRanges())
+                    if ((v < r.Min || v > r.Max) && SameText(prop->Name, r.Name) && target->InheritsFrom(r.Class))
+                        Fail(atLine, Format("%s out of range (%s..%s): %s", prop->Name,
+                                            IntToStr(static_cast<long long>(r.Min)),
+                                            IntToStr(static_cast<long long>(r.Max)),
+                                            IntToStr(static_cast<long long>(v))));
                 SetOrdProp(target, prop, v);
                 return;
             }
@@ -767,9 +785,15 @@ void RegisterIntegerConsts(const AnsiString& typeName, TIdentToInt identToInt) {
     integerConsts().push_back({typeName, identToInt});
 }
 
+void RegisterIntegerRange(TClass cls, const AnsiString& propName, int64_t min, int64_t max) {
+    integerRanges().push_back({cls, propName, min, max});
+}
+
 void ReadFormText(TComponent* root, const AnsiString& text, const AnsiString& formName) {
-    TReader reader(text, formName);
-    reader.ReadRootComponent(root);
+    CallTranslated([&] {
+        TReader reader(text, formName);
+        reader.ReadRootComponent(root);
+    });
 }
 
 bool ReadFormResource(TComponent* root, const AnsiString& resourceName, HINSTANCE module) {
@@ -780,6 +804,6 @@ bool ReadFormResource(TComponent* root, const AnsiString& resourceName, HINSTANC
     HGLOBAL data = LoadResource(module, info);
     const char* bytes = data ? static_cast<const char*>(LockResource(data)) : nullptr;
     if (!bytes) return false;
-    ReadFormText(root, AnsiString(bytes, SizeofResource(module, info)), name);
+    CallTranslated([&] { ReadFormText(root, AnsiString(bytes, SizeofResource(module, info)), name); });
     return true;
 }

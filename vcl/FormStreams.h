@@ -54,6 +54,11 @@ TFormReaderParentHook SetFormReaderParentHook(TFormReaderParentHook hook);
 using TIdentToInt = bool (*)(const AnsiString& ident, int& value);
 void RegisterIntegerConsts(const AnsiString& typeName, TIdentToInt identToInt);
 
+// Limits of an integer property of cls and its descendants (propName, also
+// when only a descendant publishes it): a form stating a value outside
+// [min, max] is refused. The controls unit limits positions and sizes.
+void RegisterIntegerRange(TClass cls, const AnsiString& propName, int64_t min, int64_t max);
+
 // Reads the form resource named resourceName (empty: root's class name) of
 // module (null: the program) into root. False, with nothing read, when the
 // module has no such resource.

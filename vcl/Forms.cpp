@@ -142,17 +142,29 @@ TCustomForm::TCustomForm(TComponent* AOwner) : TWinControl(AOwner) {
     if (Screen) Screen->AddForm(this);
 }
 
-TCustomForm::~TCustomForm() { BeforeDestruction(); }
+// Reached without BeforeDestruction the form was deleted directly or its
+// constructor failed: the form class's part is gone, and OnDestroy (code of
+// that class, as a rule) must not run on what is left.
+TCustomForm::~TCustomForm() {
+    if (destructionBegun_) return;
+    destructionBegun_ = true;
+    Dismantle(false);
+}
 
 void TCustomForm::BeforeDestruction() {
     if (destructionBegun_) return;
     destructionBegun_ = true;
+    TWinControl::BeforeDestruction();
+    Dismantle(true);
+}
+
+void TCustomForm::Dismantle(bool runOnDestroy) {
     Destroying();
     if (Screen) Screen->RemoveForm(this);
     if (Application) Application->ControlDestroyed(this);
     // Destructors must not throw: the handler's exceptions go to the
     // application's handling.
-    CallGuarded([&] { DoDestroy(); });
+    if (runOnDestroy) CallGuarded([&] { DoDestroy(); });
     // The window goes first: components that hooked it see it end.
     DestroyHandle();
     DestroyComponents();
@@ -162,7 +174,16 @@ void TCustomForm::LoadForm() {
     for (TClass cls : standardClasses) RegisterClass(cls);
     // The reader points the form's published fields at the components.
     if (!ReadFormResource(this)) throw EResNotFound(Format("Resource %s not found", ClassName()));
-    DoCreate();
+    // The form is complete once read: a failing OnCreate is reported, not
+    // a reason to undo the construction.
+    try {
+        DoCreate();
+    } catch (...) {
+        if (Application)
+            Application->HandleException(this);
+        else
+            HandleBoundaryException(std::current_exception());
+    }
     // A form stored visible shows once it is created.
     if (Visible()) Show();
 }
@@ -389,14 +410,20 @@ int TCustomForm::ShowModal() {
             Application->HandleMessage();
             if (Application->Terminated())
                 modalResult_ = mrCancel;
-            else if (modalResult_ != mrNone)
+            else if (modalResult_ != mrNone && !releasedWhileModal_)
                 CloseModal();
         } while (modalResult_ == mrNone);
         result = modalResult_;
     } catch (...) {
         for (HWND wnd : task.Disabled) EnableWindow(wnd, TRUE);
         modal_ = false;
-        if (Screen && Screen->HasForm(this)) Hide();
+        if (Screen && Screen->HasForm(this)) {
+            Hide();
+            if (releasedWhileModal_) {
+                releasedWhileModal_ = false;
+                Release();
+            }
+        }
         throw;
     }
     // Enable the others before hiding, so that the activation goes back to
@@ -405,6 +432,11 @@ int TCustomForm::ShowModal() {
     Hide();
     if (previousActive && IsWindow(previousActive)) SetActiveWindow(previousActive);
     modal_ = false;
+    // Released inside the loop: freed now that nothing of the loop uses it.
+    if (releasedWhileModal_) {
+        releasedWhileModal_ = false;
+        Release();
+    }
     return result;
 }
 
@@ -440,8 +472,15 @@ void TCustomForm::Close() {
 }
 
 // The form is freed from the application's window, outside any message of
-// the form's own window.
+// the form's own window. Its own modal loop still runs on it: the loop ends
+// as a cancel (unless a result already ends it) and ShowModal releases the
+// form on its way out.
 void TCustomForm::Release() {
+    if (modal_) {
+        releasedWhileModal_ = true;
+        if (modalResult_ == mrNone) modalResult_ = mrCancel;
+        return;
+    }
     if (Application) PostMessageA(Application->Handle(), CM_RELEASE, 0, reinterpret_cast<LPARAM>(this));
 }
 
@@ -637,10 +676,17 @@ void TApplication::Terminate() { PostQuitMessage(0); }
 void TApplication::HandleException(TObject* Sender) { HandleException(Sender, std::current_exception()); }
 
 void TApplication::HandleException(TObject* Sender, const std::exception_ptr& Error) {
+    std::exception_ptr error = TranslateException(Error);
+    // The error box and OnException belong to the main thread: a worker's
+    // exception stays with its TThread, or is only traced.
+    if (GetCurrentThreadId() != MainThreadID) {
+        if (!TThread::KeepOnCurrentThread(error)) DefaultBoundaryHandler(error);
+        return;
+    }
     if (HandleExceptionProc)
-        HandleExceptionProc(this, Sender, Error);
+        HandleExceptionProc(this, Sender, error);
     else
-        StandardHandleException(this, Sender, Error);
+        StandardHandleException(this, Sender, error);
 }
 
 void TApplication::ShowException(Exception* E) {
@@ -666,8 +712,14 @@ void TApplication::WndProc(TMessage& Message) {
             break;
         case CM_RELEASE: {
             auto* form = reinterpret_cast<TCustomForm*>(Message.LParam);
-            // The form may have gone another way meanwhile.
-            if (Screen && Screen->HasForm(form)) delete form;
+            // The form may have gone another way meanwhile, or have been
+            // made modal since it was released.
+            if (Screen && Screen->HasForm(form)) {
+                if (form->Modal())
+                    form->Release();
+                else
+                    form->Free();
+            }
             break;
         }
         case WM_NULL:
@@ -688,7 +740,7 @@ void TApplication::SetShowHint(bool Value) {
         CancelHint();
         THintWindow* old = hintWindow_;
         hintWindow_ = nullptr;
-        delete old;
+        old->Free();
     }
 }
 
@@ -697,13 +749,13 @@ THintWindow* TApplication::EnsureHintWindow() {
     if (hintWindow_ && hintWindow_->ClassType() != cls) {
         THintWindow* old = hintWindow_;
         hintWindow_ = nullptr;
-        delete old;
+        old->Free();
     }
     if (!hintWindow_) {
         TObject* object = cls->Create(this);
         hintWindow_ = dynamic_cast<THintWindow*>(object);
         if (!hintWindow_) {
-            delete object;
+            object->Free();
             throw EInvalidCast(Format("%s is not a hint window class", cls->Name));
         }
     }
@@ -866,11 +918,11 @@ struct ProgramObjects {
     }
     ~ProgramObjects() {
         TApplication* app = Application;
-        delete app;
+        app->Free();
         Application = nullptr;
         TScreen* screen = Screen;
         Screen = nullptr;
-        delete screen;
+        screen->Free();
     }
 };
 

@@ -10,7 +10,8 @@
 // read its own resource. LoadForm creates the components, binds the events
 // to the form's published methods, assigns every component to the form's
 // published object property of the same name, calls Loaded and then
-// OnCreate:
+// OnCreate (an exception of OnCreate goes to the application's handling;
+// the form is built all the same):
 //
 //     class TfrmSample : public TForm {
 //     public:
@@ -24,9 +25,11 @@
 //     };
 //     Application->CreateForm(frmSample);           // the first form is MainForm
 //
-// C++ also destroys the derived class first: a form whose OnDestroy handler
-// (or whose components) use the form class's own members calls
-// BeforeDestruction() first in its own destructor.
+// A form is freed with Free, by its owner, or with Release (Close with
+// caFree): OnDestroy, the window and the components then go while the
+// whole form still exists, before the form class's own destructor runs. A
+// form deleted directly, or whose constructor fails, ends without OnDestroy:
+// by the time the class library's destructor runs only part of it is left.
 #pragma once
 
 #include <windows.h>
@@ -69,7 +72,7 @@ public:
     explicit TCustomForm(TComponent* AOwner);
     ~TCustomForm() override;
     // Runs OnDestroy, destroys the window and then the components, once.
-    void BeforeDestruction();
+    void BeforeDestruction() override;
 
     TFormBorderStyle BorderStyle() const { return borderStyle_; }
     void SetBorderStyle(TFormBorderStyle Value);
@@ -95,14 +98,17 @@ public:
     // Shows the form and makes it active.
     void Show();
     // Shows the form modally: other windows of the program are disabled
-    // until ModalResult becomes non-zero (or Close). Answers ModalResult.
-    // EInvalidOperation when the form is already visible or modal.
+    // until ModalResult becomes non-zero (or Close). Answers ModalResult;
+    // a form released meanwhile ends the loop as mrCancel and is freed once
+    // ShowModal has returned. EInvalidOperation when the form is already
+    // visible or modal.
     int ShowModal();
     // Asks OnClose what to do (caHide by default): hide, free later, or
     // nothing; closing the main form ends the application. A modal form
     // gets ModalResult mrCancel instead.
     void Close();
-    // Frees the form once the messages now queued are handled.
+    // Frees the form once the messages now queued are handled; a form in
+    // its modal loop ends the loop first (see ShowModal).
     void Release();
 
     void SetVisible(bool Value) override;
@@ -125,8 +131,8 @@ public:
 
 protected:
     // Reads the form resource named after the class (FormStreams.h) into
-    // this form; EResNotFound "Resource <class> not found" when there is
-    // none, EReadError when it is malformed.
+    // this form, then runs OnCreate; EResNotFound "Resource <class> not
+    // found" when there is none, EReadError when it is malformed.
     void LoadForm();
     void CreateParams(TCreateParams& Params) override;
     virtual void DoCreate();
@@ -140,6 +146,7 @@ private:
     void ApplyPosition();
     void SetWindowFocus();
     void CloseModal();
+    void Dismantle(bool runOnDestroy);
 
     TFormBorderStyle borderStyle_ = bsSizeable;
     TPosition position_ = poDesigned;
@@ -150,6 +157,7 @@ private:
     TModalResult modalResult_ = mrNone;
     bool modal_ = false;
     bool destructionBegun_ = false;
+    bool releasedWhileModal_ = false;
     int pendingClientWidth_ = -1;  // set while loading, applied by Loaded
     int pendingClientHeight_ = -1;
 };
@@ -253,7 +261,10 @@ public:
     bool Active() const;
 
     // For use inside a catch block: the current exception goes to
-    // HandleExceptionProc.
+    // HandleExceptionProc, in the class library's form (TranslateException).
+    // Only on the main thread: on another one it stays with its TThread as
+    // FatalException (or is only traced), so no error box or OnException
+    // ever runs on a worker.
     void HandleException(TObject* Sender);
     void HandleException(TObject* Sender, const std::exception_ptr& Error);
     void ShowException(Exception* E);

@@ -195,7 +195,82 @@ std::vector<uint8_t> ReadRest(TStream* stream, int64_t limit = -1) {
 
 [[noreturn]] void InvalidBitmap() { throw EInvalidGraphic("Bitmap image is not valid"); }
 
+// Expands run-length encoded pixels (8 or 4 bits) into the rows of an
+// uncompressed 8-bit bottom-up picture, one palette index a byte. Writers
+// may run a row on into its padding (the uncompressed rows are whole 32-bit
+// words); those pixels are dropped. Pixels that the data jumps over keep
+// index 0. Data that leaves the picture, or that ends before its
+// end-of-picture code with rows missing, is damaged.
+std::vector<uint8_t> ExpandRle(const uint8_t* data, size_t size, int width, int height, bool fourBits) {
+    const size_t stride = (static_cast<size_t>(width) + 3) & ~size_t(3);
+    const int padded = fourBits ? (width + 7) & ~7 : (width + 3) & ~3;
+    std::vector<uint8_t> out(stride * static_cast<size_t>(height), 0);
+    int x = 0;
+    int y = 0;
+    // Pixel i of a run or of literal bytes: 4-bit pixels alternate between
+    // the high and the low half of their byte.
+    auto put = [&](int count, auto pixel) {
+        if (y >= height || count > padded - x) InvalidBitmap();
+        uint8_t* row = out.data() + stride * static_cast<size_t>(y);
+        for (int i = 0; i < count; ++i, ++x)
+            if (x < width) row[x] = pixel(i);
+    };
+    size_t pos = 0;
+    for (;;) {
+        if (size - pos < 2) {
+            // Some writers leave out the end code after the last row.
+            if (pos == size && (y >= height || (y == height - 1 && x >= width))) return out;
+            InvalidBitmap();
+        }
+        const uint8_t count = data[pos];
+        const uint8_t code = data[pos + 1];
+        pos += 2;
+        if (count != 0) {
+            if (fourBits)
+                put(count, [code](int i) -> uint8_t { return i % 2 ? code & 0x0F : code >> 4; });
+            else
+                put(count, [code](int) { return code; });
+            continue;
+        }
+        switch (code) {
+            case 0:  // end of line
+                if (y >= height) InvalidBitmap();
+                x = 0;
+                ++y;
+                break;
+            case 1:  // end of picture
+                return out;
+            case 2:  // jump right and up
+                if (size - pos < 2) InvalidBitmap();
+                x += data[pos];
+                y += data[pos + 1];
+                pos += 2;
+                if (x > padded || y > height) InvalidBitmap();
+                break;
+            default: {  // code literal pixels, their bytes padded to 16 bits
+                const size_t bytes = fourBits ? (code + 1u) / 2 : code;
+                const size_t stored = (bytes + 1) & ~size_t(1);
+                if (size - pos < stored) InvalidBitmap();
+                const uint8_t* literal = data + pos;
+                if (fourBits)
+                    put(code, [literal](int i) -> uint8_t {
+                        return i % 2 ? literal[i / 2] & 0x0F : literal[i / 2] >> 4;
+                    });
+                else
+                    put(code, [literal](int i) { return literal[i]; });
+                pos += stored;
+                break;
+            }
+        }
+    }
+}
+
 }  // namespace
+
+bool PictureSizeAllowed(int64_t width, int64_t height) {
+    return width > 0 && height > 0 && width <= MaxPictureSide && height <= MaxPictureSide &&
+           width * height <= MaxPicturePixels;
+}
 
 // ===========================================================================
 // Colours
@@ -1162,20 +1237,29 @@ void TBitmap::LoadDibImage(const uint8_t* data, size_t size, size_t pixelOffset)
     }
     header.biSize = sizeof(BITMAPINFOHEADER);
 
-    // Uncompressed pixels of the usual depths; masks only for 16 and 32 bits.
+    // Uncompressed pixels of the usual depths; masks only for 16 and 32
+    // bits; run-length encoding only for 8 and 4 bits, from the bottom row
+    // up (it has no top-down form).
     const unsigned bitCount = header.biBitCount;
     const bool bitfields = header.biCompression == BI_BITFIELDS;
+    const bool rle = (header.biCompression == BI_RLE8 && bitCount == 8) ||
+                     (header.biCompression == BI_RLE4 && bitCount == 4);
     const bool depthOk = bitCount == 1 || bitCount == 4 || bitCount == 8 || bitCount == 16 || bitCount == 24 ||
                          bitCount == 32;
     if (!depthOk || header.biPlanes != 1 || header.biWidth <= 0 || header.biHeight == 0 ||
         header.biHeight == INT32_MIN)
         InvalidBitmap();
-    if (header.biCompression != BI_RGB && !(bitfields && (bitCount == 16 || bitCount == 32))) InvalidBitmap();
+    if (header.biCompression != BI_RGB && !rle && !(bitfields && (bitCount == 16 || bitCount == 32)))
+        InvalidBitmap();
+    if (rle && header.biHeight < 0) InvalidBitmap();
 
     const int width = header.biWidth;
     const int height = header.biHeight < 0 ? -header.biHeight : header.biHeight;
+    if (!PictureSizeAllowed(width, height))
+        throw EInvalidGraphic(Format("Bitmap image is too large (%d x %d pixels)", {width, height}));
     const uint64_t stride = (static_cast<uint64_t>(width) * bitCount + 31) / 32 * 4;
     const uint64_t pixelBytes = stride * static_cast<uint64_t>(height);
+    const uint32_t compressedSize = header.biSizeImage;
 
     // What GDI gets: the header, three masks, a full colour table.
     std::vector<uint8_t> info(sizeof(BITMAPINFOHEADER) + 3 * sizeof(DWORD) + 256 * sizeof(RGBQUAD), 0);
@@ -1216,18 +1300,32 @@ void TBitmap::LoadDibImage(const uint8_t* data, size_t size, size_t pixelOffset)
         }
         header.biClrUsed = 0;
     }
+    const size_t start = pixelOffset ? pixelOffset : pos;
+    if (start < pos || start > size) InvalidBitmap();
+    const uint8_t* pixels = data + start;
+    std::vector<uint8_t> expanded;
+    if (rle) {
+        // The header's image size, when it gives one, ends the codes.
+        size_t length = size - start;
+        if (compressedSize != 0 && compressedSize < length) length = compressedSize;
+        expanded = ExpandRle(pixels, length, width, height, bitCount == 4);
+        pixels = expanded.data();
+        // GDI gets the indexes as an uncompressed 8-bit picture.
+        header.biBitCount = 8;
+        header.biCompression = BI_RGB;
+        header.biClrUsed = 256;
+    } else if (size - start < pixelBytes) {
+        InvalidBitmap();
+    }
     header.biClrImportant = 0;
     header.biSizeImage = 0;
     std::memcpy(info.data(), &header, sizeof(header));
-
-    const size_t start = pixelOffset ? pixelOffset : pos;
-    if (start < pos || start > size || size - start < pixelBytes) InvalidBitmap();
 
     uint8_t* bits = nullptr;
     GdiObject image(CreateImage(width, height, false, &bits));
     {
         ScreenDC screen;
-        if (!SetDIBits(screen, static_cast<HBITMAP>(image.Get()), 0, height, data + start,
+        if (!SetDIBits(screen, static_cast<HBITMAP>(image.Get()), 0, height, pixels,
                        reinterpret_cast<BITMAPINFO*>(info.data()), DIB_RGB_COLORS))
             InvalidBitmap();
     }

@@ -475,6 +475,14 @@ private:
 
 using TGraphicFactory = TGraphic* (*)();
 
+// The largest picture that the loaders decode. Pictures come from the
+// user's data folder: a forged header of a few bytes must not make a loader
+// allocate and fill gigabytes.
+const int MaxPictureSide = 16384;
+const int64_t MaxPicturePixels = int64_t(8192) * 8192;
+// False for a picture larger than the limits above (or of no size).
+bool PictureSizeAllowed(int64_t width, int64_t height);
+
 enum TTransparentMode { tmAuto, tmFixed };
 const TEnumInfo& EnumInfoOf(TTransparentMode);
 enum TBitmapHandleType { bmDIB, bmDDB };
@@ -530,8 +538,10 @@ public:
     void LoadFromStream(TStream* stream) override;
     void SaveToStream(TStream* stream) override;
     // A BMP file image (with its file header), and a packed DIB as bitmap
-    // resources hold it (no file header). Malformed data raises
-    // EInvalidGraphic and leaves the bitmap as it was.
+    // resources hold it (no file header): uncompressed, masked (16 and 32
+    // bits) or run-length encoded (8 and 4 bits). Malformed data and
+    // pictures beyond the size limit raise EInvalidGraphic and leave the
+    // bitmap as it was.
     void LoadFromBytes(const uint8_t* data, size_t size);
     void LoadFromDib(const uint8_t* data, size_t size);
     std::vector<uint8_t> SaveToBytes();

@@ -50,7 +50,7 @@ AnsiString TIniFile::ReadString(const AnsiString& section, const AnsiString& ide
     char buffer[2048];
     DWORD n = GetPrivateProfileStringA(section.c_str(), ident.c_str(), def.c_str(), buffer, sizeof buffer,
                                        fileName_.c_str());
-    return AnsiString(buffer, n);
+    return CallTranslated([&] { return AnsiString(buffer, n); });
 }
 
 void TIniFile::WriteString(const AnsiString& section, const AnsiString& ident, const AnsiString& value) {
@@ -86,11 +86,11 @@ void TIniFile::WriteFloat(const AnsiString& section, const AnsiString& ident, do
 }
 
 void TIniFile::ReadSection(const AnsiString& section, TStrings* strings) const {
-    replaceWithList(readList(section.c_str(), fileName_), strings);
+    CallTranslated([&] { replaceWithList(readList(section.c_str(), fileName_), strings); });
 }
 
 void TIniFile::ReadSections(TStrings* strings) const {
-    replaceWithList(readList(nullptr, fileName_), strings);
+    CallTranslated([&] { replaceWithList(readList(nullptr, fileName_), strings); });
 }
 
 void TIniFile::ReadSectionValues(const AnsiString& section, TStrings* strings) const {
@@ -103,7 +103,7 @@ void TIniFile::ReadSectionValues(const AnsiString& section, TStrings* strings) c
             strings->Add(keys[i] + "=" + ReadString(section, keys[i], ""));
     } catch (...) {
         strings->EndUpdate();
-        throw;
+        std::rethrow_exception(TranslateException(std::current_exception()));
     }
     strings->EndUpdate();
 }

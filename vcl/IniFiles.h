@@ -1,5 +1,6 @@
 // IniFiles: TIniFile over the Win32 profile functions
-// (GetPrivateProfileStringA / WritePrivateProfileStringA).
+// (GetPrivateProfileStringA / WritePrivateProfileStringA). The readers raise
+// only the class library's exceptions (EOutOfMemory when memory runs out).
 #pragma once
 
 #include "vcl/Lists.h"

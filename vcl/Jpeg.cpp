@@ -16,8 +16,9 @@ const TClassInfo EJPEG::ClassInfo{"EJPEG", &EInvalidGraphic::ClassInfo};
 
 namespace {
 
-// libjpeg reports fatal errors through error_exit, which must not return.
-// It long-jumps back into DecodeJpeg, the one function that called setjmp;
+// libjpeg reports fatal errors through error_exit, which must not return,
+// and warnings through emit_message (taken as errors, below). Both
+// long-jump back into DecodeJpeg, the one function that called setjmp;
 // that function holds no C++ object with a destructor, so the jump skips
 // no clean-up.
 struct JpegErrors {
@@ -34,20 +35,22 @@ void OnFatalError(j_common_ptr info) {
     std::longjmp(errors->jump, 1);
 }
 
-// Warnings are ignored except premature end of data: a truncated file is
-// broken, although libjpeg would pad it with grey.
+// A warning means damaged data (a cut or corrupt scan, a bad Huffman code,
+// stray bytes): libjpeg would go on and fill the picture with grey or
+// garbage. That is an error here, and decoding stops at once. Only notes
+// on header details that leave the pixels alone are let through.
 void OnMessage(j_common_ptr info, int level) {
-    auto* errors = reinterpret_cast<JpegErrors*>(info->err);
-    if (level < 0 && info->err->msg_code == JWRN_JPEG_EOF && errors->code == 0) {
-        errors->code = info->err->msg_code;
-        info->err->format_message(info, errors->message);
-    }
+    if (level >= 0) return;  // trace messages
+    const int code = info->err->msg_code;
+    if (code == JWRN_JFIF_MAJOR || code == JWRN_ADOBE_XFORM) return;
+    OnFatalError(info);
 }
 
 struct DecodedJpeg {
     int width;
     int height;
     unsigned char* pixels;  // malloc'ed rows of width × 3 bytes, blue first
+    bool tooLarge;          // refused before decoding: width and height say why
 };
 
 // Decodes size bytes of data; false with errors filled in on failure.
@@ -67,6 +70,13 @@ bool DecodeJpeg(const unsigned char* data, size_t size, DecodedJpeg* out, JpegEr
     jpeg_create_decompress(&info);
     jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
     jpeg_read_header(&info, TRUE);
+    if (!PictureSizeAllowed(info.image_width, info.image_height)) {
+        out->width = static_cast<int>(info.image_width);
+        out->height = static_cast<int>(info.image_height);
+        out->tooLarge = true;
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
     info.out_color_space = JCS_EXT_BGR;
     jpeg_start_decompress(&info);
     const size_t row = static_cast<size_t>(info.output_width) * 3;
@@ -81,10 +91,6 @@ bool DecodeJpeg(const unsigned char* data, size_t size, DecodedJpeg* out, JpegEr
     out->width = static_cast<int>(info.output_width);
     out->height = static_cast<int>(info.output_height);
     jpeg_destroy_decompress(&info);
-    if (errors->code != 0) {
-        std::free(pixels);
-        return false;
-    }
     out->pixels = pixels;
     return true;
 }
@@ -102,8 +108,11 @@ void TJPEGImage::SetHeight(int) { throw EInvalidGraphicOperation("Cannot change 
 void TJPEGImage::LoadFromBytes(const uint8_t* data, size_t size) {
     JpegErrors errors;
     DecodedJpeg decoded{};
-    if (!DecodeJpeg(data, size, &decoded, &errors))
+    if (!DecodeJpeg(data, size, &decoded, &errors)) {
+        if (decoded.tooLarge)
+            throw EJPEG(Format("JPEG error: picture too large (%d x %d pixels)", {decoded.width, decoded.height}));
         throw EJPEG(Format("JPEG error #%d: %s", {errors.code, AnsiString(errors.message)}));
+    }
     std::unique_ptr<unsigned char, decltype(&std::free)> pixels(decoded.pixels, &std::free);
     auto bitmap = std::make_unique<TBitmap>();
     bitmap->SetSize(decoded.width, decoded.height);

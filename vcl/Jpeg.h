@@ -9,7 +9,9 @@
 
 #include "vcl/Graphics.h"
 
-// A JPEG that libjpeg cannot decode: "JPEG error #<code>: <libjpeg's text>".
+// A JPEG that libjpeg cannot decode or reports damaged: "JPEG error
+// #<code>: <libjpeg's text>"; one beyond the picture size limit (Graphics.h):
+// "JPEG error: picture too large (<w> x <h> pixels)".
 class EJPEG : public ExceptionClass<EJPEG, EInvalidGraphic> { public: using ExceptionClass::ExceptionClass; static const TClassInfo ClassInfo; };
 
 class TJPEGImage : public TGraphic {
@@ -28,8 +30,8 @@ public:
     void SetWidth(int) override;
     void SetHeight(int) override;
 
-    // The whole stream from its position; corrupt or truncated data raises
-    // EJPEG and leaves the image as it was.
+    // The whole stream from its position; corrupt, truncated or oversized
+    // data raises EJPEG and leaves the image as it was.
     void LoadFromStream(TStream* stream) override;
     void SaveToStream(TStream* stream) override;
     void LoadFromBytes(const uint8_t* data, size_t size);

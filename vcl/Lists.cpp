@@ -372,13 +372,17 @@ void TStrings::EndUpdate() {
 }
 
 void TStrings::LoadFromFile(const AnsiString& fileName) {
-    TFileStream stream(fileName, fmOpenRead | fmShareDenyWrite);
-    LoadFromStream(&stream);
+    CallTranslated([&] {
+        TFileStream stream(fileName, fmOpenRead | fmShareDenyWrite);
+        LoadFromStream(&stream);
+    });
 }
 
 void TStrings::SaveToFile(const AnsiString& fileName) {
-    TFileStream stream(fileName, fmCreate);
-    SaveToStream(&stream);
+    CallTranslated([&] {
+        TFileStream stream(fileName, fmCreate);
+        SaveToStream(&stream);
+    });
 }
 
 void TStrings::LoadFromStream(TStream* stream) {
@@ -390,14 +394,16 @@ void TStrings::LoadFromStream(TStream* stream) {
         SetText(s);
     } catch (...) {
         EndUpdate();
-        throw;
+        std::rethrow_exception(TranslateException(std::current_exception()));
     }
     EndUpdate();
 }
 
 void TStrings::SaveToStream(TStream* stream) {
-    AnsiString s = Text();
-    stream->WriteBuffer(s.data(), static_cast<int>(s.size()));
+    CallTranslated([&] {
+        AnsiString s = Text();
+        stream->WriteBuffer(s.data(), static_cast<int>(s.size()));
+    });
 }
 
 void TStrings::Assign(TPersistent* source) {

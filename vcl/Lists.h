@@ -132,7 +132,8 @@ public:
 
     // Whole-text I/O: the bytes are the text (LoadFromStream reads from the
     // current position to the end). Files: TFileStream (read: share deny
-    // write; save: created).
+    // write; save: created). Failures of memory or of the standard library
+    // arrive as EOutOfMemory or Exception (TranslateException).
     virtual void LoadFromFile(const AnsiString& fileName);
     virtual void SaveToFile(const AnsiString& fileName);
     virtual void LoadFromStream(TStream* stream);

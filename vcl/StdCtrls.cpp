@@ -58,8 +58,8 @@ const TEnumInfo comboBoxStyleInfo{
 // control's selected index while it has no window, kept in step.
 class TWindowItems : public TStrings {
 public:
-    TWindowItems(TWinControl* control, const TListMessages& messages, int& selection)
-        : control_(control), messages_(messages), selection_(selection) {}
+    TWindowItems(TWinControl* control, const TListMessages& messages, int& selection, const bool& sorted)
+        : control_(control), messages_(messages), selection_(selection), sorted_(sorted) {}
 
     int Count() const override { return static_cast<int>(items_.size()); }
 
@@ -69,6 +69,44 @@ public:
     }
 
     void Insert(int index, const AnsiString& s) override { InsertObject(index, s, nullptr); }
+
+    // Sorted: after the last item that does not sort after s.
+    int Add(const AnsiString& s) override {
+        if (!sorted_) return TStrings::Add(s);
+        auto sortsBefore = [this](const AnsiString& a, const Item& b) {
+            return CompareStrings(a, b.String) < 0;
+        };
+        const auto at = std::upper_bound(items_.begin(), items_.end(), s, sortsBefore);
+        const int index = static_cast<int>(at - items_.begin());
+        Insert(index, s);
+        return index;
+    }
+
+    // Puts the items in order, equal ones keeping theirs; the selected item
+    // stays selected.
+    void Sort() {
+        HWND wnd = window();
+        const int selected = wnd ? static_cast<int>(SendMessageA(wnd, messages_.GetCurSel, 0, 0)) : selection_;
+        std::vector<size_t> order(items_.size());
+        for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+        std::stable_sort(order.begin(), order.end(), [this](size_t a, size_t b) {
+            return CompareStrings(items_[a].String, items_[b].String) < 0;
+        });
+        std::vector<Item> sorted;
+        int newSelected = -1;
+        for (size_t i = 0; i < order.size(); ++i) {
+            sorted.push_back(items_[order[i]]);
+            if (static_cast<int>(order[i]) == selected) newSelected = static_cast<int>(i);
+        }
+        items_ = std::move(sorted);
+        if (!wnd) {
+            selection_ = newSelected;
+            return;
+        }
+        SendMessageA(wnd, messages_.Reset, 0, 0);
+        FillWindow();
+        SendMessageA(wnd, messages_.SetCurSel, static_cast<WPARAM>(newSelected), 0);
+    }
 
     void InsertObject(int index, const AnsiString& s, TObject* object) override {
         checkIndex(index, Count());
@@ -152,6 +190,7 @@ private:
     TWinControl* control_;
     const TListMessages& messages_;
     int& selection_;
+    const bool& sorted_;
     std::vector<Item> items_;
 };
 
@@ -256,7 +295,7 @@ void TLabel::Publish(TClassInfo& info) {
 TCustomListControl::TCustomListControl(TComponent* AOwner, const TListMessages& Messages)
     : TWinControl(AOwner),
       messages_(Messages),
-      items_(new TWindowItems(this, Messages, itemIndex_)),
+      items_(new TWindowItems(this, Messages, itemIndex_, sorted_)),
       canvas_(new TControlCanvas) {
     canvas_->SetControl(this);
     SetTabStop(true);
@@ -293,6 +332,12 @@ void TCustomListControl::SetItemIndex(int Value) {
     if (Value < -1 || Value >= items_->Count()) Value = -1;
     itemIndex_ = Value;
     if (HandleAllocated()) SendMessageA(Handle(), messages_.SetCurSel, static_cast<WPARAM>(Value), 0);
+}
+
+void TCustomListControl::SetSorted(bool Value) {
+    if (sorted_ == Value) return;
+    sorted_ = Value;
+    if (Value) static_cast<TWindowItems*>(items_)->Sort();
 }
 
 int TCustomListControl::ItemHeight() const {
@@ -629,6 +674,10 @@ void TCustomComboBox::DropDown() {
     if (OnDropDown) OnDropDown(this);
 }
 
+void TCustomComboBox::MeasureItem(int Index, int& Height) {
+    if (OnMeasureItem) OnMeasureItem(this, Index, Height);
+}
+
 void TCustomComboBox::CNCommand(TMessage& Message) {
     switch (HIWORD(Message.WParam)) {
         case CBN_SELCHANGE: {
@@ -668,6 +717,15 @@ void TCustomComboBox::Dispatch(TMessage& Message) {
     switch (Message.Msg) {
         case CN_COMMAND:
             CNCommand(Message);
+            break;
+        case CN_MEASUREITEM:
+            TCustomListControl::Dispatch(Message);  // the stored height
+            if (style_ == csOwnerDrawVariable) {
+                auto* mis = reinterpret_cast<MEASUREITEMSTRUCT*>(Message.LParam);
+                int height = static_cast<int>(mis->itemHeight);
+                MeasureItem(static_cast<int>(mis->itemID), height);
+                mis->itemHeight = static_cast<UINT>(height);
+            }
             break;
         case WM_SETTEXT:
             // A list without an edit shows one of its items: the text picks it.

@@ -66,6 +66,9 @@ const TEnumInfo& EnumInfoOf(TOwnerDrawStateItem);
 using TOwnerDrawState = Set<TOwnerDrawStateItem>;
 
 using TDrawItemEvent = Closure<void(TWinControl* Control, int Index, TRect Rect, TOwnerDrawState State)>;
+// The height of item Index of a variable-height list: Height comes in as the
+// item height and goes out as the height wanted.
+using TMeasureItemEvent = Closure<void(TWinControl* Control, int Index, int& Height)>;
 
 // ---------------------------------------------------------------------------
 // What list and combo boxes share
@@ -85,6 +88,11 @@ public:
     // The selected item, -1 for none. Setting it raises no event.
     int ItemIndex() const;
     void SetItemIndex(int Value);
+    // Items in alphabetical order (case-insensitive): an added item goes to
+    // its place, and switching this on sorts the items (the selected item
+    // stays selected). Insert still puts an item where it is asked to.
+    bool Sorted() const { return sorted_; }
+    void SetSorted(bool Value);
     // Height of the items: for the owner-draw styles the stored value (a
     // new one re-creates the window), otherwise the window's.
     int ItemHeight() const;
@@ -112,6 +120,7 @@ private:
     TControlCanvas* canvas_;
     int itemIndex_ = -1;  // while there is no window
     int itemHeight_ = 16;
+    bool sorted_ = false;
 };
 
 // ---------------------------------------------------------------------------
@@ -201,6 +210,8 @@ public:
     // The user chose another item or edited the text.
     TNotifyEvent OnChange;
     TNotifyEvent OnDropDown;
+    // Asked for the height of each item of a csOwnerDrawVariable list.
+    TMeasureItemEvent OnMeasureItem;
 
     void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
     void WndProc(TMessage& Message) override;
@@ -212,6 +223,9 @@ protected:
     void DestroyWnd() override;
     virtual void Change();
     virtual void DropDown();
+    // The height of item Index (-1: the selection field) of a
+    // csOwnerDrawVariable list; calls OnMeasureItem.
+    virtual void MeasureItem(int Index, int& Height);
     // Messages of the edit window (csDropDown, csSimple), which the combo
     // box subclasses; the default passes them to ComboProc.
     virtual void ComboWndProc(TMessage& Message, HWND ComboWnd, WNDPROC ComboProc);

@@ -31,20 +31,22 @@ void TStream::WriteBuffer(const void* buffer, int count) {
 }
 
 int64_t TStream::CopyFrom(TStream* source, int64_t count) {
-    if (count == 0) {
-        source->SetPosition(0);
-        count = source->Size();
-    }
-    int64_t result = count;
-    const int64_t maxBuf = 0xF000;
-    std::vector<char> buffer(static_cast<size_t>(count > maxBuf ? maxBuf : (count > 0 ? count : 1)));
-    while (count > 0) {
-        int n = static_cast<int>(count > maxBuf ? maxBuf : count);
-        source->ReadBuffer(buffer.data(), n);
-        WriteBuffer(buffer.data(), n);
-        count -= n;
-    }
-    return result;
+    return CallTranslated([&] {
+        if (count == 0) {
+            source->SetPosition(0);
+            count = source->Size();
+        }
+        int64_t result = count;
+        const int64_t maxBuf = 0xF000;
+        std::vector<char> buffer(static_cast<size_t>(count > maxBuf ? maxBuf : (count > 0 ? count : 1)));
+        while (count > 0) {
+            int n = static_cast<int>(count > maxBuf ? maxBuf : count);
+            source->ReadBuffer(buffer.data(), n);
+            WriteBuffer(buffer.data(), n);
+            count -= n;
+        }
+        return result;
+    });
 }
 
 // ---------------------------------------------------------------------------
@@ -157,8 +159,10 @@ void TCustomMemoryStream::SaveToStream(TStream* stream) {
 }
 
 void TCustomMemoryStream::SaveToFile(const AnsiString& fileName) {
-    TFileStream stream(fileName, fmCreate);
-    SaveToStream(&stream);
+    CallTranslated([&] {
+        TFileStream stream(fileName, fmCreate);
+        SaveToStream(&stream);
+    });
 }
 
 // ---------------------------------------------------------------------------
@@ -173,15 +177,19 @@ void TMemoryStream::Clear() {
 }
 
 void TMemoryStream::LoadFromStream(TStream* stream) {
-    stream->SetPosition(0);
-    int64_t count = stream->Size();
-    SetSize(count);
-    if (count != 0) stream->ReadBuffer(memory_, static_cast<int>(count));
+    CallTranslated([&] {
+        stream->SetPosition(0);
+        int64_t count = stream->Size();
+        SetSize(count);
+        if (count != 0) stream->ReadBuffer(memory_, static_cast<int>(count));
+    });
 }
 
 void TMemoryStream::LoadFromFile(const AnsiString& fileName) {
-    TFileStream stream(fileName, fmOpenRead | fmShareDenyWrite);
-    LoadFromStream(&stream);
+    CallTranslated([&] {
+        TFileStream stream(fileName, fmOpenRead | fmShareDenyWrite);
+        LoadFromStream(&stream);
+    });
 }
 
 void TMemoryStream::SetCapacity(int32_t newCapacity) {
@@ -249,7 +257,7 @@ int TStringStream::Read(void* buffer, int count) {
 int TStringStream::Write(const void* buffer, int count) {
     if (count <= 0) return 0;
     size_t end = static_cast<size_t>(position_) + static_cast<size_t>(count);
-    if (end > data_.size()) data_.resize(end);
+    if (end > data_.size()) CallTranslated([&] { data_.resize(end); });
     memcpy(&data_[position_], buffer, static_cast<size_t>(count));
     position_ += count;
     return count;
@@ -264,7 +272,7 @@ int64_t TStringStream::Seek(int64_t offset, int origin) {
 }
 
 void TStringStream::SetSize(int64_t newSize) {
-    data_.resize(static_cast<size_t>(newSize < 0 ? 0 : newSize));
+    CallTranslated([&] { data_.resize(static_cast<size_t>(newSize < 0 ? 0 : newSize)); });
     if (position_ > static_cast<int32_t>(data_.size())) position_ = static_cast<int32_t>(data_.size());
 }
 
@@ -272,7 +280,8 @@ AnsiString TStringStream::ReadString(int count) {
     int32_t available = static_cast<int32_t>(data_.size()) - position_;
     if (count > available) count = available;
     if (count <= 0) return AnsiString();
-    AnsiString r = data_.substr(static_cast<size_t>(position_), static_cast<size_t>(count));
+    AnsiString r =
+        CallTranslated([&] { return data_.substr(static_cast<size_t>(position_), static_cast<size_t>(count)); });
     position_ += count;
     return r;
 }

@@ -1,5 +1,7 @@
 // Streams: TStream and the handle, file, memory, string and resource
-// streams, with the semantics the program relies on.
+// streams, with the semantics the program relies on. Copying, loading,
+// saving and growing a string stream raise only the class library's
+// exceptions: no memory is EOutOfMemory (TranslateException).
 #pragma once
 
 #include <cstdint>

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <new>
 
 // ---------------------------------------------------------------------------
 // Exception classes
@@ -59,6 +60,27 @@ const TClassInfo EThread::ClassInfo{"EThread", &Exception::ClassInfo};
 const TClassInfo EInvalidGraphic::ClassInfo{"EInvalidGraphic", &Exception::ClassInfo};
 const TClassInfo EInvalidGraphicOperation::ClassInfo{"EInvalidGraphicOperation", &Exception::ClassInfo};
 const TClassInfo EIniFileException::ClassInfo{"EIniFileException", &Exception::ClassInfo};
+
+std::exception_ptr TranslateException(const std::exception_ptr& Error) noexcept {
+    if (!Error) return Error;
+    try {
+        try {
+            std::rethrow_exception(Error);
+        } catch (const Exception&) {
+            return Error;
+        } catch (const std::bad_alloc&) {
+            return std::make_exception_ptr(EOutOfMemory("Out of memory"));
+        } catch (const std::exception& e) {
+            return std::make_exception_ptr(Exception(e.what()));
+        } catch (...) {
+            return Error;
+        }
+    } catch (...) {
+        // No memory even for the translation: the short text needs none of
+        // its own, so this is the last resort.
+        return std::make_exception_ptr(EOutOfMemory("Out of memory"));
+    }
+}
 
 void Abort() { throw EAbort("Operation aborted"); }
 

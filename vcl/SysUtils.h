@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <exception>
 #include <initializer_list>
+#include <utility>
 
 #include "vcl/System.h"
 
@@ -200,6 +201,22 @@ class EInvalidGraphic : public ExceptionClass<EInvalidGraphic, Exception> { publ
 class EInvalidGraphicOperation : public ExceptionClass<EInvalidGraphicOperation, Exception> { public: using ExceptionClass::ExceptionClass; static const TClassInfo ClassInfo; };
 // IniFiles
 class EIniFileException : public ExceptionClass<EIniFileException, Exception> { public: using ExceptionClass::ExceptionClass; static const TClassInfo ClassInfo; };
+
+// The class library's form of an exception, the one place that decides it:
+// std::bad_alloc becomes EOutOfMemory "Out of memory", any other
+// std::exception that is no Exception becomes an Exception with its text,
+// and everything else stays as it is. Callers above the standard library
+// (readers, boundaries, the application's handling) see only Exceptions.
+std::exception_ptr TranslateException(const std::exception_ptr& Error) noexcept;
+// Runs Body and answers its result; an exception leaves it translated.
+template <typename F>
+decltype(auto) CallTranslated(F&& Body) {
+    try {
+        return std::forward<F>(Body)();
+    } catch (...) {
+        std::rethrow_exception(TranslateException(std::current_exception()));
+    }
+}
 
 // Raises EAbort ("Operation aborted").
 [[noreturn]] void Abort();

@@ -4,9 +4,15 @@
 #include <cstring>
 #include <mutex>
 
+#include "vcl/Boundary.h"
 #include "vcl/SysUtils.h"
 
 const TClassInfo TObject::ClassInfo{"TObject", nullptr};
+
+void TObject::Free() noexcept {
+    CallGuarded([this] { BeforeDestruction(); });
+    delete this;
+}
 
 bool TClassInfo::InheritsFrom(const TClassInfo* other) const {
     if (!other) return false;

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 using AnsiString = std::string;
@@ -40,10 +41,23 @@ struct TClassInfo {
 
 using TClass = const TClassInfo*;
 
+// C++ destroys the most derived class first, so a base class's destructor
+// sees an object whose own members are already gone. The class library
+// frees objects through Free, which runs BeforeDestruction on the whole
+// object first: owners freeing what they own, forms released or closed with
+// caFree and FreeAndNil all go that way. A plain delete skips it.
 class TObject {
 public:
     static const TClassInfo ClassInfo;
     virtual ~TObject() = default;
+    // Runs while the object is still whole, just before its destructor.
+    // Overrides call the inherited one and do their work only once: it may
+    // be called again (by hand, or by a destructor as a fallback).
+    virtual void BeforeDestruction() {}
+    // BeforeDestruction, then the destructor. An exception of
+    // BeforeDestruction goes to the boundary handler and the object is
+    // freed all the same.
+    void Free() noexcept;
     virtual TClass ClassType() const { return &ClassInfo; }
     AnsiString ClassName() const { return ClassType()->Name; }
     bool InheritsFrom(TClass cls) const { return ClassType()->InheritsFrom(cls); }
@@ -113,10 +127,15 @@ private:
 
 using TNotifyEvent = Closure<void(TObject* Sender)>;
 
-// FreeAndNil for owned raw pointers.
+// FreeAndNil for owned raw pointers: the pointer is cleared before the
+// object goes; a TObject is freed with Free.
 template <typename T>
 void FreeAndNil(T*& p) {
     T* tmp = p;
     p = nullptr;
-    delete tmp;
+    if constexpr (std::is_base_of_v<TObject, T>) {
+        if (tmp) tmp->Free();
+    } else {
+        delete tmp;
+    }
 }

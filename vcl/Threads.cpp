@@ -18,6 +18,9 @@ const TClassInfo TThread::ClassInfo{"TThread", &TObject::ClassInfo};
 
 namespace {
 
+// The TThread whose ThreadProc runs on this thread, if any.
+thread_local TThread* currentThread = nullptr;
+
 // One call waiting in Synchronize.
 struct SyncRequest {
     std::function<void()> method;
@@ -183,6 +186,9 @@ void TThread::Suspend() {
 
 int TThread::WaitFor() {
     if (GetCurrentThreadId() == threadId_) throw EThread("A thread cannot wait for itself");
+    // Never resumed, it will not end by itself: derived destructors wait
+    // for threads that may never have been started.
+    if (!started_) return returnValue_;
     if (GetCurrentThreadId() == MainThreadID) {
         HANDLE handles[2] = {handle_, syncQueue().Event()};
         for (;;) {
@@ -231,22 +237,39 @@ void TThread::DoTerminate() {
     if (OnTerminate.Assigned()) Synchronize([this] { OnTerminate(this); });
 }
 
+bool TThread::Keep(const std::exception_ptr& error) {
+    if (!error) return true;
+    if (fatalException_) return false;
+    fatalException_ = TranslateException(error);
+    return true;
+}
+
+bool TThread::KeepOnCurrentThread(const std::exception_ptr& Error) {
+    return currentThread && currentThread->Keep(Error);
+}
+
 unsigned __stdcall TThread::ThreadProc(void* param) {
     TThread* thread = static_cast<TThread*>(param);
     if (thread->abandoned_) return 0;
-    // Nothing may unwind into the system's thread start code.
-    CallGuarded([thread] {
-        if (thread->Terminated()) return;
+    currentThread = thread;
+    // Nothing may unwind into the system's thread start code, and what
+    // goes wrong here is the owner's to see, never shown from this thread.
+    if (!thread->Terminated()) {
         try {
             thread->Execute();
         } catch (...) {
-            thread->fatalException_ = std::current_exception();
+            if (!thread->Keep(std::current_exception())) DefaultBoundaryHandler(std::current_exception());
         }
-    });
+    }
     bool freeIt = thread->freeOnTerminate_;
     unsigned result = static_cast<unsigned>(thread->returnValue_);
-    CallGuarded([thread] { thread->DoTerminate(); });
+    try {
+        thread->DoTerminate();
+    } catch (...) {
+        if (!thread->Keep(std::current_exception())) DefaultBoundaryHandler(std::current_exception());
+    }
+    currentThread = nullptr;
     thread->finished_ = true;
-    if (freeIt) delete thread;
+    if (freeIt) thread->Free();
     return result;
 }

@@ -43,7 +43,9 @@ bool CheckSynchronize(int Timeout = 0);
 //     Execute on a half-built object, so the start comes from Create (or
 //     from AfterConstruction, called once construction is over).
 // An exception escaping Execute ends the thread and is kept in
-// FatalException. With FreeOnTerminate the object frees itself when the
+// FatalException, as is one raised by DoTerminate (OnTerminate) or one that
+// reaches the application's handling on the thread: a worker never shows
+// errors itself. With FreeOnTerminate the object frees itself when the
 // thread ends; nobody may use or wait for it afterwards.
 //
 // Freeing a thread object that still runs terminates it and waits for it.
@@ -85,7 +87,8 @@ public:
     bool Terminated() const { return terminated_; }
     // Waits until the thread has ended and returns its ReturnValue. On the
     // main thread it keeps serving Synchronize and sent messages meanwhile.
-    // EThread when a thread waits for itself.
+    // A thread that was never resumed has nothing to wait for: the answer
+    // comes at once. EThread when a thread waits for itself.
     int WaitFor();
     bool Finished() const { return finished_; }
 
@@ -96,8 +99,14 @@ public:
     HANDLE Handle() const { return handle_; }
     DWORD ThreadID() const { return threadId_; }
     int ReturnValue() const { return returnValue_; }
-    // The exception that escaped Execute, or null.
+    // The first exception that ended the thread's work (see the class
+    // comment), translated (TranslateException), or null.
     std::exception_ptr FatalException() const { return fatalException_; }
+
+    // For the application's exception handling: on a TThread's own thread
+    // keeps Error as that thread's FatalException (unless it already has
+    // one) and answers true; false on any other thread.
+    static bool KeepOnCurrentThread(const std::exception_ptr& Error);
 
     // Runs when the thread ends, on the main thread (through Synchronize).
     TNotifyEvent OnTerminate;
@@ -114,6 +123,7 @@ protected:
 
 private:
     static unsigned __stdcall ThreadProc(void* param);
+    bool Keep(const std::exception_ptr& error);
 
     HANDLE handle_ = nullptr;
     DWORD threadId_ = 0;

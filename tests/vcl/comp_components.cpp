@@ -47,6 +47,16 @@ protected:
     }
 };
 
+// Notes its BeforeDestruction, which freeing runs while it is whole.
+class TPrepared : public TTracked {
+public:
+    using TTracked::TTracked;
+    void BeforeDestruction() override {
+        TTracked::BeforeDestruction();
+        journal().push_back("before " + Name() + (ComponentState().Contains(csDestroying) ? " destroying" : ""));
+    }
+};
+
 class TLoadable : public TComponent {
 public:
     using TComponent::TComponent;
@@ -94,6 +104,28 @@ TEST_F(Components, OwnerKeepsInsertionOrderAndFreesWhatItOwnsLastFirst) {
         if (e.rfind("free ", 0) == 0) frees.push_back(e);
     EXPECT_EQ(frees, (std::vector<std::string>{"free form", "free b destroying", "free a destroying",
                                                "free inner destroying"}));
+}
+
+TEST_F(Components, FreeRunsBeforeDestructionFirstForEveryComponentAndItsOwnedOnes) {
+    auto* owner = new TTracked(nullptr, "owner");
+    new TPrepared(owner, "owned");
+    auto* single = new TPrepared(nullptr, "single");
+    journal().clear();
+    single->Free();
+    owner->Free();
+    std::vector<std::string> steps;
+    for (const std::string& e : journal())
+        if (e.rfind("free ", 0) == 0 || e.rfind("before ", 0) == 0) steps.push_back(e);
+    EXPECT_EQ(steps, (std::vector<std::string>{"before single destroying", "free single destroying",
+                                               "free owner destroying", "before owned destroying",
+                                               "free owned destroying"}));
+
+    // FreeAndNil takes the same way and clears the pointer first.
+    auto* last = new TPrepared(nullptr, "last");
+    journal().clear();
+    FreeAndNil(last);
+    EXPECT_EQ(last, nullptr);
+    EXPECT_EQ(journal(), (std::vector<std::string>{"before last destroying", "free last destroying"}));
 }
 
 TEST_F(Components, FindComponentIgnoresCaseAndNamesAreValidatedAndUnique) {

@@ -2,6 +2,8 @@
 // real window procedures reached through SendMessage.
 #include <gtest/gtest.h>
 
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,7 @@ const UINT kThrow = WM_USER + 2;
 const UINT kAbort = WM_USER + 3;
 const UINT kThrowStd = WM_USER + 4;
 const UINT kFreeSelf = WM_USER + 5;
+const UINT kOutOfMemory = WM_USER + 6;
 
 // A component-like owner of a hidden window, as the MIDI player is.
 class TNotifier : public TObject {
@@ -35,6 +38,8 @@ public:
                 Abort();
             case kThrowStd:
                 throw std::runtime_error("plain");
+            case kOutOfMemory:
+                throw std::bad_alloc();
             case kFreeSelf:
                 DeallocateHWnd(Handle);
                 Handle = nullptr;
@@ -122,11 +127,15 @@ TEST(Boundary, ExceptionInsideAWindowProcedureReachesTheHandler) {
     TNotifier n;
     EXPECT_EQ(SendMessageA(n.Handle, kThrow, 0, 0), 0);
     EXPECT_EQ(SendMessageA(n.Handle, kThrowStd, 0, 0), 0);
-    ASSERT_EQ(recorder.Seen.size(), 2u);
+    EXPECT_EQ(SendMessageA(n.Handle, kOutOfMemory, 0, 0), 0);
+    ASSERT_EQ(recorder.Seen.size(), 3u);
     EXPECT_EQ(recorder.Seen[0].ClassName, "EConvertError");
     EXPECT_EQ(recorder.Seen[0].Message, "bad value");
-    EXPECT_EQ(recorder.Seen[1].ClassName, "std::exception");
+    // The standard library's exceptions arrive as the class library's.
+    EXPECT_EQ(recorder.Seen[1].ClassName, "Exception");
     EXPECT_EQ(recorder.Seen[1].Message, "plain");
+    EXPECT_EQ(recorder.Seen[2].ClassName, "EOutOfMemory");
+    EXPECT_EQ(recorder.Seen[2].Message, "Out of memory");
     // The window still works after both.
     EXPECT_EQ(SendMessageA(n.Handle, kPing, 1, 2), 3);
 }

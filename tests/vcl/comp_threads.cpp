@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <functional>
+#include <thread>
 
 #include "vcl/Boundary.h"
 #include "vcl/Threads.h"
@@ -55,6 +56,20 @@ bool pumpUntil(const std::function<bool()>& done) {
     return true;
 }
 
+// Does as the threads header tells derived classes: stops and waits for
+// its thread in its own destructor.
+class TStopping : public TThread {
+public:
+    using TThread::TThread;
+    ~TStopping() override {
+        Terminate();
+        WaitFor();
+    }
+
+protected:
+    void Execute() override {}
+};
+
 bool endedWithin(TThread& t) { return WaitForSingleObject(t.Handle(), kLimitMs) == WAIT_OBJECT_0; }
 
 class TObserver : public TObject {
@@ -101,6 +116,30 @@ TEST(Thread, SuspendedThreadRunsOnlyAfterResume) {
     std::atomic<bool> ranNever{false};
     delete new TTask(true, [&](TTask&) { ranNever = true; });
     EXPECT_FALSE(ranNever);
+}
+
+TEST(Thread, WaitForOnAThreadThatNeverRanReturnsAtOnce) {
+    for (bool inDestructor : {false, true}) {
+        SCOPED_TRACE(inDestructor ? "from the destructor" : "called directly");
+        auto* t = new TStopping(true);
+        // Lets the thread run after a while, so that a WaitFor that blocks
+        // ends (late, and the test fails) instead of hanging.
+        HANDLE done = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+        std::thread rescue([t, done] {
+            if (WaitForSingleObject(done, 3000) == WAIT_TIMEOUT) t->Resume();
+        });
+        DWORD before = GetTickCount();
+        if (inDestructor)
+            delete t;
+        else
+            EXPECT_EQ(t->WaitFor(), 0);
+        DWORD took = GetTickCount() - before;
+        SetEvent(done);
+        rescue.join();
+        CloseHandle(done);
+        if (!inDestructor) delete t;
+        EXPECT_LT(took, 1000u);
+    }
 }
 
 TEST(Thread, TerminateIsSeenByExecuteAndFreeingARunningThreadStopsIt) {

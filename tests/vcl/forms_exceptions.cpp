@@ -1,17 +1,24 @@
 // Exceptions in event handlers: they stop at the window procedure and reach
 // Application->HandleException, which hands them to OnException or shows
 // the standard error box; EAbort stays silent; the handling and the box are
-// replaceable procedures. The program goes on in every case.
+// replaceable procedures. The program goes on in every case. A worker
+// thread's exception never reaches the application's handling on that
+// thread: the thread keeps it. Exceptions of the standard library arrive as
+// the class library's own.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <memory>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "tests/support/Input.h"
 #include "tests/vcl/forms_support.h"
+#include "vcl/Boundary.h"
 #include "vcl/ExtCtrls.h"
+#include "vcl/Threads.h"
 
 namespace {
 
@@ -35,10 +42,12 @@ struct TCatcher : TObject {
         senders.push_back(sender);
         messages.push_back(e->Message);
         classes.push_back(e->ClassName());
+        threads.push_back(GetCurrentThreadId());
     }
     std::vector<TObject*> senders;
     std::vector<AnsiString> messages;
     std::vector<AnsiString> classes;
+    std::vector<DWORD> threads;
 };
 
 class HandlerExceptions : public testing::Test {
@@ -136,6 +145,77 @@ TEST_F(HandlerExceptions, HandlingAndDisplayAreReplaceable) {
     Application->OnException = nullptr;
     Click(form_->Handle(), 10, 10);
     EXPECT_EQ(seen, (std::vector<AnsiString>{"handled", "shown: 'x' is not a valid integer value"}));
+}
+
+TEST_F(HandlerExceptions, StandardLibraryExceptionsArriveAsTheClassLibrarysOwn) {
+    static std::vector<AnsiString> shown;
+    shown.clear();
+    ShowExceptionProc = [](TApplication*, Exception* e) { shown.push_back(e->ClassName() + ": " + e->Message); };
+    try {
+        throw std::bad_alloc();
+    } catch (...) {
+        Application->HandleException(nullptr);
+    }
+    try {
+        throw std::runtime_error("plain");
+    } catch (...) {
+        Application->HandleException(nullptr);
+    }
+    EXPECT_EQ(catcher_.classes, (std::vector<AnsiString>{"EOutOfMemory", "Exception"}));
+    EXPECT_EQ(catcher_.messages, (std::vector<AnsiString>{"Out of memory", "plain"}));
+    EXPECT_TRUE(shown.empty());
+}
+
+// A thread whose Execute runs a body; the exception test reads what it
+// kept.
+class TWorker : public TThread {
+public:
+    explicit TWorker(void (*body)()) : TThread(true), body_(body) {}
+    ~TWorker() override {
+        Terminate();
+        WaitFor();
+    }
+
+protected:
+    void Execute() override {
+        if (body_) body_();
+    }
+
+private:
+    void (*body_)();
+};
+
+TEST_F(HandlerExceptions, WorkerThreadExceptionsStayWithTheThread) {
+    struct TTerminateThrower : TObject {
+        void Ended(TObject*) { throw EConvertError("OnTerminate failed"); }
+    } thrower;
+    struct Case {
+        const char* where;
+        void (*body)();
+        bool throwingOnTerminate;
+        const char* kept;
+    };
+    const Case cases[] = {
+        // OnTerminate runs on the main thread through Synchronize, which
+        // raises its exception again on the worker.
+        {"OnTerminate", nullptr, true, "OnTerminate failed"},
+        // A callback boundary on the worker itself.
+        {"a boundary inside Execute", [] { CallGuarded([] { throw EInvalidOperation("guarded on the worker"); }); },
+         false, "guarded on the worker"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        catcher_.messages.clear();
+        auto* t = new TWorker(c.body);
+        if (c.throwingOnTerminate) t->OnTerminate = TNotifyEvent::Of<&TTerminateThrower::Ended>(&thrower);
+        t->Resume();
+        t->WaitFor();  // serves the Synchronize call
+        EXPECT_TRUE(catcher_.messages.empty()) << "reached OnException on thread " << catcher_.threads.back()
+                                               << ", the main thread is " << MainThreadID;
+        ASSERT_TRUE(t->FatalException());
+        EXPECT_EQ(DescribeException(t->FatalException()).Message, c.kept);
+        delete t;
+    }
 }
 
 }  // namespace

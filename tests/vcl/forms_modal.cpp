@@ -1,7 +1,9 @@
 // Modal forms, closed by their own timers: ShowModal answers ModalResult,
 // disables the other windows meanwhile and enables them afterwards; Close
 // gives mrCancel; OnClose with caNone keeps the form open; a visible form
-// cannot be made modal; Release frees a form once its messages are done.
+// cannot be made modal; Release frees a form once its messages are done,
+// and a form released inside its own modal loop ends the loop as a cancel
+// and is freed only after ShowModal has returned.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -78,6 +80,60 @@ TEST(ModalForm, ModalResultEndsTheLoopAndOtherWindowsAreDisabledMeanwhile) {
     };
     EXPECT_EQ(dialog->Run(), mrCancel);
     EXPECT_EQ(dialog->closes, 3);
+}
+
+// Ends the application's loops after a time limit, for a modal loop that
+// the code under test would never end; Fired tells whether it had to.
+class TLoopWatchdog {
+public:
+    explicit TLoopWatchdog(UINT limitMs) {
+        fired_ = false;
+        timer_ = SetTimer(nullptr, 0, limitMs, &TLoopWatchdog::Fire);
+    }
+    ~TLoopWatchdog() { KillTimer(nullptr, timer_); }
+    bool Fired() const { return fired_; }
+
+private:
+    static void CALLBACK Fire(HWND, UINT, UINT_PTR, DWORD) {
+        fired_ = true;
+        Application->Terminate();
+    }
+    static bool fired_;
+    UINT_PTR timer_;
+};
+bool TLoopWatchdog::fired_ = false;
+
+TEST(ModalForm, FormReleasedDuringItsModalLoopEndsItAsACancelAndIsFreedAfterwards) {
+    struct Case {
+        const char* when;
+        bool before;  // released just before ShowModal, else from its own timer
+    };
+    for (const Case& c : {Case{"from a handler while modal", false}, Case{"just before ShowModal", true}}) {
+        SCOPED_TRACE(c.when);
+        std::unique_ptr<TForm> other(NewTestForm(100, 100, 80, 60));
+        ShowAndPaint(other.get());
+        auto* dialog = new TDialog(Application);
+        dialog->Step = [](TDialog* self, int tick) {
+            if (tick == 2) self->Release();
+        };
+        if (c.before) {
+            dialog->Step = nullptr;
+            dialog->Release();
+        }
+        int result;
+        bool hung;
+        {
+            TLoopWatchdog watchdog(3000);
+            result = dialog->Run();
+            hung = watchdog.Fired();
+        }
+        ASSERT_FALSE(hung) << "the modal loop did not end";
+        EXPECT_EQ(result, mrCancel);
+        EXPECT_TRUE(IsWindowEnabled(other->Handle()));
+        EXPECT_TRUE(Screen->HasForm(dialog)) << "freed only once ShowModal has returned";
+        EXPECT_FALSE(dialog->Modal());
+        EXPECT_TRUE(PumpUntil([dialog] { return !Screen->HasForm(dialog); }));
+    }
 }
 
 TEST(ModalForm, VisibleFormCannotBeMadeModal) {

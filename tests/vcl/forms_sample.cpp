@@ -25,7 +25,6 @@ public:
     static const TClassInfo ClassInfo;
     TClass ClassType() const override { return &ClassInfo; }
     explicit TSampleForm(TComponent* owner) : TForm(owner) { LoadForm(); }
-    ~TSampleForm() override { BeforeDestruction(); }
 
     TLabel* lblTitle = nullptr;
     TImage* imgPicture = nullptr;
@@ -129,7 +128,7 @@ protected:
         screenshot_ = SaveScreenshot(form_->Handle(), "sample-form.png");
     }
     static void TearDownTestSuite() {
-        delete form_;
+        form_->Free();
         form_ = nullptr;
     }
     static TSampleForm* form_;
@@ -249,7 +248,7 @@ TEST(SampleFormResource, MalformedOrMissingResourceIsRejectedCleanly) {
 
 TEST(SampleFormResource, OnDestroyRunsWhileTheFormIsWhole) {
     TSampleForm::destroyed.clear();
-    delete new TSampleForm(Application);
+    (new TSampleForm(Application))->Free();
     EXPECT_EQ(TSampleForm::destroyed, (std::vector<AnsiString>{"SampleForm"}));
 }
 

@@ -2,6 +2,7 @@
 // leak or be deleted while selected.
 #include <gtest/gtest.h>
 
+#include "tests/support/GdiSlots.h"
 #include "tests/support/Pixels.h"
 #include "vcl/Graphics.h"
 
@@ -18,8 +19,6 @@ struct CanvasFixture : ::testing::Test {
         canvas->FillRect(Rect(0, 0, 40, 30));
     }
 };
-
-DWORD GdiObjects() { return GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS); }
 
 }  // namespace
 
@@ -172,14 +171,9 @@ TEST(Font, SizeAndHeightFollowThePixelsPerInch) {
 }
 
 TEST(GdiObjects, DrawingObjectsAndCanvasesDoNotLeak) {
-    // Warm up whatever GDI caches on first use.
-    {
-        TBitmap warm;
-        warm.SetSize(8, 8);
-        warm.Canvas()->TextOut(0, 0, "x");
-    }
-    DWORD before = GdiObjects();
-    for (int i = 0; i < 200; ++i) {
+    int round = 0;
+    const int kept = GdiObjectsKeptBy(200, [&] {
+        const int i = round++;
         TBitmap bitmap;
         bitmap.SetSize(16, 16);
         TCanvas* c = bitmap.Canvas();
@@ -195,8 +189,8 @@ TEST(GdiObjects, DrawingObjectsAndCanvasesDoNotLeak) {
         bitmap.SetSize(20, 20);
         (void)bitmap.Handle();
         c->TextOut(0, 0, "again");
-    }
-    EXPECT_LE(GdiObjects(), before + 2);
+    });
+    EXPECT_EQ(kept, 0);
 }
 
 TEST(GdiObjects, BorrowedDcGetsItsOwnObjectsBack) {

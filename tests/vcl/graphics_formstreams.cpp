@@ -6,7 +6,9 @@
 #include <memory>
 
 #include "tests/support/Pixels.h"
+#include "vcl/ExtCtrls.h"
 #include "vcl/FormStreams.h"
+#include "vcl/Forms.h"
 #include "vcl/Graphics.h"
 #include "vcl/ImgList.h"
 #include "vcl/Jpeg.h"
@@ -163,6 +165,7 @@ struct FormStreamTest : ::testing::Test {
     TFormReaderParentHook oldHook = nullptr;
     void SetUp() override {
         RegisterClass(&TTestWidget::ClassInfo);
+        RegisterClass(&TImage::ClassInfo);
         loadedOrder.clear();
         parents.clear();
         oldHook = SetFormReaderParentHook(&RecordParent);
@@ -306,6 +309,12 @@ TEST_F(FormStreamTest, MalformedFormsSayWhereAndWhat) {
          "property W.Items.Strings: A string expected, found an integer"},
         {"  object W: TTestWidget\n  end\n  object W: TTestWidget\n  end\n", 4,
          ": A component named W already exists"},
+        {"  object I: TImage\n    Stretch = True\n    Height = 2147483647\n  end\n", 4,
+         "property I.Height: Height out of range (0..32767): 2147483647"},
+        {"  object I: TImage\n    Width = -1\n  end\n", 3, "property I.Width: Width out of range (0..32767): -1"},
+        {"  object I: TImage\n    Left = -32769\n  end\n", 3,
+         "property I.Left: Left out of range (-32768..32767): -32769"},
+        {"  object I: TImage\n    Top = 40000\n  end\n", 3, "property I.Top: Top out of range (-32768..32767): 40000"},
         {"  object W: TTestWidget\n    Count = 1\n", 5, ": 'end' expected"},
         {"  object W TTestWidget\n  end\n", 2, ": ':' expected"},
     };
@@ -352,6 +361,56 @@ TEST_F(FormStreamTest, StructuralErrorsOfTheWholeText) {
             EXPECT_EQ(e.Message, AnsiString("Error reading form TTestForm, ") + c.message);
         }
     }
+}
+
+TEST_F(FormStreamTest, ControlBoundsStayWithinWhatAWindowHolds) {
+    // The limits themselves load.
+    TTestForm form(nullptr);
+    ReadFormText(&form,
+                 "object TestForm1: TTestForm\n  object I: TImage\n    Left = -32768\n    Top = 32767\n"
+                 "    Width = 32767\n    Height = 0\n  end\nend\n",
+                 "TTestForm");
+    auto* image = dynamic_cast<TImage*>(form.FindComponent("I"));
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->BoundsRect(), TRect(-32768, 32767, -1, 32767));
+
+    // SetBounds clamps, for graphic controls and for windows with and
+    // without a handle.
+    std::unique_ptr<TForm> host(new TForm(nullptr));
+    TPanel* windowed = new TPanel(host.get());
+    windowed->SetParent(host.get());
+    ASSERT_NE(windowed->Handle(), nullptr);
+    TImage graphic(nullptr);
+    TPanel unparented(nullptr);
+    struct Case {
+        TRect asked;  // left, top, width, height
+        TRect held;
+    };
+    const Case cases[] = {
+        {TRect(0, 0, 105, INT32_MAX), TRect(0, 0, 105, 32767)},
+        {TRect(INT32_MIN, INT32_MAX, INT32_MAX, INT32_MIN), TRect(-32768, 32767, 32767, 0)},
+        {TRect(40000, -40000, -5, 70000), TRect(32767, -32768, 0, 32767)},
+        {TRect(-32768, 32767, 32767, 0), TRect(-32768, 32767, 32767, 0)},
+        {TRect(10, 20, 30, 40), TRect(10, 20, 30, 40)},
+    };
+    for (TControl* control : std::initializer_list<TControl*>{&graphic, &unparented, windowed}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << control->ClassName() << (control->Parent() ? " with a window " : " ")
+                                            << c.asked.Left << "," << c.asked.Top << " " << c.asked.Right << " x "
+                                            << c.asked.Bottom);
+            control->SetBounds(c.asked.Left, c.asked.Top, c.asked.Right, c.asked.Bottom);
+            EXPECT_EQ(control->Left(), c.held.Left);
+            EXPECT_EQ(control->Top(), c.held.Top);
+            EXPECT_EQ(control->Width(), c.held.Right);
+            EXPECT_EQ(control->Height(), c.held.Bottom);
+        }
+    }
+    graphic.SetBounds(0, 0, 10, 10);
+    graphic.SetHeight(INT32_MAX);
+    graphic.SetLeft(INT32_MIN);
+    EXPECT_EQ(graphic.BoundsRect(), TRect(-32768, 0, -32758, 32767));
+    graphic.SetClientWidth(INT32_MAX);
+    EXPECT_EQ(graphic.Width(), 32767);
 }
 
 namespace {

@@ -1,6 +1,7 @@
 // Bitmaps, JPEG images, icons and pictures decoded for real: files written
-// here by the class library itself (BMP), by libjpeg's compressor (JPEG) or
-// byte by byte (palette BMPs, icons), and broken copies of them.
+// here by the class library itself (BMP), by libjpeg's compressor (JPEG),
+// by an image tool (run-length encoded BMPs in picture-fixtures) or byte by
+// byte (palette BMPs, icons), and broken copies of them.
 #include <gtest/gtest.h>
 
 #include <jpeglib.h>
@@ -12,6 +13,7 @@
 
 #include "tests/support/Pixels.h"
 #include "tests/support/Screenshot.h"
+#include "vcl/FormStreams.h"
 #include "vcl/Graphics.h"
 #include "vcl/ImgList.h"
 #include "vcl/Jpeg.h"
@@ -31,6 +33,9 @@ void Put32(Bytes& b, uint32_t v) {
 }
 void Set32(Bytes& b, size_t at, uint32_t v) {
     for (int i = 0; i < 4; ++i) b[at + i] = (v >> (8 * i)) & 0xFF;
+}
+uint32_t Read32At(const Bytes& b, size_t at) {
+    return static_cast<uint32_t>(b[at] | b[at + 1] << 8 | b[at + 2] << 16 | b[at + 3] << 24);
 }
 
 // A BMP file of the given depth: palette entries (0x00RRGGBB) and one
@@ -76,6 +81,93 @@ Bytes MakeBmp(int bits, int width, int height, bool topDown, const std::vector<u
     return b;
 }
 
+// A run-length encoded BMP (8 or 4 bits, bottom row first) holding codes
+// as they are, its image size their length.
+Bytes MakeRleBmp(int bits, int width, int height, const std::vector<uint32_t>& palette, const Bytes& codes) {
+    Bytes b = {'B', 'M'};
+    Put32(b, 0);
+    Put32(b, 0);
+    Put32(b, 0);
+    Put32(b, 40);
+    Put32(b, width);
+    Put32(b, height);
+    Put16(b, 1);
+    Put16(b, bits);
+    Put32(b, bits == 8 ? BI_RLE8 : BI_RLE4);
+    Put32(b, static_cast<uint32_t>(codes.size()));
+    Put32(b, 0);
+    Put32(b, 0);
+    Put32(b, static_cast<uint32_t>(palette.size()));
+    Put32(b, 0);
+    for (uint32_t c : palette) Put32(b, c);
+    Set32(b, 10, static_cast<uint32_t>(b.size()));
+    b.insert(b.end(), codes.begin(), codes.end());
+    Set32(b, 2, static_cast<uint32_t>(b.size()));
+    return b;
+}
+
+// What GDI itself makes of a BMP file's pixels (run-length encoded ones
+// included) on a ground of palette colour 0, which is what pixels that the
+// codes skip show.
+TPixelImage GdiDecode(const Bytes& file) {
+    const auto* info = reinterpret_cast<const BITMAPINFO*>(file.data() + 14);
+    const int width = info->bmiHeader.biWidth;
+    const int height = info->bmiHeader.biHeight;
+    TBitmap target;
+    target.SetSize(width, height);
+    const RGBQUAD ground = info->bmiColors[0];
+    target.Canvas()->Brush()->SetColor(RGB(ground.rgbRed, ground.rgbGreen, ground.rgbBlue));
+    target.Canvas()->FillRect(Rect(0, 0, width, height));
+    HBITMAP handle = target.Handle();
+    HDC screen = GetDC(nullptr);
+    int rows = SetDIBits(screen, handle, 0, height, file.data() + Read32At(file, 10), info, DIB_RGB_COLORS);
+    ReleaseDC(nullptr, screen);
+    EXPECT_EQ(rows, height);
+    return CaptureBitmap(&target);
+}
+
+// The bytes of files that a fixture form names: the build inlines them, so
+// real files made by other programs reach the tests inside the program.
+class TFileBytes : public TComponent {
+public:
+    static const TClassInfo ClassInfo;
+    TClass ClassType() const override { return &ClassInfo; }
+    using TComponent::TComponent;
+    Bytes Data;
+
+protected:
+    void DefineProperties(TFiler* filer) override {
+        filer->DefineBinaryProperty("Data", TStreamProc::Of<&TFileBytes::ReadData>(this), TStreamProc(), false);
+    }
+
+private:
+    void ReadData(TStream* stream) {
+        Data.resize(static_cast<size_t>(stream->Size()));
+        if (!Data.empty()) stream->ReadBuffer(Data.data(), static_cast<int>(Data.size()));
+    }
+};
+const TClassInfo TFileBytes::ClassInfo{"TFileBytes", &TComponent::ClassInfo, VirtualCreate<TFileBytes>};
+
+class TPictureFiles : public TComponent {
+public:
+    static const TClassInfo ClassInfo;
+    TClass ClassType() const override { return &ClassInfo; }
+    using TComponent::TComponent;
+    ~TPictureFiles() override { DestroyComponents(); }
+};
+const TClassInfo TPictureFiles::ClassInfo{"TPictureFiles", &TComponent::ClassInfo, VirtualCreate<TPictureFiles>};
+
+// The file of picture-fixtures/PictureFiles.dfm that the component name
+// stands for.
+Bytes FixtureFile(const char* name) {
+    RegisterClass(&TFileBytes::ClassInfo);
+    TPictureFiles files(nullptr);
+    EXPECT_TRUE(ReadFormResource(&files));
+    auto* file = dynamic_cast<TFileBytes*>(files.FindComponent(name));
+    EXPECT_NE(file, nullptr) << name;
+    return file ? file->Data : Bytes();
+}
+
 // 24-bit RGB test image encoded by libjpeg: red rising to the right, green
 // rising downwards, blue constant.
 Bytes MakeJpeg(int width, int height) {
@@ -108,6 +200,36 @@ Bytes MakeJpeg(int width, int height) {
     jpeg_destroy_compress(&info);
     std::free(out);
     return bytes;
+}
+
+// Where the entropy-coded data of a baseline JPEG starts: after the start
+// of scan segment.
+size_t ScanStart(const Bytes& jpeg) {
+    for (size_t i = 2; i + 3 < jpeg.size();) {
+        if (jpeg[i] != 0xFF) break;
+        size_t length = static_cast<size_t>(jpeg[i + 2] << 8 | jpeg[i + 3]);
+        if (jpeg[i + 1] == 0xDA) return i + 2 + length;
+        i += 2 + length;
+    }
+    ADD_FAILURE() << "no start of scan";
+    return 0;
+}
+
+// The JPEG with the picture size in its frame header replaced.
+Bytes ForgeJpegSize(Bytes jpeg, int width, int height) {
+    for (size_t i = 2; i + 8 < jpeg.size();) {
+        size_t length = static_cast<size_t>(jpeg[i + 2] << 8 | jpeg[i + 3]);
+        if (jpeg[i + 1] == 0xC0) {
+            jpeg[i + 5] = static_cast<uint8_t>(height >> 8);
+            jpeg[i + 6] = static_cast<uint8_t>(height);
+            jpeg[i + 7] = static_cast<uint8_t>(width >> 8);
+            jpeg[i + 8] = static_cast<uint8_t>(width);
+            return jpeg;
+        }
+        i += 2 + length;
+    }
+    ADD_FAILURE() << "no frame header";
+    return jpeg;
 }
 
 // A 16 x 16 icon with 32-bit pixels: a red square on a transparent ground.
@@ -296,7 +418,7 @@ TEST(Bitmap, BrokenFilesRaiseAndLeaveTheBitmapAlone) {
         {"header size", [](Bytes& b) { Set32(b, 14, 7); }},
         {"header beyond data", [](Bytes& b) { Set32(b, 14, 5000); }},
         {"bit count", [](Bytes& b) { b[28] = 7; }},
-        {"RLE", [](Bytes& b) { Set32(b, 30, BI_RLE8); }},
+        {"RLE flag on plain pixels", [](Bytes& b) { Set32(b, 30, BI_RLE8); }},
         {"zero width", [](Bytes& b) { Set32(b, 18, 0); }},
         {"huge height", [](Bytes& b) { Set32(b, 22, 0x7FFFFFFF); }},
         {"pixel offset beyond", [](Bytes& b) { Set32(b, 10, static_cast<uint32_t>(b.size() + 1)); }},
@@ -315,6 +437,162 @@ TEST(Bitmap, BrokenFilesRaiseAndLeaveTheBitmapAlone) {
         stream.SetPosition(0);
         EXPECT_THROW(bitmap.LoadFromStream(&stream), EInvalidGraphic);
         ExpectSameImage(CaptureBitmap(&bitmap), before);
+    }
+}
+
+TEST(Bitmap, RunLengthFilesShowWhatTheirUncompressedOriginalsShow) {
+    // Made by an image tool, which encodes 8-bit files this way by default:
+    //   convert <original> -compress RLE BMP3:<rle>
+    // Its rows run on into their padding (widths 61 and 37).
+    for (auto [plain, rle] : {std::pair{"MaskPlain", "MaskRle8"}, {"ColoursPlain", "ColoursRle8"}}) {
+        SCOPED_TRACE(rle);
+        Bytes original = FixtureFile(plain);
+        Bytes encoded = FixtureFile(rle);
+        ASSERT_GT(encoded.size(), 54u);
+        ASSERT_EQ(Read32At(encoded, 30), static_cast<uint32_t>(BI_RLE8));
+        TBitmap expected;
+        expected.LoadFromBytes(original.data(), original.size());
+        TBitmap decoded;
+        TMemoryStream stream;
+        stream.WriteBuffer(encoded.data(), static_cast<int>(encoded.size()));
+        stream.SetPosition(0);
+        decoded.LoadFromStream(&stream);
+        ExpectSameImage(CaptureBitmap(&decoded), CaptureBitmap(&expected));
+        ExpectSameImage(CaptureBitmap(&decoded), GdiDecode(encoded));
+    }
+}
+
+TEST(Bitmap, RunLengthCodesOfEveryKindDecodeAsGdiDecodesThem) {
+    const std::vector<uint32_t> palette = {0x000000, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00, 0x00FFFF,
+                                           0xFF00FF, 0x808080, 0xFFFFFF, 0x400000, 0x004000, 0x000040};
+    struct Case {
+        const char* what;
+        int bits, width, height;
+        Bytes codes;
+        const char* rows;  // the palette index of each pixel as a hex digit, top row first
+    };
+    const Case cases[] = {
+        {"8 bits", 8, 7, 4,
+         {3, 1, 0, 3, 2, 3, 4, 0, 1, 5, 0, 0,  // a run, odd literal pixels (padded), a run, end of line
+          2, 6, 0, 2, 3, 0, 2, 7, 0, 0,        // a jump to the right over three pixels
+          0, 4, 1, 2, 3, 4, 0, 0,              // even literal pixels, the line ended early
+          2, 3, 0, 1},                         // the picture ended in the middle of a row
+         "3300000"
+         "1234000"
+         "6600077"
+         "1112345"},
+        {"4 bits", 4, 5, 3,
+         {5, 0x12, 0, 0,                        // a run alternates the halves of its byte
+          0, 3, 0x34, 0x50, 2, 0x67, 0, 0,      // three literal pixels in two bytes
+          0, 2, 1, 0, 0, 4, 0x89, 0xAB, 0, 1},  // a jump, then four literal pixels
+         "089AB"
+         "34567"
+         "12121"},
+        {"jump over a row", 8, 3, 3, {1, 4, 0, 2, 1, 2, 1, 5, 0, 1}, "005" "000" "400"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes file = MakeRleBmp(c.bits, c.width, c.height, palette, c.codes);
+        TBitmap bitmap;
+        bitmap.LoadFromBytes(file.data(), file.size());
+        TPixelImage image = CaptureBitmap(&bitmap);
+        ASSERT_EQ(image.Width, c.width);
+        ASSERT_EQ(image.Height, c.height);
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x) {
+                char digit = c.rows[y * c.width + x];
+                uint32_t index = digit <= '9' ? digit - '0' : digit - 'A' + 10;
+                EXPECT_EQ(image.Rgb(x, y), palette[index]) << x << "," << y;
+            }
+        ExpectSameImage(image, GdiDecode(file));
+    }
+}
+
+TEST(Bitmap, DamagedRunLengthDataIsRefused) {
+    const Bytes real = FixtureFile("ColoursRle8");
+    ASSERT_GT(real.size(), 1100u);
+    const std::vector<uint32_t> palette(16, 0x123456);
+    struct Case {
+        const char* what;
+        Bytes file;
+    };
+    auto damaged = [&](size_t keep, std::function<void(Bytes&)> damage) {
+        Bytes b(real.begin(), real.begin() + keep);
+        damage(b);
+        return b;
+    };
+    const size_t codes = Read32At(real, 10);
+    const Case cases[] = {
+        {"cut short", damaged(real.size() - 40, [](Bytes&) {})},
+        {"cut short, file size and image size to match",
+         damaged(real.size() - 40, [&](Bytes& b) { Set32(b, 2, b.size()); Set32(b, 34, b.size() - codes); })},
+        {"image size cuts the codes", damaged(real.size(), [](Bytes& b) { Set32(b, 34, 100); })},
+        {"top-down", damaged(real.size(), [](Bytes& b) { Set32(b, 22, static_cast<uint32_t>(-23)); })},
+        {"run beyond the padded row", damaged(real.size(), [&](Bytes& b) { b[codes] = 41; })},
+        {"8-bit codes in a 4-bit picture", damaged(real.size(), [](Bytes& b) { b[28] = 4; })},
+        {"4-bit codes in an 8-bit picture", damaged(real.size(), [](Bytes& b) { Set32(b, 30, BI_RLE4); })},
+        {"run below the last row", MakeRleBmp(8, 4, 1, palette, {0, 0, 2, 1, 0, 1})},
+        {"line end below the last row", MakeRleBmp(8, 4, 1, palette, {0, 0, 0, 0, 0, 1})},
+        {"jump beyond the right edge", MakeRleBmp(8, 4, 1, palette, {0, 2, 5, 0, 0, 1})},
+        {"jump below the picture", MakeRleBmp(8, 4, 2, palette, {0, 2, 0, 3, 0, 1})},
+        {"jump cut short", MakeRleBmp(8, 4, 2, palette, {4, 1, 0, 2, 1})},
+        {"literal pixels beyond the data", MakeRleBmp(8, 8, 1, palette, {0, 5, 1, 2, 3})},
+        {"literal pixels beyond the row", MakeRleBmp(4, 3, 1, palette, {0, 9, 0x12, 0x34, 0x56, 0x78, 0x90, 0})},
+        {"no end, rows missing", MakeRleBmp(8, 4, 2, palette, {4, 1, 0, 0})},
+        {"forged size", MakeRleBmp(8, 30000, 30000, palette, {0, 1})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TBitmap bitmap;
+        PaintSample(bitmap);
+        TPixelImage before = CaptureBitmap(&bitmap);
+        EXPECT_THROW(bitmap.LoadFromBytes(c.file.data(), c.file.size()), EInvalidGraphic);
+        ExpectSameImage(CaptureBitmap(&bitmap), before);
+    }
+    // Writers that leave out the end code after a complete last row.
+    for (const Bytes& codes : {Bytes{4, 1, 0, 0}, Bytes{4, 1}}) {
+        Bytes file = MakeRleBmp(8, 4, 1, palette, codes);
+        TBitmap bitmap;
+        EXPECT_NO_THROW(bitmap.LoadFromBytes(file.data(), file.size()));
+    }
+}
+
+TEST(Bitmap, PicturesBeyondTheSizeLimitAreRefused) {
+    // Uncompressed pixels must be present, so only a side beyond the limit
+    // is affordable here; run-length data can claim any size in few bytes.
+    struct Case {
+        int width, height;
+        bool allowed;
+    };
+    for (Case c :
+         {Case{MaxPictureSide, 2, true}, Case{MaxPictureSide + 1, 1, false}, Case{1, MaxPictureSide + 1, false}}) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+        Bytes file = MakeBmp(1, c.width, c.height, false, {0, 0xFFFFFF}, std::vector<uint32_t>(c.width * c.height, 1));
+        TBitmap bitmap;
+        if (c.allowed) {
+            bitmap.LoadFromBytes(file.data(), file.size());
+            EXPECT_EQ(bitmap.Width(), c.width);
+        } else {
+            EXPECT_THROW(bitmap.LoadFromBytes(file.data(), file.size()), EInvalidGraphic);
+            EXPECT_TRUE(bitmap.Empty());
+        }
+    }
+    const std::vector<uint32_t> palette = {0, 0xFFFFFF};
+    for (Case c : {Case{MaxPictureSide, 4, true}, Case{8192, 8193, false}, Case{16384, 4097, false}}) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << " run-length");
+        Bytes file = MakeRleBmp(8, c.width, c.height, palette, {0, 1});
+        TBitmap bitmap;
+        if (c.allowed) {
+            bitmap.LoadFromBytes(file.data(), file.size());
+            EXPECT_EQ(bitmap.Height(), c.height);
+        } else {
+            try {
+                bitmap.LoadFromBytes(file.data(), file.size());
+                ADD_FAILURE() << "no exception";
+            } catch (const EInvalidGraphic& e) {
+                EXPECT_EQ(e.Message, Format("Bitmap image is too large (%d x %d pixels)", {c.width, c.height}));
+            }
+        }
     }
 }
 
@@ -435,8 +713,21 @@ TEST(Jpeg, CorruptDataRaisesAndKeepsThePicture) {
     Bytes garbage = {0xFF, 0xD8, 0xFF, 0x00, 0x13, 0x37, 0x42, 0x42};
     Bytes badHeader = good;
     badHeader[3] ^= 0x5A;  // the first marker after SOI
+    // Damage inside the scan data, the file still ending in its end marker:
+    // libjpeg only warns and fills in grey.
+    const size_t scan = ScanStart(good);
+    const size_t end = good.size() - 2;
+    ASSERT_LT(scan + 64, end);
+    Bytes cutScan(good.begin(), good.begin() + (scan + end) / 2);
+    cutScan.insert(cutScan.end(), {0xFF, 0xD9});
+    Bytes strayMarker = good;
+    strayMarker.insert(strayMarker.begin() + (scan + end) / 2, {0xFF, 0xD5});  // a restart marker
+    Bytes strayBytes = good;
+    strayBytes.insert(strayBytes.begin() + end, {0x13, 0x37, 0x42});
     for (const Case& c : {Case{"truncated", truncated}, Case{"garbage", garbage}, Case{"empty", {}},
-                          Case{"bad marker", badHeader}}) {
+                          Case{"bad marker", badHeader}, Case{"scan cut, end marker kept", cutScan},
+                          Case{"restart marker inside the scan", strayMarker},
+                          Case{"bytes before the end marker", strayBytes}}) {
         SCOPED_TRACE(c.what);
         TJPEGImage jpeg;
         jpeg.LoadFromBytes(good.data(), good.size());
@@ -453,6 +744,33 @@ TEST(Jpeg, CorruptDataRaisesAndKeepsThePicture) {
     TPicture picture;
     EXPECT_THROW(picture.LoadFromFile(folder.Write("broken.jpg", truncated)), EInvalidGraphic);
     EXPECT_EQ(picture.Graphic(), nullptr);
+}
+
+TEST(Jpeg, ForgedSizesBeyondTheLimitAreRefusedBeforeDecoding) {
+    // A few hundred bytes whose header claims a huge picture.
+    const Bytes small = MakeJpeg(8, 8);
+    struct Case {
+        int width, height;
+        bool tooLarge;
+    };
+    for (Case c : {Case{13000, 13000, true}, Case{MaxPictureSide + 1, 8, true}, Case{8, MaxPictureSide + 1, true},
+                   Case{8192, 8200, true}, Case{MaxPictureSide, 8, false}, Case{4096, 4096, false}}) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+        Bytes forged = ForgeJpegSize(small, c.width, c.height);
+        TJPEGImage jpeg;
+        jpeg.LoadFromBytes(small.data(), small.size());
+        try {
+            jpeg.LoadFromBytes(forged.data(), forged.size());
+            ADD_FAILURE() << "no exception";
+        } catch (const EJPEG& e) {
+            // Within the limit the data runs out: damaged, not too large.
+            if (c.tooLarge)
+                EXPECT_EQ(e.Message, Format("JPEG error: picture too large (%d x %d pixels)", {c.width, c.height}));
+            else
+                EXPECT_EQ(e.Message.rfind("JPEG error #", 0), 0u) << e.Message;
+        }
+        EXPECT_EQ(jpeg.Width(), 8);
+    }
 }
 
 TEST(Icon, LoadsFromAnIcoFileAndDrawsTransparent) {

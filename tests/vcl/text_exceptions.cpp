@@ -2,6 +2,10 @@
 // TPersistent's assignment errors; the checked arithmetic helpers.
 #include <gtest/gtest.h>
 
+#include <exception>
+#include <new>
+#include <stdexcept>
+
 #include "vcl/Lists.h"
 #include "vcl/Persistent.h"
 #include "vcl/SysUtils.h"
@@ -71,6 +75,47 @@ TEST(Exceptions, CaughtAsExceptionAndStdException) {
     } catch (Exception& e) {
         EXPECT_EQ("Cannot resolve the \"example.com\" MX record.", e.Message);
     }
+}
+
+TEST(Exceptions, StandardLibraryExceptionsTranslateToTheClassLibrarys) {
+    struct Case {
+        const char* what;
+        std::exception_ptr raised;
+        const char* className;  // null: stays what it was
+        const char* message;
+    };
+    const Case cases[] = {
+        {"out of memory", std::make_exception_ptr(std::bad_alloc()), "EOutOfMemory", "Out of memory"},
+        {"a standard exception", std::make_exception_ptr(std::runtime_error("plain")), "Exception", "plain"},
+        {"a standard logic error", std::make_exception_ptr(std::length_error("too long")), "Exception", "too long"},
+        {"the class library's own", std::make_exception_ptr(EConvertError("kept")), "EConvertError", "kept"},
+        {"anything else", std::make_exception_ptr(42), nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::exception_ptr translated = TranslateException(c.raised);
+        try {
+            std::rethrow_exception(translated);
+        } catch (const Exception& e) {
+            ASSERT_NE(c.className, nullptr) << e.ClassName();
+            EXPECT_EQ(e.ClassName(), c.className);
+            EXPECT_EQ(e.Message, c.message);
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << "still a standard exception: " << e.what();
+        } catch (int) {
+            EXPECT_EQ(c.className, nullptr);
+        }
+        if (!c.className || AnsiString(c.className) == "EConvertError") {
+            EXPECT_EQ(translated, c.raised) << "kept as it was";
+        }
+    }
+    EXPECT_FALSE(TranslateException(nullptr));
+    try {
+        CallTranslated([] { throw std::bad_alloc(); });
+        ADD_FAILURE();
+    } catch (const EOutOfMemory&) {
+    }
+    EXPECT_EQ(CallTranslated([] { return 7; }), 7);
 }
 
 TEST(Exceptions, AbortAndOSError) {

@@ -1,6 +1,9 @@
 // TList, TStrings and TStringList.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <typeinfo>
+
 #include "tests/vcl/text_support.h"
 #include "vcl/Lists.h"
 #include "vcl/Streams.h"
@@ -311,6 +314,39 @@ TEST(TStringList, FilesAndStreams) {
     read.LoadFromStream(&stream);
     EXPECT_EQ(1, read.Count());
     EXPECT_EQ("second line", read[0]);
+}
+
+// Running out of memory while reading is the class library's EOutOfMemory,
+// and any other failure of the standard library an Exception with its
+// text: no standard library exception leaves a reader.
+TEST(Readers, StandardLibraryFailuresArriveAsTheClassLibrarysExceptions) {
+    TempFolder tmp;
+    TempFolder::WriteFile(tmp / "breaks.txt", AnsiString(40 * 1024 * 1024, '\n'));
+    struct Case {
+        const char* what;
+        std::function<void()> read;
+        const char* raised;
+    };
+    const Case cases[] = {
+        {"40 MB of line breaks into a string list", [&] { TStringList().LoadFromFile(tmp / "breaks.txt"); },
+         "EOutOfMemory"},
+        {"a string stream longer than a string can be", [] { TStringStream().SetSize(0x7FFF0000); }, "Exception"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        try {
+            c.read();
+            ADD_FAILURE() << "read without a failure";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.ClassName(), c.raised);
+            EXPECT_FALSE(e.Message.empty());
+            if (e.InheritsFrom(&EOutOfMemory::ClassInfo)) {
+                EXPECT_EQ(e.Message, "Out of memory");
+            }
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << "escaped as " << typeid(e).name() << ": " << e.what();
+        }
+    }
 }
 
 }  // namespace
