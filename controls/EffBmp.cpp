@@ -128,11 +128,13 @@ void TEffectBmp::Stretch(HDC DC, int X, int Y, int W, int H) const {
 }
 
 void TEffectBmp::DrawRect(HDC DC, int X, int Y, int SrcX, int SrcY, int W, int H) const {
-    // StretchDIBits measures the source rectangle from the bitmap's bottom
-    // row even for a top-down DIB: the block's lowest row is row SrcY + H - 1
-    // from the top, so its origin is Height - (SrcY + H) from the bottom.
-    StretchDIBits(DC, X, Y, W, H, SrcX, PixelHeight - SrcY - H, W, H, PixelBits, &Info, DIB_RGB_COLORS,
-                  SRCCOPY);
+    // The block's rows are handed over as a top-down bitmap of their own that
+    // starts at row SrcY, so no source row origin has to be given: measured
+    // from the bottom as GDI wants it, Wine copied the wrong rows for blocks
+    // that touch the bitmap's bottom-left corner.
+    BITMAPINFO rows = Info;
+    rows.bmiHeader.biHeight = -H;
+    StretchDIBits(DC, X, Y, W, H, SrcX, 0, W, H, GetLine(SrcY), &rows, DIB_RGB_COLORS, SRCCOPY);
 }
 
 void TEffectBmp::TileDraw(HDC DC, int X, int Y, int W, int H) const {
@@ -181,22 +183,49 @@ void TEffectBmp::Tile(TEffectBmp* Dest) const {
     }
 }
 
-void TEffectBmp::Resize(TEffectBmp* Dest) const {
-    // Nearest neighbour: source pixel x covers the destination columns
-    // x * DW / W up to (x + 1) * DW / W - 1 (at least the first of them), so
-    // every destination column and row is written; rows likewise.
-    const int64_t dw = Dest->PixelWidth, dh = Dest->PixelHeight;
-    for (int y = 0; y < PixelHeight; ++y) {
-        const int y0 = static_cast<int>(y * dh / PixelHeight);
-        const int y1 = std::max<int>(y0 + 1, static_cast<int>((y + 1) * dh / PixelHeight));
-        for (int x = 0; x < PixelWidth; ++x) {
-            const int x0 = static_cast<int>(x * dw / PixelWidth);
-            const int x1 = std::max<int>(x0 + 1, static_cast<int>((x + 1) * dw / PixelWidth));
-            const uint32_t value = GetPixel(x, y);
-            for (int dy = y0; dy < y1; ++dy)
-                for (int dx = x0; dx < x1; ++dx) Dest->SetPixel(dx, dy, value);
+namespace {
+
+// For each of destSize columns (or rows) the source column that the nearest-
+// neighbour scaling leaves there: with k = (destSize - 1) / size, source
+// column x is written to trunc(x * k) and the trunc(k) columns after it,
+// later columns winning. Where that writes nothing (the last column when k is
+// not whole) the nearest written column's source is repeated.
+std::vector<int> ScaledSources(int size, int destSize) {
+    std::vector<int> source(destSize, -1);
+    const double k = static_cast<double>(destSize - 1) / size;
+    for (int x = 0; x < size; ++x) {
+        const int first = static_cast<int>(x * k);
+        for (int d = 0; d <= static_cast<int>(k) && first + d < destSize; ++d) source[first + d] = x;
+    }
+    const std::vector<int> written = source;
+    for (int c = 0; c < destSize; ++c) {
+        if (written[c] >= 0) continue;
+        for (int step = 1; step < destSize; ++step) {
+            if (c - step >= 0 && written[c - step] >= 0) {
+                source[c] = written[c - step];
+                break;
+            }
+            if (c + step < destSize && written[c + step] >= 0) {
+                source[c] = written[c + step];
+                break;
+            }
         }
     }
+    return source;
+}
+
+}  // namespace
+
+void TEffectBmp::Resize(TEffectBmp* Dest) const {
+    if (PixelWidth <= 0 || PixelHeight <= 0 || Dest->PixelWidth <= 0 || Dest->PixelHeight <= 0) return;
+    // Source pixel (x, y) is written to a block of columns that depends on x
+    // only and of rows that depends on y only, rows outer and columns inner,
+    // so the last write to a destination pixel comes from the last source
+    // row and the last source column that reach it.
+    const std::vector<int> columns = ScaledSources(PixelWidth, Dest->PixelWidth);
+    const std::vector<int> rows = ScaledSources(PixelHeight, Dest->PixelHeight);
+    for (int y = 0; y < Dest->PixelHeight; ++y)
+        for (int x = 0; x < Dest->PixelWidth; ++x) Dest->SetPixel(x, y, GetPixel(columns[x], rows[y]));
 }
 
 void TEffectBmp::CopyRect(const TEffectBmp* Source, const TRect& R, int X, int Y) {

@@ -61,6 +61,10 @@ public:
     void Flip();
     void Flop();
     void Tile(TEffectBmp* Dest) const;
+    // Nearest-neighbour scaling into the whole of Dest: source pixel (x, y)
+    // covers the block from (trunc(x * kx), trunc(y * ky)), trunc(kx) + 1
+    // columns by trunc(ky) + 1 rows, k = (DestSize - 1) / Size, later pixels
+    // winning; a Dest pixel no block reaches repeats the nearest one reached.
     void Resize(TEffectBmp* Dest) const;
     // R.Right and R.Bottom are inclusive; only this bitmap's right and bottom
     // edges clip.

@@ -270,6 +270,7 @@ void TFlatComboBox::Publish(TClassInfo& info) {
     p.ParentFont();
     p.ParentShowHint();
     p.ShowHint();
+    p.Prop<&TFlatComboBox::Sorted, &TFlatComboBox::SetSorted>("Sorted").Default(false);
     p.TabOrder();
     p.TabStop().Default(true);
     p.Text();
@@ -285,4 +286,5 @@ void TFlatComboBox::Publish(TClassInfo& info) {
     p.OnKeyDown();
     p.OnKeyPress();
     p.OnKeyUp();
+    p.Field<&TFlatComboBox::OnMeasureItem>("OnMeasureItem").Type("TMeasureItemEvent");
 }

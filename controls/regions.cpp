@@ -21,11 +21,14 @@ bool Designing(const TComponent* component) {
     return component && component->ComponentState().Contains(csDesigning);
 }
 
-// A region made from data and moved by (dx, dy); null when GDI refuses it.
-HRGN RegionFrom(int count, const void* data, int dx, int dy) {
-    HRGN rgn = ExtCreateRegion(nullptr, static_cast<DWORD>(count), static_cast<const RGNDATA*>(data));
-    if (rgn) OffsetRgn(rgn, dx, dy);
-    return rgn;
+// A copy of rgn moved by (dx, dy); null for no region.
+HRGN MovedCopy(HRGN rgn, int dx, int dy) {
+    if (!rgn) return nullptr;
+    HRGN copy = CreateRectRgn(0, 0, 0, 0);
+    if (!copy) return nullptr;
+    CombineRgn(copy, rgn, nullptr, RGN_COPY);
+    OffsetRgn(copy, dx, dy);
+    return copy;
 }
 
 void FillRegion(HDC dc, HRGN rgn, TColor color) {
@@ -212,14 +215,22 @@ void TepRegionForm::DeleteDrawingRegions() {
 }
 
 void TepRegionForm::NewRegion(int Count, const void* Data) {
-    // A block GDI would read past, or one without rectangles (which would
-    // leave nothing of the form visible), counts as no region.
-    if (!IsValidRegionData(Data, Count) || static_cast<const RGNDATAHEADER*>(Data)->nCount == 0) return;
-    HRGN window = RegionFrom(Count, Data, 0, 0);
-    HRGN frame = RegionFrom(Count, Data, -Left(), -Top());
-    HRGN highlight = RegionFrom(Count, Data, 1 - Left(), 1 - Top());
-    HRGN shadow = RegionFrom(Count, Data, -1 - Left(), -1 - Top());
-    HRGN client = RegionFrom(Count, Data, -Left(), TitleHeight - Top());
+    // A block GDI would read past counts as no region.
+    if (!IsValidRegionData(Data, Count)) return;
+    // Read once and copied: GDI's cost of reading a block grows steeply with
+    // its rectangle count.
+    HRGN window = ExtCreateRegion(nullptr, static_cast<DWORD>(Count), static_cast<const RGNDATA*>(Data));
+    RECT box;
+    if (window && GetRgnBox(window, &box) == NULLREGION) {
+        // No rectangle holds a pixel (none at all, or all empty or inverted):
+        // as a window region it would leave nothing of the form visible.
+        DeleteObject(window);
+        return;
+    }
+    HRGN frame = MovedCopy(window, -Left(), -Top());
+    HRGN highlight = MovedCopy(window, 1 - Left(), 1 - Top());
+    HRGN shadow = MovedCopy(window, -1 - Left(), -1 - Top());
+    HRGN client = MovedCopy(window, -Left(), TitleHeight - Top());
     bool handed = false;
     if (!Designing(this) && window) {
         SetWindowRgn(OwnerControl()->Handle(), window, TRUE);

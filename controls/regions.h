@@ -62,7 +62,7 @@ public:
     int TitleHeight = 17;
 
     // Makes the window region and the four drawing regions from Count bytes
-    // of region data.
+    // of region data. A block whose rectangles hold no pixel changes nothing.
     void NewRegion(int Count, const void* Data);
     TepRegionType* WindowRegion() const { return windowRegion_; }
     HRGN FrameRegion() const { return frameRegion_; }

@@ -3,8 +3,10 @@
 // skin, dragging, and where it may be dropped.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "controls/eputils.h"
 #include "controls/regions.h"
@@ -207,6 +209,18 @@ TEST_F(RegionFormTest, DamagedRegionValuesLeaveTheFormRectangular) {
     std::vector<uint8_t> empty(36, 0);
     const uint32_t emptyHeader[] = {32, 32, RDH_RECTANGLES, 0, 0, 0, 0, 10, 6};
     std::memcpy(empty.data(), emptyHeader, sizeof(emptyHeader));
+    // Rectangles that hold no pixel: nothing of the form would remain.
+    auto withRects = [](std::initializer_list<RECT> rects) {
+        const uint32_t n = static_cast<uint32_t>(rects.size());
+        const uint32_t header[] = {32 + 16 * n, 32, RDH_RECTANGLES, n, 16 * n, 0, 0, 10, 6};
+        std::vector<uint8_t> value(sizeof(header));
+        std::memcpy(value.data(), header, sizeof(header));
+        for (const RECT& r : rects) {
+            const auto* bytes = reinterpret_cast<const uint8_t*>(&r);
+            value.insert(value.end(), bytes, bytes + sizeof(r));
+        }
+        return value;
+    };
 
     const struct {
         const char* name;
@@ -222,6 +236,9 @@ TEST_F(RegionFormTest, DamagedRegionValuesLeaveTheFormRectangular) {
         {"not rectangles", patched(8, 3)},
         {"more rectangles than bytes", patched(12, 1000)},
         {"an empty region", empty},
+        {"degenerate rectangles", withRects({{2, 1, 2, 5}, {0, 3, 10, 3}, {4, 4, 4, 4}})},
+        {"inverted rectangles", withRects({{8, 1, 2, 5}, {0, 5, 10, 3}, {9, 6, 1, 0}})},
+        {"degenerate and inverted", withRects({{3, 0, 3, 6}, {7, 4, 5, 2}})},
     };
     for (const auto& c : cases) {
         auto* other = new TForm(nullptr);
@@ -235,6 +252,54 @@ TEST_F(RegionFormTest, DamagedRegionValuesLeaveTheFormRectangular) {
         EXPECT_EQ(SavedRegion(otherSkin), (std::vector<uint8_t>{0, 0, 0, 0})) << c.name;
         delete other;
     }
+}
+
+// GDI's cost of turning rectangles into a region grows steeply with their
+// number under Wine (about 2 s for 32,768): the component reads a block
+// once, however many regions it keeps of it.
+TEST_F(RegionFormTest, ARegionBlockIsReadOnce) {
+    // Rows of one-pixel rectangles, every other row shifted by one, in the
+    // band order GetRegionData gives.
+    const int rows = 128, perRow = 96;
+    const uint32_t n = rows * perRow;
+    const uint32_t header[] = {32, RDH_RECTANGLES, n, 16 * n, 0, 0, 2 * perRow + 1, rows};
+    std::vector<uint8_t> block(sizeof(header) + 16 * n);
+    std::memcpy(block.data(), header, sizeof(header));
+    auto* rects = reinterpret_cast<RECT*>(block.data() + sizeof(header));
+    for (int y = 0; y < rows; ++y)
+        for (int x = 0; x < perRow; ++x) rects[y * perRow + x] = RECT{2 * x + y % 2, y, 2 * x + y % 2 + 1, y + 1};
+    const auto* data = reinterpret_cast<const RGNDATA*>(block.data());
+
+    LARGE_INTEGER frequency;
+    QueryPerformanceFrequency(&frequency);
+    auto seconds = [&] {
+        LARGE_INTEGER now;
+        QueryPerformanceCounter(&now);
+        return static_cast<double>(now.QuadPart) / static_cast<double>(frequency.QuadPart);
+    };
+    double once = 1e9;  // the quicker of two plain reads
+    for (int i = 0; i < 2; ++i) {
+        const double start = seconds();
+        HRGN rgn = ExtCreateRegion(nullptr, static_cast<DWORD>(block.size()), data);
+        once = std::min(once, seconds() - start);
+        ASSERT_NE(rgn, nullptr);
+        DeleteObject(rgn);
+    }
+    double took = 1e9;  // and of two calls of the component
+    for (int i = 0; i < 2; ++i) {
+        const double start = seconds();
+        skin->NewRegion(static_cast<int>(block.size()), block.data());
+        took = std::min(took, seconds() - start);
+    }
+
+    ASSERT_NE(skin->WindowRegion()->RegionHandle, nullptr);
+    HRGN expected = ExtCreateRegion(nullptr, static_cast<DWORD>(block.size()), data);
+    EXPECT_TRUE(EqualRgn(skin->FrameRegion(), expected));
+    OffsetRgn(expected, 1, 1);
+    EXPECT_TRUE(EqualRgn(skin->HighlightRegion(), expected));
+    DeleteObject(expected);
+    EXPECT_LT(took, 2.5 * once) << "a read of the block takes " << once * 1000 << " ms, the component took "
+                                << took * 1000 << " ms";
 }
 
 TEST_F(RegionFormTest, MaskGivesSizeAndRegion) {

@@ -3,6 +3,7 @@
 // player on this machine's (absent) sound device.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "pixel_support.h"
 #include "tests/support/Input.h"
 #include "tests/support/Pixels.h"
+#include "vcl/FormStreams.h"
 #include "vcl/Forms.h"
 
 using namespace pixels;
@@ -98,6 +100,87 @@ TEST(FlatColours, DerivedColoursStayInTheLightnessRange) {
     combo->SetUseAdvColors(true);
     EXPECT_EQ(combo->ColorBorder(), static_cast<TColor>(0x8396A0)) << "AdvColorBorder 0 leaves it";
     EXPECT_EQ(combo->ColorArrowBackground(), CalcAdvancedColor(clWhite, 0, 10, darken));
+}
+
+namespace {
+
+// A form whose published methods the flat combo box's events bind to.
+class TComboForm : public TForm {
+public:
+    static const TClassInfo ClassInfo;
+    TClass ClassType() const override { return &ClassInfo; }
+    explicit TComboForm(TComponent* AOwner) : TForm(AOwner) {}
+
+    TFlatComboBox* Languages = nullptr;
+
+    // An item is 10 pixels plus one per letter high.
+    void LanguagesMeasureItem(TWinControl* Control, int Index, int& Height) {
+        auto* combo = dynamic_cast<TFlatComboBox*>(Control);
+        if (combo && Index >= 0) Height = 10 + static_cast<int>(combo->Items()->Strings(Index).size());
+    }
+
+private:
+    static void Publish(TClassInfo& info) {
+        TPublisher<TComboForm> p(info);
+        p.Field<&TComboForm::Languages>("Languages");
+        p.Method<&TComboForm::LanguagesMeasureItem>("LanguagesMeasureItem");
+    }
+};
+const TClassInfo TComboForm::ClassInfo{"TComboForm", &TForm::ClassInfo, VirtualCreate<TComboForm>,
+                                       &TComboForm::Publish};
+
+AnsiString WindowItem(HWND combo, int index) {
+    char text[64] = {};
+    SendMessageA(combo, CB_GETLBTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text));
+    return text;
+}
+
+}  // namespace
+
+// Form text may set Sorted before or after the items and bind
+// OnMeasureItem; the list comes out in order, in the window too, and a
+// variable-height list asks the handler for every item.
+TEST(FlatComboBoxStream, SortedAndMeasureItemLoad) {
+    const AnsiString items = "    Items.Strings = (\n      'italiano'\n      'Deutsch'\n      'English')\n";
+    const AnsiString sorted = "    Sorted = True\n";
+    for (bool sortedFirst : {true, false}) {
+        const AnsiString text = AnsiString("object ComboForm: TComboForm\n  object Languages: TFlatComboBox\n") +
+                                "    Style = csOwnerDrawVariable\n" + (sortedFirst ? sorted + items : items + sorted) +
+                                "    ItemIndex = 1\n    OnMeasureItem = LanguagesMeasureItem\n  end\nend\n";
+        TComboForm form(nullptr);
+        ReadFormText(&form, text, "TComboForm");
+        TFlatComboBox* combo = form.Languages;
+        ASSERT_NE(combo, nullptr);
+        EXPECT_TRUE(combo->Sorted());
+        EXPECT_EQ(combo->Items()->Text(), "Deutsch\r\nEnglish\r\nitaliano\r\n") << "sorted first: " << sortedFirst;
+        EXPECT_EQ(combo->ItemIndex(), 1);
+
+        HWND wnd = combo->Handle();
+        combo->Items()->Add("Espanol");
+        combo->Items()->Add("Castellano");
+        ASSERT_EQ(SendMessageA(wnd, CB_GETCOUNT, 0, 0), 5);
+        const char* const expected[] = {"Castellano", "Deutsch", "English", "Espanol", "italiano"};
+        for (int i = 0; i < 5; ++i) {
+            EXPECT_EQ(combo->Items()->Strings(i), expected[i]);
+            EXPECT_EQ(WindowItem(wnd, i), expected[i]) << "the window mirrors the items";
+            EXPECT_EQ(SendMessageA(wnd, CB_GETITEMHEIGHT, static_cast<WPARAM>(i), 0),
+                      10 + static_cast<int>(strlen(expected[i])))
+                << expected[i];
+        }
+        EXPECT_EQ(combo->ItemIndex(), 2) << "the selected item keeps its selection";
+
+        // Unsorted an item goes last; sorting again reorders the window too.
+        combo->SetSorted(false);
+        combo->Items()->Add("Aragon");
+        EXPECT_EQ(combo->Items()->Strings(5), "Aragon");
+        combo->SetSorted(true);
+        const char* const resorted[] = {"Aragon", "Castellano", "Deutsch", "English", "Espanol", "italiano"};
+        for (int i = 0; i < 6; ++i) {
+            EXPECT_EQ(combo->Items()->Strings(i), resorted[i]);
+            EXPECT_EQ(WindowItem(wnd, i), resorted[i]);
+        }
+        EXPECT_EQ(combo->ItemIndex(), 3);
+    }
 }
 
 TEST_F(WidgetsTest, BevelShapesAndStyles) {

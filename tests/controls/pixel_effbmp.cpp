@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "controls/EffBmp.h"
 #include "pixel_support.h"
@@ -91,7 +93,7 @@ TEST(EffectBitmapLayout, CreatedFromBitmapHandlesAndCopies) {
     EXPECT_EQ(fromDib.GetPixel(0, 0), 0xFF0000u) << "the copy has pixels of its own";
 }
 
-TEST(EffectBitmapDrawing, DrawStretchAndBlocksLandWhereAsked) {
+TEST(EffectBitmapDrawing, DrawAndStretchLandWhereAsked) {
     TEffectBmp bmp(4, 5);
     FillTagged(bmp);
     TBitmap target;
@@ -105,24 +107,42 @@ TEST(EffectBitmapDrawing, DrawStretchAndBlocksLandWhereAsked) {
     bmp.Stretch(dc, 10, 0, 8, 10);
     for (int y = 0; y < 10; ++y)
         for (int x = 0; x < 8; ++x) ASSERT_EQ(target.Canvas()->Pixels(10 + x, y), AsColor(Tag(x / 2, y / 2)));
+}
 
-    // Every row of the requested block, unmirrored, including blocks at the
-    // top and bottom edges of the bitmap.
-    const struct {
-        int srcX, srcY, w, h;
-    } blocks[] = {{1, 1, 2, 3}, {0, 0, 4, 5}, {0, 0, 2, 1}, {2, 4, 2, 1}, {1, 2, 3, 3}};
-    for (const auto& b : blocks) {
-        target.Canvas()->Brush()->SetColor(clWhite);
-        target.Canvas()->FillRect(TRect(0, 0, 20, 20));
-        bmp.DrawRect(target.Canvas()->Handle(), 5, 6, b.srcX, b.srcY, b.w, b.h);
-        for (int y = -1; y <= b.h; ++y)
-            for (int x = -1; x <= b.w; ++x) {
-                const bool inside = x >= 0 && y >= 0 && x < b.w && y < b.h;
-                const TColor expected = inside ? AsColor(Tag(b.srcX + x, b.srcY + y)) : clWhite;
-                ASSERT_EQ(target.Canvas()->Pixels(5 + x, 6 + y), expected)
-                    << "block " << b.srcX << "," << b.srcY << " " << b.w << "x" << b.h << " at " << x << "," << y;
-            }
-    }
+// Every block of a small bitmap, the ones touching its corners included,
+// lands unmirrored and unshifted with nothing drawn around it.
+TEST(EffectBitmapDrawing, DrawRectCopiesEveryBlock) {
+    const int width = 5, height = 6;
+    TEffectBmp bmp(width, height);
+    FillTagged(bmp);
+    TBitmap target;
+    target.SetSize(width + 10, height + 10);
+    const int X = 5, Y = 6;
+    int blocks = 0;
+    std::vector<std::string> wrong;  // "srcX,srcY WxH" of each block that came out wrong
+    for (int srcY = 0; srcY < height; ++srcY)
+        for (int srcX = 0; srcX < width; ++srcX)
+            for (int h = 1; srcY + h <= height; ++h)
+                for (int w = 1; srcX + w <= width; ++w) {
+                    ++blocks;
+                    target.Canvas()->Brush()->SetColor(clWhite);
+                    target.Canvas()->FillRect(TRect(0, 0, target.Width(), target.Height()));
+                    bmp.DrawRect(target.Canvas()->Handle(), X, Y, srcX, srcY, w, h);
+                    const TEffectBmp shown(target.Handle());
+                    bool same = true;
+                    for (int y = -1; y <= h; ++y)
+                        for (int x = -1; x <= w; ++x) {
+                            const bool inside = x >= 0 && y >= 0 && x < w && y < h;
+                            const uint32_t expected = inside ? Tag(srcX + x, srcY + y) : 0xFFFFFFu;
+                            same = same && shown.GetPixel(X + x, Y + y) == expected;
+                        }
+                    if (!same)
+                        wrong.push_back(std::to_string(srcX) + "," + std::to_string(srcY) + " " + std::to_string(w) +
+                                        "x" + std::to_string(h));
+                }
+    EXPECT_TRUE(wrong.empty()) << wrong.size() << " of " << blocks << " blocks wrong, the first "
+                               << (wrong.empty() ? "" : wrong[0]);
+    EXPECT_EQ(blocks, 315);  // 15 column spans times 21 row spans
 }
 
 TEST(EffectBitmapDrawing, TileDrawRepeatsFromTheTopLeft) {
@@ -198,10 +218,12 @@ TEST(EffectBitmapGeometry, ResizeWritesEveryDestinationPixel) {
                     ASSERT_GE(sy, Green(dest.GetPixel(x, y - 1)));
                 }
             }
-        // Enlarging keeps every source pixel, in equal-sized blocks.
-        if (c.dw >= c.sw && c.dh >= c.sh) {
+        // The last source pixel always reaches the far corner; the first
+        // keeps the near one only when it is not overwritten, which needs a
+        // scale of at least 1 ((DestSize - 1) / Size; 4 to 4 is 0.75).
+        EXPECT_EQ(dest.GetPixel(c.dw - 1, c.dh - 1), Tag(c.sw - 1, c.sh - 1));
+        if (c.dw - 1 >= c.sw && c.dh - 1 >= c.sh) {
             EXPECT_EQ(dest.GetPixel(0, 0), Tag(0, 0));
-            EXPECT_EQ(dest.GetPixel(c.dw - 1, c.dh - 1), Tag(c.sw - 1, c.sh - 1));
         }
     }
 }
@@ -216,6 +238,9 @@ TEST(EffectBitmapGeometry, ResizeAgreesWithPlainScalingWhereThatCoversAll) {
     } cases[] = {
         {3, 2, 7, 5, {0, 0, 1, 1, 2, 2, 2}, {0, 0, 1, 1, 1}},
         {4, 1, 9, 3, {0, 0, 1, 1, 2, 2, 3, 3, 3}, {0, 0, 0}},
+        // 2 to 4: the scaling writes columns 0, 1, 1 and leaves the last one,
+        // which repeats its neighbour.
+        {2, 2, 4, 4, {0, 1, 1, 1}, {0, 1, 1, 1}},
     };
     for (const auto& c : cases) {
         TEffectBmp source(c.sw, c.sh);
@@ -226,6 +251,56 @@ TEST(EffectBitmapGeometry, ResizeAgreesWithPlainScalingWhereThatCoversAll) {
             for (int x = 0; x < c.dw; ++x)
                 ASSERT_EQ(dest.GetPixel(x, y), Tag(c.columns[x], c.rows[y]))
                     << c.sw << "x" << c.sh << "->" << c.dw << "x" << c.dh << " at " << x << "," << y;
+    }
+}
+
+namespace {
+
+// The scaling as written: k = (DestSize - 1) / Size in reals, every source
+// pixel (rows outer, columns inner) written to the block of trunc(k) + 1
+// pixels from trunc(x * k), later writes winning. -1 marks a pixel it never
+// writes.
+std::vector<std::vector<int>> ScaledPixels(int sw, int sh, int dw, int dh) {
+    std::vector<std::vector<int>> out(dh, std::vector<int>(dw, -1));
+    const double kx = static_cast<double>(dw - 1) / sw, ky = static_cast<double>(dh - 1) / sh;
+    for (int y = 0; y < sh; ++y)
+        for (int x = 0; x < sw; ++x)
+            for (int dy = 0; dy <= static_cast<int>(ky); ++dy)
+                for (int dx = 0; dx <= static_cast<int>(kx); ++dx)
+                    out.at(static_cast<int>(y * ky) + dy).at(static_cast<int>(x * kx) + dx) = y * sw + x;
+    return out;
+}
+
+}  // namespace
+
+TEST(EffectBitmapGeometry, ResizeFollowsTheScalingAndFillsWhatItLeaves) {
+    const struct {
+        int sw, sh, dw, dh;
+    } cases[] = {{2, 2, 4, 4},  {2, 3, 5, 7},  {3, 1, 8, 3},   {5, 4, 2, 2},  {4, 4, 4, 4}, {1, 1, 3, 2},
+                 {3, 3, 10, 5}, {7, 5, 3, 11}, {10, 10, 3, 3}, {6, 2, 17, 9}, {1, 4, 1, 1}, {9, 7, 16, 13}};
+    for (const auto& c : cases) {
+        TEffectBmp source(c.sw, c.sh);
+        FillTagged(source);
+        TEffectBmp dest(c.dw, c.dh);
+        source.Resize(&dest);
+        const auto scaled = ScaledPixels(c.sw, c.sh, c.dw, c.dh);
+        for (int y = 0; y < c.dh; ++y)
+            for (int x = 0; x < c.dw; ++x) {
+                // An unwritten pixel takes the nearest written one (the
+                // written pixels are whole columns times whole rows).
+                int best = -1, bestDistance = 0;
+                for (int v = 0; v < c.dh; ++v)
+                    for (int u = 0; u < c.dw; ++u) {
+                        const int d = (u - x) * (u - x) + (v - y) * (v - y);
+                        if (scaled[v][u] >= 0 && (best < 0 || d < bestDistance)) {
+                            best = scaled[v][u];
+                            bestDistance = d;
+                        }
+                    }
+                ASSERT_EQ(dest.GetPixel(x, y), Tag(best % c.sw, best / c.sw))
+                    << c.sw << "x" << c.sh << "->" << c.dw << "x" << c.dh << " at " << x << "," << y
+                    << (scaled[y][x] < 0 ? " (not written by the scaling)" : "");
+            }
     }
 }
 
