@@ -112,6 +112,9 @@ int CSoundInput::openDevice() {
         checkError(api.prepareHeader(handle_, &header, sizeof header));
         result = api.addBuffer(handle_, &header, sizeof header);
         if (checkError(result)) {
+            // The driver refuses to unprepare a buffer that it holds: the
+            // ones already queued are taken back first.
+            api.reset(handle_);
             for (int j = i; j >= 0; --j)
                 api.unprepareHeader(handle_, &headers_[j], sizeof(WAVEHDR));
             break;
@@ -172,8 +175,11 @@ void CSoundInput::onWaveMessage(TMessage& message) {
         WAVEHDR* header = ownHeader(message.LParam);
         // Returned by the stop: not queued again, the copy stays. That holds
         // too for a message that arrives only after a new start has queued
-        // its buffer again (no longer done): the buffer is the driver's now.
-        if (!recording_ || (header && !(header->dwFlags & WHDR_DONE))) {
+        // its buffer again (no longer done): the buffer is the driver's now;
+        // and for one taken back and unprepared by an open that could not
+        // queue every buffer.
+        const DWORD delivered = WHDR_DONE | WHDR_PREPARED;
+        if (!recording_ || (header && (header->dwFlags & delivered) != delivered)) {
             notify(2);
             break;
         }

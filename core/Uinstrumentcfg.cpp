@@ -5,6 +5,7 @@
 #include "core/Unotetable.h"
 #include "core/Utoolscolor.h"
 #include "vcl/IniFiles.h"
+#include "vcl/Streams.h"
 #include "vcl/SysUtils.h"
 
 namespace {
@@ -127,7 +128,14 @@ bool CInstrumentList::saveCustomTunings() {
 
 bool CInstrumentList::saveCustomTuningsOf(const AnsiString& path) {
     try {
+        // The profile functions read a file that they cannot open as empty,
+        // so its sections would seem gone and nothing be written; and they
+        // write a file that has gone anew. A file that cannot be opened for
+        // reading and writing now (deleted, a folder in its place, held by
+        // another program without sharing, read-only) fails the save at once.
+        { const TFileStream probe(path, fmOpenReadWrite | fmShareDenyNone); }
         TIniFile ini(path);
+        bool allWritten = true;
         for (const auto& instrument : instruments_) {
             if (instrument->descriptionPath != path)
                 continue;
@@ -142,15 +150,18 @@ bool CInstrumentList::saveCustomTuningsOf(const AnsiString& path) {
                 }
             }
             const CTuning* custom = instrument->getCustomTuning();
-            if (!custom || ini.ReadString(descSection(k), "name", "").empty())
+            if (!custom || ini.ReadString(descSection(k), "name", "").empty()) {
+                // Its section is gone from the file: this tuning is not saved.
+                allWritten = false;
                 continue;
+            }
             for (int i = 0; i < custom->notes.Count(); ++i)
                 ini.WriteString(descSection(k), numberedKey("custom.", i + 1), UpperCase(custom->notes[i]));
         }
         ini.UpdateFile();
-        return true;
+        return allWritten;
     } catch (const Exception&) {
-        // A read-only or vanished file: the others are still written.
+        // The file refused a read or a write: the others are still written.
         return false;
     }
 }

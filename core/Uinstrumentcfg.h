@@ -58,8 +58,10 @@ public:
     // read, or whose "strings" is not 1..MaxStringCount, adds none.
     void loadDescription(const AnsiString& path);
     // Writes every instrument's Custom tuning back to its file, in upper
-    // case. Returns false when a file refused the write; the others are
-    // written all the same.
+    // case. Returns false when a file cannot be read or written (a file
+    // that has gone is not made anew) or no longer holds an instrument's
+    // section, so that true means every Custom tuning is on disk; the other
+    // files are written all the same.
     bool saveCustomTunings();
     bool saveCustomTuningsOf(const AnsiString& path);
     void clearInstruments();

@@ -83,6 +83,32 @@ inline std::string wavImage(const std::vector<uint8_t>& data, int rate, int chan
     return s;
 }
 
+// The same file in the extensible format, as many recorders write it: the
+// format tag 0xFFFE and the real format in a sub-format GUID whose first
+// word is subFormat (1 for PCM).
+inline std::string wavExtensibleImage(const std::vector<uint8_t>& data, int rate, int channels, int bits,
+                                      uint16_t subFormat, int validBits) {
+    std::string s = "RIFF";
+    put32(s, static_cast<uint32_t>(60 + data.size()));
+    s += "WAVEfmt ";
+    put32(s, 40);
+    put16(s, 0xFFFE);
+    put16(s, static_cast<uint16_t>(channels));
+    put32(s, static_cast<uint32_t>(rate));
+    put32(s, static_cast<uint32_t>(rate * channels * bits / 8));
+    put16(s, static_cast<uint16_t>(channels * bits / 8));
+    put16(s, static_cast<uint16_t>(bits));
+    put16(s, 22);  // extra bytes
+    put16(s, static_cast<uint16_t>(validBits));
+    put32(s, channels == 2 ? 3 : 4);  // front left and right, or front centre
+    put32(s, subFormat);
+    s.append("\x00\x00\x10\x00\x80\x00\x00\xAA\x00\x38\x9B\x71", 12);
+    s += "data";
+    put32(s, static_cast<uint32_t>(data.size()));
+    s.append(data.begin(), data.end());
+    return s;
+}
+
 inline void writeFile(const std::string& path, const std::string& content) {
     std::ofstream(path, std::ios::binary) << content;
 }

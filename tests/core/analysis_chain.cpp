@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/Urttunerworkspace.h"
+#include "tests/core/FrameLoop.h"
 #include "tests/core/Synth.h"
 #include "vcl/SysUtils.h"
 
@@ -54,9 +55,12 @@ std::vector<TFrame> scan(RTTunerWorkspace& workspace, const std::vector<double>&
     const int size = static_cast<int>(bytes.size());
     std::vector<TFrame> frames;
     for (int offset = 0; offset < size; offset += input.getBufferBytes()) {
-        workspace.feedSamples(bytes.data() + offset, std::min(input.getBufferBytes(), size - offset));
-        while (workspace.analyseFrame())
-            frames.push_back({workspace.getLevel(), workspace.getDetection().frequency, workspace.isSilent()});
+        const int length = std::min(input.getBufferBytes(), size - offset);
+        workspace.feedSamples(bytes.data() + offset, length);
+        if (!analyseFrames(workspace, length / input.getBlockAlign(), [&] {
+                frames.push_back({workspace.getLevel(), workspace.getDetection().frequency, workspace.isSilent()});
+            }))
+            break;
     }
     return frames;
 }
@@ -121,6 +125,37 @@ TEST(TunerWorkspace, OrderTwelveHalvesTheFrameAndDoublesTheBinSpacing) {
     const auto workspace = workspaceFrom("[spectrum]\r\norder=12\r\n");
     EXPECT_EQ(workspace->getN(), 4096);
     EXPECT_NEAR(1 / workspace->getSoundInput().samplesToSeconds(4096), 2.69, 0.005);
+}
+
+TEST(TunerWorkspace, EachFrameDropsNDivShiftRatioSamples) {
+    struct {
+        const char* settings;
+        int hop;
+    } const cases[] = {
+        {"", 4096},
+        {"[smoothing]\r\nshiftratio=3\r\n", 2730},
+        {"[smoothing]\r\nshiftratio=1\r\n", 8192},
+        {"[spectrum]\r\norder=12\r\n[smoothing]\r\nshiftratio=4\r\n", 1024},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.settings);
+        const auto workspace = workspaceFrom(c.settings);
+        const int n = workspace->getN();
+        const CDataPipe& ring = workspace->getAudio().getRing();
+        const auto feed = [&](int samples) {
+            const std::vector<uint8_t> bytes = synth::pcm(std::vector<double>(samples, 0.25), 2, 16);
+            workspace->feedSamples(bytes.data(), static_cast<int>(bytes.size()));
+        };
+        feed(n);
+        EXPECT_FALSE(workspace->analyseFrame()) << "N samples are not yet enough";
+        feed(1);
+        for (int frame = 0; frame < 3; ++frame) {
+            ASSERT_TRUE(workspace->analyseFrame()) << "frame " << frame;
+            EXPECT_EQ(ring.getAvailable(), n + 1 - c.hop) << "frame " << frame;
+            EXPECT_FALSE(workspace->analyseFrame()) << "frame " << frame;
+            feed(c.hop);  // exactly what the frame dropped: the next one is due
+        }
+    }
 }
 
 TEST(AnalysisChain, DetectsTonesWithinOneBinFromTheFirstFrame) {
@@ -199,13 +234,18 @@ struct TRun {
     std::string out, err;
 };
 
-std::string readAll(HANDLE pipe) {
-    std::string text;
+// A run takes well under a second; one still going after this is ended and
+// fails the test. So is one that writes without end.
+constexpr DWORD kToolTimeoutMs = 10000;
+constexpr size_t kToolOutputLimit = 4 << 20;
+
+// Appends what the pipe holds now, without waiting for more.
+void readAvailable(HANDLE pipe, std::string& text) {
     char buffer[4096];
-    DWORD got = 0;
-    while (ReadFile(pipe, buffer, sizeof buffer, &got, nullptr) && got > 0)
+    DWORD available = 0, got = 0;
+    while (PeekNamedPipe(pipe, nullptr, 0, nullptr, &available, nullptr) && available > 0 &&
+           ReadFile(pipe, buffer, std::min<DWORD>(available, sizeof buffer), &got, nullptr) && got > 0)
         text.append(buffer, got);
-    return text;
 }
 
 TRun runPitchscan(const std::string& arguments) {
@@ -234,9 +274,23 @@ TRun runPitchscan(const std::string& arguments) {
     CloseHandle(outWrite);
     CloseHandle(errWrite);
     if (started) {
-        run.out = readAll(outRead);  // ends when the tool exits
-        run.err = readAll(errRead);
-        WaitForSingleObject(process.hProcess, 30000);
+        // Both pipes are read while the tool runs, so that neither fills up
+        // and holds it.
+        const DWORD start = GetTickCount();
+        for (;;) {
+            const bool ended = WaitForSingleObject(process.hProcess, 10) == WAIT_OBJECT_0;
+            readAvailable(outRead, run.out);
+            readAvailable(errRead, run.err);
+            if (ended)
+                break;
+            if (GetTickCount() - start > kToolTimeoutMs || run.out.size() + run.err.size() > kToolOutputLimit) {
+                ADD_FAILURE() << "pitchscan " << arguments << " did not end: stopped after "
+                              << GetTickCount() - start << " ms and " << run.out.size() << " bytes";
+                TerminateProcess(process.hProcess, 0xDEAD);
+                WaitForSingleObject(process.hProcess, 5000);
+                break;
+            }
+        }
         GetExitCodeProcess(process.hProcess, &run.exitCode);
         CloseHandle(process.hProcess);
         CloseHandle(process.hThread);
@@ -289,6 +343,30 @@ TEST(Pitchscan, HarmonicToneInAStereoWavFileFromTheSeventeenthBufferOn) {
     EXPECT_NEAR(lines[1].time, (17 + 8) * 507 / 11025.0, 1e-6);
 }
 
+std::string quoted(const std::string& path) { return "\"" + path + "\""; }
+
+TEST(Pitchscan, ExtensibleFilesWithThePcmSubFormatReadAsPcm) {
+    struct {
+        int channels, bits, validBits;
+    } const cases[] = {{2, 16, 16}, {1, 8, 8}, {1, 16, 12}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.channels) + " channels, " + std::to_string(c.validBits) + " of " +
+                     std::to_string(c.bits) + " bits");
+        const std::vector<uint8_t> pcm =
+            synth::pcm(synth::render({110.0, 5, 0.6}, 11025, 2 * 11025), c.channels, c.bits);
+        const TTempFile plain("plain.wav", synth::wavImage(pcm, 11025, c.channels, c.bits));
+        const TTempFile extensible("extensible.wav",
+                                   synth::wavExtensibleImage(pcm, 11025, c.channels, c.bits, 1, c.validBits));
+        const TRun expected = runPitchscan(quoted(plain.path));
+        ASSERT_EQ(expected.exitCode, 0u) << expected.err;
+        const TRun run = runPitchscan(quoted(extensible.path));
+        ASSERT_EQ(run.exitCode, 0u) << run.err;
+        EXPECT_EQ(run.err, "");
+        EXPECT_GE(linesOf(run.out).size(), 2u);
+        EXPECT_EQ(run.out, expected.out);
+    }
+}
+
 TEST(Pitchscan, SilenceAndTheSettingsFile) {
     const std::vector<uint8_t> pcm = synth::pcm(synth::render({0.0}, 8000, 2 * 8000), 1, 8);
     const TTempFile wav("silence.wav", synth::wavImage(pcm, 8000, 1, 8));
@@ -321,7 +399,16 @@ TEST(Pitchscan, BadFilesGetOneErrorLineAndExitCodeTwo) {
     threeChannels[22] = 3;
     std::string compressed = synth::wavImage(pcm, 11025, 1, 16);
     compressed[20] = 2;  // ADPCM
+    std::string foreignGuid = synth::wavExtensibleImage(pcm, 11025, 1, 16, 1, 16);
+    foreignGuid[59] = 0x72;  // the last byte of the sub-format GUID
+    std::string shortExtensible = synth::wavImage(pcm, 11025, 1, 16);
+    shortExtensible[20] = '\xFE';  // the extensible tag without its extra bytes
+    shortExtensible[21] = '\xFF';
     const std::string files[][2] = {
+        {"float.wav", synth::wavExtensibleImage(pcm, 11025, 1, 16, 3, 16)},  // IEEE float samples
+        {"guid.wav", foreignGuid},
+        {"shortext.wav", shortExtensible},
+        {"validbits.wav", synth::wavExtensibleImage(pcm, 11025, 1, 16, 1, 20)},
         {"text.wav", "this is not a wave file"},
         {"short.wav", "RIFF"},
         {"nodata.wav", synth::wavImage(pcm, 11025, 1, 16).substr(0, 36)},

@@ -9,10 +9,12 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "core/Csoundin.h"
 #include "core/Urttunerworkspace.h"
+#include "tests/core/FrameLoop.h"
 #include "tests/core/Synth.h"
 #include "vcl/HiddenWindow.h"
 
@@ -115,19 +117,19 @@ TEST(DataPipe, HoldsOneLessThanItsCapacityAndOverwritesTheOldest) {
     EXPECT_TRUE(peekAll(full).empty());
 }
 
-// Runs the thread's messages until none is left (bounded).
+// Runs the thread's messages until none is left. Messages that keep coming
+// (a handler that posts again at once) end it after two seconds, as a
+// failure.
 void pump() {
-    const DWORD end = GetTickCount() + 2000;
+    const DWORD start = GetTickCount();
     MSG msg;
-    do {
-        bool any = false;
-        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            DispatchMessageA(&msg);
-            any = true;
-        }
-        if (!any)
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        DispatchMessageA(&msg);
+        if (GetTickCount() - start > 2000) {
+            ADD_FAILURE() << "the messages do not stop coming";
             return;
-    } while (static_cast<LONG>(end - GetTickCount()) > 0);
+        }
+    }
 }
 
 // The owner of a capture as the main window is: its window receives the
@@ -164,11 +166,14 @@ public:
 
 // A wave-input driver in the test's hands. It keeps the queued buffers and
 // notifies the window as the system's driver does: posted MM_WIM_* messages.
+// As the system's driver, it queues only prepared buffers and refuses to
+// unprepare a buffer that it still holds.
 struct TFakeDriver {
     HWND window = nullptr;
     CSoundInput* instance = nullptr;
     WAVEFORMATEX format{};
     std::deque<WAVEHDR*> queued;
+    std::set<const WAVEHDR*> preparedNow;
     int prepared = 0, unprepared = 0, started = 0, resets = 0, closes = 0, adds = 0;
     int failAddsFrom = -1;  // adds from this one on fail
 
@@ -189,13 +194,16 @@ struct TFakeDriver {
     static MMRESULT WINAPI prepare(HWAVEIN, LPWAVEHDR header, UINT) {
         header->dwFlags |= WHDR_PREPARED;
         ++current->prepared;
+        current->preparedNow.insert(header);
         return MMSYSERR_NOERROR;
     }
     static MMRESULT WINAPI add(HWAVEIN, LPWAVEHDR header, UINT) {
+        if (!(header->dwFlags & WHDR_PREPARED))
+            return WAVERR_UNPREPARED;
         if (current->failAddsFrom >= 0 && current->adds >= current->failAddsFrom)
             return MMSYSERR_NOMEM;
         ++current->adds;
-        header->dwFlags &= ~WHDR_DONE;
+        header->dwFlags = (header->dwFlags & ~WHDR_DONE) | WHDR_INQUEUE;
         current->queued.push_back(header);
         return MMSYSERR_NOERROR;
     }
@@ -210,8 +218,11 @@ struct TFakeDriver {
         return MMSYSERR_NOERROR;
     }
     static MMRESULT WINAPI unprepare(HWAVEIN, LPWAVEHDR header, UINT) {
+        if (header->dwFlags & WHDR_INQUEUE)
+            return WAVERR_STILLPLAYING;
         header->dwFlags &= ~WHDR_PREPARED;
         ++current->unprepared;
+        current->preparedNow.erase(header);
         return MMSYSERR_NOERROR;
     }
     static MMRESULT WINAPI close(HWAVEIN) {
@@ -233,7 +244,7 @@ struct TFakeDriver {
         header->dwBytesRecorded = std::min<DWORD>(length, header->dwBufferLength);
         if (bytes)
             std::copy_n(bytes, header->dwBytesRecorded, header->lpData);
-        header->dwFlags |= WHDR_DONE;
+        header->dwFlags = (header->dwFlags & ~WHDR_INQUEUE) | WHDR_DONE;
         PostMessageA(window, MM_WIM_DATA, reinterpret_cast<WPARAM>(handle()), reinterpret_cast<LPARAM>(header));
     }
 };
@@ -316,6 +327,27 @@ TEST_F(CaptureCycle, ABufferThatCannotBeQueuedAgainIsReportedAsFailed) {
     EXPECT_EQ(input.getCopiedBytes(), 64);
 }
 
+TEST_F(CaptureCycle, AnOpenThatCannotQueueEveryBufferLeavesNoBufferPreparedOrQueued) {
+    CSoundInput input(owner.window);
+    owner.input = &input;
+    input.setCallback(owner.event());
+    input.setFormat(11025, 2, 16, 4);
+    driver.failAddsFrom = 2;  // the third buffer is refused
+    input.startCapture();
+    EXPECT_EQ(driver.prepared, 3);
+    EXPECT_TRUE(driver.queued.empty()) << "the driver still holds buffers";
+    EXPECT_TRUE(driver.preparedNow.empty()) << driver.preparedNow.size() << " buffers still prepared";
+    pump();
+    // The buffers that the driver handed back are no recorded sound.
+    EXPECT_EQ(owner.countOf(1), 0);
+    EXPECT_EQ(owner.countOf(-1), 0);
+    EXPECT_EQ(input.getPending(), 0);
+    input.stopCapture();
+    pump();
+    EXPECT_TRUE(driver.preparedNow.empty());
+    EXPECT_EQ(driver.closes, 1);
+}
+
 TEST_F(CaptureCycle, DestroyingARunningCaptureStopsItFirst) {
     auto input = std::make_unique<CSoundInput>(owner.window);
     ASSERT_TRUE(input->startCapture());
@@ -357,15 +389,16 @@ TEST_F(CaptureCycle, TunerWorkspaceAnalysesRecordedBuffersFromTheSeventeenthOn) 
     std::vector<int> frameAfterBuffer;
     std::vector<float> detected;
     int buffers = 0;
+    bool framesEnd = true;
     owner.onBuffer = [&](int status) {
-        if (status != 1)
+        if (status != 1 || !framesEnd)
             return;
         ++buffers;
         workspace.feedCapturedBuffer();
-        while (workspace.analyseFrame()) {
+        framesEnd = analyseFrames(workspace, input.getCopiedBytes() / input.getBlockAlign(), [&] {
             frameAfterBuffer.push_back(buffers);
             detected.push_back(workspace.getDetection().frequency);
-        }
+        });
     };
     ASSERT_TRUE(input.startCapture());
     const int bytesPerBuffer = input.getBufferBytes();

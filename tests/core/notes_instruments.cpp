@@ -5,6 +5,8 @@
 #include <windows.h>
 
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -152,6 +154,89 @@ TEST_F(DescriptionFiles, InstrumentsOfOneFileWithTheSameNameKeepTheirOwnCustomTu
     EXPECT_TRUE(list.saveCustomTunings());
     EXPECT_EQ(readKey(path, "desc.1", "custom.1"), "E2");
     EXPECT_EQ(readKey(path, "desc.2", "custom.1"), "D2");
+}
+
+std::string fileBytes(const AnsiString& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// A description file that cannot be read or written when the program closes
+// fails the save, is left as it is (or stays gone), and does not keep the
+// other files from being written.
+TEST_F(DescriptionFiles, ASaveThatCannotReachAFileReportsFailure) {
+    const char* const Ukulele = "[common]\r\nstrings=4\r\n[desc.1]\r\nname=Ukulele\r\ncustom.1=G4\r\n";
+    enum TAfter { Unchanged, Gone, Folder };
+    const struct {
+        const char* what;
+        // Spoils the guitar's file; what it returns is undone after the save.
+        std::function<std::function<void()>(const AnsiString&)> spoil;
+        TAfter after;
+    } cases[] = {
+        {"held open without sharing",
+         [](const AnsiString& path) -> std::function<void()> {
+             HANDLE held = CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+             EXPECT_NE(held, INVALID_HANDLE_VALUE);
+             return [held] { CloseHandle(held); };
+         },
+         Unchanged},
+        {"deleted",
+         [](const AnsiString& path) -> std::function<void()> {
+             EXPECT_TRUE(DeleteFileA(path.c_str()));
+             return [] {};
+         },
+         Gone},
+        {"a folder in its place",
+         [this](const AnsiString& path) -> std::function<void()> {
+             EXPECT_TRUE(DeleteFileA(path.c_str()));
+             makeDir(path);
+             return [] {};
+         },
+         Folder},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const AnsiString folder = "case" + IntToStr(++n);
+        const AnsiString guitar = writeDescription(folder + "guitar", GuitarFile);
+        const AnsiString ukulele = writeDescription(folder + "ukulele", Ukulele);
+        CInstrumentList list;
+        list.loadDescription(guitar);
+        list.loadDescription(ukulele);
+        ASSERT_EQ(list.getCount(), 3);
+        list.getInstrument(0)->getCustomTuning()->notes.SetStrings(0, "D2");
+        list.getInstrument(2)->getCustomTuning()->notes.SetStrings(0, "a4");
+
+        const std::function<void()> undo = c.spoil(guitar);
+        EXPECT_FALSE(list.saveCustomTunings());
+        undo();
+
+        const DWORD attributes = GetFileAttributesA(guitar.c_str());
+        switch (c.after) {
+        case Unchanged:
+            EXPECT_EQ(fileBytes(guitar), GuitarFile);
+            break;
+        case Gone:
+            EXPECT_EQ(attributes, INVALID_FILE_ATTRIBUTES) << "made anew";
+            break;
+        case Folder:
+            EXPECT_TRUE(attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY));
+            break;
+        }
+        EXPECT_EQ(readKey(ukulele, "desc.1", "custom.1"), "A4") << "the other file is written all the same";
+    }
+}
+
+// An instrument whose section has gone from its file (edited meanwhile)
+// cannot be written back: the save says so.
+TEST_F(DescriptionFiles, ASaveThatFindsNoSectionForAnInstrumentReportsFailure) {
+    const AnsiString path = writeDescription("guitar", GuitarFile);
+    CInstrumentList list;
+    list.loadDescription(path);
+    ASSERT_EQ(list.getCount(), 2);
+    TIniFile(path).EraseSection("desc.2");
+    EXPECT_FALSE(list.saveCustomTunings());
+    EXPECT_EQ(readKey(path, "desc.1", "custom.1"), "E2") << "the instrument still found is written";
 }
 
 TEST_F(DescriptionFiles, BrokenOrMissingDescriptionsAddNoInstrument) {

@@ -229,6 +229,29 @@ TEST_F(MidiGenTest, LoopsZeroRepeatsUntilStop) {
     EXPECT_EQ(rec.Count("midiStreamClose"), 1);
 }
 
+TEST_F(MidiGenTest, AnEndlessPlayOnADeviceThatPlaysAtOnceIsReplacedAndStopped) {
+    // Each restart plays the buffer at once: while Loops is 0 the stream's
+    // notifications never stop coming, and no wait may hang on them.
+    gen->SetLoops(0);
+    ASSERT_TRUE(gen->Play());
+    ASSERT_TRUE(WaitUntil([&] { return rec.Count("midiStreamOut") >= 50; }));
+    EXPECT_TRUE(gen->IsPlaying());
+
+    gen->SetNote(mgE);
+    const DWORD start = GetTickCount();
+    ASSERT_TRUE(gen->Play());
+    EXPECT_LT(GetTickCount() - start, TMidiGen::NotificationTimeoutMs)
+        << "the first stream ended through its notifications, not by timing out";
+    EXPECT_EQ(rec.Count("midiStreamOpen"), 2);
+    EXPECT_EQ(rec.Count("midiStreamClose"), 1);
+    EXPECT_EQ(Body(rec.Events(rec.Buffers.size() - 1))[1], Event(0, 0x90, 52, 127));
+
+    ASSERT_TRUE(WaitUntil([&] { return rec.Count("midiStreamOut") >= 100; }));
+    gen->Stop();
+    ASSERT_TRUE(WaitUntil([&] { return !gen->IsPlaying(); }));
+    EXPECT_EQ(rec.Count("midiStreamClose"), 2);
+}
+
 TEST_F(MidiGenTest, StopBeforeTheFirstEventEndsThePlayAfterThisPass) {
     rec.AutoPlay = false;
     gen->SetLoops(1000);

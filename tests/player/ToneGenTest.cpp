@@ -118,6 +118,30 @@ TEST_F(ToneGenTest, ShapesSpanTheFullScaleOfEachResolution) {
     EXPECT_EQ(Sample(3600), -32767);
 }
 
+TEST_F(ToneGenTest, TriangleAndSawtoothFollowPeriodsOfAFractionalLength) {
+    // 1000 Hz at 44,100 Hz: a period of 44.1 samples. Periods end at
+    // trunc(k x 44.1): nine of 44 samples, then one of 45 (396 to 440). The
+    // half period is trunc(44.6) / 2 = 22 samples; the triangle climbs from
+    // the low value by 65534 / 22 a sample and falls back, the sawtooth
+    // climbs by 65534 / the length of its own period.
+    const struct {
+        uint32_t frame;
+        int16_t triangle, sawtooth;
+    } cases[] = {
+        {0, -32767, -32767},  {22, 32767, 0},        {23, 29788, 1489},      {43, -29788, 31277},
+        {44, -32767, -32767}, {418, 32767, -728},    {439, -29788, 29854},   {440, -32767, 31310},
+        {441, -32767, -32767},
+    };
+    gen->SetQuality(tgLoQ);
+    gen->SetFrequency(1000);
+    gen->SetWaveform(tgTriangle);
+    ASSERT_TRUE(gen->Prepare());
+    for (const auto& c : cases) EXPECT_EQ(Sample(c.frame), c.triangle) << "triangle, frame " << c.frame;
+    gen->SetWaveform(tgSawtooth);
+    ASSERT_TRUE(gen->Prepare());
+    for (const auto& c : cases) EXPECT_EQ(Sample(c.frame), c.sawtooth) << "sawtooth, frame " << c.frame;
+}
+
 TEST_F(ToneGenTest, NoiseIsTheSameAtEveryBuild) {
     gen->SetWaveform(tgNoise);
     ASSERT_TRUE(gen->Prepare());

@@ -1,11 +1,16 @@
 // Driving windows from tests.
 #include "tests/support/Input.h"
 
+// Messages that keep coming (a handler that posts again at once) must not
+// hold the caller: draining stops at the time limit too, and without a time
+// the messages waiting get at most kDrainLimitMs.
 void PumpMessages(DWORD milliseconds) {
-    DWORD start = GetTickCount();
+    constexpr DWORD kDrainLimitMs = 1000;
+    const DWORD start = GetTickCount();
+    const DWORD limit = milliseconds ? milliseconds : kDrainLimitMs;
     do {
         MSG msg;
-        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        while (GetTickCount() - start < limit && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
             TranslateMessage(&msg);
             DispatchMessageA(&msg);
         }

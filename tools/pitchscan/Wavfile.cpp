@@ -13,6 +13,14 @@ namespace {
 uint32_t le32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24; }
 uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 
+// The extensible format keeps the real format in a sub-format GUID; its
+// first two bytes are the plain format tag when the rest is this base
+// (xxxxxxxx-0000-0010-8000-00AA00389B71, as the file stores it).
+constexpr uint16_t kFormatExtensible = 0xFFFE;
+constexpr size_t kExtensibleSize = 40;  // the 16 plain bytes, the extra size and 22 extra bytes
+const uint8_t kSubFormatBase[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
+                                    0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+
 }  // namespace
 
 bool readWavFile(const AnsiString& path, TWavFile& wav, AnsiString& error) {
@@ -29,6 +37,8 @@ bool readWavFile(const AnsiString& path, TWavFile& wav, AnsiString& error) {
 
     bool haveFormat = false, haveData = false;
     int formatTag = 0, blockAlign = 0;
+    int subFormat = -1;  // of the extensible format; -1 for one that no plain tag names
+    int validBits = 0;
     size_t pos = 12;
     while (pos + 8 <= file.size() && !haveData) {
         const uint8_t* chunk = file.data() + pos;
@@ -47,6 +57,15 @@ bool readWavFile(const AnsiString& path, TWavFile& wav, AnsiString& error) {
             wav.rate = static_cast<int>(std::min<uint32_t>(le32(body + 4), 0x7FFFFFFF));
             blockAlign = le16(body + 12);
             wav.bits = le16(body + 14);
+            if (formatTag == kFormatExtensible) {
+                if (size < kExtensibleSize || le16(body + 16) < kExtensibleSize - 18) {
+                    error = path + ": extensible format chunk too short";
+                    return false;
+                }
+                validBits = le16(body + 18);
+                if (std::memcmp(body + 26, kSubFormatBase, sizeof kSubFormatBase) == 0)
+                    subFormat = le16(body + 24);
+            }
             haveFormat = true;
         } else if (std::memcmp(chunk, "data", 4) == 0) {
             if (!haveFormat) {
@@ -62,7 +81,20 @@ bool readWavFile(const AnsiString& path, TWavFile& wav, AnsiString& error) {
         error = path + (haveFormat ? ": no data chunk" : ": no format chunk");
         return false;
     }
-    if (formatTag != WAVE_FORMAT_PCM) {
+    if (formatTag == kFormatExtensible) {
+        // Recorders write PCM this way too: its samples are plain PCM, with
+        // at most the container's bits valid.
+        if (subFormat != WAVE_FORMAT_PCM) {
+            error = path + ": not PCM (format " + std::to_string(formatTag) + ", sub-format " +
+                    (subFormat < 0 ? std::string("unknown") : std::to_string(subFormat)) + ")";
+            return false;
+        }
+        if (validBits > wav.bits) {
+            error = path + ": " + std::to_string(validBits) + " valid bits in " + std::to_string(wav.bits) +
+                    "-bit samples";
+            return false;
+        }
+    } else if (formatTag != WAVE_FORMAT_PCM) {
         error = path + ": not PCM (format " + std::to_string(formatTag) + ")";
         return false;
     }
