@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "vcl/HandleOwners.h"
+
 uint16_t LastTavrinVersion = TavrinLogCurrentVersion;
 
 const char* const DefaultSMTPFrom = "crashreport@localhost";
@@ -331,19 +333,17 @@ TSharedBlock CreateSharedBlock(HMODULE module, const AnsiString& suffix, uint32_
     TSharedBlock block;
     const AnsiString name = SharedBlockName(module, suffix);
     const bool openOnly = dataSize == 0;
-    HANDLE handle = openOnly ? OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, name.c_str())
-                             : CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
-                                                  dataSize + 4, name.c_str());
-    if (handle == nullptr) return block;
+    TKernelHandle mapping(openOnly ? OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, name.c_str())
+                                   : CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
+                                                        dataSize + 4, name.c_str()));
+    if (!mapping) return block;
     const bool existed = openOnly || GetLastError() == ERROR_ALREADY_EXISTS;
-    auto* view = static_cast<uint8_t*>(MapViewOfFile(handle, FILE_MAP_ALL_ACCESS, 0, 0, 0));
+    TFileView mapped(MapViewOfFile(mapping.Get(), FILE_MAP_ALL_ACCESS, 0, 0, 0));
     MEMORY_BASIC_INFORMATION info;
-    if (view == nullptr || VirtualQuery(view, &info, sizeof(info)) == 0 || info.RegionSize < 4) {
-        if (view != nullptr) UnmapViewOfFile(view);
-        CloseHandle(handle);
-        return block;
-    }
-    block.Handle = handle;
+    if (!mapped || VirtualQuery(mapped.Get(), &info, sizeof(info)) == 0 || info.RegionSize < 4) return block;
+    // The block takes both over; DeleteSharedBlock lets them go.
+    auto* view = static_cast<uint8_t*>(mapped.Release());
+    block.Handle = mapping.Release();
     block.Data = view + 4;
     block.Capacity = static_cast<uint32_t>(info.RegionSize - 4);
     // A block that existed keeps its stored size; a stored size beyond the
@@ -384,6 +384,7 @@ AnsiString ReadKey(HKEY root, const AnsiString& key, const AnsiString& valueName
     const AnsiString path = !key.empty() && key[0] == '\\' ? key.substr(1) : key;
     HKEY opened;
     if (RegOpenKeyExA(root, path.c_str(), 0, KEY_READ, &opened) != ERROR_SUCCESS) return AnsiString();
+    const TRegistryKey owner(opened);
     AnsiString value;
     DWORD type = 0, size = 0;
     if (RegQueryValueExA(opened, valueName.c_str(), nullptr, &type, nullptr, &size) == ERROR_SUCCESS && size > 0) {
@@ -394,7 +395,6 @@ AnsiString ReadKey(HKEY root, const AnsiString& key, const AnsiString& valueName
         value.resize(size);
         if (!value.empty() && value.back() == '\0') value.pop_back();
     }
-    RegCloseKey(opened);
     return value;
 }
 

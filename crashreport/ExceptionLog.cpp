@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "crashreport/EZLib.h"
+#include "vcl/HandleOwners.h"
 
 TFreezeWatchdogSwitch FreezeWatchdogSwitch = nullptr;
 const char* const ModuleChannelSuffix = "MODULE";
@@ -28,36 +29,6 @@ struct TOwnChannel {
     TSharedBlock Block;
     ~TOwnChannel() { DeleteSharedBlock(Block); }
 } ownChannel;
-
-// Owners of the handles this unit opens.
-class TOwnedHandle {
-public:
-    explicit TOwnedHandle(HANDLE handle) : handle_(handle) {}
-    ~TOwnedHandle() {
-        if (handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
-    }
-    TOwnedHandle(const TOwnedHandle&) = delete;
-    TOwnedHandle& operator=(const TOwnedHandle&) = delete;
-    HANDLE Get() const { return handle_; }
-    bool Valid() const { return handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE; }
-
-private:
-    HANDLE handle_;
-};
-
-class TOwnedLibrary {
-public:
-    explicit TOwnedLibrary(HMODULE module) : module_(module) {}
-    ~TOwnedLibrary() {
-        if (module_ != nullptr) FreeLibrary(module_);
-    }
-    TOwnedLibrary(const TOwnedLibrary&) = delete;
-    TOwnedLibrary& operator=(const TOwnedLibrary&) = delete;
-    HMODULE Get() const { return module_; }
-
-private:
-    HMODULE module_;
-};
 
 bool IsNTPlatform() { return (GetVersion() & 0x80000000u) == 0; }
 
@@ -176,8 +147,8 @@ TTavrinModuleType ReadModuleType(HMODULE module, const AnsiString& fileName) {
     IMAGE_FILE_HEADER fileHeader;
     if (!ReadImageFileHeader(module, peOffset, fileHeader)) return mtUnknown;
     if ((fileHeader.Characteristics & IMAGE_FILE_DLL) == 0) return mtMainModule;
-    TOwnedLibrary data(LoadLibraryExA(fileName.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE));
-    if (data.Get() != nullptr && HasRCData(data.Get(), "PACKAGEINFO") && HasRCData(data.Get(), "PACKAGEOPTIONS"))
+    TLibraryHandle data(LoadLibraryExA(fileName.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE));
+    if (data && HasRCData(data.Get(), "PACKAGEINFO") && HasRCData(data.Get(), "PACKAGEOPTIONS"))
         return mtRuntimePackage;
     return mtOSLibrary;
 }
@@ -277,9 +248,8 @@ constexpr double FileTimeDaysToDateTime = 109205.0;
 // the file is not found.
 bool ReadFileDateAndSize(const AnsiString& fileName, double& date, int32_t& size) {
     WIN32_FIND_DATAA data;
-    HANDLE find = FindFirstFileA(fileName.c_str(), &data);
-    if (find == INVALID_HANDLE_VALUE) return false;
-    FindClose(find);
+    // Only the first entry is wanted: the search closes at once.
+    if (!TFindHandle(FindFirstFileA(fileName.c_str(), &data))) return false;
     size = static_cast<int32_t>(data.nFileSizeLow);
     FILETIME local, dosRounded;
     WORD dosDate, dosTime;
@@ -429,10 +399,10 @@ bool LoadResourceData(TTavrinModuleInfo& info) {
 // when block is given, the block's L bytes, L checked against the file (a
 // cut block comes back empty).
 bool ReadAppendedBlock(const AnsiString& fileName, std::vector<uint8_t>* block) {
-    TOwnedHandle file(CreateFileA(fileName.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    TKernelHandle file(CreateFileA(fileName.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     LARGE_INTEGER size;
-    if (!file.Valid() || !GetFileSizeEx(file.Get(), &size) || size.QuadPart < 8) return false;
+    if (!file || !GetFileSizeEx(file.Get(), &size) || size.QuadPart < 8) return false;
     const auto readAt = [&](int64_t offset, void* buffer, DWORD count) {
         LARGE_INTEGER at;
         at.QuadPart = offset;
@@ -780,13 +750,13 @@ template <typename TAdd>
 void WalkProcessModules(const TAdd& add) {
     if (IsNTPlatform()) {
         using TEnumProcessModules = BOOL(WINAPI*)(HANDLE, HMODULE*, DWORD, DWORD*);
-        TOwnedLibrary psapi(LoadLibraryA("PSAPI.DLL"));
-        auto enumModules = psapi.Get() != nullptr ? reinterpret_cast<TEnumProcessModules>(reinterpret_cast<void*>(
-                                                        GetProcAddress(psapi.Get(), "EnumProcessModules")))
-                                                  : nullptr;
-        TOwnedHandle process(OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, GetCurrentProcessId()));
+        TLibraryHandle psapi(LoadLibraryA("PSAPI.DLL"));
+        auto enumModules = psapi ? reinterpret_cast<TEnumProcessModules>(
+                                       reinterpret_cast<void*>(GetProcAddress(psapi.Get(), "EnumProcessModules")))
+                                 : nullptr;
+        TKernelHandle process(OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, GetCurrentProcessId()));
         DWORD needed = 0;
-        if (enumModules == nullptr || !process.Valid() || !enumModules(process.Get(), nullptr, 0, &needed)) return;
+        if (enumModules == nullptr || !process || !enumModules(process.Get(), nullptr, 0, &needed)) return;
         std::vector<HMODULE> modules(needed / sizeof(HMODULE));
         if (modules.empty() ||
             !enumModules(process.Get(), modules.data(), DWORD(modules.size() * sizeof(HMODULE)), &needed))
@@ -802,8 +772,8 @@ void WalkProcessModules(const TAdd& add) {
         auto first = reinterpret_cast<TModuleWalk>(reinterpret_cast<void*>(GetProcAddress(kernel, "Module32First")));
         auto next = reinterpret_cast<TModuleWalk>(reinterpret_cast<void*>(GetProcAddress(kernel, "Module32Next")));
         if (snapshot == nullptr || first == nullptr || next == nullptr) return;
-        TOwnedHandle modules(snapshot(TH32CS_SNAPMODULE, GetCurrentProcessId()));
-        if (!modules.Valid()) return;
+        TKernelHandle modules(snapshot(TH32CS_SNAPMODULE, GetCurrentProcessId()));
+        if (!modules) return;
         static_assert(sizeof(MODULEENTRY32) == 548, "the walk functions want the ANSI entry");
         MODULEENTRY32 entry = {};
         entry.dwSize = sizeof(entry);

@@ -96,34 +96,6 @@ bool isWindowed(const TControl* c) { return dynamic_cast<const TWinControl*>(c) 
 
 POINT messagePoint(LPARAM lParam) { return POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}; }
 
-// DC helpers that undo themselves on every path.
-class WindowDC {
-public:
-    explicit WindowDC(HWND wnd) : wnd_(wnd), dc_(GetDC(wnd)) {
-        if (!dc_) throw EOutOfResources("Out of system resources");
-    }
-    ~WindowDC() { ReleaseDC(wnd_, dc_); }
-    WindowDC(const WindowDC&) = delete;
-    WindowDC& operator=(const WindowDC&) = delete;
-    HDC Get() const { return dc_; }
-
-private:
-    HWND wnd_;
-    HDC dc_;
-};
-
-class SavedDC {
-public:
-    explicit SavedDC(HDC dc) : dc_(dc), index_(SaveDC(dc)) {}
-    ~SavedDC() { RestoreDC(dc_, index_); }
-    SavedDC(const SavedDC&) = delete;
-    SavedDC& operator=(const SavedDC&) = delete;
-
-private:
-    HDC dc_;
-    int index_;
-};
-
 class CanvasLock {
 public:
     explicit CanvasLock(TCanvas* canvas) : canvas_(canvas) { canvas_->Lock(); }
@@ -368,7 +340,7 @@ void TControl::Publish(TClassInfo& info) {
     p.Prop<&TControl::Hint, &TControl::SetHint>("Hint");
 }
 
-TControl::TControl(TComponent* AOwner) : TComponent(AOwner), font_(new TFont) {
+TControl::TControl(TComponent* AOwner) : TComponent(AOwner), font_(std::make_unique<TFont>()) {
     font_->OnChange = TNotifyEvent::Of<&TControl::FontChanged>(this);
 }
 
@@ -377,7 +349,6 @@ TControl::~TControl() {
     if (captureControl == this) SetCaptureControl(nullptr);
     if (Application) Application->ControlDestroyed(this);
     SetParent(nullptr);
-    delete font_;
 }
 
 void TControl::SetParent(TWinControl* AParent) {
@@ -719,7 +690,7 @@ void TControl::Repaint() {
     }
     // Straight onto the parent's window: this control and the graphic
     // controls above it, with no erase and no paint of the parent.
-    WindowDC dc(parent_->Handle());
+    TWindowDC dc(parent_->Handle());
     IntersectClipRect(dc.Get(), left_, top_, left_ + width_, top_ + height_);
     parent_->PaintControls(dc.Get(), this);
 }
@@ -765,7 +736,7 @@ void TControl::NotifyControls(UINT Msg) {
 // TWinControl
 // ---------------------------------------------------------------------------
 
-TWinControl::TWinControl(TComponent* AOwner) : TControl(AOwner), brush_(new TBrush) {
+TWinControl::TWinControl(TComponent* AOwner) : TControl(AOwner), brush_(std::make_unique<TBrush>()) {
     brush_->SetColor(Color());
     brush_->OnChange = TNotifyEvent::Of<&TWinControl::BrushChanged>(this);
 }
@@ -782,7 +753,6 @@ TWinControl::~TWinControl() {
         RemoveControl(child);
         child->Free();
     }
-    delete brush_;
 }
 
 void TWinControl::BrushChanged(TObject*) {
@@ -1171,7 +1141,7 @@ void TWinControl::PaintControls(HDC DC, TControl* First) {
         if (isWindowed(c) || !c->Visible() || !ContainsControl(c)) continue;
         RECT r = c->BoundsRect();
         if (!RectVisible(DC, &r)) continue;
-        SavedDC saved(DC);
+        TSavedDC saved(DC);
         moveWindowOrg(DC, c->Left(), c->Top());
         IntersectClipRect(DC, 0, 0, c->Width(), c->Height());
         c->Perform(WM_PAINT, reinterpret_cast<WPARAM>(DC), 0);
@@ -1188,34 +1158,30 @@ void TWinControl::PaintWindow(HDC DC) {
 
 void TWinControl::PaintHandler(TMessage& Message) {
     HDC dc = reinterpret_cast<HDC>(Message.WParam);
-    PAINTSTRUCT ps;
-    bool own = dc == nullptr;
-    if (own) dc = BeginPaint(handle_, &ps);
-    try {
-        {
-            SavedDC saved(dc);
-            // Opaque graphic children cover their area: no need to paint under them.
-            int clip = SIMPLEREGION;
-            for (TControl* c : controls_)
-                if (!isWindowed(c) && c->Visible() && c->ControlStyle().Contains(csOpaque)) {
-                    clip = ExcludeClipRect(dc, c->Left(), c->Top(), c->Left() + c->Width(), c->Top() + c->Height());
-                    if (clip == NULLREGION) break;
-                }
-            if (clip != NULLREGION) PaintWindow(dc);
-        }
-        PaintControls(dc, nullptr);
-    } catch (...) {
-        if (own) EndPaint(handle_, &ps);
-        throw;
+    TPaintDC paint;  // a paint cycle of its own when no DC comes with the message
+    if (!dc) {
+        paint = TPaintDC(handle_);
+        dc = paint.Get();
     }
-    if (own) EndPaint(handle_, &ps);
+    {
+        TSavedDC saved(dc);
+        // Opaque graphic children cover their area: no need to paint under them.
+        int clip = SIMPLEREGION;
+        for (TControl* c : controls_)
+            if (!isWindowed(c) && c->Visible() && c->ControlStyle().Contains(csOpaque)) {
+                clip = ExcludeClipRect(dc, c->Left(), c->Top(), c->Left() + c->Width(), c->Top() + c->Height());
+                if (clip == NULLREGION) break;
+            }
+        if (clip != NULLREGION) PaintWindow(dc);
+    }
+    PaintControls(dc, nullptr);
 }
 
 void TWinControl::PaintTo(HDC DC, int X, int Y) {
     HandleNeeded();
     SetControlState(ControlState() + TControlState{csPaintCopy});
     {
-        SavedDC saved(DC);
+        TSavedDC saved(DC);
         moveWindowOrg(DC, X, Y);
         IntersectClipRect(DC, 0, 0, Width(), Height());
         LONG exStyle = GetWindowLongA(handle_, GWL_EXSTYLE);
@@ -1672,36 +1638,28 @@ void TControlCanvas::SetControl(TControl* Value) {
 
 void TControlCanvas::CreateHandle() {
     if (!control_) return;
-    HWND wnd;
-    HDC dc;
+    TWindowDC dc;
     if (TWinControl* w = dynamic_cast<TWinControl*>(control_)) {
-        wnd = w->Handle();
-        dc = GetDC(wnd);
+        dc = TWindowDC(w->Handle());
     } else {
         TWinControl* parent = control_->Parent();
         if (!parent) throw EInvalidOperation(Format("Control '%s' has no parent window", control_->Name()));
-        wnd = parent->Handle();
-        dc = GetDC(wnd);
-        if (dc) {
-            SetViewportOrgEx(dc, control_->Left(), control_->Top(), nullptr);
-            IntersectClipRect(dc, 0, 0, control_->Width(), control_->Height());
-        }
+        dc = TWindowDC(parent->Handle());
+        SetViewportOrgEx(dc.Get(), control_->Left(), control_->Top(), nullptr);
+        IntersectClipRect(dc.Get(), 0, 0, control_->Width(), control_->Height());
     }
-    if (!dc) throw EOutOfResources("Out of system resources");
     auto& cache = canvasCache();
     if (cache.size() >= kCanvasCacheSize) cache.front()->FreeHandle();
-    ownDC_ = dc;
-    ownWnd_ = wnd;
+    ownDC_ = std::move(dc);
     cache.push_back(this);
-    SetHandle(dc);
+    SetHandle(ownDC_.Get());
 }
 
 void TControlCanvas::FreeHandle() {
     if (!ownDC_) return;
-    HDC dc = ownDC_;
-    ownDC_ = nullptr;
+    TWindowDC dc = std::move(ownDC_);
     SetHandle(nullptr);
-    ReleaseDC(ownWnd_, dc);
+    dc.Reset();
     auto& cache = canvasCache();
     cache.erase(std::remove(cache.begin(), cache.end(), this), cache.end());
 }
@@ -1721,7 +1679,8 @@ TControlCanvas::TLend::~TLend() {
 // TGraphicControl, TCustomControl
 // ---------------------------------------------------------------------------
 
-TGraphicControl::TGraphicControl(TComponent* AOwner) : TControl(AOwner), canvas_(new TControlCanvas) {
+TGraphicControl::TGraphicControl(TComponent* AOwner)
+    : TControl(AOwner), canvas_(std::make_unique<TControlCanvas>()) {
     canvas_->SetControl(this);
 }
 
@@ -1729,7 +1688,6 @@ TGraphicControl::~TGraphicControl() {
     // The parent still needs to repaint the area: leave it before the
     // canvas goes.
     SetParent(nullptr);
-    delete canvas_;
 }
 
 void TGraphicControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
@@ -1741,8 +1699,8 @@ void TGraphicControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
 void TGraphicControl::Dispatch(TMessage& Message) {
     if (Message.Msg == WM_PAINT) {
         if (Message.WParam) {
-            CanvasLock lock(canvas_);
-            TControlCanvas::TLend lend(canvas_, reinterpret_cast<HDC>(Message.WParam));
+            CanvasLock lock(canvas_.get());
+            TControlCanvas::TLend lend(canvas_.get(), reinterpret_cast<HDC>(Message.WParam));
             Paint();
         }
         return;
@@ -1750,18 +1708,18 @@ void TGraphicControl::Dispatch(TMessage& Message) {
     TControl::Dispatch(Message);
 }
 
-TCustomControl::TCustomControl(TComponent* AOwner) : TWinControl(AOwner), canvas_(new TControlCanvas) {
+TCustomControl::TCustomControl(TComponent* AOwner)
+    : TWinControl(AOwner), canvas_(std::make_unique<TControlCanvas>()) {
     canvas_->SetControl(this);
 }
 
 TCustomControl::~TCustomControl() {
     DestroyHandle();
-    delete canvas_;
 }
 
 void TCustomControl::PaintWindow(HDC DC) {
-    CanvasLock lock(canvas_);
-    TControlCanvas::TLend lend(canvas_, DC);
+    CanvasLock lock(canvas_.get());
+    TControlCanvas::TLend lend(canvas_.get(), DC);
     Paint();
 }
 

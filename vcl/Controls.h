@@ -23,10 +23,12 @@
 
 #include <windows.h>
 
+#include <memory>
 #include <vector>
 
 #include "vcl/Classes.h"
 #include "vcl/Graphics.h"
+#include "vcl/HandleOwners.h"
 #include "vcl/Messages.h"
 
 // ---------------------------------------------------------------------------
@@ -231,7 +233,7 @@ public:
     void SetShowHint(bool Value);
     bool ParentShowHint() const { return parentShowHint_; }
     void SetParentShowHint(bool Value);
-    TFont* Font() const { return font_; }
+    TFont* Font() const { return font_.get(); }
     void SetFont(TFont* Value) { font_->Assign(Value); }
     bool ParentFont() const { return parentFont_; }
     void SetParentFont(bool Value);
@@ -315,7 +317,7 @@ private:
     AnsiString hint_;
     bool showHint_ = false;
     bool parentShowHint_ = true;
-    TFont* font_;
+    std::unique_ptr<TFont> font_;
     bool parentFont_ = true;
     TColor color_ = clWindow;
     bool parentColor_ = true;
@@ -458,7 +460,7 @@ public:
     TWinControl* FindNextControl(TWinControl* CurControl, bool GoForward, bool CheckTabStop) const;
     void SelectNext(TWinControl* CurControl, bool GoForward, bool CheckTabStop);
 
-    TBrush* Brush() const { return brush_; }
+    TBrush* Brush() const { return brush_.get(); }
     TRect ClientRect() const override;
     TPoint ClientOrigin() const override;
     void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
@@ -540,7 +542,7 @@ private:
     WNDPROC defWndProc_ = DefWindowProcA;
     std::vector<TControl*> controls_;
     std::vector<TWinControl*> tabList_;
-    TBrush* brush_;
+    std::unique_ptr<TBrush> brush_;
     bool tabStop_ = false;
     bool trackingMouse_ = false;
     int alignLevel_ = 0;
@@ -584,8 +586,7 @@ protected:
 
 private:
     TControl* control_ = nullptr;
-    HDC ownDC_ = nullptr;  // made by CreateHandle, released by FreeHandle
-    HWND ownWnd_ = nullptr;
+    TWindowDC ownDC_;  // made by CreateHandle, released by FreeHandle
     HDC lentDC_ = nullptr;
 };
 
@@ -602,7 +603,7 @@ public:
     explicit TGraphicControl(TComponent* AOwner);
     ~TGraphicControl() override;
 
-    TControlCanvas* Canvas() const { return canvas_; }
+    TControlCanvas* Canvas() const { return canvas_.get(); }
     void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
     void Dispatch(TMessage& Message) override;
 
@@ -610,7 +611,7 @@ protected:
     virtual void Paint() {}
 
 private:
-    TControlCanvas* canvas_;
+    std::unique_ptr<TControlCanvas> canvas_;
 };
 
 // A window drawn by Paint on its Canvas.
@@ -621,14 +622,14 @@ public:
     explicit TCustomControl(TComponent* AOwner);
     ~TCustomControl() override;
 
-    TControlCanvas* Canvas() const { return canvas_; }
+    TControlCanvas* Canvas() const { return canvas_.get(); }
     void PaintWindow(HDC DC) override;
 
 protected:
     virtual void Paint() {}
 
 private:
-    TControlCanvas* canvas_;
+    std::unique_ptr<TControlCanvas> canvas_;
 };
 
 // ---------------------------------------------------------------------------

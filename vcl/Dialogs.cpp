@@ -24,9 +24,10 @@ AnsiString customColorName(int index) { return AnsiString("Color") + static_cast
 
 const TEnumInfo& EnumInfoOf(TColorDialogOption) { return colorDialogOptionInfo; }
 
-TColorDialog::TColorDialog(TComponent* AOwner) : TComponent(AOwner), customColors_(new TStringList) {}
+TColorDialog::TColorDialog(TComponent* AOwner)
+    : TComponent(AOwner), customColors_(std::make_unique<TStringList>()) {}
 
-TColorDialog::~TColorDialog() { delete customColors_; }
+TColorDialog::~TColorDialog() = default;
 
 bool TColorDialog::Execute() {
     COLORREF custom[kCustomColorCount];

@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <memory>
+
 #include "vcl/Classes.h"
 #include "vcl/Graphics.h"
 
@@ -24,7 +26,7 @@ public:
     // The sixteen custom colours as lines "ColorA=RRGGBB"... "ColorP=..."
     // (hexadecimal, blue in the high byte as in a TColor); missing or
     // unreadable lines are white.
-    TStrings* CustomColors() const { return customColors_; }
+    TStrings* CustomColors() const { return customColors_.get(); }
     void SetCustomColors(TStrings* Value) { customColors_->Assign(Value); }
     TColorDialogOptions Options() const { return options_; }
     void SetOptions(TColorDialogOptions Value) { options_ = Value; }
@@ -37,6 +39,6 @@ private:
     static void Publish(TClassInfo& info);
 
     TColor color_ = clBlack;
-    TStrings* customColors_;
+    std::unique_ptr<TStrings> customColors_;
     TColorDialogOptions options_;
 };

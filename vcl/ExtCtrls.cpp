@@ -161,7 +161,7 @@ void TPanel::Publish(TClassInfo& info) {
 // TImage
 // ---------------------------------------------------------------------------
 
-TImage::TImage(TComponent* AOwner) : TGraphicControl(AOwner), picture_(new TPicture) {
+TImage::TImage(TComponent* AOwner) : TGraphicControl(AOwner), picture_(std::make_unique<TPicture>()) {
     SetControlStyle(ControlStyle() + TControlStyle{csReplicatable});
     picture_->OnChange = TNotifyEvent::Of<&TImage::PictureChanged>(this);
     SetBounds(0, 0, 105, 105);
@@ -169,7 +169,6 @@ TImage::TImage(TComponent* AOwner) : TGraphicControl(AOwner), picture_(new TPict
 
 TImage::~TImage() {
     picture_->OnChange = nullptr;
-    delete picture_;
 }
 
 void TImage::SetCenter(bool Value) {

@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include <memory>
+
 #include "vcl/Controls.h"
 
 enum TBevelCut { bvNone, bvLowered, bvRaised, bvSpace };
@@ -74,7 +76,7 @@ public:
     explicit TImage(TComponent* AOwner);
     ~TImage() override;
 
-    TPicture* Picture() const { return picture_; }
+    TPicture* Picture() const { return picture_.get(); }
     void SetPicture(TPicture* Value) { picture_->Assign(Value); }
     // Stretch fills the control; otherwise Center centres the picture at
     // its own size, or it sits at the top-left corner.
@@ -95,7 +97,7 @@ private:
     static void Publish(TClassInfo& info);
     void PictureChanged(TObject* Sender);
 
-    TPicture* picture_;
+    std::unique_ptr<TPicture> picture_;
     bool center_ = false;
     bool stretch_ = false;
     bool transparent_ = false;

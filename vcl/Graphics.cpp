@@ -5,70 +5,11 @@
 #include <cstring>
 #include <memory>
 
+#include "vcl/HandleOwners.h"
 #include "vcl/Jpeg.h"
 #include "vcl/Streams.h"
 
 namespace {
-
-// --- Small owners of GDI handles --------------------------------------------
-
-// A GDI object deleted when it goes out of scope. Declare it before the DC
-// it is selected into, so that the DC lets it go first.
-class GdiObject {
-public:
-    explicit GdiObject(HGDIOBJ h = nullptr) : h_(h) {}
-    ~GdiObject() {
-        if (h_) DeleteObject(h_);
-    }
-    GdiObject(const GdiObject&) = delete;
-    GdiObject& operator=(const GdiObject&) = delete;
-    HGDIOBJ Get() const { return h_; }
-    HGDIOBJ Release() {
-        HGDIOBJ h = h_;
-        h_ = nullptr;
-        return h;
-    }
-
-private:
-    HGDIOBJ h_;
-};
-
-// A memory DC compatible with another DC (null: the screen). It puts back
-// its original bitmap before it is deleted.
-class MemoryDC {
-public:
-    explicit MemoryDC(HDC compatible = nullptr) : dc_(CreateCompatibleDC(compatible)) {
-        if (!dc_) throw EOutOfResources("Out of system resources");
-    }
-    ~MemoryDC() {
-        if (original_) SelectObject(dc_, original_);
-        DeleteDC(dc_);
-    }
-    MemoryDC(const MemoryDC&) = delete;
-    MemoryDC& operator=(const MemoryDC&) = delete;
-    void Select(HGDIOBJ bitmap) {
-        HGDIOBJ old = SelectObject(dc_, bitmap);
-        if (!original_) original_ = old;
-    }
-    operator HDC() const { return dc_; }
-
-private:
-    HDC dc_;
-    HGDIOBJ original_ = nullptr;
-};
-
-// The screen DC, borrowed for the scope.
-class ScreenDC {
-public:
-    ScreenDC() : dc_(GetDC(nullptr)) {}
-    ~ScreenDC() { ReleaseDC(nullptr, dc_); }
-    ScreenDC(const ScreenDC&) = delete;
-    ScreenDC& operator=(const ScreenDC&) = delete;
-    operator HDC() const { return dc_; }
-
-private:
-    HDC dc_;
-};
 
 [[noreturn]] void OutOfResources() { throw EOutOfResources("Out of system resources"); }
 
@@ -313,8 +254,8 @@ TColor StringToColor(const AnsiString& text) {
 
 int ScreenPixelsPerInch() {
     static const int ppi = [] {
-        ScreenDC dc;
-        return GetDeviceCaps(dc, LOGPIXELSY);
+        TWindowDC screen(HWND_DESKTOP);
+        return GetDeviceCaps(screen.Get(), LOGPIXELSY);
     }();
     return ppi;
 }
@@ -360,15 +301,12 @@ void TFont::Publish(TClassInfo& info) {
 
 TFont::TFont() : pixelsPerInch_(ScreenPixelsPerInch()) { height_ = -MulDiv(8, pixelsPerInch_, 72); }
 
-TFont::~TFont() {
-    if (handle_) DeleteObject(handle_);
-}
+TFont::~TFont() = default;
 
 void TFont::Changed() {
     // The old handle may still be selected in a canvas: the canvas lets it
     // go in its OnChange handler, so it is deleted only afterwards.
-    GdiObject old(handle_);
-    handle_ = nullptr;
+    TGdiObject<HFONT> old(std::move(handle_));
     TGraphicsObject::Changed();
 }
 
@@ -442,10 +380,10 @@ HFONT TFont::Handle() {
         lf.lfQuality = DEFAULT_QUALITY;
         lf.lfPitchAndFamily = pitches[pitch_];
         lstrcpynA(lf.lfFaceName, name_.c_str(), LF_FACESIZE);
-        handle_ = CreateFontIndirectA(&lf);
+        handle_.Reset(CreateFontIndirectA(&lf));
         if (!handle_) OutOfResources();
     }
-    return handle_;
+    return handle_.Get();
 }
 
 // ===========================================================================
@@ -462,13 +400,10 @@ void TPen::Publish(TClassInfo& info) {
     p.Prop<&TPen::Width, &TPen::SetWidth>("Width").Default(1);
 }
 
-TPen::~TPen() {
-    if (handle_) DeleteObject(handle_);
-}
+TPen::~TPen() = default;
 
 void TPen::Changed() {
-    GdiObject old(handle_);  // see TFont::Changed
-    handle_ = nullptr;
+    TGdiObject<HPEN> old(std::move(handle_));  // see TFont::Changed
     TGraphicsObject::Changed();
 }
 
@@ -511,10 +446,10 @@ void TPen::SetMode(TPenMode value) {
 
 HPEN TPen::Handle() {
     if (!handle_) {
-        handle_ = CreatePen(penStyleGdi[style_], width_, static_cast<COLORREF>(ColorToRGB(color_)));
+        handle_.Reset(CreatePen(penStyleGdi[style_], width_, static_cast<COLORREF>(ColorToRGB(color_))));
         if (!handle_) OutOfResources();
     }
-    return handle_;
+    return handle_.Get();
 }
 
 // ===========================================================================
@@ -529,19 +464,12 @@ void TBrush::Publish(TClassInfo& info) {
     p.Prop<&TBrush::Style, &TBrush::SetStyle>("Style").Default(bsSolid);
 }
 
-TBrush::~TBrush() { FreeHandle(); }
-
-void TBrush::FreeHandle() {
-    if (handle_ && ownsHandle_) DeleteObject(handle_);
-    handle_ = nullptr;
-    ownsHandle_ = false;
-}
+TBrush::~TBrush() = default;
 
 void TBrush::Changed() {
     // See TFont::Changed: the handle goes only after the listeners.
-    GdiObject old(ownsHandle_ ? handle_ : nullptr);
+    TGdiObject<HBRUSH> old(std::move(owned_));
     handle_ = nullptr;
-    ownsHandle_ = false;
     TGraphicsObject::Changed();
 }
 
@@ -579,16 +507,16 @@ void TBrush::SetBitmap(TBitmap* value) {
 HBRUSH TBrush::Handle() {
     if (!handle_) {
         COLORREF rgb = static_cast<COLORREF>(ColorToRGB(color_));
-        ownsHandle_ = true;
-        if (bitmap_ && !bitmap_->Empty())
-            handle_ = CreatePatternBrush(bitmap_->Handle());
-        else if (style_ == bsSolid)
-            handle_ = CreateSolidBrush(rgb);
-        else if (style_ == bsClear) {
-            handle_ = static_cast<HBRUSH>(GetStockObject(NULL_BRUSH));
-            ownsHandle_ = false;
-        } else
-            handle_ = CreateHatchBrush(brushHatch[style_ - bsHorizontal], rgb);
+        if (bitmap_ && !bitmap_->Empty()) {
+            owned_.Reset(CreatePatternBrush(bitmap_->Handle()));
+            handle_ = owned_.Get();
+        } else if (style_ == bsClear) {
+            handle_ = static_cast<HBRUSH>(GetStockObject(NULL_BRUSH));  // shared: never deleted
+        } else {
+            owned_.Reset(style_ == bsSolid ? CreateSolidBrush(rgb)
+                                           : CreateHatchBrush(brushHatch[style_ - bsHorizontal], rgb));
+            handle_ = owned_.Get();
+        }
         if (!handle_) OutOfResources();
     }
     return handle_;
@@ -600,7 +528,8 @@ HBRUSH TBrush::Handle() {
 
 const TClassInfo TCanvas::ClassInfo{"TCanvas", &TPersistent::ClassInfo};
 
-TCanvas::TCanvas() : font_(new TFont), pen_(new TPen), brush_(new TBrush) {
+TCanvas::TCanvas()
+    : font_(std::make_unique<TFont>()), pen_(std::make_unique<TPen>()), brush_(std::make_unique<TBrush>()) {
     InitializeCriticalSection(&lock_);
     font_->OnChange = TNotifyEvent::Of<&TCanvas::FontChanged>(this);
     pen_->OnChange = TNotifyEvent::Of<&TCanvas::PenChanged>(this);
@@ -611,9 +540,6 @@ TCanvas::~TCanvas() {
     // A descendant that owns its DC has freed it in its own destructor; a
     // borrowed DC gets its objects back.
     SetHandle(nullptr);
-    delete font_;
-    delete pen_;
-    delete brush_;
     DeleteCriticalSection(&lock_);
 }
 
@@ -638,10 +564,9 @@ void TCanvas::SetHandle(HDC dc) {
 
 void TCanvas::DeselectHandles() {
     if (!dc_) return;
-    if (originalFont_) SelectObject(dc_, originalFont_);
-    if (originalPen_) SelectObject(dc_, originalPen_);
-    if (originalBrush_) SelectObject(dc_, originalBrush_);
-    originalFont_ = originalPen_ = originalBrush_ = nullptr;
+    fontSelection_.Reset();
+    penSelection_.Reset();
+    brushSelection_.Reset();
     state_ &= ~(csFontValid | csPenValid | csBrushValid);
 }
 
@@ -659,46 +584,40 @@ void TCanvas::RequiredState(unsigned state) {
 }
 
 void TCanvas::SelectFont() {
-    HGDIOBJ old = SelectObject(dc_, font_->Handle());
-    if (!originalFont_) originalFont_ = old;
+    fontSelection_.Select(dc_, font_->Handle());
     SetTextColor(dc_, static_cast<COLORREF>(ColorToRGB(font_->Color())));
 }
 
 void TCanvas::SelectPen() {
-    HGDIOBJ old = SelectObject(dc_, pen_->Handle());
-    if (!originalPen_) originalPen_ = old;
+    penSelection_.Select(dc_, pen_->Handle());
     SetROP2(dc_, penModeRop2[pen_->Mode()]);
 }
 
 void TCanvas::SelectBrush() {
     HBRUSH brush = brush_->Handle();
     UnrealizeObject(brush);
-    HGDIOBJ old = SelectObject(dc_, brush);
-    if (!originalBrush_) originalBrush_ = old;
+    brushSelection_.Select(dc_, brush);
     SetBkColor(dc_, static_cast<COLORREF>(ColorToRGB(brush_->Color())));
     SetBkMode(dc_, brush_->Style() == bsSolid ? OPAQUE : TRANSPARENT);
 }
 
 void TCanvas::FontChanged(TObject*) {
     if (state_ & csFontValid) {
-        SelectObject(dc_, originalFont_);
-        originalFont_ = nullptr;
+        fontSelection_.Reset();
         state_ &= ~csFontValid;
     }
 }
 
 void TCanvas::PenChanged(TObject*) {
     if (state_ & csPenValid) {
-        SelectObject(dc_, originalPen_);
-        originalPen_ = nullptr;
+        penSelection_.Reset();
         state_ &= ~csPenValid;
     }
 }
 
 void TCanvas::BrushChanged(TObject*) {
     if (state_ & csBrushValid) {
-        SelectObject(dc_, originalBrush_);
-        originalBrush_ = nullptr;
+        brushSelection_.Reset();
         state_ &= ~csBrushValid;
     }
 }
@@ -925,20 +844,17 @@ public:
     ~TBitmapCanvas() override { FreeContext(); }
 
     void FreeContext() {
-        HDC dc = CurrentHandle();  // without selecting anything into it
-        if (!dc) return;
+        if (!context_) return;
         SetHandle(nullptr);
-        if (originalBitmap_) SelectObject(dc, originalBitmap_);
-        originalBitmap_ = nullptr;
-        DeleteDC(dc);
+        selection_.Reset();  // the bitmap leaves the DC before the DC goes
+        context_.Reset();
     }
 
 protected:
     void CreateHandle() override {
-        HDC dc = CreateCompatibleDC(nullptr);
-        if (!dc) OutOfResources();
-        if (bitmap_->handle_) originalBitmap_ = SelectObject(dc, bitmap_->handle_);
-        SetHandle(dc);
+        context_ = TMemoryDC(nullptr);
+        if (bitmap_->handle_) selection_.Select(context_.Get(), bitmap_->handle_.Get());
+        SetHandle(context_.Get());
     }
     void Changed() override {
         TCanvas::Changed();
@@ -947,7 +863,8 @@ protected:
 
 private:
     TBitmap* bitmap_;
-    HGDIOBJ originalBitmap_ = nullptr;
+    TMemoryDC context_;
+    TSelectedObject selection_;
 };
 
 const TClassInfo TBitmap::ClassInfo{"TBitmap", &TGraphic::ClassInfo, VirtualCreate<TBitmap>};
@@ -955,8 +872,7 @@ const TClassInfo TBitmap::ClassInfo{"TBitmap", &TGraphic::ClassInfo, VirtualCrea
 TBitmap::TBitmap() = default;
 
 TBitmap::~TBitmap() {
-    delete canvas_;  // lets the bitmap go before it is deleted
-    if (handle_) DeleteObject(handle_);
+    canvas_.reset();  // lets the bitmap go before it is deleted
 }
 
 void TBitmap::FreeContext() {
@@ -964,8 +880,8 @@ void TBitmap::FreeContext() {
 }
 
 TCanvas* TBitmap::Canvas() {
-    if (!canvas_) canvas_ = new TBitmapCanvas(this);
-    return canvas_;
+    if (!canvas_) canvas_ = std::make_unique<TBitmapCanvas>(this);
+    return canvas_.get();
 }
 
 HDC TBitmap::CanvasDC() { return Canvas()->Handle(); }
@@ -976,26 +892,24 @@ void TBitmap::NewImage(int width, int height, bool monochrome) {
     width = std::max(width, 0);
     height = std::max(height, 0);
     FreeContext();
-    HBITMAP image = nullptr;
+    TGdiObject<HBITMAP> image;
     uint8_t* bits = nullptr;
     if (width > 0 && height > 0) {
-        image = CreateImage(width, height, monochrome, &bits);
-        GdiObject owner(image);
-        MemoryDC dest;
-        dest.Select(image);
+        image.Reset(CreateImage(width, height, monochrome, &bits));
+        TMemoryDC dest(nullptr);
+        TSelectedObject destImage(dest.Get(), image.Get());
         TColor fill = canvas_ ? canvas_->Brush()->Color() : clWhite;
-        GdiObject brush(CreateSolidBrush(static_cast<COLORREF>(ColorToRGB(fill))));
+        TGdiObject<HBRUSH> brush(CreateSolidBrush(static_cast<COLORREF>(ColorToRGB(fill))));
         RECT all{0, 0, width, height};
-        ::FillRect(dest, &all, static_cast<HBRUSH>(brush.Get()));
+        ::FillRect(dest.Get(), &all, brush.Get());
         if (handle_) {
-            MemoryDC source;
-            source.Select(handle_);
-            BitBlt(dest, 0, 0, std::min(width, width_), std::min(height, height_), source, 0, 0, SRCCOPY);
+            TMemoryDC source(nullptr);
+            TSelectedObject sourceImage(source.Get(), handle_.Get());
+            BitBlt(dest.Get(), 0, 0, std::min(width, width_), std::min(height, height_), source.Get(), 0, 0,
+                   SRCCOPY);
         }
-        owner.Release();
     }
-    if (handle_) DeleteObject(handle_);
-    handle_ = image;
+    handle_ = std::move(image);
     bits_ = bits;
     width_ = width;
     height_ = height;
@@ -1017,8 +931,7 @@ void TBitmap::SetMonochrome(bool value) {
 void TBitmap::Assign(TPersistent* source) {
     if (!source) {
         FreeContext();
-        if (handle_) DeleteObject(handle_);
-        handle_ = nullptr;
+        handle_.Reset();
         bits_ = nullptr;
         width_ = height_ = 0;
         Changed();
@@ -1031,18 +944,15 @@ void TBitmap::Assign(TPersistent* source) {
     }
     if (bitmap == this) return;
     FreeContext();
-    HBITMAP image = nullptr;
+    TGdiObject<HBITMAP> image;
     uint8_t* bits = nullptr;
     if (!bitmap->Empty()) {
-        image = CreateImage(bitmap->width_, bitmap->height_, bitmap->monochrome_, &bits);
-        GdiObject owner(image);
-        MemoryDC dest;
-        dest.Select(image);
-        BitBlt(dest, 0, 0, bitmap->width_, bitmap->height_, bitmap->CanvasDC(), 0, 0, SRCCOPY);
-        owner.Release();
+        image.Reset(CreateImage(bitmap->width_, bitmap->height_, bitmap->monochrome_, &bits));
+        TMemoryDC dest(nullptr);
+        TSelectedObject destImage(dest.Get(), image.Get());
+        BitBlt(dest.Get(), 0, 0, bitmap->width_, bitmap->height_, bitmap->CanvasDC(), 0, 0, SRCCOPY);
     }
-    if (handle_) DeleteObject(handle_);
-    handle_ = image;
+    handle_ = std::move(image);
     bits_ = bits;
     width_ = bitmap->width_;
     height_ = bitmap->height_;
@@ -1055,37 +965,35 @@ void TBitmap::Assign(TPersistent* source) {
 
 HBITMAP TBitmap::Handle() {
     FreeContext();
-    return handle_;
+    return handle_.Get();
 }
 
 void TBitmap::SetHandle(HBITMAP bitmap) {
-    GdiObject owner(bitmap);
+    TGdiObject<HBITMAP> owner(bitmap);
     BITMAP info{};
     if (bitmap && !GetObjectA(bitmap, sizeof(info), &info)) throw EInvalidGraphic("Invalid bitmap handle");
     FreeContext();
-    if (handle_) DeleteObject(handle_);
-    handle_ = nullptr;
+    handle_.Reset();
     bits_ = nullptr;
     width_ = height_ = 0;
     monochrome_ = false;
     if (bitmap && info.bmBitsPixel == 1 && info.bmPlanes == 1 && !info.bmBits) {
         // A monochrome device bitmap is already in this class's format.
-        handle_ = static_cast<HBITMAP>(owner.Release());
+        handle_ = std::move(owner);
         monochrome_ = true;
         width_ = info.bmWidth;
         height_ = info.bmHeight;
     } else if (bitmap) {
         uint8_t* bits = nullptr;
-        HBITMAP image = CreateImage(info.bmWidth, info.bmHeight, false, &bits);
-        GdiObject imageOwner(image);
+        TGdiObject<HBITMAP> image(CreateImage(info.bmWidth, info.bmHeight, false, &bits));
         {
-            MemoryDC dest;
-            dest.Select(image);
-            MemoryDC source;
-            source.Select(bitmap);
-            BitBlt(dest, 0, 0, info.bmWidth, info.bmHeight, source, 0, 0, SRCCOPY);
+            TMemoryDC dest(nullptr);
+            TSelectedObject destImage(dest.Get(), image.Get());
+            TMemoryDC source(nullptr);
+            TSelectedObject sourceImage(source.Get(), bitmap);
+            BitBlt(dest.Get(), 0, 0, info.bmWidth, info.bmHeight, source.Get(), 0, 0, SRCCOPY);
         }
-        handle_ = static_cast<HBITMAP>(imageOwner.Release());
+        handle_ = std::move(image);
         bits_ = bits;
         width_ = info.bmWidth;
         height_ = info.bmHeight;
@@ -1095,8 +1003,7 @@ void TBitmap::SetHandle(HBITMAP bitmap) {
 
 HBITMAP TBitmap::ReleaseHandle() {
     FreeContext();
-    HBITMAP h = handle_;
-    handle_ = nullptr;
+    HBITMAP h = handle_.Release();
     bits_ = nullptr;
     width_ = height_ = 0;
     return h;
@@ -1162,28 +1069,28 @@ void TransparentStretchBlt(HDC dc, const TRect& dest, HDC source, const TRect& s
     int w = src.Width(), h = src.Height();
     if (w <= 0 || h <= 0) return;
     // Mask: 1 where the source shows the key colour.
-    GdiObject mask(CreateBitmap(w, h, 1, 1, nullptr));
-    if (!mask.Get()) OutOfResources();
-    MemoryDC maskDC;
-    maskDC.Select(mask.Get());
+    TGdiObject<HBITMAP> mask(CreateBitmap(w, h, 1, 1, nullptr));
+    if (!mask) OutOfResources();
+    TMemoryDC maskDC(nullptr);
+    TSelectedObject maskSelection(maskDC.Get(), mask.Get());
     COLORREF oldBack = SetBkColor(source, key);
-    BitBlt(maskDC, 0, 0, w, h, source, src.Left, src.Top, SRCCOPY);
+    BitBlt(maskDC.Get(), 0, 0, w, h, source, src.Left, src.Top, SRCCOPY);
     SetBkColor(source, oldBack);
     // The source with its key pixels black.
     uint8_t* bits = nullptr;
-    GdiObject image(CreateImage(w, h, false, &bits));
-    MemoryDC imageDC;
-    imageDC.Select(image.Get());
-    BitBlt(imageDC, 0, 0, w, h, source, src.Left, src.Top, SRCCOPY);
-    SetTextColor(imageDC, RGB(255, 255, 255));
-    SetBkColor(imageDC, RGB(0, 0, 0));
-    BitBlt(imageDC, 0, 0, w, h, maskDC, 0, 0, SRCAND);
+    TGdiObject<HBITMAP> image(CreateImage(w, h, false, &bits));
+    TMemoryDC imageDC(nullptr);
+    TSelectedObject imageSelection(imageDC.Get(), image.Get());
+    BitBlt(imageDC.Get(), 0, 0, w, h, source, src.Left, src.Top, SRCCOPY);
+    SetTextColor(imageDC.Get(), RGB(255, 255, 255));
+    SetBkColor(imageDC.Get(), RGB(0, 0, 0));
+    BitBlt(imageDC.Get(), 0, 0, w, h, maskDC.Get(), 0, 0, SRCAND);
     // Clear the destination under the opaque pixels, then add the source.
     COLORREF oldText = SetTextColor(dc, RGB(0, 0, 0));
     oldBack = SetBkColor(dc, RGB(255, 255, 255));
     int oldMode = SetStretchBltMode(dc, COLORONCOLOR);
-    StretchBlt(dc, dest.Left, dest.Top, dest.Width(), dest.Height(), maskDC, 0, 0, w, h, SRCAND);
-    StretchBlt(dc, dest.Left, dest.Top, dest.Width(), dest.Height(), imageDC, 0, 0, w, h, SRCPAINT);
+    StretchBlt(dc, dest.Left, dest.Top, dest.Width(), dest.Height(), maskDC.Get(), 0, 0, w, h, SRCAND);
+    StretchBlt(dc, dest.Left, dest.Top, dest.Width(), dest.Height(), imageDC.Get(), 0, 0, w, h, SRCPAINT);
     SetStretchBltMode(dc, oldMode);
     SetTextColor(dc, oldText);
     SetBkColor(dc, oldBack);
@@ -1322,16 +1229,15 @@ void TBitmap::LoadDibImage(const uint8_t* data, size_t size, size_t pixelOffset)
     std::memcpy(info.data(), &header, sizeof(header));
 
     uint8_t* bits = nullptr;
-    GdiObject image(CreateImage(width, height, false, &bits));
+    TGdiObject<HBITMAP> image(CreateImage(width, height, false, &bits));
     {
-        ScreenDC screen;
-        if (!SetDIBits(screen, static_cast<HBITMAP>(image.Get()), 0, height, pixels,
-                       reinterpret_cast<BITMAPINFO*>(info.data()), DIB_RGB_COLORS))
+        TWindowDC screen(HWND_DESKTOP);
+        if (!SetDIBits(screen.Get(), image.Get(), 0, height, pixels, reinterpret_cast<BITMAPINFO*>(info.data()),
+                       DIB_RGB_COLORS))
             InvalidBitmap();
     }
     FreeContext();
-    if (handle_) DeleteObject(handle_);
-    handle_ = static_cast<HBITMAP>(image.Release());
+    handle_ = std::move(image);
     bits_ = bits;
     width_ = width;
     height_ = height;
@@ -1348,8 +1254,8 @@ std::vector<uint8_t> TBitmap::SaveToBytes() {
     BITMAPINFO info = Info24(width_, height_);
     info.bmiHeader.biHeight = height_;  // files are bottom-up
     {
-        ScreenDC screen;
-        if (!GetDIBits(screen, handle_, 0, height_, bytes.data() + headers, &info, DIB_RGB_COLORS))
+        TWindowDC screen(HWND_DESKTOP);
+        if (!GetDIBits(screen.Get(), handle_.Get(), 0, height_, bytes.data() + headers, &info, DIB_RGB_COLORS))
             OutOfResources();
     }
     info.bmiHeader.biSizeImage = static_cast<DWORD>(imageSize);
@@ -1383,42 +1289,39 @@ const TClassInfo TIcon::ClassInfo{"TIcon", &TGraphic::ClassInfo, VirtualCreate<T
 
 TIcon::TIcon() { TGraphic::SetTransparent(true); }
 
-TIcon::~TIcon() {
-    if (handle_) DestroyIcon(handle_);
-}
+TIcon::~TIcon() = default;
 
-void TIcon::Reset(HICON icon, std::vector<uint8_t> file) {
-    if (handle_) DestroyIcon(handle_);
-    handle_ = icon;
+void TIcon::Reset(TIconHandle icon, std::vector<uint8_t> file) {
+    handle_ = std::move(icon);
     file_ = std::move(file);
     width_ = height_ = 0;
     ICONINFO info{};
-    if (icon && GetIconInfo(icon, &info)) {
+    if (handle_ && GetIconInfo(handle_.Get(), &info)) {
+        // GetIconInfo makes copies of the icon's bitmaps for the caller.
+        const TGdiObject<HBITMAP> color(info.hbmColor), mask(info.hbmMask);
         BITMAP bm{};
         // The mask holds both AND and XOR halves when there is no colour part.
-        if (info.hbmColor && GetObjectA(info.hbmColor, sizeof(bm), &bm)) {
+        if (color && GetObjectA(color.Get(), sizeof(bm), &bm)) {
             width_ = bm.bmWidth;
             height_ = bm.bmHeight;
-        } else if (info.hbmMask && GetObjectA(info.hbmMask, sizeof(bm), &bm)) {
+        } else if (mask && GetObjectA(mask.Get(), sizeof(bm), &bm)) {
             width_ = bm.bmWidth;
             height_ = bm.bmHeight / 2;
         }
-        if (info.hbmColor) DeleteObject(info.hbmColor);
-        if (info.hbmMask) DeleteObject(info.hbmMask);
     }
     Changed();
 }
 
 void TIcon::Assign(TPersistent* source) {
     if (!source) {
-        Reset(nullptr, {});
+        Reset(TIconHandle(), {});
         return;
     }
     if (auto* icon = dynamic_cast<TIcon*>(source)) {
         if (icon == this) return;
-        HICON copy = icon->handle_ ? CopyIcon(icon->handle_) : nullptr;
+        TIconHandle copy(icon->handle_ ? CopyIcon(icon->handle_.Get()) : nullptr);
         if (icon->handle_ && !copy) OutOfResources();
-        Reset(copy, icon->file_);
+        Reset(std::move(copy), icon->file_);
         return;
     }
     TGraphic::Assign(source);
@@ -1427,11 +1330,10 @@ void TIcon::Assign(TPersistent* source) {
 void TIcon::SetWidth(int) { throw EInvalidGraphicOperation("Cannot change the size of an icon"); }
 void TIcon::SetHeight(int) { throw EInvalidGraphicOperation("Cannot change the size of an icon"); }
 
-void TIcon::SetHandle(HICON icon) { Reset(icon, {}); }
+void TIcon::SetHandle(HICON icon) { Reset(TIconHandle(icon), {}); }
 
 HICON TIcon::ReleaseHandle() {
-    HICON h = handle_;
-    handle_ = nullptr;
+    HICON h = handle_.Release();
     file_.clear();
     width_ = height_ = 0;
     return h;
@@ -1472,21 +1374,21 @@ void TIcon::LoadFromBytes(const uint8_t* data, size_t size) {
     if (best < 0) throw EInvalidGraphic("Icon image is not valid");
     const uint8_t* e = data + 6 + 16 * best;
     int w = e[0] ? e[0] : 256, h = e[1] ? e[1] : 256;
-    HICON icon = CreateIconFromResourceEx(const_cast<PBYTE>(data + Read32(e + 12)), Read32(e + 8), TRUE,
-                                          0x00030000, w, h, LR_DEFAULTCOLOR);
+    TIconHandle icon(CreateIconFromResourceEx(const_cast<PBYTE>(data + Read32(e + 12)), Read32(e + 8), TRUE,
+                                              0x00030000, w, h, LR_DEFAULTCOLOR));
     if (!icon) throw EInvalidGraphic("Icon image is not valid");
-    Reset(icon, std::vector<uint8_t>(data, data + size));
+    Reset(std::move(icon), std::vector<uint8_t>(data, data + size));
 }
 
 void TIcon::LoadFromResourceName(HINSTANCE instance, const AnsiString& name) {
-    HICON icon = static_cast<HICON>(LoadImageA(instance, name.c_str(), IMAGE_ICON, 0, 0, LR_DEFAULTSIZE));
+    TIconHandle icon(static_cast<HICON>(LoadImageA(instance, name.c_str(), IMAGE_ICON, 0, 0, LR_DEFAULTSIZE)));
     if (!icon) throw EResNotFound(Format("Resource %s not found", {name}));
-    Reset(icon, {});
+    Reset(std::move(icon), {});
 }
 
 void TIcon::Draw(TCanvas* canvas, const TRect& r) {
     if (!handle_) return;
-    DrawIconEx(canvas->Handle(), r.Left, r.Top, handle_, r.Width(), r.Height(), 0, nullptr, DI_NORMAL);
+    DrawIconEx(canvas->Handle(), r.Left, r.Top, handle_.Get(), r.Width(), r.Height(), 0, nullptr, DI_NORMAL);
 }
 
 // ===========================================================================
@@ -1513,11 +1415,10 @@ const TClassInfo TPicture::ClassInfo{"TPicture", &TPersistent::ClassInfo, Virtua
 
 TPicture::TPicture() = default;
 
-TPicture::~TPicture() { delete graphic_; }
+TPicture::~TPicture() = default;
 
-void TPicture::Replace(TGraphic* graphic) {
-    delete graphic_;
-    graphic_ = graphic;
+void TPicture::Replace(std::unique_ptr<TGraphic> graphic) {
+    graphic_ = std::move(graphic);
     if (graphic_) graphic_->OnChange = TNotifyEvent::Of<&TPicture::Changed>(this);
     Changed(this);
 }
@@ -1527,7 +1428,7 @@ void TPicture::Changed(TObject*) {
 }
 
 void TPicture::SetGraphic(TGraphic* value) {
-    if (value == graphic_) return;
+    if (value == graphic_.get()) return;
     if (!value) {
         Replace(nullptr);
         return;
@@ -1535,18 +1436,20 @@ void TPicture::SetGraphic(TGraphic* value) {
     TClass cls = value->ClassType();
     if (!cls->Create) throw EInvalidGraphic(Format("Cannot copy a %s", {AnsiString(cls->Name)}));
     std::unique_ptr<TObject> object(cls->Create(nullptr));
-    auto* copy = dynamic_cast<TGraphic*>(object.get());
-    if (!copy) throw EInvalidGraphic(Format("Cannot copy a %s", {AnsiString(cls->Name)}));
-    copy->Assign(value);
+    auto* graphic = dynamic_cast<TGraphic*>(object.get());
+    if (!graphic) throw EInvalidGraphic(Format("Cannot copy a %s", {AnsiString(cls->Name)}));
+    std::unique_ptr<TGraphic> copy(graphic);
     object.release();
-    Replace(copy);
+    copy->Assign(value);
+    Replace(std::move(copy));
 }
 
 TBitmap* TPicture::Bitmap() {
-    auto* bitmap = dynamic_cast<TBitmap*>(graphic_);
+    auto* bitmap = dynamic_cast<TBitmap*>(graphic_.get());
     if (!bitmap) {
-        bitmap = new TBitmap;
-        Replace(bitmap);
+        auto replacement = std::make_unique<TBitmap>();
+        bitmap = replacement.get();
+        Replace(std::move(replacement));
     }
     return bitmap;
 }
@@ -1555,7 +1458,7 @@ void TPicture::Assign(TPersistent* source) {
     if (!source) {
         SetGraphic(nullptr);
     } else if (auto* picture = dynamic_cast<TPicture*>(source)) {
-        if (picture != this) SetGraphic(picture->graphic_);
+        if (picture != this) SetGraphic(picture->graphic_.get());
     } else if (auto* graphic = dynamic_cast<TGraphic*>(source)) {
         SetGraphic(graphic);
     } else {
@@ -1565,7 +1468,7 @@ void TPicture::Assign(TPersistent* source) {
 
 void TPicture::AssignTo(TPersistent* dest) {
     if (auto* graphic = dynamic_cast<TGraphic*>(dest)) {
-        graphic->Assign(graphic_);
+        graphic->Assign(graphic_.get());
         return;
     }
     TPersistent::AssignTo(dest);
@@ -1577,7 +1480,7 @@ void TPicture::LoadFromFile(const AnsiString& fileName) {
         if (ext != format.Extension) continue;
         std::unique_ptr<TGraphic> graphic(format.Create());
         graphic->LoadFromFile(fileName);
-        Replace(graphic.release());
+        Replace(std::move(graphic));
         return;
     }
     throw EInvalidGraphic(Format("Unknown picture file extension (%s)", {ext}));
@@ -1613,7 +1516,7 @@ void TPicture::LoadFromBytes(const uint8_t* data, size_t size) {
     } else {
         throw EInvalidGraphic("Unknown picture format");
     }
-    Replace(graphic.release());
+    Replace(std::move(graphic));
 }
 
 void TPicture::DefineProperties(TFiler* filer) {

@@ -10,9 +10,11 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <vector>
 
 #include "vcl/Classes.h"
+#include "vcl/HandleOwners.h"
 
 class TStream;
 
@@ -208,7 +210,7 @@ private:
     TFontCharset charset_ = DEFAULT_CHARSET;
     TFontPitch pitch_ = fpDefault;
     int pixelsPerInch_;
-    HFONT handle_ = nullptr;
+    TGdiObject<HFONT> handle_;
 
     static void Publish(TClassInfo& info);
 };
@@ -250,7 +252,7 @@ private:
     int width_ = 1;
     TPenStyle style_ = psSolid;
     TPenMode mode_ = pmCopy;
-    HPEN handle_ = nullptr;
+    TGdiObject<HPEN> handle_;
 
     static void Publish(TClassInfo& info);
 };
@@ -284,13 +286,11 @@ protected:
     void Changed() override;
 
 private:
-    void FreeHandle();
-
     TColor color_ = clWhite;
     TBrushStyle style_ = bsSolid;
     TBitmap* bitmap_ = nullptr;
-    HBRUSH handle_ = nullptr;
-    bool ownsHandle_ = false;
+    HBRUSH handle_ = nullptr;  // owned_'s, or a stock brush
+    TGdiObject<HBRUSH> owned_;
 
     static void Publish(TClassInfo& info);
 };
@@ -334,11 +334,11 @@ public:
     void SetHandle(HDC dc);
     bool HandleAllocated() const { return dc_ != nullptr; }
 
-    TFont* Font() const { return font_; }
+    TFont* Font() const { return font_.get(); }
     void SetFont(TFont* value) { font_->Assign(value); }
-    TPen* Pen() const { return pen_; }
+    TPen* Pen() const { return pen_.get(); }
     void SetPen(TPen* value) { pen_->Assign(value); }
-    TBrush* Brush() const { return brush_; }
+    TBrush* Brush() const { return brush_.get(); }
     void SetBrush(TBrush* value) { brush_->Assign(value); }
     TCopyMode CopyMode() const { return copyMode_; }
     void SetCopyMode(TCopyMode value) { copyMode_ = value; }
@@ -417,13 +417,13 @@ private:
 
     HDC dc_ = nullptr;
     unsigned state_ = 0;
+    std::unique_ptr<TFont> font_;
+    std::unique_ptr<TPen> pen_;
+    std::unique_ptr<TBrush> brush_;
     // The DC's own objects, put back when the canvas lets the DC go.
-    HGDIOBJ originalFont_ = nullptr;
-    HGDIOBJ originalPen_ = nullptr;
-    HGDIOBJ originalBrush_ = nullptr;
-    TFont* font_;
-    TPen* pen_;
-    TBrush* brush_;
+    TSelectedObject fontSelection_;
+    TSelectedObject penSelection_;
+    TSelectedObject brushSelection_;
     TCopyMode copyMode_ = cmSrcCopy;
     CRITICAL_SECTION lock_;
     int lockCount_ = 0;
@@ -501,7 +501,7 @@ public:
 
     void Assign(TPersistent* source) override;
 
-    bool Empty() const override { return handle_ == nullptr; }
+    bool Empty() const override { return !handle_; }
     int Width() const override { return width_; }
     int Height() const override { return height_; }
     void SetWidth(int value) override { SetSize(value, height_); }
@@ -570,14 +570,14 @@ private:
     void ReadData(TStream* stream);
     void WriteData(TStream* stream);
 
-    HBITMAP handle_ = nullptr;
+    TGdiObject<HBITMAP> handle_;
     uint8_t* bits_ = nullptr;  // DIB sections only
     int width_ = 0;
     int height_ = 0;
     bool monochrome_ = false;
     TTransparentMode transparentMode_ = tmAuto;
     TColor transparentColor_ = clDefault;
-    TBitmapCanvas* canvas_ = nullptr;
+    std::unique_ptr<TBitmapCanvas> canvas_;
 };
 
 // Transparent blit of a block of a bitmap: draws source (its block src,
@@ -596,7 +596,7 @@ public:
 
     void Assign(TPersistent* source) override;
 
-    bool Empty() const override { return handle_ == nullptr; }
+    bool Empty() const override { return !handle_; }
     int Width() const override { return width_; }
     int Height() const override { return height_; }
     // An icon's size comes from its image.
@@ -604,7 +604,7 @@ public:
     void SetHeight(int) override;
     void SetTransparent(bool) override {}
 
-    HICON Handle() const { return handle_; }
+    HICON Handle() const { return handle_.Get(); }
     // Takes ownership of icon.
     void SetHandle(HICON icon);
     HICON ReleaseHandle();
@@ -617,9 +617,9 @@ public:
     void Draw(TCanvas* canvas, const TRect& r) override;
 
 private:
-    void Reset(HICON icon, std::vector<uint8_t> file);
+    void Reset(TIconHandle icon, std::vector<uint8_t> file);
 
-    HICON handle_ = nullptr;
+    TIconHandle handle_;
     int width_ = 0;
     int height_ = 0;
     std::vector<uint8_t> file_;  // the .ico bytes it came from, for saving
@@ -638,7 +638,7 @@ public:
 
     void Assign(TPersistent* source) override;
 
-    TGraphic* Graphic() const { return graphic_; }
+    TGraphic* Graphic() const { return graphic_.get(); }
     // Stores a copy of value (null empties the picture).
     void SetGraphic(TGraphic* value);
     // The graphic as a bitmap: any other graphic is replaced by an empty
@@ -664,11 +664,11 @@ protected:
     virtual void Changed(TObject* sender);
 
 private:
-    void Replace(TGraphic* graphic);
+    void Replace(std::unique_ptr<TGraphic> graphic);
     void ReadData(TStream* stream);
     void WriteData(TStream* stream);
 
-    TGraphic* graphic_ = nullptr;
+    std::unique_ptr<TGraphic> graphic_;
 };
 
 // The screen's vertical pixels per inch.

@@ -1,6 +1,8 @@
 // Hidden windows with closure window procedures (see HiddenWindow.h).
 #include "vcl/HiddenWindow.h"
 
+#include <memory>
+
 #include "vcl/Boundary.h"
 #include "vcl/SysUtils.h"
 
@@ -54,19 +56,14 @@ void registerClassOnce() {
 
 HWND AllocateHWnd(TWndMethod method) {
     registerClassOnce();
+    auto record = std::make_unique<WindowRecord>(WindowRecord{method});
     // A plain hidden top-level window rather than a message-only one, so
     // that broadcasts such as WM_QUERYENDSESSION reach it as well.
     HWND wnd = CreateWindowExA(WS_EX_TOOLWINDOW, kClassName, "", WS_POPUP, 0, 0, 0, 0, nullptr,
                                nullptr, GetModuleHandleA(nullptr), nullptr);
     if (!wnd) throw EOutOfResources("Error creating window");
-    WindowRecord* record;
-    try {
-        record = new WindowRecord{method};
-    } catch (...) {
-        DestroyWindow(wnd);
-        throw;
-    }
-    SetWindowLongPtrA(wnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(record));
+    // From here on the window owns the record.
+    SetWindowLongPtrA(wnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(record.release()));
     return wnd;
 }
 

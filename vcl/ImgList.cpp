@@ -27,16 +27,14 @@ void TImageList::Publish(TClassInfo& info) {
 
 TImageList::TImageList(TComponent* AOwner) : TComponent(AOwner), handle_(CreateList(width_, height_)) {}
 
-TImageList::~TImageList() { ImageList_Destroy(handle_); }
+TImageList::~TImageList() = default;
 
-int TImageList::Count() const { return ImageList_GetImageCount(handle_); }
+int TImageList::Count() const { return ImageList_GetImageCount(handle_.Get()); }
 
 void TImageList::SetSize(int width, int height) {
     if (width <= 0 || height <= 0) throw EInvalidOperation("Invalid image size");
     if (width == width_ && height == height_) return;
-    HIMAGELIST list = CreateList(width, height);
-    ImageList_Destroy(handle_);
-    handle_ = list;
+    handle_.Reset(CreateList(width, height));
     width_ = width;
     height_ = height;
     Changed();
@@ -48,7 +46,7 @@ void TImageList::Changed() {
 
 int TImageList::Add(TBitmap* image, TBitmap* mask) {
     if (!image || image->Empty()) throw EInvalidOperation("Invalid image");
-    int first = ImageList_Add(handle_, image->Handle(), mask && !mask->Empty() ? mask->Handle() : nullptr);
+    int first = ImageList_Add(handle_.Get(), image->Handle(), mask && !mask->Empty() ? mask->Handle() : nullptr);
     if (first < 0) throw EInvalidOperation("Failed to add image to the image list");
     Changed();
     return first;
@@ -60,7 +58,7 @@ int TImageList::AddMasked(TBitmap* image, TColor maskColor) {
     // it a copy.
     TBitmap copy;
     copy.Assign(image);
-    int first = ImageList_AddMasked(handle_, copy.Handle(), static_cast<COLORREF>(ColorToRGB(maskColor)));
+    int first = ImageList_AddMasked(handle_.Get(), copy.Handle(), static_cast<COLORREF>(ColorToRGB(maskColor)));
     if (first < 0) throw EInvalidOperation("Failed to add image to the image list");
     Changed();
     return first;
@@ -68,19 +66,19 @@ int TImageList::AddMasked(TBitmap* image, TColor maskColor) {
 
 void TImageList::Delete(int index) {
     if (index < 0 || index >= Count()) throw EInvalidOperation("List index out of bounds");
-    ImageList_Remove(handle_, index);
+    ImageList_Remove(handle_.Get(), index);
     Changed();
 }
 
 void TImageList::Clear() {
-    ImageList_Remove(handle_, -1);
+    ImageList_Remove(handle_.Get(), -1);
     Changed();
 }
 
 void TImageList::Draw(TCanvas* canvas, int x, int y, int index, bool enabled) {
     if (index < 0 || index >= Count()) return;
     UINT style = enabled ? ILD_NORMAL : ILD_BLEND50;
-    ImageList_DrawEx(handle_, index, canvas->Handle(), x, y, 0, 0, CLR_NONE,
+    ImageList_DrawEx(handle_.Get(), index, canvas->Handle(), x, y, 0, 0, CLR_NONE,
                      enabled ? CLR_DEFAULT : static_cast<COLORREF>(ColorToRGB(clBtnHighlight)), style);
 }
 

@@ -5,6 +5,7 @@
 
 #include "vcl/Classes.h"
 #include "vcl/Graphics.h"
+#include "vcl/HandleOwners.h"
 
 #include <commctrl.h>
 
@@ -40,7 +41,7 @@ public:
     // of its canvas).
     void GetBitmap(int index, TBitmap* bitmap);
 
-    HIMAGELIST Handle() const { return handle_; }
+    HIMAGELIST Handle() const { return handle_.Get(); }
     TNotifyEvent OnChange;
 
 private:
@@ -50,5 +51,5 @@ private:
 
     int width_ = 16;
     int height_ = 16;
-    HIMAGELIST handle_ = nullptr;
+    TImageListHandle handle_;
 };

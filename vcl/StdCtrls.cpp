@@ -295,8 +295,8 @@ void TLabel::Publish(TClassInfo& info) {
 TCustomListControl::TCustomListControl(TComponent* AOwner, const TListMessages& Messages)
     : TWinControl(AOwner),
       messages_(Messages),
-      items_(new TWindowItems(this, Messages, itemIndex_, sorted_)),
-      canvas_(new TControlCanvas) {
+      items_(std::make_unique<TWindowItems>(this, Messages, itemIndex_, sorted_)),
+      canvas_(std::make_unique<TControlCanvas>()) {
     canvas_->SetControl(this);
     SetTabStop(true);
     SetColor(clWindow);
@@ -305,15 +305,13 @@ TCustomListControl::TCustomListControl(TComponent* AOwner, const TListMessages& 
 
 TCustomListControl::~TCustomListControl() {
     DestroyHandle();
-    delete canvas_;
-    delete items_;
 }
 
 void TCustomListControl::CreateWnd() {
     TWinControl::CreateWnd();
     HWND wnd = Handle();
     if (IsOwnerDraw()) SendMessageA(wnd, messages_.SetItemHeight, 0, itemHeight_);
-    static_cast<TWindowItems*>(items_)->FillWindow();
+    static_cast<TWindowItems*>(items_.get())->FillWindow();
     SendMessageA(wnd, messages_.SetCurSel, static_cast<WPARAM>(itemIndex_), 0);
 }
 
@@ -337,7 +335,7 @@ void TCustomListControl::SetItemIndex(int Value) {
 void TCustomListControl::SetSorted(bool Value) {
     if (sorted_ == Value) return;
     sorted_ = Value;
-    if (Value) static_cast<TWindowItems*>(items_)->Sort();
+    if (Value) static_cast<TWindowItems*>(items_.get())->Sort();
 }
 
 int TCustomListControl::ItemHeight() const {
@@ -366,7 +364,7 @@ void TCustomListControl::DrawItem(int Index, const TRect& Rect, TOwnerDrawState 
 void TCustomListControl::CNDrawItem(TMessage& Message) {
     const auto& dis = *reinterpret_cast<DRAWITEMSTRUCT*>(Message.LParam);
     TOwnerDrawState state = drawState(dis.itemState);
-    TControlCanvas::TLend lend(canvas_, dis.hDC);
+    TControlCanvas::TLend lend(canvas_.get(), dis.hDC);
     canvas_->SetFont(Font());
     canvas_->SetBrush(Brush());
     int index = static_cast<int>(dis.itemID);

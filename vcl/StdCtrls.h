@@ -10,6 +10,8 @@
 
 #include <windows.h>
 
+#include <memory>
+
 #include "vcl/Controls.h"
 
 // ---------------------------------------------------------------------------
@@ -83,7 +85,7 @@ public:
     TClass ClassType() const override { return &ClassInfo; }
     ~TCustomListControl() override;
 
-    TStrings* Items() const { return items_; }
+    TStrings* Items() const { return items_.get(); }
     void SetItems(TStrings* Value) { items_->Assign(Value); }
     // The selected item, -1 for none. Setting it raises no event.
     int ItemIndex() const;
@@ -99,7 +101,7 @@ public:
     void SetItemHeight(int Value);
     virtual bool IsOwnerDraw() const = 0;
 
-    TControlCanvas* Canvas() const { return canvas_; }
+    TControlCanvas* Canvas() const { return canvas_.get(); }
     TDrawItemEvent OnDrawItem;
 
     void Dispatch(TMessage& Message) override;
@@ -116,8 +118,8 @@ private:
     void CNDrawItem(TMessage& Message);
 
     const TListMessages& messages_;
-    TStrings* items_;
-    TControlCanvas* canvas_;
+    std::unique_ptr<TStrings> items_;
+    std::unique_ptr<TControlCanvas> canvas_;
     int itemIndex_ = -1;  // while there is no window
     int itemHeight_ = 16;
     bool sorted_ = false;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "crashreport/ExceptionLog.h"
+#include "vcl/HandleOwners.h"
 
 namespace {
 
@@ -59,7 +60,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: lookup_bench [module] [addresses]\n");
         return 2;
     }
-    HMODULE module = LoadLibraryExA(moduleName.c_str(), nullptr, DONT_RESOLVE_DLL_REFERENCES);
+    // Freed last, after the modules list that describes it.
+    const TLibraryHandle library(LoadLibraryExA(moduleName.c_str(), nullptr, DONT_RESOLVE_DLL_REFERENCES));
+    const HMODULE module = library.Get();
     if (module == nullptr) {
         std::fprintf(stderr, "lookup_bench: cannot map %s (error %lu)\n", moduleName.c_str(), GetLastError());
         return 1;
@@ -127,6 +130,5 @@ int main(int argc, char** argv) {
     row("with a source line", withLine);
     row("outside every unit", withoutLine);
     FreeTavrinModulesList();
-    FreeLibrary(module);
     return 0;
 }

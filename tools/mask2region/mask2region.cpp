@@ -13,6 +13,7 @@
 #include "controls/eputils.h"
 #include "vcl/Classes.h"
 #include "vcl/Graphics.h"
+#include "vcl/HandleOwners.h"
 
 int main(int argc, char** argv) {
     if (argc != 3) {
@@ -23,12 +24,12 @@ int main(int argc, char** argv) {
         TBitmap mask;
         mask.LoadFromFile(argv[1]);
         std::vector<uint8_t> data;
-        HRGN region = nullptr;
+        TGdiObject<HRGN> region;
         if (CreateRgnFromBmp(&mask, data) > 0)
-            region = ExtCreateRegion(nullptr, static_cast<DWORD>(data.size()), reinterpret_cast<const RGNDATA*>(data.data()));
+            region.Reset(ExtCreateRegion(nullptr, static_cast<DWORD>(data.size()),
+                                         reinterpret_cast<const RGNDATA*>(data.data())));
         TFileStream out(argv[2], fmCreate);
-        WriteRegionData(&out, region);
-        if (region) DeleteObject(region);
+        WriteRegionData(&out, region.Get());
     } catch (const Exception& e) {
         std::fprintf(stderr, "mask2region: %s: %s\n", argv[1], e.Message.c_str());
         return 1;
