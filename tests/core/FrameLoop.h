@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/Urttunerworkspace.h"
+#include "core/TunerWorkspace.h"
 
 // Analyses every frame that the samples held allow, calling onFrame after
 // each. The loop ends when the ring holds N samples or fewer, and each frame

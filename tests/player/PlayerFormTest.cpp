@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "WinMMRecorder.h"
-#include "player/MidiGen.h"
-#include "player/ToneGen.h"
+#include "player/MidiNotePlayer.h"
+#include "player/ToneGenerator.h"
 #include "vcl/FormStreams.h"
 #include "vcl/SysUtils.h"
 

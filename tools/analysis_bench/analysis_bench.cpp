@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "core/Urttunerworkspace.h"
+#include "core/TunerWorkspace.h"
 
 namespace {
 

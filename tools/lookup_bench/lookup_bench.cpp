@@ -15,7 +15,7 @@
 #include <cstring>
 #include <vector>
 
-#include "crashreport/ExceptionLog.h"
+#include "crashreport/ExceptionLogModules.h"
 #include "vcl/HandleOwners.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "controls/eputils.h"
+#include "controls/BitmapHelpers.h"
 #include "vcl/Classes.h"
 #include "vcl/Graphics.h"
 #include "vcl/HandleOwners.h"

@@ -11,8 +11,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/Urttunerworkspace.h"
-#include "tools/pitchscan/Wavfile.h"
+#include "core/TunerWorkspace.h"
+#include "tools/pitchscan/WaveFile.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "crashreport/ExceptionLog.h"
+#include "crashreport/ExceptionLogModules.h"
 
 namespace {
 

@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "crashreport/ECore.h"
-#include "crashreport/EZLib.h"
-#include "crashreport/ExceptionLog.h"
+#include "crashreport/ReporterOptions.h"
+#include "crashreport/Compression.h"
+#include "crashreport/ExceptionLogModules.h"
 #include "tools/reporterdata/DebugTables.h"
 
 namespace {

@@ -1,0 +1,120 @@
+// Window skinning. TepRegionForm, dropped on a form, makes it a
+// skinned, region-shaped, borderless and draggable window:
+//  - the window region comes from the binary form-stream property "Region"
+//    (an int32 byte count, then a Win32 region data block), built at design
+//    time from the black pixels of Mask; at run time no mask is scanned;
+//  - the skin Picture is painted over the form, or, without one, a plain
+//    face inside the region with an optional title band and bevel;
+//  - the owner form's window procedure is hooked to swallow background
+//    erasing (the skin covers it) and to repaint the title on activation;
+//  - dragging the component moves the form.
+// A region handed to the window with SetWindowRgn belongs to the window.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+
+#include "vcl/Controls.h"
+#include "vcl/Graphics.h"
+
+// The region of a mask's NON-WHITE pixels (the convention of the region-
+// shaped controls): the full rectangle of the mask less, column by column,
+// every vertical run of pure white pixels. Null for an empty mask; the
+// caller owns the region.
+HRGN CreateRgnFromNonWhite(TBitmap* Mask);
+
+class TRegionHook;
+
+// One region handle and the control it belongs to.
+class TepRegionType : public TPersistent {
+public:
+    static const TClassInfo ClassInfo;
+    TClass ClassType() const override { return &ClassInfo; }
+    explicit TepRegionType(TControl* AControl) : Control(AControl) {}
+
+    HRGN RegionHandle = nullptr;
+    TControl* Control;
+};
+
+class TepRegionForm : public TGraphicControl {
+public:
+    static const TClassInfo ClassInfo;
+    TClass ClassType() const override { return &ClassInfo; }
+
+    // AOwner must be a windowed control (EInvalidCast otherwise); unless
+    // designing, its window procedure is hooked.
+    explicit TepRegionForm(TComponent* AOwner);
+    ~TepRegionForm() override;
+
+    bool Draggable = true;
+    TBitmap* Mask() const { return mask_; }
+    // Copies Value and, from its black pixels, gives the owner a region and
+    // the mask's client size.
+    void SetMask(TBitmap* Value);
+    TPicture* Picture() const { return picture_; }
+    // Copies Value; a picture switches the title and the bevel off.
+    void SetPicture(TPicture* Value);
+    bool ShowTitle() const { return showTitle_; }
+    void SetShowTitle(bool Value);
+    bool ShowBevel() const { return showBevel_; }
+    void SetShowBevel(bool Value);
+    int TitleHeight = 17;
+
+    // Makes the window region and the four drawing regions from Count bytes
+    // of region data. A block whose rectangles hold no pixel changes nothing.
+    void NewRegion(int Count, const void* Data);
+    TepRegionType* WindowRegion() const { return windowRegion_; }
+    HRGN FrameRegion() const { return frameRegion_; }
+    HRGN HighlightRegion() const { return highlightRegion_; }
+    HRGN ShadowRegion() const { return shadowRegion_; }
+    HRGN ClientRegion() const { return clientRegion_; }
+
+    // Only forms take the component: anything else raises "Drop the
+    // RegionForm on a FORM!". A form becomes borderless and unscaled.
+    void SetParent(TWinControl* AParent) override;
+
+    // The drag in progress.
+    bool Dragging = false;
+    int DragX = 0;
+    int DragY = 0;
+
+    // The owner window's previous procedure and the hook in its place.
+    WNDPROC OldWindowProc = nullptr;
+    WNDPROC HookProc = nullptr;
+
+protected:
+    void DefineProperties(TFiler* Filer) override;
+    void Paint() override;
+    void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+    void MouseMove(TShiftState Shift, int X, int Y) override;
+    void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+    // The "Region" value: validated before use; a bad or empty block leaves
+    // the form without a region.
+    virtual void ReadData(TStream* Stream);
+    virtual void WriteData(TStream* Stream);
+    // The owner window's procedure while hooked.
+    void WndProc1(TMessage& Message);
+
+private:
+    friend class TRegionHook;
+    static void Publish(TClassInfo& info);
+    TWinControl* OwnerControl() const;
+    // Ends the hook: the window's procedure is restored when the hook is on
+    // top of its chain; otherwise the hook stays as a plain pass-through.
+    void Unhook();
+    void DeleteDrawingRegions();
+
+    TBitmap* mask_;
+    TPicture* picture_;
+    bool showTitle_ = true;
+    bool showBevel_ = false;
+    TepRegionType* windowRegion_;
+    bool regionHanded_ = false;  // the window owns windowRegion_'s handle
+    HRGN frameRegion_ = nullptr;
+    HRGN highlightRegion_ = nullptr;
+    HRGN shadowRegion_ = nullptr;
+    HRGN clientRegion_ = nullptr;
+    HWND hookedWindow_ = nullptr;
+    TRegionHook* hook_ = nullptr;
+};

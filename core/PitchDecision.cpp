@@ -1,0 +1,146 @@
+#include "core/PitchDecision.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+CSpectrumQualifier::CSpectrumQualifier(int n, double secondsPerFrame)
+    : n_(n),
+      secondsPerFrame_(secondsPerFrame),
+      analysis_(n),
+      harmonicProduct_(n, 3),
+      product_(n),
+      normalized_(n) {}
+
+void CSpectrumQualifier::setSmoothing(int n) {
+    if (n > 0)
+        smoothing_ = n;
+}
+
+void CSpectrumQualifier::clearResults() {
+    for (TSpectrumPeak& r : results_)
+        r = TSpectrumPeak();
+}
+
+void CSpectrumQualifier::qualify(const float* spectrum, const float* /*frame*/, double seconds) {
+    minFrequency_ = MinFrequency;
+    maxFrequency_ = MaxFrequency;
+    std::fill(product_.begin(), product_.end(), 0.0f);
+    clearResults();
+
+    // Only the band counts: magnitudes outside it are taken as zero.
+    int inBand = 0;
+    float minimum = 1e10f, maximum = -1e10f;
+    double sum = 0;
+    for (int i = 0; i < n_; ++i) {
+        const float f = static_cast<float>(i / seconds);
+        const bool inside = f >= minFrequency_ && f <= maxFrequency_;
+        const float magnitude = inside ? spectrum[i] : 0.0f;
+        inBand += inside;
+        minimum = std::min(minimum, magnitude);
+        maximum = std::max(maximum, magnitude);
+        sum += magnitude;
+        analysis_.peaks[i] = {i, f, magnitude, 0.0f};
+    }
+    analysis_.minimum = minimum;
+    analysis_.maximum = maximum;
+    analysis_.mean = static_cast<float>(sum / (inBand + 1e-10));
+    for (int i = 0; i < n_; ++i) {
+        TSpectrumPeak& p = analysis_.peaks[i];
+        p.normalizedMagnitude = static_cast<float>(p.magnitude / (maximum + 1e-10));
+        normalized_[i] = p.normalizedMagnitude;
+    }
+
+    silent_ = maximum < SilenceThreshold;
+    if (silent_)
+        return;
+
+    harmonicProduct_.computeProduct(normalized_.data(), product_.data(), false);
+    int candidates[CandidateCount];
+    findCandidates(candidates);
+    // Without any positive product there is no bin to report.
+    if (candidates[0] < 0)
+        return;
+    results_[0] = analysis_.peaks[chooseFundamental(candidates)];
+}
+
+// The six largest distinct positive products, largest first, each at its
+// lowest bin; -1 where there are fewer.
+void CSpectrumQualifier::findCandidates(int* bins) const {
+    float below = INFINITY;
+    for (int c = 0; c < CandidateCount; ++c) {
+        int best = -1;
+        float bestValue = 0;
+        for (int i = 0; i < n_; ++i) {
+            const float v = product_[i];
+            if (v > 0 && v < below && v > bestValue) {
+                best = i;
+                bestValue = v;
+            }
+        }
+        bins[c] = best;
+        if (best >= 0)
+            below = bestValue;
+    }
+}
+
+// The strongest product peak, unless a strong peak at about half its bin
+// shows it to be the octave, or two strong peaks in a small-integer ratio
+// p/q show both to be harmonics of the strongest bin divided by p.
+int CSpectrumQualifier::chooseFundamental(const int* bins) const {
+    const int b0 = bins[0];
+    for (int c = 1; c < CandidateCount; ++c) {
+        const int bc = bins[c];
+        if (bc < 0)
+            continue;
+        const float r = static_cast<float>(b0) / bc;
+        if (bc < b0 && std::fabs(r - 2.0) < 0.03)
+            return bc;
+    }
+    for (int c = 1; c < CandidateCount; ++c) {
+        const int bc = bins[c];
+        if (bc < 0)
+            continue;
+        const float r = static_cast<float>(b0) / bc;
+        if (std::fabs(r - 1.0) > 0.03) {
+            int p, q;
+            approximateFraction(r, p, q, 2);
+            if (p > 1 && p <= 5 && q > 1 && q <= 5)
+                return b0 / p;
+        }
+    }
+    return b0;
+}
+
+int approximateFraction(double x, int& numerator, int& denominator, int digits) {
+    numerator = denominator = 0;
+    if (!std::isfinite(x) || std::fabs(x) > INT_MAX)
+        return 0;
+    if (std::abs(digits) > 18)
+        digits = 17;
+    // Extended precision, so that 17 digits can be reached at all.
+    const long double tolerance = std::pow(10.0L, -std::abs(digits));
+    const long double target = x;
+    long double a = std::floor(target), p = a, q = 1;
+    if (target != a) {
+        long double previousP = 1, previousQ = 0, y = target;
+        do {
+            const long double remainder = y - a;
+            if (remainder == 0)
+                break;  // the fraction is exact
+            y = 1 / remainder;
+            a = std::floor(y);
+            const long double nextP = a * p + previousP, nextQ = a * q + previousQ;
+            // Stop at the last convergent whose terms fit the outputs.
+            if (std::fabs(nextP) > INT_MAX || nextQ > INT_MAX)
+                break;
+            previousP = p;
+            p = nextP;
+            previousQ = q;
+            q = nextQ;
+        } while (std::fabs(target - p / q) >= tolerance);
+    }
+    numerator = static_cast<int>(p);
+    denominator = static_cast<int>(q);
+    return denominator;
+}

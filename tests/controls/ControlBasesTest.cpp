@@ -1,0 +1,326 @@
+// The paint model of the effect control bases, XPaint, and the button
+// bases: glyph cell per state, hot and pressed tracking, clicks, sounds.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "controls/ControlBases.h"
+#include "ControlFormFixture.h"
+#include "PixelPictures.h"
+#include "tests/support/Input.h"
+#include "vcl/Forms.h"
+
+using namespace pixels;
+
+namespace {
+
+// A graphic base whose face is a mark at (1, 1) and, when asked, effects:
+// everything painted so far halved, then a red pixel at (2, 2) after them.
+class TFace : public TEffectGControl {
+public:
+    using TEffectGControl::TEffectGControl;
+    bool Effects = false;
+    int Paints = 0;
+    bool OpaqueWhilePainting = false;
+
+protected:
+    void PaintFace() override {
+        ++Paints;
+        OpaqueWhilePainting = ControlStyle().Contains(csOpaque);
+        FaceBitmap->Canvas()->SetPixels(1, 1, clWhite);
+        if (!Effects) return;
+        PaintEf();
+        FaceBitmap->Canvas()->SetPixels(2, 2, clRed);
+    }
+    void PaintEffects() override { EffectBitmap->AddMiddleColor(clBlack); }
+};
+
+class TWindowedFace : public TEffectCControl {
+public:
+    using TEffectCControl::TEffectCControl;
+};
+
+// Buttons that draw their glyph at (0, 0).
+template <typename Base>
+class TTestButton : public Base {
+public:
+    using Base::Base;
+    int Clicks = 0;
+    int MouseUps = 0;
+    void Clicked(TObject*) { ++Clicks; }
+    void MouseUpSeen(TObject*, TMouseButton, TShiftState, int, int) { ++MouseUps; }
+    void Wire() {
+        this->OnClick = TNotifyEvent::template Of<&TTestButton::Clicked>(this);
+        this->OnMouseUp = TMouseEvent::template Of<&TTestButton::MouseUpSeen>(this);
+    }
+
+protected:
+    void PaintFace() override { this->DrawButtonGlyph(); }
+};
+using TGButton = TTestButton<TButtonGControl>;
+using TGTButton = TTestButton<TButtonGTControl>;
+using TCButton = TTestButton<TButtonCControl>;
+
+// A strip of four 3 x 3 cells in red, lime, blue and yellow, each with a
+// magenta bottom-left pixel (the key of its cell).
+void PaintStrip(TBitmap& strip, int cells) {
+    const char colours[] = "RLBY";
+    std::vector<std::string> rows(3);
+    for (int c = 0; c < cells; ++c) {
+        rows[0] += std::string(3, colours[c]);
+        rows[1] += std::string(3, colours[c]);
+        rows[2] += "M" + std::string(2, colours[c]);
+    }
+    Paint(strip, rows, {{'R', clRed}, {'L', clLime}, {'B', clBlue}, {'Y', clYellow}, {'M', clFuchsia}});
+}
+
+// Records what the wave players hand to the system.
+std::vector<UINT> playedFlags;
+BOOL WINAPI RecordPlay(LPCSTR sound, UINT flags) {
+    if (sound) playedFlags.push_back(flags);
+    return TRUE;
+}
+
+class ControlBasesTest : public TFormFixture {
+protected:
+    ControlBasesTest() : TFormFixture(300, 200, 200, 120, static_cast<TColor>(0x00AA00)) {}
+    void SetUp() override {
+        TFormFixture::SetUp();
+        oldPlay = SndPlaySoundProc;
+        SndPlaySoundProc = RecordPlay;
+        playedFlags.clear();
+    }
+    void TearDown() override {
+        TFormFixture::TearDown();
+        SndPlaySoundProc = oldPlay;
+    }
+
+    TSndPlaySoundProc oldPlay = nullptr;
+};
+
+}  // namespace
+
+TEST_F(ControlBasesTest, TransparentFaceShowsParentAndSiblingsBelowOnly) {
+    auto* below = Place<TFace>(0, 0, 30, 30);
+    below->SetColor(clBlue);
+    auto* face = Place<TFace>(20, 20, 30, 30);
+    face->SetTransparent(true);
+    auto* above = Place<TFace>(40, 20, 30, 30);
+    above->SetColor(clRed);
+
+    auto painted = PaintOf(face, clWhite);
+    TCanvas* c = painted->Canvas();
+    EXPECT_EQ(c->Pixels(5, 5), clBlue) << "the sibling below shows through";
+    EXPECT_EQ(c->Pixels(15, 15), static_cast<TColor>(0x00AA00)) << "then the parent";
+    EXPECT_EQ(c->Pixels(25, 5), static_cast<TColor>(0x00AA00)) << "never a sibling above";
+    EXPECT_EQ(c->Pixels(1, 1), clWhite) << "the face is drawn over the background";
+
+    face->SetTransparent(false);
+    face->SetColor(clYellow);
+    painted = PaintOf(face, clWhite);
+    EXPECT_EQ(painted->Canvas()->Pixels(5, 5), clYellow);
+}
+
+TEST_F(ControlBasesTest, EffectsWorkOnWhatWasPaintedBeforeThem) {
+    auto* face = Place<TFace>(10, 10, 6, 6);
+    face->SetColor(static_cast<TColor>(0x8040C8));
+    face->Effects = true;
+    auto painted = PaintOf(face, clWhite);
+    TCanvas* c = painted->Canvas();
+    EXPECT_EQ(c->Pixels(4, 4), static_cast<TColor>(0x402064)) << "the background, halved";
+    EXPECT_EQ(c->Pixels(1, 1), static_cast<TColor>(0x7F7F7F)) << "the face drawn before the effects, halved";
+    EXPECT_EQ(c->Pixels(2, 2), clRed) << "drawn after the effects";
+    EXPECT_EQ(face->FaceBitmap, nullptr) << "nothing kept between paints";
+    EXPECT_EQ(face->EffectBitmap, nullptr);
+}
+
+TEST_F(ControlBasesTest, OpaqueStyleFollowsTransparencyAndXPaintPaintsAtOnce) {
+    auto* face = Place<TFace>(10, 10, 20, 20);
+    EXPECT_TRUE(face->ControlStyle().Contains(csOpaque));
+    face->SetTransparent(true);
+    EXPECT_FALSE(face->ControlStyle().Contains(csOpaque));
+    Show();
+
+    const int before = face->Paints;
+    face->XPaint();
+    EXPECT_EQ(face->Paints, before + 1) << "painted straight away, no message loop needed";
+    EXPECT_TRUE(face->OpaqueWhilePainting);
+    EXPECT_FALSE(face->ControlStyle().Contains(csOpaque)) << "the style is restored";
+
+    // A transparent control repaints when it moves: its background changed.
+    const int moved = face->Paints;
+    face->SetLeft(40);
+    EXPECT_GT(face->Paints, moved);
+
+    face->SetTransparent(false);
+    EXPECT_TRUE(face->ControlStyle().Contains(csOpaque));
+
+    auto* windowed = Place<TWindowedFace>(100, 10, 20, 20);
+    windowed->SetTransparent(true);
+    EXPECT_TRUE(windowed->ControlStyle().Contains(csOpaque)) << "a windowed base stays opaque";
+    TBitmap target;
+    target.SetSize(4, 4);
+    EXPECT_NE(SendMessageA(windowed->Handle(), WM_ERASEBKGND,
+                           reinterpret_cast<WPARAM>(target.Canvas()->Handle()), 0), 0);
+    EXPECT_EQ(target.Canvas()->Pixels(1, 1), clWhite) << "the background is never erased";
+}
+
+TEST_F(ControlBasesTest, GlyphCellFollowsTheButtonState) {
+    const struct {
+        int cells;
+        bool enabled, hot, pressed;
+        TColor expected;
+    } cases[] = {
+        {4, true, false, false, clRed},     {4, true, true, false, clLime},  {4, true, true, true, clBlue},
+        {4, false, false, false, clYellow}, {3, true, true, true, clLime},   {2, true, true, false, clRed},
+        {2, false, false, false, clLime},   {1, true, true, true, clRed},    {1, false, false, false, clRed},
+    };
+    for (const auto& c : cases) {
+        TBitmap strip;
+        PaintStrip(strip, c.cells);
+        auto* button = Place<TGButton>(0, 0, 10, 10);
+        button->SetGlyph(&strip);
+        button->SetNumGlyphs(c.cells);
+        button->SetEnabled(c.enabled);
+        button->MouseInside = c.hot;
+        button->Pressed = c.pressed;
+        auto painted = PaintOf(button, clWhite);
+        EXPECT_EQ(painted->Canvas()->Pixels(1, 1), c.expected)
+            << c.cells << " cells, enabled " << c.enabled << " hot " << c.hot << " pressed " << c.pressed;
+        EXPECT_EQ(painted->Canvas()->Pixels(0, 2), ColorToRGB(button->Color())) << "the key pixel shows the background";
+        delete button;
+    }
+}
+
+TEST_F(ControlBasesTest, HotPressedAndClickThroughRealMessages) {
+    TepWavePlayer enter(form), click(form), silent(form);
+    const std::vector<uint8_t> wave = TinyWave();
+    enter.Wave()->Data->WriteBuffer(wave.data(), static_cast<int>(wave.size()));
+    click.Wave()->Data->WriteBuffer(wave.data(), static_cast<int>(wave.size()));
+    click.SetOptions(TOptionsSet{wpoAsync});
+
+    for (int kind = 0; kind < 2; ++kind) {
+        TControl* control;
+        TButtonControl<TEffectGControl>* g = nullptr;
+        TButtonControl<TEffectCControl>* w = nullptr;
+        if (kind == 0) {
+            auto* b = Place<TGButton>(10, 10, 40, 20);
+            b->Wire();
+            b->SetActiveSound(&enter);
+            b->SetClickSound(&click);
+            g = b;
+            control = b;
+        } else {
+            auto* b = Place<TCButton>(10, 10, 40, 20);
+            b->Wire();
+            b->SetActiveSound(&silent);  // an empty wave is not played
+            b->SetClickSound(&click);
+            w = b;
+            control = b;
+        }
+        Show();
+        playedFlags.clear();
+        HWND window = kind == 0 ? form->Handle() : static_cast<TWinControl*>(control)->Handle();
+        const int x = kind == 0 ? 20 : 10, y = kind == 0 ? 15 : 5;
+        auto hot = [&] { return g ? g->MouseInside : w->MouseInside; };
+        auto pressed = [&] { return g ? g->Pressed : w->Pressed; };
+        auto clicks = [&] { return kind == 0 ? static_cast<TGButton*>(control)->Clicks : static_cast<TCButton*>(control)->Clicks; };
+        auto ups = [&] { return kind == 0 ? static_cast<TGButton*>(control)->MouseUps : static_cast<TCButton*>(control)->MouseUps; };
+
+        SendMouse(window, WM_MOUSEMOVE, x, y);
+        EXPECT_TRUE(hot()) << kind;
+        EXPECT_EQ(playedFlags.size(), kind == 0 ? 1u : 0u) << "the entering sound plays once it holds a wave";
+
+        SendMouse(window, WM_LBUTTONDOWN, x, y, MK_LBUTTON);
+        EXPECT_TRUE(pressed()) << kind;
+        SendMouse(window, WM_LBUTTONUP, x, y);
+        EXPECT_FALSE(pressed()) << kind;
+        EXPECT_EQ(clicks(), 1) << kind;
+        EXPECT_EQ(ups(), 1) << kind;
+        ASSERT_FALSE(playedFlags.empty());
+        EXPECT_EQ(playedFlags.back(), static_cast<UINT>(SND_MEMORY | SND_ASYNC)) << "the click sound";
+
+        SendMouse(window, WM_RBUTTONDOWN, x, y, MK_RBUTTON);
+        SendMouse(window, WM_RBUTTONUP, x, y);
+        EXPECT_EQ(clicks(), 1) << "the right button neither clicks...";
+        EXPECT_EQ(ups(), 1) << "...nor reports its release";
+
+        control->Perform(CM_MOUSELEAVE, 0, 0);
+        EXPECT_FALSE(hot()) << kind;
+        // A release without the hot state does nothing; a press that began
+        // elsewhere clicks as long as the button is hot at the release.
+        control->Perform(WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+        EXPECT_EQ(clicks(), 1) << kind;
+        control->Perform(CM_MOUSEENTER, 0, 0);
+        control->Perform(WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+        EXPECT_EQ(clicks(), 2) << kind;
+        delete control;
+    }
+}
+
+TEST_F(ControlBasesTest, TimedHotStateFollowsTheMouse) {
+    auto* button = Place<TGTButton>(10, 10, 40, 20);
+    button->Wire();
+    Show();
+    SetCursorPos(0, 0);  // the real cursor is far from the button
+    EXPECT_FALSE(button->IsMouseIn(0, 5)) << "column 0 counts as outside";
+    EXPECT_TRUE(button->IsMouseIn(1, 1));
+
+    button->Perform(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+    EXPECT_FALSE(button->Pressed) << "a press needs the hot state first";
+
+    button->Perform(WM_MOUSEMOVE, 0, MAKELPARAM(5, 5));
+    EXPECT_TRUE(button->MouseInside);
+    ASSERT_NE(button->LeaveTimer, nullptr);
+    button->Perform(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+    EXPECT_TRUE(button->Pressed);
+    button->Perform(WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+    EXPECT_EQ(button->Clicks, 1);
+
+    // The timer finds the cursor outside, clears the hot state and goes.
+    EXPECT_TRUE(WaitUntil([&] { return button->LeaveTimer == nullptr; }, 3000));
+    EXPECT_FALSE(button->MouseInside);
+}
+
+TEST_F(ControlBasesTest, MarginSpacingAndSoundReferences) {
+    auto* button = Place<TGTButton>(0, 0, 20, 20);
+    EXPECT_EQ(button->Margin(), -1);
+    EXPECT_EQ(button->Spacing(), 0) << "constructed 0, although streams leave out 4";
+    button->SetMargin(-2);
+    EXPECT_EQ(button->Margin(), -1) << "below -1 is ignored";
+    button->SetMargin(3);
+    EXPECT_EQ(button->Margin(), 3);
+    EXPECT_TRUE(IsStoredProp(button, "Spacing"));
+    button->SetSpacing(4);
+    EXPECT_FALSE(IsStoredProp(button, "Spacing"));
+
+    auto* player = new TepWavePlayer(form);
+    button->SetClickSound(player);
+    button->SetActiveSound(player);
+    delete player;
+    EXPECT_EQ(button->ClickSound(), nullptr) << "no dangling reference";
+    EXPECT_EQ(button->ActiveSound(), nullptr);
+}
+
+TEST(GlyphLayout, CalcLCoordPlacesGlyphAndText) {
+    // Rect (0, 0, 100, 40), glyph 16 x 16, text 40 x 12, spacing 4.
+    const struct {
+        TLayout layout;
+        int margin;
+        int glyphX, glyphY, textX, textY;
+    } cases[] = {
+        {blGlyphLeft, -1, 20, 12, 40, 14},  {blGlyphRight, -1, 64, 12, 20, 14},
+        {blGlyphTop, -1, 42, 4, 30, 24},    {blGlyphBottom, -1, 42, 20, 30, 4},
+        {blGlyphLeft, 5, 5, 12, 25, 14},    {blGlyphRight, 5, 79, 12, 35, 14},
+        {blGlyphTop, 5, 42, 5, 30, 25},     {blGlyphBottom, 5, 42, 19, 30, 3},
+    };
+    for (const auto& c : cases) {
+        int tx, ty, gx, gy;
+        CalcLCoord(c.layout, TRect(0, 0, 100, 40), 16, 16, 40, 12, 4, c.margin, tx, ty, gx, gy);
+        EXPECT_EQ(gx, c.glyphX) << c.layout << " margin " << c.margin;
+        EXPECT_EQ(gy, c.glyphY) << c.layout << " margin " << c.margin;
+        EXPECT_EQ(tx, c.textX) << c.layout << " margin " << c.margin;
+        EXPECT_EQ(ty, c.textY) << c.layout << " margin " << c.margin;
+    }
+}

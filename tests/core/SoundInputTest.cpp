@@ -1,0 +1,437 @@
+// Sound capture: buffer sizing, channel extraction, the sample ring, the
+// real wave-input device path (this machine has none) and, through a
+// driver in the test's hands, the notification cycle on a real window.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <algorithm>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <set>
+#include <vector>
+
+#include "core/SoundInput.h"
+#include "core/TunerWorkspace.h"
+#include "tests/core/FrameLoop.h"
+#include "tests/core/SyntheticSound.h"
+#include "vcl/HiddenWindow.h"
+
+namespace {
+
+TEST(SoundInput, BufferSizesAreWholeFramesOfAPowerOfTwoTrimmedToWholeMilliseconds) {
+    CSoundInput fresh(nullptr);
+    EXPECT_EQ(fresh.getBufferBytes(), 16228);  // 92 ms of 44100 Hz stereo: 4057 frames
+    EXPECT_EQ(fresh.getBufferDuration(), 92);
+    EXPECT_EQ(fresh.getBufferCount(), 2);
+
+    struct {
+        int rate, channels, bits;
+        int actualRate, actualChannels, actualBits;
+        int bufferBytes, samples, duration;
+    } const cases[] = {
+        {11025, 2, 16, 11025, 2, 16, 2028, 507, 46},    // the tuner's default
+        {48000, 2, 16, 48000, 2, 16, 16320, 4080, 85},  // exact at a round rate
+        {22050, 2, 16, 22050, 2, 16, 4056, 1014, 46},   // 4057 bytes would end in a partial frame
+        {44100, 1, 8, 44100, 1, 8, 2028, 2028, 46},
+        {1, 1, 8, 1, 1, 8, 1, 1, 1000},                 // still at least one frame
+        {0, 2, 16, 11025, 2, 16, 2028, 507, 46},        // unusable formats take the defaults
+        {-5, 3, 24, 11025, 2, 16, 2028, 507, 46},
+        {11025, 0, 4, 11025, 2, 16, 2028, 507, 46},
+        {2000000, 2, 16, 11025, 2, 16, 2028, 507, 46},
+    };
+    for (const auto& c : cases) {
+        CSoundInput input(nullptr);
+        input.setFormat(c.rate, c.channels, c.bits, 4);
+        EXPECT_EQ(input.getRate(), c.actualRate) << c.rate;
+        EXPECT_EQ(input.getChannels(), c.actualChannels) << c.rate;
+        EXPECT_EQ(input.getBits(), c.actualBits) << c.rate;
+        EXPECT_EQ(input.getBufferBytes(), c.bufferBytes) << c.rate;
+        EXPECT_EQ(input.getSamplesPerBuffer(), c.samples) << c.rate;
+        EXPECT_EQ(input.getBufferDuration(), c.duration) << c.rate;
+        EXPECT_EQ(input.getBufferCount(), 4);
+    }
+}
+
+TEST(SoundInput, ExtractChannelsSplitsWholeFrames) {
+    CSoundInput input(nullptr);
+    input.setFormat(11025, 2, 16, 4);
+    const uint8_t stereo16[] = {0xE8, 0x03, 0x30, 0xF8, 0x00, 0x80, 0xFF, 0x7F, 0x01};  // + a partial frame
+    int32_t left[3] = {}, right[3] = {};
+    int count = 0;
+    input.extractChannels(stereo16, sizeof stereo16, left, right, count);
+    ASSERT_EQ(count, 2);
+    EXPECT_EQ(std::vector<int32_t>(left, left + 2), (std::vector<int32_t>{1000, -32768}));
+    EXPECT_EQ(std::vector<int32_t>(right, right + 2), (std::vector<int32_t>{-2000, 32767}));
+    input.extractChannels(stereo16, sizeof stereo16, nullptr, right, count);
+    EXPECT_EQ(count, 2);
+
+    // 8-bit samples are unsigned: centred and brought to the 16-bit range.
+    input.setFormat(8000, 1, 8, 4);
+    const uint8_t mono8[] = {0, 128, 255};
+    input.extractChannels(mono8, sizeof mono8, left, right, count);
+    ASSERT_EQ(count, 3);
+    EXPECT_EQ(std::vector<int32_t>(left, left + 3), (std::vector<int32_t>{-32768, 0, 32512}));
+    EXPECT_EQ(std::vector<int32_t>(right, right + 3), (std::vector<int32_t>{-32768, 0, 32512}));
+
+    input.setFormat(8000, 2, 8, 4);
+    const uint8_t stereo8[] = {64, 192};
+    input.extractChannels(stereo8, sizeof stereo8, left, right, count);
+    ASSERT_EQ(count, 1);
+    EXPECT_EQ(left[0], -16384);
+    EXPECT_EQ(right[0], 16384);
+}
+
+std::vector<int32_t> peekAll(const CDataPipe& ring) {
+    std::vector<int32_t> out(ring.getCapacity());
+    int copied = 0;
+    ring.peekData(out.data(), ring.getCapacity(), copied);
+    out.resize(copied);
+    return out;
+}
+
+TEST(DataPipe, HoldsOneLessThanItsCapacityAndOverwritesTheOldest) {
+    CDataPipe ring(8);
+    const int32_t first[] = {1, 2, 3, 4, 5};
+    EXPECT_FALSE(ring.pushData(first, 5));
+    EXPECT_EQ(ring.getAvailable(), 5);
+    EXPECT_FALSE(ring.skipData(3));
+    const int32_t more[] = {6, 7, 8, 9};  // wraps around the end of the storage
+    EXPECT_FALSE(ring.pushData(more, 4));
+    EXPECT_EQ(peekAll(ring), (std::vector<int32_t>{4, 5, 6, 7, 8, 9}));
+    EXPECT_EQ(ring.getAvailable(), 6);  // peeking consumes nothing
+
+    CDataPipe full(8);
+    const int32_t eight[] = {1, 2, 3, 4, 5, 6, 7, 8};
+    EXPECT_TRUE(full.pushData(eight, 8));
+    EXPECT_EQ(full.getAvailable(), 7);
+    EXPECT_EQ(full.getOverruns(), 1);
+    EXPECT_EQ(peekAll(full), (std::vector<int32_t>{2, 3, 4, 5, 6, 7, 8}));
+    EXPECT_TRUE(full.pushData(eight, 8));
+    EXPECT_EQ(full.getOverruns(), 9);
+    EXPECT_EQ(peekAll(full), (std::vector<int32_t>{2, 3, 4, 5, 6, 7, 8}));
+
+    EXPECT_TRUE(full.skipData(100));
+    EXPECT_EQ(full.getAvailable(), 0);
+    EXPECT_TRUE(peekAll(full).empty());
+}
+
+// Runs the thread's messages until none is left. Messages that keep coming
+// (a handler that posts again at once) end it after two seconds, as a
+// failure.
+void pump() {
+    const DWORD start = GetTickCount();
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        DispatchMessageA(&msg);
+        if (GetTickCount() - start > 2000) {
+            ADD_FAILURE() << "the messages do not stop coming";
+            return;
+        }
+    }
+}
+
+// The owner of a capture as the main window is: its window receives the
+// driver's notifications and hands them to the sound input.
+class TCaptureOwner : public TObject {
+public:
+    TCaptureOwner() : window(AllocateHWnd(TWndMethod::Of<&TCaptureOwner::wndProc>(this))) {}
+    ~TCaptureOwner() override { DeallocateHWnd(window); }
+
+    TSoundInputEvent event() { return TSoundInputEvent::Of<&TCaptureOwner::onSound>(this); }
+
+    void wndProc(TMessage& m) {
+        if ((m.Msg == MM_WIM_OPEN || m.Msg == MM_WIM_DATA || m.Msg == MM_WIM_CLOSE) && input)
+            input->onWaveMessage(m);
+        else
+            DefaultHandling(window, m);
+    }
+    int onSound(int status, CSoundInput* from) {
+        statuses.push_back(status);
+        if (status == 1)
+            copies.emplace_back(from->getCopy(), from->getCopy() + from->getCopiedBytes());
+        if (onBuffer)
+            onBuffer(status);
+        return 0;
+    }
+    int countOf(int status) const { return static_cast<int>(std::count(statuses.begin(), statuses.end(), status)); }
+
+    HWND window;
+    CSoundInput* input = nullptr;
+    std::vector<int> statuses;
+    std::vector<std::vector<uint8_t>> copies;
+    std::function<void(int)> onBuffer;
+};
+
+// A wave-input driver in the test's hands. It keeps the queued buffers and
+// notifies the window as the system's driver does: posted MM_WIM_* messages.
+// As the system's driver, it queues only prepared buffers and refuses to
+// unprepare a buffer that it still holds.
+struct TFakeDriver {
+    HWND window = nullptr;
+    CSoundInput* instance = nullptr;
+    WAVEFORMATEX format{};
+    std::deque<WAVEHDR*> queued;
+    std::set<const WAVEHDR*> preparedNow;
+    int prepared = 0, unprepared = 0, started = 0, resets = 0, closes = 0, adds = 0;
+    int failAddsFrom = -1;  // adds from this one on fail
+
+    static TFakeDriver* current;
+    static HWAVEIN handle() { return reinterpret_cast<HWAVEIN>(0x5157); }
+
+    static MMRESULT WINAPI open(LPHWAVEIN out, UINT, LPCWAVEFORMATEX format, DWORD_PTR callback, DWORD_PTR instance,
+                                DWORD flags) {
+        if (flags != CALLBACK_WINDOW)
+            return MMSYSERR_INVALFLAG;
+        current->window = reinterpret_cast<HWND>(callback);
+        current->instance = reinterpret_cast<CSoundInput*>(instance);
+        current->format = *format;
+        *out = handle();
+        PostMessageA(current->window, MM_WIM_OPEN, reinterpret_cast<WPARAM>(handle()), 0);
+        return MMSYSERR_NOERROR;
+    }
+    static MMRESULT WINAPI prepare(HWAVEIN, LPWAVEHDR header, UINT) {
+        header->dwFlags |= WHDR_PREPARED;
+        ++current->prepared;
+        current->preparedNow.insert(header);
+        return MMSYSERR_NOERROR;
+    }
+    static MMRESULT WINAPI add(HWAVEIN, LPWAVEHDR header, UINT) {
+        if (!(header->dwFlags & WHDR_PREPARED))
+            return WAVERR_UNPREPARED;
+        if (current->failAddsFrom >= 0 && current->adds >= current->failAddsFrom)
+            return MMSYSERR_NOMEM;
+        ++current->adds;
+        header->dwFlags = (header->dwFlags & ~WHDR_DONE) | WHDR_INQUEUE;
+        current->queued.push_back(header);
+        return MMSYSERR_NOERROR;
+    }
+    static MMRESULT WINAPI start(HWAVEIN) {
+        ++current->started;
+        return MMSYSERR_NOERROR;
+    }
+    static MMRESULT WINAPI reset(HWAVEIN) {
+        ++current->resets;
+        while (!current->queued.empty())
+            current->complete(0);
+        return MMSYSERR_NOERROR;
+    }
+    static MMRESULT WINAPI unprepare(HWAVEIN, LPWAVEHDR header, UINT) {
+        if (header->dwFlags & WHDR_INQUEUE)
+            return WAVERR_STILLPLAYING;
+        header->dwFlags &= ~WHDR_PREPARED;
+        ++current->unprepared;
+        current->preparedNow.erase(header);
+        return MMSYSERR_NOERROR;
+    }
+    static MMRESULT WINAPI close(HWAVEIN) {
+        ++current->closes;
+        PostMessageA(current->window, MM_WIM_CLOSE, reinterpret_cast<WPARAM>(handle()), 0);
+        return MMSYSERR_NOERROR;
+    }
+    static MMRESULT WINAPI errorText(MMRESULT code, LPSTR text, UINT size) {
+        return SystemWaveInApi().getErrorText(code, text, size);
+    }
+
+    // The oldest queued buffer is filled with bytes (as much as fits) and
+    // handed back to the window.
+    void complete(const std::vector<uint8_t>& bytes) { complete(bytes.data(), static_cast<int>(bytes.size())); }
+    void complete(int) { complete(nullptr, 0); }
+    void complete(const uint8_t* bytes, int length) {
+        WAVEHDR* header = queued.front();
+        queued.pop_front();
+        header->dwBytesRecorded = std::min<DWORD>(length, header->dwBufferLength);
+        if (bytes)
+            std::copy_n(bytes, header->dwBytesRecorded, header->lpData);
+        header->dwFlags = (header->dwFlags & ~WHDR_INQUEUE) | WHDR_DONE;
+        PostMessageA(window, MM_WIM_DATA, reinterpret_cast<WPARAM>(handle()), reinterpret_cast<LPARAM>(header));
+    }
+};
+TFakeDriver* TFakeDriver::current = nullptr;
+
+// Puts a fake driver in place of winmm's wave input for one test.
+class CaptureCycle : public ::testing::Test {
+protected:
+    void SetUp() override {
+        TFakeDriver::current = &driver;
+        previous_ = SetWaveInApi({TFakeDriver::open, TFakeDriver::prepare, TFakeDriver::add, TFakeDriver::start,
+                                  TFakeDriver::reset, TFakeDriver::unprepare, TFakeDriver::close,
+                                  TFakeDriver::errorText});
+    }
+    void TearDown() override {
+        SetWaveInApi(previous_);
+        TFakeDriver::current = nullptr;
+    }
+
+    TFakeDriver driver;
+    TCaptureOwner owner;
+
+private:
+    TWaveInApi previous_{};
+};
+
+TEST_F(CaptureCycle, BuffersAreCopiedQueuedAgainAndReportedUntilTheStopReturnsThem) {
+    CSoundInput input(owner.window);
+    owner.input = &input;
+    input.setCallback(owner.event());
+    input.setFormat(11025, 2, 16, 4);
+    ASSERT_TRUE(input.startCapture());
+    EXPECT_EQ(input.getErrorText(), "");
+    EXPECT_TRUE(input.isRecording());
+    EXPECT_EQ(driver.window, owner.window);
+    EXPECT_EQ(driver.instance, &input);
+    EXPECT_EQ(driver.format.nSamplesPerSec, 11025u);
+    EXPECT_EQ(driver.format.nBlockAlign, 4);
+    EXPECT_EQ(driver.format.nAvgBytesPerSec, 44100u);
+    EXPECT_EQ(driver.queued.size(), 4u);
+    EXPECT_EQ(driver.started, 1);
+    pump();
+    EXPECT_EQ(owner.statuses, (std::vector<int>{0}));
+
+    const std::vector<uint8_t> first(2028, 0x11), second = {1, 2, 3, 4};
+    driver.complete(first);
+    driver.complete(second);
+    pump();
+    EXPECT_EQ(owner.statuses, (std::vector<int>{0, 1, 1}));
+    ASSERT_EQ(owner.copies.size(), 2u);
+    EXPECT_EQ(owner.copies[0], first);
+    EXPECT_EQ(owner.copies[1], second);
+    EXPECT_EQ(input.getPending(), 2);
+    EXPECT_EQ(driver.queued.size(), 4u);  // both went back to the driver
+
+    // The stop returns every queued buffer (status 2 each, not queued
+    // again, the copy kept) and then the close.
+    EXPECT_TRUE(input.stopCapture());
+    EXPECT_FALSE(input.isRecording());
+    pump();
+    EXPECT_EQ(owner.countOf(2), 5);
+    EXPECT_EQ(owner.statuses.back(), 2);
+    EXPECT_TRUE(driver.queued.empty());
+    EXPECT_EQ(driver.unprepared, 4);
+    EXPECT_EQ(driver.closes, 1);
+    EXPECT_EQ(std::vector<uint8_t>(input.getCopy(), input.getCopy() + input.getCopiedBytes()), second);
+}
+
+TEST_F(CaptureCycle, ABufferThatCannotBeQueuedAgainIsReportedAsFailed) {
+    CSoundInput input(owner.window);
+    owner.input = &input;
+    input.setCallback(owner.event());
+    ASSERT_TRUE(input.startCapture());
+    driver.failAddsFrom = driver.adds;
+    driver.complete(std::vector<uint8_t>(64, 7));
+    pump();
+    EXPECT_EQ(owner.statuses, (std::vector<int>{0, -1}));
+    EXPECT_NE(input.getErrorText(), "");
+    EXPECT_EQ(owner.copies.size(), 0u);
+    EXPECT_EQ(input.getCopiedBytes(), 64);
+}
+
+TEST_F(CaptureCycle, AnOpenThatCannotQueueEveryBufferLeavesNoBufferPreparedOrQueued) {
+    CSoundInput input(owner.window);
+    owner.input = &input;
+    input.setCallback(owner.event());
+    input.setFormat(11025, 2, 16, 4);
+    driver.failAddsFrom = 2;  // the third buffer is refused
+    input.startCapture();
+    EXPECT_EQ(driver.prepared, 3);
+    EXPECT_TRUE(driver.queued.empty()) << "the driver still holds buffers";
+    EXPECT_TRUE(driver.preparedNow.empty()) << driver.preparedNow.size() << " buffers still prepared";
+    pump();
+    // The buffers that the driver handed back are no recorded sound.
+    EXPECT_EQ(owner.countOf(1), 0);
+    EXPECT_EQ(owner.countOf(-1), 0);
+    EXPECT_EQ(input.getPending(), 0);
+    input.stopCapture();
+    pump();
+    EXPECT_TRUE(driver.preparedNow.empty());
+    EXPECT_EQ(driver.closes, 1);
+}
+
+TEST_F(CaptureCycle, DestroyingARunningCaptureStopsItFirst) {
+    auto input = std::make_unique<CSoundInput>(owner.window);
+    ASSERT_TRUE(input->startCapture());
+    input.reset();
+    EXPECT_EQ(driver.resets, 1);
+    EXPECT_EQ(driver.closes, 1);
+    EXPECT_EQ(driver.unprepared, 2);
+    pump();  // the returned buffers' messages find no sound input any more
+}
+
+TEST_F(CaptureCycle, StartingAgainStopsFirstAndTheOldReturnsAreNotTakenAsData) {
+    CSoundInput input(owner.window);
+    owner.input = &input;
+    input.setCallback(owner.event());
+    ASSERT_TRUE(input.startCapture());
+    // No message runs in between: the stop's returned buffers are only
+    // posted when the second start queues the same buffers again.
+    ASSERT_TRUE(input.startCapture());
+    EXPECT_EQ(driver.resets, 1);
+    EXPECT_EQ(driver.closes, 1);
+    pump();
+    EXPECT_EQ(owner.statuses, (std::vector<int>{0, 2, 2, 2, 0}));
+    EXPECT_EQ(driver.queued.size(), 2u);  // each buffer queued once
+    EXPECT_EQ(input.getPending(), 0);
+
+    driver.complete(std::vector<uint8_t>(8, 5));
+    pump();
+    EXPECT_EQ(owner.statuses.back(), 1);
+    EXPECT_EQ(input.getCopiedBytes(), 8);
+    input.stopCapture();
+    EXPECT_EQ(driver.closes, 2);
+    pump();
+}
+
+TEST_F(CaptureCycle, TunerWorkspaceAnalysesRecordedBuffersFromTheSeventeenthOn) {
+    RTTunerWorkspace workspace(static_cast<const TIniFile*>(nullptr), owner.window, owner.event());
+    CSoundInput& input = workspace.getSoundInput();
+    owner.input = &input;
+    std::vector<int> frameAfterBuffer;
+    std::vector<float> detected;
+    int buffers = 0;
+    bool framesEnd = true;
+    owner.onBuffer = [&](int status) {
+        if (status != 1 || !framesEnd)
+            return;
+        ++buffers;
+        workspace.feedCapturedBuffer();
+        framesEnd = analyseFrames(workspace, input.getCopiedBytes() / input.getBlockAlign(), [&] {
+            frameAfterBuffer.push_back(buffers);
+            detected.push_back(workspace.getDetection().frequency);
+        });
+    };
+    ASSERT_TRUE(input.startCapture());
+    const int bytesPerBuffer = input.getBufferBytes();
+    const std::vector<uint8_t> tone =
+        synth::pcm(synth::render({110.0, 4, 0.5}, 11025, 34 * input.getSamplesPerBuffer()), 2, 16);
+    for (int b = 0; b < 34; ++b) {
+        driver.complete(tone.data() + b * bytesPerBuffer, bytesPerBuffer);
+        pump();
+    }
+    input.stopCapture();
+    pump();
+
+    // 16 buffers of 507 samples are 8112 <= N = 8192; the 17th brings 8619.
+    // Each frame then drops N / 2 samples: the next ones come with buffers 25 and 33.
+    EXPECT_EQ(frameAfterBuffer, (std::vector<int>{17, 25, 33}));
+    for (float f : detected)
+        EXPECT_NEAR(f, 110.0, 11025.0 / 8192);
+}
+
+TEST(SoundInputWithoutDevice, StartFailsQuietlyWithTheDriverText) {
+    if (waveInGetNumDevs() > 0)
+        GTEST_SKIP() << "this machine has a wave-input device";
+    TCaptureOwner owner;
+    CSoundInput input(owner.window);
+    owner.input = &input;
+    input.setCallback(owner.event());
+    EXPECT_FALSE(input.startCapture());
+    EXPECT_NE(input.getErrorText(), "");
+    EXPECT_FALSE(input.stopCapture());
+    EXPECT_NE(input.getErrorText(), "");
+    pump();
+    EXPECT_TRUE(owner.statuses.empty());
+    EXPECT_TRUE(input.startCapture() == false);  // again, and the destructor stops it
+}
+
+}  // namespace

@@ -1,0 +1,45 @@
+// The colour dialog: the system's dialog opens on Color and the custom
+// colours; OK answers them (the sixteen custom colours as ColorA..ColorP
+// lines), Cancel changes nothing. The dialog is answered from a timer.
+#include <gtest/gtest.h>
+
+#include "tests/vcl/FormTestSupport.h"
+#include "vcl/Dialogs.h"
+
+namespace {
+
+WPARAM answer = IDOK;
+
+BOOL CALLBACK answerDialog(HWND wnd, LPARAM) {
+    char cls[16] = {};
+    GetClassNameA(wnd, cls, sizeof(cls));
+    if (IsWindowVisible(wnd) && lstrcmpA(cls, "#32770") == 0) PostMessageA(wnd, WM_COMMAND, answer, 0);
+    return TRUE;
+}
+
+void CALLBACK watchForDialog(HWND, UINT, UINT_PTR, DWORD) { EnumThreadWindows(GetCurrentThreadId(), answerDialog, 0); }
+
+bool runAnswered(TColorDialog& dialog, WPARAM button) {
+    answer = button;
+    UINT_PTR watcher = SetTimer(nullptr, 0, 100, watchForDialog);
+    bool picked = dialog.Execute();
+    KillTimer(nullptr, watcher);
+    return picked;
+}
+
+TEST(ColorDialog, OkAnswersTheColourAndTheCustomColoursCancelKeepsThem) {
+    TColorDialog dialog(nullptr);
+    dialog.SetColor(RGB(0x12, 0x34, 0x56));
+    dialog.CustomColors()->Add("ColorB=00FF8000");
+    ASSERT_TRUE(runAnswered(dialog, IDOK));
+    EXPECT_EQ(dialog.Color(), RGB(0x12, 0x34, 0x56));
+    ASSERT_EQ(dialog.CustomColors()->Count(), 16);
+    EXPECT_EQ(dialog.CustomColors()->Values("ColorA"), "FFFFFF");
+    EXPECT_EQ(dialog.CustomColors()->Values("ColorB"), "FF8000");
+
+    dialog.SetColor(clRed);
+    EXPECT_FALSE(runAnswered(dialog, IDCANCEL));
+    EXPECT_EQ(dialog.Color(), clRed);
+}
+
+}  // namespace

@@ -1,0 +1,148 @@
+// A form's life from its resource to its end: OnCreate runs once the form
+// is read and its exception goes to the application's handling without
+// undoing the construction; every way the class library frees a form runs
+// OnDestroy while the whole form still exists, before the form class's own
+// destructor, and OnDestroy never runs on a form of which only a part is
+// left.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/vcl/FormTestSupport.h"
+#include "vcl/StdCtrls.h"
+
+namespace {
+
+// What happened to the forms below, in order.
+std::vector<std::string>& events() {
+    static std::vector<std::string> log;
+    return log;
+}
+
+// Its own destructor and its OnDestroy both leave a mark, so the order of
+// the two shows whether OnDestroy saw the form whole. It does not call
+// BeforeDestruction by hand.
+class TLifeCycleForm : public TForm {
+public:
+    static const TClassInfo ClassInfo;
+    TClass ClassType() const override { return &ClassInfo; }
+    explicit TLifeCycleForm(TComponent* owner, bool failAfterLoad = false) : TForm(owner) {
+        LoadForm();
+        if (failAfterLoad) throw EConvertError("built by half");
+    }
+    ~TLifeCycleForm() override { events().push_back("destructor"); }
+
+    TLabel* lblOwned = nullptr;
+    void FormCreate(TObject*) {
+        events().push_back("OnCreate");
+        if (failCreate) throw EConvertError("OnCreate failed");
+    }
+    void FormDestroy(TObject*) { events().push_back("OnDestroy"); }
+
+    static bool failCreate;
+
+private:
+    static void Publish(TClassInfo& info) {
+        TPublisher<TLifeCycleForm> p(info);
+        p.Field<&TLifeCycleForm::lblOwned>("lblOwned");
+        p.Method<&TLifeCycleForm::FormCreate>("FormCreate");
+        p.Method<&TLifeCycleForm::FormDestroy>("FormDestroy");
+    }
+};
+const TClassInfo TLifeCycleForm::ClassInfo{"TLifeCycleForm", &TForm::ClassInfo, nullptr, &TLifeCycleForm::Publish};
+bool TLifeCycleForm::failCreate = false;
+
+struct TCatcher : TObject {
+    void Caught(TObject* sender, Exception* e) {
+        senders.push_back(sender);
+        messages.push_back(e->Message);
+    }
+    std::vector<TObject*> senders;
+    std::vector<AnsiString> messages;
+};
+
+class FormLifeCycle : public testing::Test {
+protected:
+    void SetUp() override {
+        events().clear();
+        forms_ = Screen->FormCount();
+        owned_ = Application->ComponentCount();
+        Application->OnException = TExceptionEvent::Of<&TCatcher::Caught>(&catcher_);
+    }
+    void TearDown() override {
+        Application->OnException = nullptr;
+        TLifeCycleForm::failCreate = false;
+        EXPECT_EQ(Screen->FormCount(), forms_) << "a form was left behind";
+        EXPECT_EQ(Application->ComponentCount(), owned_);
+    }
+    TCatcher catcher_;
+    int forms_ = 0;
+    int owned_ = 0;
+};
+
+using Strings = std::vector<std::string>;
+
+TEST_F(FormLifeCycle, EveryWayOfFreeingRunsOnDestroyBeforeTheFormsOwnDestructor) {
+    // Each way frees the form; the form's owner is freed afterwards.
+    struct Case {
+        const char* way;
+        void (*free)(TLifeCycleForm* form, TComponent*& owner);
+    };
+    const Case cases[] = {
+        {"Free", [](TLifeCycleForm* form, TComponent*&) { form->Free(); }},
+        {"FreeAndNil", [](TLifeCycleForm* form, TComponent*&) { FreeAndNil(form); }},
+        {"the owner frees what it owns", [](TLifeCycleForm*, TComponent*& owner) {
+             delete owner;
+             owner = nullptr;
+         }},
+        {"Release", [](TLifeCycleForm* form, TComponent*&) {
+             form->Release();
+             EXPECT_TRUE(PumpUntil([form] { return !Screen->HasForm(form); }));
+         }},
+        {"BeforeDestruction by hand first, then Free", [](TLifeCycleForm* form, TComponent*&) {
+             form->BeforeDestruction();
+             form->Free();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.way);
+        events().clear();
+        TComponent* owner = new TComponent(nullptr);
+        auto* form = new TLifeCycleForm(owner);
+        ASSERT_NE(form->lblOwned, nullptr);
+        c.free(form, owner);
+        EXPECT_EQ(events(), (Strings{"OnCreate", "OnDestroy", "destructor"}));
+        delete owner;
+    }
+}
+
+TEST_F(FormLifeCycle, ExceptionOfOnCreateIsHandledAndTheFormIsBuilt) {
+    TLifeCycleForm::failCreate = true;
+    TLifeCycleForm* form = nullptr;
+    EXPECT_NO_THROW(form = new TLifeCycleForm(Application));
+    EXPECT_EQ(events(), (Strings{"OnCreate"})) << "nothing of the form was destroyed";
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(catcher_.messages, (std::vector<AnsiString>{"OnCreate failed"}));
+    EXPECT_EQ(catcher_.senders, (std::vector<TObject*>{form}));
+    EXPECT_TRUE(Screen->HasForm(form));
+    ASSERT_NE(form->lblOwned, nullptr);
+    EXPECT_EQ(form->lblOwned->Caption(), "owned by the form");
+    form->Free();
+    EXPECT_EQ(events(), (Strings{"OnCreate", "OnDestroy", "destructor"}));
+}
+
+TEST_F(FormLifeCycle, OnDestroyNeverRunsOnWhatIsLeftOfAForm) {
+    // A constructor that fails after the form was read: the form class's
+    // members are gone, its destructor does not run.
+    EXPECT_THROW(new TLifeCycleForm(Application, true), EConvertError);
+    EXPECT_EQ(events(), (Strings{"OnCreate"}));
+
+    // Deleted directly: the form class's part is gone before the class
+    // library's destructor runs.
+    events().clear();
+    delete new TLifeCycleForm(Application);
+    EXPECT_EQ(events(), (Strings{"OnCreate", "destructor"}));
+}
+
+}  // namespace
