@@ -1,9 +1,13 @@
-# tuner_add_test(NAME SOURCES a.cpp b.cpp LIBS core vcl [TIMEOUT s] [GUI])
+# tuner_add_test(NAME SOURCES a.cpp b.cpp LIBS core vcl [TIMEOUT s] [GUI] [AUDIO])
 # Builds one GoogleTest executable into build/bin and registers it with ctest;
 # ctest runs it under Wine through the cross-compiling emulator. Every test
 # has a timeout so that nothing hangs. GUI marks tests that need the X display.
+# AUDIO marks tests that play and record through the run's private sound
+# server (PULSE_SERVER, started by test.sh and scripts/ctest.sh); every other
+# test is pointed at no server, so that it sees a machine without a sound
+# device whether or not a server runs.
 function(tuner_add_test name)
-  cmake_parse_arguments(T "GUI" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "GUI;AUDIO" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()
@@ -17,5 +21,14 @@ function(tuner_add_test name)
   # Windows on the one shared display take focus: run those tests one at a time.
   if(T_GUI)
     set_tests_properties(${name} PROPERTIES LABELS gui RESOURCE_LOCK display)
+  endif()
+  if(T_AUDIO)
+    # Everything played goes to the one null sink and every recording hears
+    # it, and a stream starved of the processor leaves gaps in the sound:
+    # sound tests run alone.
+    set_tests_properties(${name} PROPERTIES LABELS audio RUN_SERIAL TRUE)
+  else()
+    set_tests_properties(${name} PROPERTIES
+                         ENVIRONMENT "PULSE_SERVER=unix:${CMAKE_BINARY_DIR}/no-sound-server")
   endif()
 endfunction()

@@ -100,28 +100,23 @@ TFBitmap::TFBitmap(HBITMAP BitmapHandle) {
     RowPadding = static_cast<uint32_t>(PixelWidth % 4);
     RowStride = 3 * PixelWidth + static_cast<int>(RowPadding);
     ByteSize = RowStride * PixelHeight;
-    DibHandle = CreateTopDownDIB(PixelWidth, PixelHeight, Header, Info, PixelBits);
+    dib_.Reset(CreateTopDownDIB(PixelWidth, PixelHeight, Header, Info, PixelBits));
+    DibHandle = dib_.Get();
     BITMAPINFO info = Info;  // GetDIBits may write into the header
-    HDC screen = GetDC(nullptr);
-    GetDIBits(screen, BitmapHandle, 0, PixelHeight, PixelBits, &info, DIB_RGB_COLORS);
-    ReleaseDC(nullptr, screen);
+    {
+        const TWindowDC screen(HWND_DESKTOP);
+        GetDIBits(screen.Get(), BitmapHandle, 0, PixelHeight, PixelBits, &info, DIB_RGB_COLORS);
+    }
     Initialize();
 }
 
 void TFBitmap::Initialize() {
-    RowTable = new uint8_t*[PixelHeight > 0 ? PixelHeight : 1];
+    rows_ = std::make_unique<uint8_t*[]>(PixelHeight > 0 ? PixelHeight : 1);
+    RowTable = rows_.get();
     for (int y = 0; y < PixelHeight; ++y) RowTable[y] = PixelBits + y * RowStride;
-    MemoryDC = CreateCompatibleDC(nullptr);
-    oldBitmap_ = SelectObject(MemoryDC, DibHandle);
-}
-
-TFBitmap::~TFBitmap() {
-    if (MemoryDC) {
-        SelectObject(MemoryDC, oldBitmap_);
-        DeleteDC(MemoryDC);
-    }
-    if (DibHandle) DeleteObject(DibHandle);
-    delete[] RowTable;
+    memoryDC_ = TMemoryDC(nullptr);
+    MemoryDC = memoryDC_.Get();
+    selection_.Select(MemoryDC, DibHandle);
 }
 
 // ---------------------------------------------------------------------------
@@ -233,7 +228,8 @@ void FillDIBHeader(HBITMAP bitmap, BITMAPINFOHEADER& header) {
 bool TransferDIB(HBITMAP bitmap, HPALETTE palette, void* bitmapInfo, void* pixels, bool read) {
     auto* info = static_cast<BITMAPINFO*>(bitmapInfo);
     FillDIBHeader(bitmap, info->bmiHeader);
-    HDC dc = CreateCompatibleDC(nullptr);
+    const TMemoryDC memory(nullptr);
+    HDC dc = memory.Get();
     HPALETTE oldPalette = nullptr;
     if (palette) {
         oldPalette = SelectPalette(dc, palette, FALSE);
@@ -244,7 +240,6 @@ bool TransferDIB(HBITMAP bitmap, HPALETTE palette, void* bitmapInfo, void* pixel
     const int done = read ? GetDIBits(dc, bitmap, 0, rows, pixels, info, DIB_RGB_COLORS)
                           : SetDIBits(dc, bitmap, 0, rows, pixels, info, DIB_RGB_COLORS);
     if (oldPalette) SelectPalette(dc, oldPalette, FALSE);
-    DeleteDC(dc);
     return done != 0;
 }
 
@@ -259,13 +254,13 @@ bool SetDIB(HBITMAP Bitmap, HPALETTE Palette, void* BitmapInfo, void* PixelBuffe
 }
 
 // ---------------------------------------------------------------------------
-// Bit set
+// Transparent draw and bit set
 // ---------------------------------------------------------------------------
 
 namespace bitmap_helpers {
 
 void DrawBitmapTransparent(TCanvas* Canvas, int X, int Y, TBitmap* Bitmap, TColor Color) {
-    TransparentCanvasDraw(Canvas, X, Y, 0, 0, TRect(), Bitmap, Color, false);
+    TransparentCanvasDraw(Canvas, X, Y, 0, 0, TRect(), Bitmap, Color, tkNoDefault);
 }
 
 void TBits::SetSize(int N) {

@@ -8,9 +8,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "vcl/Graphics.h"
+#include "vcl/HandleOwners.h"
 #include "vcl/Streams.h"
 #include "vcl/System.h"
 
@@ -20,24 +22,28 @@
 
 // Signed offsets (-128 .. 127) added to red, green and blue (bytes 0 to 2),
 // each limited to 0 .. 255; byte 3 is kept and a system colour is not
-// resolved first.
+// resolved first. Nothing in the program calls this yet.
 TColor RGBChange(TColor Color, int8_t DR, int8_t DG, int8_t DB);
 // Channel-wise mean of two colours after ColorToRGB; byte 3 is 0.
 TColor MiddleColor(TColor A, TColor B);
 TColor Compose(int R, int G, int B);
+// Nothing in the program calls this yet.
 int Max(int A, int B);
+// The one Min of the library: the flat style's 16-bit Min forwards to it.
 int Min(int A, int B);
 
 // ---------------------------------------------------------------------------
 // Hit test and drawing
 // ---------------------------------------------------------------------------
 
-// All four sides inclusive.
+// All four sides inclusive. Nothing in the program calls this yet.
 bool PointInRect(const TPoint& Point, const TRect& Rect);
-// The block R of the bitmap unscaled at (X, Y).
+// The block R of the bitmap unscaled at (X, Y). Nothing in the program calls
+// this yet.
 void DrawBitmapRect(TCanvas* Canvas, int X, int Y, const TRect& R, TBitmap* Bitmap);
 // Slow canvas blur of Source into Dest that keeps the application
-// responsive (pending messages run after every pixel).
+// responsive (pending messages run after every pixel). Nothing in the
+// program calls this yet.
 void Blur(TBitmap* Source, TBitmap* Dest, uint16_t N);
 
 // ---------------------------------------------------------------------------
@@ -50,12 +56,13 @@ public:
     TClass ClassType() const override { return &ClassInfo; }
 
     // A converted copy of any bitmap's pixels. Raises EOutOfResources when
-    // the DIB section cannot be made.
+    // the DIB section or its DC cannot be made.
     explicit TFBitmap(HBITMAP BitmapHandle);
-    ~TFBitmap() override;
     TFBitmap(const TFBitmap&) = delete;
     TFBitmap& operator=(const TFBitmap&) = delete;
 
+    // PixelBits, RowTable, DibHandle and MemoryDC belong to the owners
+    // below, which free the DC first, then the DIB section, then the rows.
     uint8_t* PixelBits = nullptr;
     uint8_t** RowTable = nullptr;
     uint32_t RowPadding = 0;
@@ -70,7 +77,11 @@ public:
 
 private:
     void Initialize();
-    HGDIOBJ oldBitmap_ = nullptr;
+
+    std::unique_ptr<uint8_t*[]> rows_;
+    TGdiObject<HBITMAP> dib_;
+    TMemoryDC memoryDC_;
+    TSelectedObject selection_;  // DibHandle in MemoryDC
 };
 
 // ---------------------------------------------------------------------------
@@ -109,6 +120,7 @@ bool IsValidRegionData(const void* Data, int32_t Count);
 // DIB helpers. BitmapInfo is the caller's buffer (a BITMAPINFOHEADER plus
 // room for a colour table); PixelBuffer receives or supplies all rows.
 // Raise EInvalidGraphic "Invalid Bitmap" for a handle that is no bitmap.
+// Nothing in the program calls these yet.
 // ---------------------------------------------------------------------------
 bool GetDIB(HBITMAP Bitmap, HPALETTE Palette, void* BitmapInfo, void* PixelBuffer);
 bool SetDIB(HBITMAP Bitmap, HPALETTE Palette, void* BitmapInfo, void* PixelBuffer);
@@ -118,11 +130,12 @@ bool SetDIB(HBITMAP Bitmap, HPALETTE Palette, void* BitmapInfo, void* PixelBuffe
 // ---------------------------------------------------------------------------
 namespace bitmap_helpers {
 
-// Transparent draw keyed on Color as given: unlike TransparentDrawing's entry of the
-// same name, clDefault is no bottom-left key here; clNone draws opaque.
+// Transparent draw keyed on Color as given: TransparentDrawing's canvas
+// entries with their key rule, except that clDefault is no bottom-left key
+// here; clNone draws opaque. Nothing in the program calls this yet.
 void DrawBitmapTransparent(TCanvas* Canvas, int X, int Y, TBitmap* Bitmap, TColor Color);
 
-// A growable bit set.
+// A growable bit set. Nothing in the program uses it yet.
 class TBits : public TObject {
 public:
     static const TClassInfo ClassInfo;

@@ -18,11 +18,9 @@ const TClassInfo TButtonCControl::ClassInfo{"TButtonCControl", &TEffectCControl:
 
 namespace {
 
-const bool registered = [] {
-    for (TClass cls : {&TEffectGControl::ClassInfo, &TEffectCControl::ClassInfo, &TButtonGControl::ClassInfo, &TButtonGTControl::ClassInfo, &TButtonCControl::ClassInfo})
-        RegisterClass(cls);
-    return true;
-}();
+const TClassRegistration registration{&TEffectGControl::ClassInfo, &TEffectCControl::ClassInfo,
+                                      &TButtonGControl::ClassInfo, &TButtonGTControl::ClassInfo,
+                                      &TButtonCControl::ClassInfo};
 
 }  // namespace
 
@@ -204,15 +202,10 @@ void TEffectCControl::Publish(TClassInfo& info) {
 // ---------------------------------------------------------------------------
 
 template <typename Base>
-TButtonControl<Base>::TButtonControl(TComponent* AOwner) : Base(AOwner), glyph_(new TBitmap) {
+TButtonControl<Base>::TButtonControl(TComponent* AOwner) : Base(AOwner), glyph_(std::make_unique<TBitmap>()) {
     // The click is the button's own, fired from the release of the left
     // button; the class library must not fire another one.
     this->SetControlStyle(this->ControlStyle() - TControlStyle{csClickEvents});
-}
-
-template <typename Base>
-TButtonControl<Base>::~TButtonControl() {
-    delete glyph_;
 }
 
 template <typename Base>
@@ -280,7 +273,7 @@ void TButtonControl<Base>::DrawButtonGlyph() {
         cell = 1;
     else
         cell = numGlyphs_;
-    PaintGlyph(this->FaceBitmap->Canvas(), GlyphX, GlyphY, glyph_, cell, numGlyphs_);
+    PaintGlyph(this->FaceBitmap->Canvas(), GlyphX, GlyphY, glyph_.get(), cell, numGlyphs_);
 }
 
 template <typename Base>
@@ -426,7 +419,10 @@ void TButtonGTControl::MouseMove(TShiftState Shift, int X, int Y) {
     MouseInside = IsMouseIn(X, Y);
     if (MouseInside != was) RepaintButton();
     if (MouseInside && !was && !LeaveTimer) {
-        LeaveTimer = new TTimer(this);
+        // Listed among this control's components too, as ever; freeing it
+        // takes it off that list.
+        leaveTimer_ = std::make_unique<TTimer>(this);
+        LeaveTimer = leaveTimer_.get();
         LeaveTimer->SetInterval(300);
         LeaveTimer->SetOnTimer(TNotifyEvent::Of<&TButtonGTControl::LeaveTimerFired>(this));
         LeaveTimer->SetEnabled(true);
@@ -445,11 +441,10 @@ void TButtonGTControl::LeaveTimerFired(TObject*) {
         MouseInside = false;
         RepaintButton();
     }
-    TTimer* timer = LeaveTimer;
     LeaveTimer = nullptr;
-    timer->SetEnabled(false);
-    timer->SetOnTimer(TNotifyEvent());
-    delete timer;
+    leaveTimer_->SetEnabled(false);
+    leaveTimer_->SetOnTimer(TNotifyEvent());
+    leaveTimer_.reset();  // from within its own handler, as the timer allows
 }
 
 void TButtonGTControl::Publish(TClassInfo& info) { PublishButton<TButtonGTControl>(info, true); }

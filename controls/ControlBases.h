@@ -15,6 +15,8 @@
 // click fired on the left button's release.
 #pragma once
 
+#include <memory>
+
 #include "controls/EffectBitmap.h"
 #include "controls/WavePlayer.h"
 #include "vcl/Controls.h"
@@ -91,12 +93,11 @@ template <typename Base>
 class TButtonControl : public Base {
 public:
     explicit TButtonControl(TComponent* AOwner);
-    ~TButtonControl() override;
 
     TColor ActiveTextColor = clBlack;
     int NumGlyphs() const { return numGlyphs_; }
     void SetNumGlyphs(int Value);
-    TBitmap* Glyph() const { return glyph_; }
+    TBitmap* Glyph() const { return glyph_.get(); }
     void SetGlyph(TBitmap* Value);
     int Margin() const { return margin_; }
     void SetMargin(int Value);
@@ -137,7 +138,7 @@ private:
     void SetSound(TepWavePlayer*& Field, TepWavePlayer* Value);
 
     int numGlyphs_ = 1;
-    TBitmap* glyph_;
+    std::unique_ptr<TBitmap> glyph_;
     int margin_ = -1;
     int spacing_ = 0;
     TLayout layout_ = blGlyphLeft;
@@ -168,7 +169,7 @@ public:
     explicit TButtonGTControl(TComponent* AOwner);
     void Dispatch(TMessage& Message) override;
 
-    // Present only for 300 ms after the mouse came in.
+    // Present only for 300 ms after the mouse came in (leaveTimer_'s).
     TTimer* LeaveTimer = nullptr;
 
 protected:
@@ -179,6 +180,8 @@ protected:
 private:
     static void Publish(TClassInfo& info);
     void LeaveTimerFired(TObject* Sender);
+
+    std::unique_ptr<TTimer> leaveTimer_;
 };
 
 class TButtonCControl : public TButtonControl<TEffectCControl> {

@@ -10,6 +10,11 @@
 
 const TClassInfo TEffectBmp::ClassInfo{"TEffectBmp", &TObject::ClassInfo};
 
+const TEnumInfo& EnumInfoOf(TGradKind) {
+    static const TEnumInfo info{"TGradKind", {"gdRight", "gdLeft", "gdTop", "gdBottom", "gdVCenter", "gdHCenter"}};
+    return info;
+}
+
 namespace {
 
 uint8_t Clamp(int v) { return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v)); }
@@ -57,20 +62,18 @@ HBITMAP CreateTopDownDIB(int Width, int Height, BITMAPINFOHEADER& Header, BITMAP
     Info = BITMAPINFO{};
     Info.bmiHeader = Header;
     void* bits = nullptr;
-    HBITMAP section = CreateDIBSection(nullptr, &Info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    if (!section || !bits) {
-        if (section) DeleteObject(section);
-        throw EOutOfResources("Out of system resources");
-    }
+    TGdiObject<HBITMAP> section(CreateDIBSection(nullptr, &Info, DIB_RGB_COLORS, &bits, nullptr, 0));
+    if (!section || !bits) throw EOutOfResources("Out of system resources");
     Bits = static_cast<uint8_t*>(bits);
-    return section;
+    return section.Release();
 }
 
 void TEffectBmp::CreateSection(int Width, int Height) {
     PixelWidth = Width;
     PixelHeight = Height;
     ByteSize = Height * RowStride(Width);
-    DibHandle = CreateTopDownDIB(Width, Height, Header, Info, PixelBits);
+    dib_.Reset(CreateTopDownDIB(Width, Height, Header, Info, PixelBits));
+    DibHandle = dib_.Get();
 }
 
 TEffectBmp::TEffectBmp(int Width, int Height) { CreateSection(Width, Height); }
@@ -81,18 +84,13 @@ TEffectBmp::TEffectBmp(HBITMAP BitmapHandle) {
     CreateSection(bm.bmWidth, bm.bmHeight);
     // GetDIBits may write into the header it is given: hand it a copy.
     BITMAPINFO info = Info;
-    HDC dc = CreateDCA("DISPLAY", nullptr, nullptr, nullptr);
-    GetDIBits(dc, BitmapHandle, 0, PixelHeight, PixelBits, &info, DIB_RGB_COLORS);
-    DeleteDC(dc);
+    const TDeviceDC display(CreateDCA("DISPLAY", nullptr, nullptr, nullptr));
+    GetDIBits(display.Get(), BitmapHandle, 0, PixelHeight, PixelBits, &info, DIB_RGB_COLORS);
 }
 
 TEffectBmp::TEffectBmp(const TEffectBmp* Source) {
     CreateSection(Source->PixelWidth, Source->PixelHeight);
     std::memcpy(PixelBits, Source->PixelBits, ByteSize);
-}
-
-TEffectBmp::~TEffectBmp() {
-    if (DibHandle) DeleteObject(DibHandle);
 }
 
 void TEffectBmp::GetScanLine(int y, uint8_t* Dest) const { std::memcpy(Dest, GetLine(y), 3 * PixelWidth); }
@@ -138,20 +136,20 @@ void TEffectBmp::DrawRect(HDC DC, int X, int Y, int SrcX, int SrcY, int W, int H
 }
 
 void TEffectBmp::TileDraw(HDC DC, int X, int Y, int W, int H) const {
-    HWND desktop = GetDesktopWindow();
-    HDC screen = GetWindowDC(desktop);
-    HDC mem = CreateCompatibleDC(screen);
-    HBITMAP work = CreateCompatibleBitmap(screen, W, H);
-    ReleaseDC(desktop, screen);
-    HGDIOBJ old = SelectObject(mem, work);
+    TMemoryDC memory;
+    TGdiObject<HBITMAP> work;
+    {
+        const TWindowDC screen = TWindowDC::OfWholeWindow(GetDesktopWindow());
+        memory = TMemoryDC(screen.Get());
+        work.Reset(CreateCompatibleBitmap(screen.Get(), W, H));
+    }
+    const TSelectedObject selected(memory.Get(), work.Get());
+    HDC mem = memory.Get();
     Draw(mem, 0, 0);
     // Double the filled block until it covers the area: rows, then columns.
     for (int h = PixelHeight; h < H; h *= 2) BitBlt(mem, 0, h, PixelWidth, 2 * h, mem, 0, 0, SRCCOPY);
     for (int w = PixelWidth; w < W; w *= 2) BitBlt(mem, w, 0, 2 * w, H, mem, 0, 0, SRCCOPY);
     BitBlt(DC, X, Y, W, H, mem, 0, 0, SRCCOPY);
-    SelectObject(mem, old);
-    DeleteObject(work);
-    DeleteDC(mem);
 }
 
 // ---------------------------------------------------------------------------

@@ -16,6 +16,7 @@
 #include <cstdint>
 
 #include "vcl/Graphics.h"
+#include "vcl/HandleOwners.h"
 #include "vcl/System.h"
 
 // Makes a 24-bit top-down DIB section of Width x Height: fills Header (and
@@ -25,6 +26,7 @@
 HBITMAP CreateTopDownDIB(int Width, int Height, BITMAPINFOHEADER& Header, BITMAPINFO& Info, uint8_t*& Bits);
 
 enum TGradKind { gdRight, gdLeft, gdTop, gdBottom, gdVCenter, gdHCenter };
+const TEnumInfo& EnumInfoOf(TGradKind);
 
 class TEffectBmp : public TObject {
 public:
@@ -38,7 +40,6 @@ public:
     explicit TEffectBmp(HBITMAP BitmapHandle);
     // A copy of another effect bitmap.
     explicit TEffectBmp(const TEffectBmp* Source);
-    ~TEffectBmp() override;
     TEffectBmp(const TEffectBmp&) = delete;
     TEffectBmp& operator=(const TEffectBmp&) = delete;
 
@@ -85,7 +86,7 @@ public:
     void Morph(const TEffectBmp* Other, double Amount);
     void MorphRect(const TEffectBmp* Other, double Amount, const TRect& R, int X, int Y);
 
-    HBITMAP DibHandle = nullptr;
+    HBITMAP DibHandle = nullptr;  // dib_'s
     int PixelWidth = 0;
     int PixelHeight = 0;
     int ByteSize = 0;
@@ -94,6 +95,8 @@ public:
     BITMAPINFO Info{};
 
 private:
+    TGdiObject<HBITMAP> dib_;
+
     void CreateSection(int Width, int Height);
     bool SameSize(const TEffectBmp* Other) const;
     // The gradient blend towards a colour (Other null) or another bitmap.

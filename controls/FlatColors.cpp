@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include <memory>
+
 #include "controls/TransparentDrawing.h"
 #include "controls/ParentImage.h"
 #include "controls/HslColors.h"
+#include "vcl/HandleOwners.h"
 
 TColor CalcAdvancedColor(TColor ParentColor, TColor OldColor, int Percent, TColorCalcType CalcType) {
     if (Percent == 0) return OldColor;
@@ -19,11 +22,9 @@ TColor CalcAdvancedColor(TColor ParentColor, TColor OldColor, int Percent, TColo
 }
 
 void GetFontMetrics(TFont* Font, TEXTMETRICA& Metrics) {
-    HDC dc = GetDC(nullptr);
-    HGDIOBJ old = SelectObject(dc, Font->Handle());
-    GetTextMetricsA(dc, &Metrics);
-    SelectObject(dc, old);
-    ReleaseDC(nullptr, dc);
+    const TWindowDC screen(HWND_DESKTOP);
+    const TSelectedObject font(screen.Get(), Font->Handle());
+    GetTextMetricsA(screen.Get(), &Metrics);
 }
 
 int GetFontHeight(TFont* Font) {
@@ -32,7 +33,7 @@ int GetFontHeight(TFont* Font) {
     return static_cast<int>(std::lrint(metrics.tmHeight + metrics.tmHeight / 8.0));
 }
 
-WORD Min(WORD A, WORD B) { return A < B ? A : B; }
+WORD Min(WORD A, WORD B) { return static_cast<WORD>(Min(static_cast<int>(A), static_cast<int>(B))); }
 
 bool RectInRect(const TRect& R1, const TRect& R2) {
     RECT out;
@@ -45,84 +46,63 @@ void Frame3DBorder(TCanvas* Canvas, const TRect& Rect, TColor TopColor, TColor B
 }
 
 void DrawTransparentBmp(TCanvas* Canvas, int X, int Y, TBitmap* Bitmap, TColor TransparentColor) {
-    DrawTransparentBitmap(Canvas->Handle(), Bitmap->Handle(), X, Y, ColorToRGB(TransparentColor));
+    TransparentCanvasDraw(Canvas, X, Y, 0, 0, TRect(), Bitmap, TransparentColor, tkPlain);
 }
 
 void DrawParentImage(TControl* Control, TCanvas* Canvas) {
-    TWinControl* parent = Control ? Control->Parent() : nullptr;
-    if (!parent) return;
-    HDC dc = Canvas->Handle();
-    const int saved = SaveDC(dc);
-    POINT origin;
-    GetViewportOrgEx(dc, &origin);
-    SetViewportOrgEx(dc, origin.x - Control->Left(), origin.y - Control->Top(), nullptr);
-    IntersectClipRect(dc, 0, 0, parent->ClientWidth(), parent->ClientHeight());
-    parent->Perform(WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
-    parent->Perform(WM_PAINT, reinterpret_cast<WPARAM>(dc), 0);
-    RestoreDC(dc, saved);
+    if (!Control || !Control->Parent()) return;
+    PaintParentBehind(Control, Canvas->Handle(), ppEraseAndPaint);
 }
 
 TBitmap* CreateDisabledBitmap(TBitmap* Source, TColor OutlineColor, TColor BackColor, TColor HighlightColor,
                               TColor ShadowColor, bool DrawHighlight) {
     const int w = Source->Width(), h = Source->Height();
-    auto* result = new TBitmap;
-    try {
-        result->SetSize(w, h);
-        TCanvas* canvas = result->Canvas();
-        canvas->Brush()->SetColor(BackColor);
-        canvas->FillRect(TRect(0, 0, w, h));
-        // The mask: black where Source differs from the outline colour.
-        TBitmap mono;
-        mono.SetMonochrome(true);
-        mono.SetSize(w, h);
-        HDC source = Source->Canvas()->Handle();
-        const COLORREF oldBack = SetBkColor(source, static_cast<COLORREF>(ColorToRGB(OutlineColor)));
-        BitBlt(mono.Canvas()->Handle(), 0, 0, w, h, source, 0, 0, SRCCOPY);
-        SetBkColor(source, oldBack);
-        HDC dc = canvas->Handle();
-        const COLORREF oldText = SetTextColor(dc, RGB(0, 0, 0));
-        const COLORREF oldBk = SetBkColor(dc, RGB(255, 255, 255));
-        // 0xE20746: the brush where the mask is black, the rest kept.
-        auto stamp = [&](TColor color, int dx) {
-            canvas->Brush()->SetColor(color);
-            HGDIOBJ oldBrush = SelectObject(dc, canvas->Brush()->Handle());
-            BitBlt(dc, dx, dx, w, h, mono.Canvas()->Handle(), 0, 0, 0x00E20746);
-            SelectObject(dc, oldBrush);
-        };
-        if (DrawHighlight) stamp(HighlightColor, 1);
-        stamp(ShadowColor, 0);
-        SetTextColor(dc, oldText);
-        SetBkColor(dc, oldBk);
-        result->Changed();
-    } catch (...) {
-        delete result;
-        throw;
-    }
-    return result;
+    auto result = std::make_unique<TBitmap>();
+    result->SetSize(w, h);
+    TCanvas* canvas = result->Canvas();
+    canvas->Brush()->SetColor(BackColor);
+    canvas->FillRect(TRect(0, 0, w, h));
+    // The mask: white where Source has the outline colour (the background
+    // colour of a colour-to-monochrome copy), black elsewhere.
+    TBitmap mono;
+    mono.SetMonochrome(true);
+    mono.SetSize(w, h);
+    HDC source = Source->Canvas()->Handle();
+    const COLORREF oldBack = SetBkColor(source, static_cast<COLORREF>(ColorToRGB(OutlineColor)));
+    BitBlt(mono.Canvas()->Handle(), 0, 0, w, h, source, 0, 0, SRCCOPY);
+    SetBkColor(source, oldBack);
+    HDC dc = canvas->Handle();
+    const COLORREF oldText = SetTextColor(dc, RGB(0, 0, 0));
+    const COLORREF oldBk = SetBkColor(dc, RGB(255, 255, 255));
+    // 0xE20746 (DSPDxax): the brush where the mask, copied in as black and
+    // white, is white; the rest kept.
+    auto stamp = [&](TColor color, int dx) {
+        canvas->Brush()->SetColor(color);
+        const TSelectedObject brush(dc, canvas->Brush()->Handle());
+        BitBlt(dc, dx, dx, w, h, mono.Canvas()->Handle(), 0, 0, 0x00E20746);
+    };
+    if (DrawHighlight) stamp(HighlightColor, 1);
+    stamp(ShadowColor, 0);
+    SetTextColor(dc, oldText);
+    SetBkColor(dc, oldBk);
+    result->Changed();
+    return result.release();
 }
 
 void CalcButtonLayout(TCanvas* Canvas, const TRect& Client, const TPoint& Offset, TLayout Layout, int Spacing,
                       int Margin, TBitmap* Glyph, int NumGlyphs, const AnsiString& Caption, TRect& TextBounds,
                       TPoint& GlyphPos) {
-    const TPoint clientSize(Client.Width(), Client.Height());
+    const int width = Client.Width(), height = Client.Height();
     TPoint glyphSize(0, 0);
     if (Glyph && !Glyph->Empty() && NumGlyphs > 0) glyphSize = TPoint(Glyph->Width() / NumGlyphs, Glyph->Height());
     TPoint textSize(0, 0);
     if (!Caption.empty()) {
-        RECT r{0, 0, Client.Width(), 0};
+        RECT r{0, 0, width, 0};
         DrawTextA(Canvas->Handle(), Caption.c_str(), -1, &r, DT_CALCRECT | DT_SINGLELINE);
         textSize = TPoint(r.right - r.left, r.bottom - r.top);
     }
     const bool horizontal = Layout == blGlyphLeft || Layout == blGlyphRight;
-    // Across the layout direction both are centred.
-    if (horizontal) {
-        GlyphPos.Y = (clientSize.Y - glyphSize.Y + 1) / 2;
-        TextBounds.Top = (clientSize.Y - textSize.Y + 1) / 2;
-    } else {
-        GlyphPos.X = (clientSize.X - glyphSize.X + 1) / 2;
-        TextBounds.Left = (clientSize.X - textSize.X + 1) / 2;
-    }
-    const int room = horizontal ? clientSize.X : clientSize.Y;
+    const int room = horizontal ? width : height;
     const int glyph = horizontal ? glyphSize.X : glyphSize.Y;
     const int text = horizontal ? textSize.X : textSize.Y;
     if (glyph == 0 || text == 0) Spacing = 0;
@@ -134,22 +114,22 @@ void CalcButtonLayout(TCanvas* Canvas, const TRect& Client, const TPoint& Offset
     } else if (Spacing == -1) {
         Spacing = (room - Margin - glyph - text) / 2;
     }
-    int glyphAt, textAt;
-    if (Layout == blGlyphLeft || Layout == blGlyphTop) {
-        glyphAt = Margin;
-        textAt = glyphAt + glyph + Spacing;
-    } else {
-        glyphAt = room - Margin - glyph;
-        textAt = glyphAt - Spacing - text;
-    }
+    // Along the layout CalcLCoord places the pair from the edge of its side.
+    // The margin goes into the rectangle: handed over as such, a margin that
+    // came out as -1 would ask CalcLCoord to centre the pair.
+    int textX, textY, glyphX, glyphY;
+    CalcLCoord(Layout, TRect(Margin, Margin, width - Margin, height - Margin), glyphSize.X, glyphSize.Y, textSize.X,
+               textSize.Y, Spacing, 0, textX, textY, glyphX, glyphY);
+    // Across the layout both are centred with (room - size + 1) div 2, which
+    // is not CalcLCoord's centring for every size.
     if (horizontal) {
-        GlyphPos.X = glyphAt;
-        TextBounds.Left = textAt;
+        glyphY = (height - glyphSize.Y + 1) / 2;
+        textY = (height - textSize.Y + 1) / 2;
     } else {
-        GlyphPos.Y = glyphAt;
-        TextBounds.Top = textAt;
+        glyphX = (width - glyphSize.X + 1) / 2;
+        textX = (width - textSize.X + 1) / 2;
     }
-    GlyphPos = TPoint(GlyphPos.X + Client.Left + Offset.X, GlyphPos.Y + Client.Top + Offset.Y);
-    TextBounds = Bounds(TextBounds.Left + Client.Left + Offset.X, TextBounds.Top + Client.Top + Offset.Y, textSize.X,
-                        textSize.Y);
+    const int dx = Client.Left + Offset.X, dy = Client.Top + Offset.Y;
+    GlyphPos = TPoint(glyphX + dx, glyphY + dy);
+    TextBounds = Bounds(textX + dx, textY + dy, textSize.X, textSize.Y);
 }

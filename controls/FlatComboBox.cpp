@@ -3,16 +3,14 @@
 #include <algorithm>
 
 #include "vcl/Forms.h"
+#include "vcl/HandleOwners.h"
 
 const TClassInfo TFlatComboBox::ClassInfo{"TFlatComboBox", &TCustomComboBox::ClassInfo, VirtualCreate<TFlatComboBox>,
                                           &TFlatComboBox::Publish};
 
 namespace {
 
-const bool registered = [] {
-    RegisterClass(&TFlatComboBox::ClassInfo);
-    return true;
-}();
+const TClassRegistration registration{&TFlatComboBox::ClassInfo};
 
 }  // namespace
 
@@ -61,18 +59,16 @@ void TFlatComboBox::ExcludeSystemButton(int extra) {
 }
 
 void TFlatComboBox::PaintBorder() {
-    HDC dc = GetWindowDC(Handle());
+    // The window's DC: the border covers the system's non-client edge.
+    const TWindowDC window = TWindowDC::OfWholeWindow(Handle());
     RECT r{0, 0, Width() - arrowWidth_ - 1, Height()};
-    HBRUSH border = CreateSolidBrush(static_cast<COLORREF>(ColorToRGB(ColorBorder())));
-    HBRUSH face = CreateSolidBrush(static_cast<COLORREF>(ColorToRGB(Color())));
-    FrameRect(dc, &r, border);
+    const TGdiObject<HBRUSH> border(CreateSolidBrush(static_cast<COLORREF>(ColorToRGB(ColorBorder()))));
+    const TGdiObject<HBRUSH> face(CreateSolidBrush(static_cast<COLORREF>(ColorToRGB(Color()))));
+    FrameRect(window.Get(), &r, border.Get());
     for (int ring = 0; ring < 2; ++ring) {
         InflateRect(&r, -1, -1);
-        FrameRect(dc, &r, face);
+        FrameRect(window.Get(), &r, face.Get());
     }
-    DeleteObject(face);
-    DeleteObject(border);
-    ReleaseDC(Handle(), dc);
 }
 
 void TFlatComboBox::PaintButton() {
@@ -139,16 +135,22 @@ void TFlatComboBox::SetSolidBorder() {
 }
 
 void TFlatComboBox::WMPaint(TMessage& Message) {
-    PAINTSTRUCT ps{};
-    const bool own = Message.WParam == 0;
-    HDC dc = own ? BeginPaint(Handle(), &ps) : reinterpret_cast<HDC>(Message.WParam);
-    if (!own) GetClipBox(dc, &ps.rcPaint);
     {
+        TPaintDC cycle;  // a paint cycle of its own when no DC comes with the message
+        HDC dc = reinterpret_cast<HDC>(Message.WParam);
+        RECT painted;
+        if (dc) {
+            GetClipBox(dc, &painted);
+        } else {
+            cycle = TPaintDC(Handle());
+            dc = cycle.Get();
+            painted = cycle.Info().rcPaint;
+        }
         TControlCanvas::TLend lend(Canvas(), dc);
-        RECT update = ps.rcPaint;
+        RECT update = painted;
         update.right = std::min<LONG>(update.right, Width() - arrowWidth_ - 2);
         FillRect(dc, &update, Brush()->Handle());
-        if (RectInRect(GetButtonRect(), ps.rcPaint)) PaintButton();
+        if (RectInRect(GetButtonRect(), painted)) PaintButton();
         ExcludeClipRect(dc, ClientWidth() - systemButtonWidth_ - 2, 0, ClientWidth(), ClientHeight());
         TMessage paint{WM_PAINT, reinterpret_cast<WPARAM>(dc), 0, 0};
         DefaultHandler(paint);  // the system's face; owner-draw styles draw the selection here
@@ -161,7 +163,6 @@ void TFlatComboBox::WMPaint(TMessage& Message) {
             InvalidateSelection();
         }
     }
-    if (own) EndPaint(Handle(), &ps);
     RedrawBorders();
     Message.Result = 0;
 }
@@ -240,7 +241,7 @@ void TFlatComboBox::Dispatch(TMessage& Message) {
 }
 
 void TFlatComboBox::Publish(TClassInfo& info) {
-    TControlPublisher<TFlatComboBox> p(info);
+    TComboBoxPublisher<TFlatComboBox> p(info);
     p.Field<&TFlatComboBox::BorderDisable>("BorderDisable").Default(false);
     p.Color(static_cast<TColor>(0xE1EAEB));
     const char* colorNames[] = {"ColorArrow", "ColorArrowBackground", "ColorBorder"};
@@ -260,31 +261,6 @@ void TFlatComboBox::Publish(TClassInfo& info) {
             .Type("TAdvColors")
             .Default(advDefaults[i]);
     p.Prop<&TFlatComboBox::UseAdvColors, &TFlatComboBox::SetUseAdvColors>("UseAdvColors").Default(false);
-    p.Prop<&TFlatComboBox::Style, &TFlatComboBox::SetStyle>("Style").Default(csDropDown);
-    p.Prop<&TFlatComboBox::DropDownCount, &TFlatComboBox::SetDropDownCount>("DropDownCount").Default(8);
-    p.Enabled();
-    p.Font();
-    p.Prop<&TFlatComboBox::ItemHeight, &TFlatComboBox::SetItemHeight>("ItemHeight");
-    p.Prop<&TFlatComboBox::Items, &TFlatComboBox::SetItems>("Items");
-    p.Prop<&TFlatComboBox::MaxLength, &TFlatComboBox::SetMaxLength>("MaxLength").Default(0);
-    p.ParentFont();
-    p.ParentShowHint();
-    p.ShowHint();
-    p.Prop<&TFlatComboBox::Sorted, &TFlatComboBox::SetSorted>("Sorted").Default(false);
-    p.TabOrder();
-    p.TabStop().Default(true);
-    p.Text();
-    p.Visible();
-    p.Prop<&TFlatComboBox::ItemIndex, &TFlatComboBox::SetItemIndex>("ItemIndex").Default(-1);
-    p.Field<&TFlatComboBox::OnChange>("OnChange");
-    p.OnClick();
-    p.OnDblClick();
-    p.Field<&TFlatComboBox::OnDrawItem>("OnDrawItem").Type("TDrawItemEvent");
-    p.Field<&TFlatComboBox::OnDropDown>("OnDropDown");
-    p.OnEnter();
-    p.OnExit();
-    p.OnKeyDown();
-    p.OnKeyPress();
-    p.OnKeyUp();
-    p.Field<&TFlatComboBox::OnMeasureItem>("OnMeasureItem").Type("TMeasureItemEvent");
+    p.Style();
+    p.ComboBoxProps({cpSorted, cpOnMeasureItem});
 }

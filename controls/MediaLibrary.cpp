@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "vcl/HandleOwners.h"
+
 const TClassInfo TepBitmap::ClassInfo{"TepBitmap", &TComponent::ClassInfo, VirtualCreate<TepBitmap>,
                                       &TepBitmap::Publish};
 const TClassInfo TepCustomMediaPanel::ClassInfo{"TepCustomMediaPanel", &TCustomPanel::ClassInfo};
@@ -21,12 +23,8 @@ const TEnumInfo& EnumInfoOf(TDirect) {
 
 namespace {
 
-const bool registered = [] {
-    for (TClass cls : {&TepBitmap::ClassInfo, &TepMediaPanel::ClassInfo, &TepMediaBevel::ClassInfo,
-                       &TepTracker::ClassInfo, &TepMorphing::ClassInfo})
-        RegisterClass(cls);
-    return true;
-}();
+const TClassRegistration registration{&TepBitmap::ClassInfo, &TepMediaPanel::ClassInfo, &TepMediaBevel::ClassInfo,
+                                      &TepTracker::ClassInfo, &TepMorphing::ClassInfo};
 
 void Line(TCanvas* canvas, int x1, int y1, int x2, int y2) {
     canvas->MoveTo(x1, y1);
@@ -39,9 +37,7 @@ void Line(TCanvas* canvas, int x1, int y1, int x2, int y2) {
 // TepBitmap
 // ---------------------------------------------------------------------------
 
-TepBitmap::TepBitmap(TComponent* AOwner) : TComponent(AOwner), bitmap_(new TPicture) {}
-
-TepBitmap::~TepBitmap() { delete bitmap_; }
+TepBitmap::TepBitmap(TComponent* AOwner) : TComponent(AOwner), bitmap_(std::make_unique<TPicture>()) {}
 
 void TepBitmap::Publish(TClassInfo& info) {
     TPublisher<TepBitmap> p(info);
@@ -102,18 +98,12 @@ void TepCustomMediaPanel::Paint() {
     const TRect inner = WallpaperRect();
     const int b = BorderWidth();
     HDC dc = canvas->Handle();
-    const int saved = SaveDC(dc);
-    try {
-        // The tiles stay inside the bevels.
-        IntersectClipRect(dc, inner.Left, inner.Top, inner.Right, inner.Bottom);
-        for (int i = 0; i <= (ClientWidth() - 2 * b) / tile->Width(); ++i)
-            for (int j = 0; j <= (ClientHeight() - 2 * b) / tile->Height(); ++j)
-                canvas->Draw(inner.Left + i * tile->Width(), inner.Top + j * tile->Height(), tile);
-    } catch (...) {
-        RestoreDC(dc, saved);
-        throw;
-    }
-    RestoreDC(dc, saved);
+    const TSavedDC saved(dc);
+    // The tiles stay inside the bevels.
+    IntersectClipRect(dc, inner.Left, inner.Top, inner.Right, inner.Bottom);
+    for (int i = 0; i <= (ClientWidth() - 2 * b) / tile->Width(); ++i)
+        for (int j = 0; j <= (ClientHeight() - 2 * b) / tile->Height(); ++j)
+            canvas->Draw(inner.Left + i * tile->Width(), inner.Top + j * tile->Height(), tile);
 }
 
 void TepMediaPanel::Publish(TClassInfo& info) {
@@ -185,17 +175,15 @@ void TepTracker::Publish(TClassInfo& info) {
 // ---------------------------------------------------------------------------
 
 TepMorphing::TepMorphing(TComponent* AOwner)
-    : TCustomControl(AOwner), dest_(new TBitmap), source_(new TBitmap), timer_(new TTimer(this)) {
+    : TCustomControl(AOwner),
+      dest_(std::make_unique<TBitmap>()),
+      source_(std::make_unique<TBitmap>()),
+      timer_(new TTimer(this)) {
     SetBounds(Left(), Top(), 100, 100);
     SetControlStyle(ControlStyle() + TControlStyle{csOpaque});
     timer_->SetEnabled(false);
     timer_->SetInterval(50);
     timer_->SetOnTimer(TNotifyEvent::Of<&TepMorphing::Tick>(this));
-}
-
-TepMorphing::~TepMorphing() {
-    delete source_;
-    delete dest_;
 }
 
 void TepMorphing::SetDest(TBitmap* Value) {
@@ -224,8 +212,8 @@ void TepMorphing::Tick(TObject*) {
 }
 
 void TepMorphing::Paint() {
-    TBitmap* from = Direct == mdForward ? source_ : dest_;
-    TBitmap* to = Direct == mdForward ? dest_ : source_;
+    TBitmap* from = Direct == mdForward ? source_.get() : dest_.get();
+    TBitmap* to = Direct == mdForward ? dest_.get() : source_.get();
     TBitmap* shown = FadeAmount >= 1 ? to : from;
     if (FadeAmount > 0 && FadeAmount < 1 && !from->Empty() && !to->Empty()) {
         TEffectBmp faded(from->Handle());

@@ -4,6 +4,8 @@
 // that reports the mouse entering and leaving, and a cross-fading control.
 #pragma once
 
+#include <memory>
+
 #include "controls/EffectBitmap.h"
 #include "vcl/Controls.h"
 #include "vcl/ExtCtrls.h"
@@ -13,14 +15,13 @@ public:
     static const TClassInfo ClassInfo;
     TClass ClassType() const override { return &ClassInfo; }
     explicit TepBitmap(TComponent* AOwner);
-    ~TepBitmap() override;
 
-    TPicture* Bitmap() const { return bitmap_; }
+    TPicture* Bitmap() const { return bitmap_.get(); }
     void SetBitmap(TPicture* Value) { bitmap_->Assign(Value); }
 
 private:
     static void Publish(TClassInfo& info);
-    TPicture* bitmap_;
+    std::unique_ptr<TPicture> bitmap_;
 };
 
 // Draws Width bevel rings: InnerColor on the top and left, OuterColor on the
@@ -115,11 +116,10 @@ public:
     static const TClassInfo ClassInfo;
     TClass ClassType() const override { return &ClassInfo; }
     explicit TepMorphing(TComponent* AOwner);
-    ~TepMorphing() override;
 
-    TBitmap* Dest() const { return dest_; }
+    TBitmap* Dest() const { return dest_.get(); }
     void SetDest(TBitmap* Value);
-    TBitmap* Source() const { return source_; }
+    TBitmap* Source() const { return source_.get(); }
     void SetSource(TBitmap* Value);
     TDirect Direct = mdForward;
     uint8_t Step = 20;
@@ -138,7 +138,7 @@ private:
     static void Publish(TClassInfo& info);
     void Tick(TObject* Sender);
 
-    TBitmap* dest_;
-    TBitmap* source_;
-    TTimer* timer_;
+    std::unique_ptr<TBitmap> dest_;
+    std::unique_ptr<TBitmap> source_;
+    TTimer* timer_;  // owned as a component
 };

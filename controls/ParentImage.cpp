@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "vcl/Controls.h"
+#include "vcl/HandleOwners.h"
 
 namespace {
 
@@ -10,13 +11,12 @@ namespace {
 // the drawing clipped to (0, 0, w, h), leaving the context as it was.
 template <typename Paint>
 void PaintShifted(HDC dc, int dx, int dy, int w, int h, Paint paint) {
-    const int saved = SaveDC(dc);
+    const TSavedDC saved(dc);
     POINT old;
     GetViewportOrgEx(dc, &old);
     SetViewportOrgEx(dc, old.x + dx, old.y + dy, nullptr);
     IntersectClipRect(dc, 0, 0, w, h);
     paint();
-    RestoreDC(dc, saved);
 }
 
 bool Intersects(const TRect& a, const TRect& b) {
@@ -25,11 +25,9 @@ bool Intersects(const TRect& a, const TRect& b) {
     return IntersectRect(&out, &ra, &rb) != FALSE;
 }
 
-// The parent's window and the graphic siblings below Control.
-void PaintParentAndGraphicSiblings(TControl* Control, HDC dc) {
+// The graphic siblings below Control, which has a parent.
+void PaintGraphicSiblingsBelow(TControl* Control, HDC dc) {
     TWinControl* parent = Control->Parent();
-    PaintShifted(dc, -Control->Left(), -Control->Top(), parent->ClientWidth(), parent->ClientHeight(),
-                 [&] { parent->PaintWindow(dc); });
     const TRect self = Control->BoundsRect();
     for (int i = 0; i < parent->ControlCount(); ++i) {
         TControl* sibling = parent->Controls(i);
@@ -48,15 +46,30 @@ void Line(TCanvas* canvas, int x1, int y1, int x2, int y2) {
 
 }  // namespace
 
+void PaintParentBehind(TControl* Control, HDC DC, TParentPaint How) {
+    TWinControl* parent = Control ? Control->Parent() : nullptr;
+    if (!parent) return;
+    PaintShifted(DC, -Control->Left(), -Control->Top(), parent->ClientWidth(), parent->ClientHeight(), [&] {
+        if (How == ppPaintWindow) {
+            parent->PaintWindow(DC);
+            return;
+        }
+        parent->Perform(WM_ERASEBKGND, reinterpret_cast<WPARAM>(DC), 0);
+        parent->Perform(WM_PAINT, reinterpret_cast<WPARAM>(DC), 0);
+    });
+}
+
 void CopyParentImage(TControl* Control, TCanvas* Canvas) {
     if (!Control || !Control->Parent()) return;
-    PaintParentAndGraphicSiblings(Control, Canvas->Handle());
+    HDC dc = Canvas->Handle();
+    PaintParentBehind(Control, dc, ppPaintWindow);
+    PaintGraphicSiblingsBelow(Control, dc);
 }
 
 void CopyParentImage1(TControl* Control, TCanvas* Canvas) {
     if (!Control || !Control->Parent()) return;
+    CopyParentImage(Control, Canvas);
     HDC dc = Canvas->Handle();
-    PaintParentAndGraphicSiblings(Control, dc);
     TWinControl* parent = Control->Parent();
     const TRect self = Control->BoundsRect();
     for (int i = 0; i < parent->ControlCount(); ++i) {
@@ -135,15 +148,13 @@ void RndRectFrm3D(TCanvas* Canvas, const TRect& Rect, TColor TopColor, TColor Bo
 
 void GetScreenImage(int X, int Y, TBitmap* Bitmap) {
     const int w = Bitmap->Width(), h = Bitmap->Height();
-    HDC screen = CreateDCA("DISPLAY", nullptr, nullptr, nullptr);
-    HDC mem = CreateCompatibleDC(screen);
-    HBITMAP copy = CreateCompatibleBitmap(screen, w, h);
-    HGDIOBJ old = SelectObject(mem, copy);
-    BitBlt(mem, 0, 0, w, h, screen, X, Y, SRCCOPY);
-    StretchBlt(Bitmap->Canvas()->Handle(), 0, 0, w, h, mem, 0, 0, w, h, SRCCOPY);
-    SelectObject(mem, old);
-    DeleteObject(copy);
-    DeleteDC(mem);
-    DeleteDC(screen);
+    {
+        const TDeviceDC screen(CreateDCA("DISPLAY", nullptr, nullptr, nullptr));
+        const TMemoryDC memory(screen.Get());
+        const TGdiObject<HBITMAP> copy(CreateCompatibleBitmap(screen.Get(), w, h));
+        const TSelectedObject selected(memory.Get(), copy.Get());
+        BitBlt(memory.Get(), 0, 0, w, h, screen.Get(), X, Y, SRCCOPY);
+        StretchBlt(Bitmap->Canvas()->Handle(), 0, 0, w, h, memory.Get(), 0, 0, w, h, SRCCOPY);
+    }
     Bitmap->Changed();
 }

@@ -12,42 +12,32 @@ const TClassInfo TepRegionForm::ClassInfo{"TepRegionForm", &TGraphicControl::Cla
 
 namespace {
 
-const bool registered = [] {
-    RegisterClass(&TepRegionForm::ClassInfo);
-    return true;
-}();
+const TClassRegistration registration{&TepRegionForm::ClassInfo};
 
 bool Designing(const TComponent* component) {
     return component && component->ComponentState().Contains(csDesigning);
 }
 
-// A copy of rgn moved by (dx, dy); null for no region.
-HRGN MovedCopy(HRGN rgn, int dx, int dy) {
-    if (!rgn) return nullptr;
-    HRGN copy = CreateRectRgn(0, 0, 0, 0);
-    if (!copy) return nullptr;
-    CombineRgn(copy, rgn, nullptr, RGN_COPY);
-    OffsetRgn(copy, dx, dy);
+// A copy of rgn moved by (dx, dy); none for no region.
+TGdiObject<HRGN> MovedCopy(HRGN rgn, int dx, int dy) {
+    if (!rgn) return {};
+    TGdiObject<HRGN> copy(CreateRectRgn(0, 0, 0, 0));
+    if (!copy) return {};
+    CombineRgn(copy.Get(), rgn, nullptr, RGN_COPY);
+    OffsetRgn(copy.Get(), dx, dy);
     return copy;
 }
 
 void FillRegion(HDC dc, HRGN rgn, TColor color) {
     if (!rgn) return;
-    HBRUSH brush = CreateSolidBrush(static_cast<COLORREF>(ColorToRGB(color)));
-    FillRgn(dc, rgn, brush);
-    DeleteObject(brush);
+    const TGdiObject<HBRUSH> brush(CreateSolidBrush(static_cast<COLORREF>(ColorToRGB(color))));
+    FillRgn(dc, rgn, brush.Get());
 }
 
 void OutlineRegion(HDC dc, HRGN rgn, TColor color) {
     if (!rgn) return;
-    HBRUSH brush = CreateSolidBrush(static_cast<COLORREF>(ColorToRGB(color)));
-    FrameRgn(dc, rgn, brush, 1, 1);
-    DeleteObject(brush);
-}
-
-void DeleteRegion(HRGN& rgn) {
-    if (rgn) DeleteObject(rgn);
-    rgn = nullptr;
+    const TGdiObject<HBRUSH> brush(CreateSolidBrush(static_cast<COLORREF>(ColorToRGB(color))));
+    FrameRgn(dc, rgn, brush.Get(), 1, 1);
 }
 
 }  // namespace
@@ -83,41 +73,30 @@ public:
 
 HRGN CreateRgnFromNonWhite(TBitmap* Mask) {
     if (!Mask || Mask->Empty()) return nullptr;
-    const TFBitmap pixels(Mask->Handle());
-    const int w = pixels.PixelWidth, h = pixels.PixelHeight;
-    HRGN region = CreateRectRgn(0, 0, w, h);
-    auto white = [&](int x, int y) {
-        const uint8_t* p = pixels.RowTable[y] + 3 * x;
-        return p[0] == 255 && p[1] == 255 && p[2] == 255;
-    };
-    for (int x = 0; x < w; ++x) {
-        int y = 0;
-        while (y < h) {
-            if (!white(x, y)) {
-                ++y;
-                continue;
-            }
-            const int start = y;
-            while (y < h && white(x, y)) ++y;
-            HRGN run = CreateRectRgn(x, start, x + 1, y);
-            CombineRgn(region, region, run, RGN_DIFF);
-            DeleteObject(run);
-        }
+    std::vector<uint8_t> data;
+    {
+        const TFBitmap pixels(Mask->Handle());
+        ScanRegionData(pixels.PixelWidth, pixels.PixelHeight,
+                       [&](int x, int y) {
+                           const uint8_t* p = pixels.RowTable[y] + 3 * x;
+                           return !(p[0] == 255 && p[1] == 255 && p[2] == 255);
+                       },
+                       data);
     }
-    return region;
+    return ExtCreateRegion(nullptr, static_cast<DWORD>(data.size()), reinterpret_cast<const RGNDATA*>(data.data()));
 }
 
 TepRegionForm::TepRegionForm(TComponent* AOwner)
-    : TGraphicControl(AOwner), mask_(nullptr), picture_(nullptr), windowRegion_(nullptr) {
+    : TGraphicControl(AOwner),
+      mask_(std::make_unique<TBitmap>()),
+      picture_(std::make_unique<TPicture>()),
+      windowRegion_(std::make_unique<TepRegionType>(this)) {
     TWinControl* owner = OwnerControl();
     if (!owner) throw EInvalidCast("Invalid class typecast");
     SetAlign(alClient);
-    windowRegion_ = new TepRegionType(this);
     SetColor(clBtnFace);
-    mask_ = new TBitmap;
-    picture_ = new TPicture;
     if (!Designing(this) && !Designing(AOwner)) {
-        hook_ = new TRegionHook(this);
+        hook_ = std::make_unique<TRegionHook>(this);
         HookProc = hook_->Proc;
         hookedWindow_ = owner->Handle();
         OldWindowProc = reinterpret_cast<WNDPROC>(GetWindowLongPtrA(hookedWindow_, GWLP_WNDPROC));
@@ -131,11 +110,6 @@ TepRegionForm::~TepRegionForm() {
     // Freed while the owner window lives: the window must not call into a
     // freed component.
     if (hookedWindow_) Unhook();
-    DeleteDrawingRegions();
-    if (windowRegion_ && windowRegion_->RegionHandle && !regionHanded_) DeleteObject(windowRegion_->RegionHandle);
-    delete picture_;
-    delete mask_;
-    delete windowRegion_;
 }
 
 TWinControl* TepRegionForm::OwnerControl() const { return dynamic_cast<TWinControl*>(Owner()); }
@@ -145,12 +119,13 @@ void TepRegionForm::Unhook() {
     const bool onTop = alive && reinterpret_cast<WNDPROC>(GetWindowLongPtrA(hookedWindow_, GWLP_WNDPROC)) == HookProc;
     if (onTop) SetWindowLongPtrA(hookedWindow_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(OldWindowProc));
     if (onTop || !alive) {
-        delete hook_;
+        hook_.reset();
         FreeObjectInstance(HookProc);
     } else {
-        hook_->Form = nullptr;  // still in the window's chain: it passes messages on from now
+        // Still in the window's chain: from now on it passes messages on and
+        // frees itself with the window.
+        hook_.release()->Form = nullptr;
     }
-    hook_ = nullptr;
     HookProc = nullptr;
     hookedWindow_ = nullptr;
 }
@@ -175,7 +150,7 @@ void TepRegionForm::WndProc1(TMessage& Message) {
 void TepRegionForm::SetMask(TBitmap* Value) {
     mask_->Assign(Value);
     std::vector<uint8_t> data;
-    const int32_t size = CreateRgnFromBmp(mask_, data);
+    const int32_t size = CreateRgnFromBmp(mask_.get(), data);
     if (size <= 0) return;
     TWinControl* owner = OwnerControl();
     owner->SetClientWidth(mask_->Width());
@@ -207,44 +182,31 @@ void TepRegionForm::SetShowBevel(bool Value) {
     OwnerControl()->Invalidate();
 }
 
-void TepRegionForm::DeleteDrawingRegions() {
-    DeleteRegion(frameRegion_);
-    DeleteRegion(highlightRegion_);
-    DeleteRegion(shadowRegion_);
-    DeleteRegion(clientRegion_);
-}
-
 void TepRegionForm::NewRegion(int Count, const void* Data) {
     // A block GDI would read past counts as no region.
     if (!IsValidRegionData(Data, Count)) return;
     // Read once and copied: GDI's cost of reading a block grows steeply with
     // its rectangle count.
-    HRGN window = ExtCreateRegion(nullptr, static_cast<DWORD>(Count), static_cast<const RGNDATA*>(Data));
+    TGdiObject<HRGN> window(ExtCreateRegion(nullptr, static_cast<DWORD>(Count), static_cast<const RGNDATA*>(Data)));
     RECT box;
-    if (window && GetRgnBox(window, &box) == NULLREGION) {
-        // No rectangle holds a pixel (none at all, or all empty or inverted):
-        // as a window region it would leave nothing of the form visible.
-        DeleteObject(window);
-        return;
-    }
-    HRGN frame = MovedCopy(window, -Left(), -Top());
-    HRGN highlight = MovedCopy(window, 1 - Left(), 1 - Top());
-    HRGN shadow = MovedCopy(window, -1 - Left(), -1 - Top());
-    HRGN client = MovedCopy(window, -Left(), TitleHeight - Top());
-    bool handed = false;
-    if (!Designing(this) && window) {
-        SetWindowRgn(OwnerControl()->Handle(), window, TRUE);
-        handed = true;
-    }
-    DeleteDrawingRegions();
-    frameRegion_ = frame;
-    highlightRegion_ = highlight;
-    shadowRegion_ = shadow;
-    clientRegion_ = client;
-    // A region the window took over is the window's to delete.
-    if (windowRegion_->RegionHandle && !regionHanded_) DeleteObject(windowRegion_->RegionHandle);
-    windowRegion_->RegionHandle = window;
-    regionHanded_ = handed;
+    // No rectangle holds a pixel (none at all, or all empty or inverted): as
+    // a window region it would leave nothing of the form visible.
+    if (window && GetRgnBox(window.Get(), &box) == NULLREGION) return;
+    TGdiObject<HRGN> frame = MovedCopy(window.Get(), -Left(), -Top());
+    TGdiObject<HRGN> highlight = MovedCopy(window.Get(), 1 - Left(), 1 - Top());
+    TGdiObject<HRGN> shadow = MovedCopy(window.Get(), -1 - Left(), -1 - Top());
+    TGdiObject<HRGN> client = MovedCopy(window.Get(), -Left(), TitleHeight - Top());
+    HRGN handle = window.Get();
+    // Handed over, the region is the window's to delete: its owner lets go
+    // of it first.
+    if (!Designing(this) && window) SetWindowRgn(OwnerControl()->Handle(), window.Release(), TRUE);
+    frameRegion_ = std::move(frame);
+    highlightRegion_ = std::move(highlight);
+    shadowRegion_ = std::move(shadow);
+    clientRegion_ = std::move(client);
+    // The previous region goes with keptRegion_ unless the window holds it.
+    keptRegion_ = std::move(window);
+    windowRegion_->RegionHandle = handle;
 }
 
 void TepRegionForm::ReadData(TStream* Stream) {
@@ -257,16 +219,15 @@ void TepRegionForm::ReadData(TStream* Stream) {
 }
 
 void TepRegionForm::WriteData(TStream* Stream) {
-    if (!regionHanded_ || !windowRegion_->RegionHandle) {
+    if (!RegionHanded()) {
         WriteRegionData(Stream, windowRegion_->RegionHandle);
         return;
     }
     // The handle handed over is the window's now (the system may already
     // have replaced it): read the window's own copy.
-    HRGN copy = CreateRectRgn(0, 0, 0, 0);
-    const bool has = GetWindowRgn(OwnerControl()->Handle(), copy) != ERROR;
-    WriteRegionData(Stream, has ? copy : nullptr);
-    DeleteObject(copy);
+    const TGdiObject<HRGN> copy(CreateRectRgn(0, 0, 0, 0));
+    const bool has = GetWindowRgn(OwnerControl()->Handle(), copy.Get()) != ERROR;
+    WriteRegionData(Stream, has ? copy.Get() : nullptr);
 }
 
 void TepRegionForm::DefineProperties(TFiler* Filer) {
@@ -307,16 +268,16 @@ void TepRegionForm::Paint() {
     fc->Rectangle(0, 0, Width(), Height());
     HDC dc = fc->Handle();
     if (showTitle_) {
-        FillRegion(dc, frameRegion_, Application->Active() ? clActiveCaption : clInactiveCaption);
-        FillRegion(dc, clientRegion_, clBtnFace);
+        FillRegion(dc, frameRegion_.Get(), Application->Active() ? clActiveCaption : clInactiveCaption);
+        FillRegion(dc, clientRegion_.Get(), clBtnFace);
     } else {
-        FillRegion(dc, frameRegion_, clBtnFace);
+        FillRegion(dc, frameRegion_.Get(), clBtnFace);
     }
     if (showBevel_) {
-        OutlineRegion(dc, highlightRegion_, clBtnHighlight);
-        OutlineRegion(dc, shadowRegion_, clBtnShadow);
+        OutlineRegion(dc, highlightRegion_.Get(), clBtnHighlight);
+        OutlineRegion(dc, shadowRegion_.Get(), clBtnShadow);
     }
-    OutlineRegion(dc, frameRegion_, clBlack);
+    OutlineRegion(dc, frameRegion_.Get(), clBlack);
     face.Changed();
     canvas->Draw(0, 0, &face);
 }

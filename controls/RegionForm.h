@@ -14,14 +14,16 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <memory>
 
 #include "vcl/Controls.h"
 #include "vcl/Graphics.h"
+#include "vcl/HandleOwners.h"
 
 // The region of a mask's NON-WHITE pixels (the convention of the region-
-// shaped controls): the full rectangle of the mask less, column by column,
-// every vertical run of pure white pixels. Null for an empty mask; the
-// caller owns the region.
+// shaped controls): every pixel that is not pure white, scanned as
+// BitmapHelpers' mask scanner scans black ones. Null for an empty mask; the
+// caller owns the region. Nothing in the program calls this yet.
 HRGN CreateRgnFromNonWhite(TBitmap* Mask);
 
 class TRegionHook;
@@ -48,11 +50,11 @@ public:
     ~TepRegionForm() override;
 
     bool Draggable = true;
-    TBitmap* Mask() const { return mask_; }
+    TBitmap* Mask() const { return mask_.get(); }
     // Copies Value and, from its black pixels, gives the owner a region and
     // the mask's client size.
     void SetMask(TBitmap* Value);
-    TPicture* Picture() const { return picture_; }
+    TPicture* Picture() const { return picture_.get(); }
     // Copies Value; a picture switches the title and the bevel off.
     void SetPicture(TPicture* Value);
     bool ShowTitle() const { return showTitle_; }
@@ -64,11 +66,11 @@ public:
     // Makes the window region and the four drawing regions from Count bytes
     // of region data. A block whose rectangles hold no pixel changes nothing.
     void NewRegion(int Count, const void* Data);
-    TepRegionType* WindowRegion() const { return windowRegion_; }
-    HRGN FrameRegion() const { return frameRegion_; }
-    HRGN HighlightRegion() const { return highlightRegion_; }
-    HRGN ShadowRegion() const { return shadowRegion_; }
-    HRGN ClientRegion() const { return clientRegion_; }
+    TepRegionType* WindowRegion() const { return windowRegion_.get(); }
+    HRGN FrameRegion() const { return frameRegion_.Get(); }
+    HRGN HighlightRegion() const { return highlightRegion_.Get(); }
+    HRGN ShadowRegion() const { return shadowRegion_.Get(); }
+    HRGN ClientRegion() const { return clientRegion_.Get(); }
 
     // Only forms take the component: anything else raises "Drop the
     // RegionForm on a FORM!". A form becomes borderless and unscaled.
@@ -103,18 +105,21 @@ private:
     // Ends the hook: the window's procedure is restored when the hook is on
     // top of its chain; otherwise the hook stays as a plain pass-through.
     void Unhook();
-    void DeleteDrawingRegions();
+    // Whether the window holds windowRegion_'s handle.
+    bool RegionHanded() const { return windowRegion_->RegionHandle && !keptRegion_; }
 
-    TBitmap* mask_;
-    TPicture* picture_;
+    std::unique_ptr<TBitmap> mask_;
+    std::unique_ptr<TPicture> picture_;
     bool showTitle_ = true;
     bool showBevel_ = false;
-    TepRegionType* windowRegion_;
-    bool regionHanded_ = false;  // the window owns windowRegion_'s handle
-    HRGN frameRegion_ = nullptr;
-    HRGN highlightRegion_ = nullptr;
-    HRGN shadowRegion_ = nullptr;
-    HRGN clientRegion_ = nullptr;
+    std::unique_ptr<TepRegionType> windowRegion_;
+    // windowRegion_'s handle while no window holds it. One handed to the
+    // window with SetWindowRgn is the window's and is never held here.
+    TGdiObject<HRGN> keptRegion_;
+    TGdiObject<HRGN> frameRegion_;
+    TGdiObject<HRGN> highlightRegion_;
+    TGdiObject<HRGN> shadowRegion_;
+    TGdiObject<HRGN> clientRegion_;
     HWND hookedWindow_ = nullptr;
-    TRegionHook* hook_ = nullptr;
+    std::unique_ptr<TRegionHook> hook_;
 };

@@ -26,11 +26,8 @@ const TEnumInfo& EnumInfoOf(TepBevelStyle) {
 
 namespace {
 
-const bool registered = [] {
-    for (TClass cls : {&TepBevel::ClassInfo, &TepImage::ClassInfo, &TepMoveForm::ClassInfo, &TepSplitter::ClassInfo})
-        RegisterClass(cls);
-    return true;
-}();
+const TClassRegistration registration{&TepBevel::ClassInfo, &TepImage::ClassInfo, &TepMoveForm::ClassInfo,
+                                      &TepSplitter::ClassInfo};
 
 // The split cursor (a system cursor the class library has no name for).
 constexpr TCursor crHSplit = -14;
@@ -139,11 +136,9 @@ void TepBevel::Publish(TClassInfo& info) {
 // TepImage
 // ---------------------------------------------------------------------------
 
-TepImage::TepImage(TComponent* AOwner) : TGraphicControl(AOwner), glyph_(new TBitmap) {
+TepImage::TepImage(TComponent* AOwner) : TGraphicControl(AOwner), glyph_(std::make_unique<TBitmap>()) {
     SetBounds(Left(), Top(), 50, 50);
 }
-
-TepImage::~TepImage() { delete glyph_; }
 
 void TepImage::SetGlyph(TBitmap* Value) {
     glyph_->Assign(Value);
@@ -169,17 +164,17 @@ void TepImage::Paint() {
     if (glyph_->Empty()) return;
     TCanvas* canvas = Canvas();
     if (wallStyle_) {
-        TileGlyph(canvas, Width(), Height(), glyph_);
+        TileGlyph(canvas, Width(), Height(), glyph_.get());
     } else if (stretch_) {
         if (glyphTransparent_)
-            StretchBitmapRectTransparent(canvas, 0, 0, Width(), Height(), TRect(), glyph_,
-                                         GetTransparentColor(glyph_));
+            StretchBitmapRectTransparent(canvas, 0, 0, Width(), Height(), TRect(), glyph_.get(),
+                                         GetTransparentColor(glyph_.get()));
         else
-            canvas->StretchDraw(TRect(0, 0, Width(), Height()), glyph_);
+            canvas->StretchDraw(TRect(0, 0, Width(), Height()), glyph_.get());
     } else if (glyphTransparent_) {
-        DrawBitmapTransparent(canvas, 0, 0, glyph_, GetTransparentColor(glyph_));
+        DrawBitmapTransparent(canvas, 0, 0, glyph_.get(), GetTransparentColor(glyph_.get()));
     } else {
-        canvas->Draw(0, 0, glyph_);
+        canvas->Draw(0, 0, glyph_.get());
     }
 }
 
@@ -229,17 +224,12 @@ void TepMoveForm::Publish(TClassInfo& info) {
 // TepSplitter
 // ---------------------------------------------------------------------------
 
-TepSplitter::TepSplitter(TComponent* AOwner) : TGraphicControl(AOwner), glyph_(new TBitmap) {
+TepSplitter::TepSplitter(TComponent* AOwner) : TGraphicControl(AOwner), glyph_(std::make_unique<TBitmap>()) {
     SetControlStyle(ControlStyle() + TControlStyle{csOpaque});
     SetAlign(alLeft);
     SetBounds(Left(), Top(), 3, Height());
     SetCursor(crHSplit);
     SetParentColor(true);
-}
-
-TepSplitter::~TepSplitter() {
-    ReleaseLineDC();
-    delete glyph_;
 }
 
 void TepSplitter::SetBeveled(bool Value) {
@@ -274,7 +264,7 @@ void TepSplitter::Paint() {
     canvas->Brush()->SetColor(Color());
     canvas->FillRect(client);
     if (useGlyph_ && !glyph_->Empty() && glyph_->Width() > 0 && glyph_->Height() > 0) {
-        TileGlyph(canvas, Width(), Height(), glyph_);
+        TileGlyph(canvas, Width(), Height(), glyph_.get());
         return;
     }
     if (!beveled_) return;
@@ -312,21 +302,17 @@ TControl* TepSplitter::FindControl() const {
 }
 
 void TepSplitter::AllocateLineDC() {
-    lineDC_ = GetDCEx(Parent()->Handle(), nullptr, DCX_CACHE | DCX_CLIPSIBLINGS | DCX_LOCKWINDOWUPDATE);
+    lineDC_ = TWindowDC::WithFlags(Parent()->Handle(), nullptr, DCX_CACHE | DCX_CLIPSIBLINGS | DCX_LOCKWINDOWUPDATE);
 }
 
-void TepSplitter::ReleaseLineDC() {
-    if (!lineDC_) return;
-    ReleaseDC(Parent() ? Parent()->Handle() : nullptr, lineDC_);
-    lineDC_ = nullptr;
-}
+void TepSplitter::ReleaseLineDC() { lineDC_.Reset(); }
 
 void TepSplitter::DrawLine() {
     lineVisible_ = !lineVisible_;
     if (!lineDC_) return;
     const int x = Vertical() ? Left() + split_ : Left();
     const int y = Vertical() ? Top() : Top() + split_;
-    PatBlt(lineDC_, x, y, Width(), Height(), PATINVERT);
+    PatBlt(lineDC_.Get(), x, y, Width(), Height(), PATINVERT);
 }
 
 void TepSplitter::UpdateSize(int X, int Y) {

@@ -4,8 +4,11 @@
 // that resizes the neighbouring aligned control.
 #pragma once
 
+#include <memory>
+
 #include "vcl/Controls.h"
 #include "vcl/Forms.h"
+#include "vcl/HandleOwners.h"
 
 enum TepBevelShape { bsBox, bsFrame, bsTopLine, bsBottomLine, bsLeftLine, bsRightLine };
 const TEnumInfo& EnumInfoOf(TepBevelShape);
@@ -49,9 +52,8 @@ public:
     static const TClassInfo ClassInfo;
     TClass ClassType() const override { return &ClassInfo; }
     explicit TepImage(TComponent* AOwner);
-    ~TepImage() override;
 
-    TBitmap* Glyph() const { return glyph_; }
+    TBitmap* Glyph() const { return glyph_.get(); }
     void SetGlyph(TBitmap* Value);
     // Keyed on the glyph's bottom-left pixel.
     bool GlyphTransparent() const { return glyphTransparent_; }
@@ -68,7 +70,7 @@ protected:
 private:
     static void Publish(TClassInfo& info);
 
-    TBitmap* glyph_;
+    std::unique_ptr<TBitmap> glyph_;
     bool glyphTransparent_ = false;
     bool wallStyle_ = false;
     bool stretch_ = false;
@@ -104,7 +106,6 @@ public:
     static const TClassInfo ClassInfo;
     TClass ClassType() const override { return &ClassInfo; }
     explicit TepSplitter(TComponent* AOwner);
-    ~TepSplitter() override;
 
     NaturalNumber MinSize = 30;
     bool Beveled() const { return beveled_; }
@@ -115,7 +116,7 @@ public:
     void SetInnerColor(TColor Value);
     TColor OuterColor() const { return outerColor_; }
     void SetOuterColor(TColor Value);
-    TBitmap* SplitterGlyph() const { return glyph_; }
+    TBitmap* SplitterGlyph() const { return glyph_.get(); }
     void SetGlyph(TBitmap* Value);
 
     TNotifyEvent OnMoved;
@@ -148,14 +149,14 @@ private:
     bool useGlyph_ = false;
     TColor innerColor_ = clBtnHighlight;
     TColor outerColor_ = clBtnShadow;
-    TBitmap* glyph_;
+    std::unique_ptr<TBitmap> glyph_;
 
     TControl* control_ = nullptr;
     TPoint down_;
     int split_ = 0;
     int newSize_ = 0;
     int maxSize_ = 0;
-    HDC lineDC_ = nullptr;
+    TWindowDC lineDC_;  // the parent's, while a drag shows the line
     bool lineVisible_ = false;
     TWinControl* activeControl_ = nullptr;
     TKeyEvent oldKeyDown_;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "controls/BitmapHelpers.h"
+#include "vcl/HandleOwners.h"
 
 namespace {
 
@@ -16,8 +17,9 @@ TColor GetTransparentColor(TBitmap* Bitmap) { return Bitmap->Canvas()->Pixels(0,
 
 void TransparentStretchBlit(HDC DC, HBITMAP Bitmap, int X, int Y, int W, int H, const TRect& SrcRect,
                             COLORREF Key) {
-    HDC source = CreateCompatibleDC(DC);
-    HGDIOBJ oldSource = SelectObject(source, Bitmap);
+    const TMemoryDC memory(DC);
+    HDC source = memory.Get();
+    const TSelectedObject selected(source, Bitmap);
     BITMAP bm{};
     GetObjectA(Bitmap, sizeof(bm), &bm);
     POINT part{std::min<LONG>(SrcRect.Width(), bm.bmWidth - SrcRect.Left),
@@ -34,8 +36,6 @@ void TransparentStretchBlit(HDC DC, HBITMAP Bitmap, int X, int Y, int W, int H, 
     }
     // The class library's masked blit leaves the bitmap itself untouched.
     TransparentStretchBlt(DC, Bounds(X, Y, W, H), source, Bounds(origin.x, origin.y, part.x, part.y), Key);
-    SelectObject(source, oldSource);
-    DeleteDC(source);
 }
 
 void DrawTransparentBitmap(HDC DC, HBITMAP Bitmap, int X, int Y, TColor Color) {
@@ -43,8 +43,13 @@ void DrawTransparentBitmap(HDC DC, HBITMAP Bitmap, int X, int Y, TColor Color) {
 }
 
 void TransparentCanvasDraw(TCanvas* Canvas, int X, int Y, int W, int H, const TRect& SrcRect, TBitmap* Bitmap,
-                           TColor Color, bool BottomLeftDefault) {
+                           TColor Color, TTransparentKey Key) {
     if (!Bitmap || Bitmap->Empty()) return;
+    if (Key == tkPlain) {
+        TransparentStretchBlit(Canvas->Handle(), Bitmap->Handle(), X, Y, W, H, SrcRect,
+                               static_cast<COLORREF>(ColorToRGB(Color)));
+        return;
+    }
     if (Color == clNone) {
         const TRect block = SrcRect.Width() != 0 && SrcRect.Height() != 0
                                 ? SrcRect
@@ -58,22 +63,22 @@ void TransparentCanvasDraw(TCanvas* Canvas, int X, int Y, int W, int H, const TR
             Canvas->Draw(X, Y, &copy);
         return;
     }
-    const TColor key = BottomLeftDefault && Color == clDefault ? GetTransparentColor(Bitmap) : Color;
+    const TColor key = Key == tkBottomLeftDefault && Color == clDefault ? GetTransparentColor(Bitmap) : Color;
     TransparentStretchBlit(Canvas->Handle(), Bitmap->Handle(), X, Y, W, H, SrcRect, ResolveKey(key));
 }
 
 void StretchBitmapRectTransparent(TCanvas* Canvas, int X, int Y, int W, int H, const TRect& SrcRect,
                                   TBitmap* Bitmap, TColor Color) {
-    TransparentCanvasDraw(Canvas, X, Y, W, H, SrcRect, Bitmap, Color, true);
+    TransparentCanvasDraw(Canvas, X, Y, W, H, SrcRect, Bitmap, Color, tkBottomLeftDefault);
 }
 
 void DrawBitmapRectTransparent(TCanvas* Canvas, int X, int Y, const TRect& SrcRect, TBitmap* Bitmap,
                                TColor Color) {
-    TransparentCanvasDraw(Canvas, X, Y, 0, 0, SrcRect, Bitmap, Color, true);
+    TransparentCanvasDraw(Canvas, X, Y, 0, 0, SrcRect, Bitmap, Color, tkBottomLeftDefault);
 }
 
 void DrawBitmapTransparent(TCanvas* Canvas, int X, int Y, TBitmap* Bitmap, TColor Color) {
-    TransparentCanvasDraw(Canvas, X, Y, 0, 0, TRect(), Bitmap, Color, true);
+    TransparentCanvasDraw(Canvas, X, Y, 0, 0, TRect(), Bitmap, Color, tkBottomLeftDefault);
 }
 
 void PaintGlyph(TCanvas* Canvas, int X, int Y, TBitmap* Bitmap, int Index, int Count) {

@@ -25,19 +25,34 @@ TColor GetTransparentColor(TBitmap* Bitmap);
 void TransparentStretchBlit(HDC DC, HBITMAP Bitmap, int X, int Y, int W, int H, const TRect& SrcRect,
                             COLORREF Key);
 
-// The whole bitmap at its own size; Color is a plain RGB key.
+// The whole bitmap at its own size; Color is a plain RGB key. Nothing in
+// the program calls this yet.
 void DrawTransparentBitmap(HDC DC, HBITMAP Bitmap, int X, int Y, TColor Color);
 
 void StretchBitmapRectTransparent(TCanvas* Canvas, int X, int Y, int W, int H, const TRect& SrcRect,
                                   TBitmap* Bitmap, TColor Color);
+// Nothing in the program calls this yet.
 void DrawBitmapRectTransparent(TCanvas* Canvas, int X, int Y, const TRect& SrcRect, TBitmap* Bitmap,
                                TColor Color);
 void DrawBitmapTransparent(TCanvas* Canvas, int X, int Y, TBitmap* Bitmap, TColor Color);
 
-// The work of the canvas entries. With BottomLeftDefault false, clDefault is
-// an ordinary key value (the BitmapHelpers variant).
+// How a canvas draw reads its key colour.
+enum TTransparentKey {
+    // clNone draws opaque, clDefault names the bottom-left pixel, any other
+    // value is resolved as above (this unit's canvas entries).
+    tkBottomLeftDefault,
+    // The same, but clDefault is an ordinary value (BitmapHelpers' entry).
+    tkNoDefault,
+    // No value is special: the colour resolved with ColorToRGB is handed to
+    // GDI as it is (the flat style's DrawTransparentBmp).
+    tkPlain,
+};
+
+// The one implementation of the canvas entries: the transparent blit of the
+// SrcRect block of Bitmap to (X, Y, W, H) on Canvas, its key read by Key.
+// Nothing for an empty bitmap.
 void TransparentCanvasDraw(TCanvas* Canvas, int X, int Y, int W, int H, const TRect& SrcRect, TBitmap* Bitmap,
-                           TColor Color, bool BottomLeftDefault);
+                           TColor Color, TTransparentKey Key);
 
 // Cell Index (from 1) of a horizontal strip of Count cells at (X, Y), keyed
 // on the cell's bottom-left pixel. Nothing for an empty bitmap.

@@ -8,10 +8,7 @@ const TClassInfo TepWavePlayer::ClassInfo{"TepWavePlayer", &TComponent::ClassInf
 
 namespace {
 
-const bool registered = [] {
-    RegisterClass(&TepWavePlayer::ClassInfo);
-    return true;
-}();
+const TClassRegistration registration{&TepWavePlayer::ClassInfo};
 
 }  // namespace
 
@@ -26,9 +23,7 @@ const TEnumInfo& EnumInfoOf(TepWavePlayOpt) {
 // TepWave
 // ---------------------------------------------------------------------------
 
-TepWave::TepWave() : Data(new TMemoryStream) {}
-
-TepWave::~TepWave() { delete Data; }
+TepWave::TepWave() : data_(std::make_unique<TMemoryStream>()) { Data = data_.get(); }
 
 void TepWave::Assign(TPersistent* Source) {
     if (Source && !Source->InheritsFrom(&TepWave::ClassInfo)) {
@@ -109,12 +104,9 @@ bool IsPlayableWave(const uint8_t* Bytes, size_t Count) {
     return format && samples;
 }
 
-TepWavePlayer::TepWavePlayer(TComponent* AOwner) : TComponent(AOwner), wave_(new TepWave) {}
+TepWavePlayer::TepWavePlayer(TComponent* AOwner) : TComponent(AOwner), wave_(std::make_unique<TepWave>()) {}
 
-TepWavePlayer::~TepWavePlayer() {
-    Abort();
-    delete wave_;
-}
+TepWavePlayer::~TepWavePlayer() { Abort(); }
 
 void TepWavePlayer::SetOptions(TOptionsSet Value) {
     if (Value == options_) return;

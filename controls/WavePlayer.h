@@ -8,6 +8,7 @@
 #include <mmsystem.h>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "vcl/Classes.h"
@@ -18,7 +19,6 @@ public:
     static const TClassInfo ClassInfo;
     TClass ClassType() const override { return &ClassInfo; }
     TepWave();
-    ~TepWave() override;
     TepWave(const TepWave&) = delete;
     TepWave& operator=(const TepWave&) = delete;
 
@@ -36,8 +36,8 @@ public:
     bool Modified() const { return modified_; }
     void SetModified(bool Value);
 
-    // The wave file's bytes (owned).
-    TMemoryStream* Data;
+    // The wave file's bytes (data_'s).
+    TMemoryStream* Data = nullptr;
     TNotifyEvent OnChange;
 
 protected:
@@ -48,6 +48,7 @@ private:
     void ReadData(TStream* Stream) { LoadFromStream(Stream); }
     void WriteData(TStream* Stream) { SaveToStream(Stream); }
 
+    std::unique_ptr<TMemoryStream> data_;
     bool modified_ = false;
 };
 
@@ -69,6 +70,7 @@ public:
     static const TClassInfo ClassInfo;
     TClass ClassType() const override { return &ClassInfo; }
     explicit TepWavePlayer(TComponent* AOwner);
+    // Stops the sound first: it may be playing from the private copy.
     ~TepWavePlayer() override;
 
     bool Enabled = true;
@@ -76,7 +78,7 @@ public:
     void SetOptions(TOptionsSet Value);
     // The flags handed to the system: SND_MEMORY and those of the options.
     UINT PlayFlags() const { return flags_; }
-    TepWave* Wave() const { return wave_; }
+    TepWave* Wave() const { return wave_.get(); }
     void SetWave(TepWave* Value) { wave_->Assign(Value); }
 
     // BeforePlay, the sound (when Enabled and the wave is a playable wave
@@ -93,7 +95,7 @@ private:
 
     TOptionsSet options_{wpoSync};
     UINT flags_ = SND_MEMORY;
-    TepWave* wave_;
+    std::unique_ptr<TepWave> wave_;
     // The system plays from a private copy of the wave, kept until the
     // sound is replaced or stopped: the wave itself may change or go away.
     std::vector<uint8_t> playing_;

@@ -51,19 +51,14 @@ void CInstrumentList::scanDataFolder(const AnsiString& folder) {
     TSearchRec rec;
     if (FindFirst(dataFolder_ + "*.*", faAnyFile, rec) != 0)
         return;
-    try {
-        do {
-            if (rec.Name == "." || rec.Name == ".." || !(rec.Attr & faDirectory))
-                continue;
-            const AnsiString path = dataFolder_ + rec.Name + "\\descr.txt";
-            if (FileExists(path))
-                loadDescription(path);
-        } while (FindNext(rec) == 0);
-    } catch (...) {
-        FindClose(rec);
-        throw;
-    }
-    FindClose(rec);
+    const TFindGuard search(rec);
+    do {
+        if (rec.Name == "." || rec.Name == ".." || !(rec.Attr & faDirectory))
+            continue;
+        const AnsiString path = dataFolder_ + rec.Name + "\\descr.txt";
+        if (FileExists(path))
+            loadDescription(path);
+    } while (FindNext(rec) == 0);
 }
 
 void CInstrumentList::loadDescription(const AnsiString& path) {

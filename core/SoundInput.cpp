@@ -1,29 +1,11 @@
+// Wave-input capture into a ring of buffers (see SoundInput.h).
 #include "core/SoundInput.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include "vcl/SysUtils.h"
-
-const TWaveInApi& SystemWaveInApi() {
-    static const TWaveInApi api = {waveInOpen,  waveInPrepareHeader, waveInAddBuffer,
-                                   waveInStart, waveInReset,         waveInUnprepareHeader,
-                                   waveInClose, waveInGetErrorTextA};
-    return api;
-}
-
-namespace {
-TWaveInApi& currentApi() {
-    static TWaveInApi api = SystemWaveInApi();
-    return api;
-}
-}  // namespace
-
-TWaveInApi SetWaveInApi(const TWaveInApi& api) {
-    const TWaveInApi previous = currentApi();
-    currentApi() = api;
-    return previous;
-}
+#include "vcl/WinMM.h"
 
 CSoundInput::CSoundInput(HWND window) : window_(window) {
     setFormat(44100, 2, 16, 2);
@@ -89,7 +71,7 @@ bool CSoundInput::checkError(MMRESULT code) {
     if (code == MMSYSERR_NOERROR)
         return false;
     char text[256] = "";
-    if (currentApi().getErrorText(code, text, sizeof text) != MMSYSERR_NOERROR || !text[0])
+    if (WinMM().waveInGetErrorTextA(code, text, sizeof text) != MMSYSERR_NOERROR || !text[0])
         errorText_ = "Wave input error " + IntToStr(static_cast<int>(code));
     else
         errorText_ = text;
@@ -97,8 +79,8 @@ bool CSoundInput::checkError(MMRESULT code) {
 }
 
 int CSoundInput::openDevice() {
-    const TWaveInApi& api = currentApi();
-    MMRESULT result = api.open(&handle_, device_, &format_, reinterpret_cast<DWORD_PTR>(window_),
+    TWinMM& mm = WinMM();
+    MMRESULT result = mm.waveInOpen(&handle_, device_, &format_, reinterpret_cast<DWORD_PTR>(window_),
                                reinterpret_cast<DWORD_PTR>(this), CALLBACK_WINDOW);
     if (checkError(result)) {
         handle_ = nullptr;
@@ -109,14 +91,14 @@ int CSoundInput::openDevice() {
         header = WAVEHDR{};
         header.lpData = reinterpret_cast<LPSTR>(buffers_[i].data());
         header.dwBufferLength = bufferBytes_;
-        checkError(api.prepareHeader(handle_, &header, sizeof header));
-        result = api.addBuffer(handle_, &header, sizeof header);
+        checkError(mm.waveInPrepareHeader(handle_, &header, sizeof header));
+        result = mm.waveInAddBuffer(handle_, &header, sizeof header);
         if (checkError(result)) {
             // The driver refuses to unprepare a buffer that it holds: the
             // ones already queued are taken back first.
-            api.reset(handle_);
+            mm.waveInReset(handle_);
             for (int j = i; j >= 0; --j)
-                api.unprepareHeader(handle_, &headers_[j], sizeof(WAVEHDR));
+                mm.waveInUnprepareHeader(handle_, &headers_[j], sizeof(WAVEHDR));
             break;
         }
     }
@@ -124,10 +106,10 @@ int CSoundInput::openDevice() {
 }
 
 void CSoundInput::closeDevice() {
-    const TWaveInApi& api = currentApi();
+    TWinMM& mm = WinMM();
     for (WAVEHDR& header : headers_)
-        api.unprepareHeader(handle_, &header, sizeof header);
-    api.close(handle_);
+        mm.waveInUnprepareHeader(handle_, &header, sizeof header);
+    mm.waveInClose(handle_);
     handle_ = nullptr;
 }
 
@@ -139,12 +121,12 @@ bool CSoundInput::startCapture() {
     recording_ = true;
     // Started even after a failed open: the invalid handle's error then
     // becomes the recorded one.
-    return !checkError(currentApi().start(handle_));
+    return !checkError(WinMM().waveInStart(handle_));
 }
 
 bool CSoundInput::stopCapture() {
     recording_ = false;
-    const bool stopped = !checkError(currentApi().reset(handle_));
+    const bool stopped = !checkError(WinMM().waveInReset(handle_));
     closeDevice();
     return stopped;
 }
@@ -189,7 +171,7 @@ void CSoundInput::onWaveMessage(TMessage& message) {
         copiedBytes_ = static_cast<int>(std::min<DWORD>(header->dwBytesRecorded, copy_.size()));
         if (copiedBytes_ > 0)
             std::memcpy(copy_.data(), header->lpData, copiedBytes_);
-        const bool requeued = !checkError(currentApi().addBuffer(handle_, header, sizeof(WAVEHDR)));
+        const bool requeued = !checkError(WinMM().waveInAddBuffer(handle_, header, sizeof(WAVEHDR)));
         notify(requeued ? 1 : -1);
         break;
     }

@@ -2,7 +2,8 @@
 // buffers. The driver notifies the owner's window (MM_WIM_OPEN, MM_WIM_DATA,
 // MM_WIM_CLOSE); the window hands those messages to onWaveMessage, which
 // copies each filled buffer, queues it again and reports it through a
-// closure, all on the user-interface thread.
+// closure, all on the user-interface thread. The device is reached through
+// WinMM(), where tests put a driver of their own.
 #pragma once
 
 #include <windows.h>
@@ -28,23 +29,6 @@ constexpr int DefaultChannels = 2;
 constexpr int DefaultBits = 16;
 // Above this the byte counts of a buffer would no longer be sane.
 constexpr int MaxSampleRate = 1000000;
-
-// The winmm functions that capture calls. Tests put their own in place to
-// drive a device that this machine does not have; everything else uses the
-// system's.
-struct TWaveInApi {
-    decltype(&waveInOpen) open;
-    decltype(&waveInPrepareHeader) prepareHeader;
-    decltype(&waveInAddBuffer) addBuffer;
-    decltype(&waveInStart) start;
-    decltype(&waveInReset) reset;
-    decltype(&waveInUnprepareHeader) unprepareHeader;
-    decltype(&waveInClose) close;
-    decltype(&waveInGetErrorTextA) getErrorText;
-};
-const TWaveInApi& SystemWaveInApi();
-// Replaces the functions used from now on; returns the previous set.
-TWaveInApi SetWaveInApi(const TWaveInApi& api);
 
 class CSoundInput {
 public:

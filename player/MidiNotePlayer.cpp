@@ -6,9 +6,9 @@
 
 #include "core/MidiInstrumentNames.h"
 #include "player/LimitValue.h"
-#include "player/MessagePump.h"
-#include "player/WinMM.h"
 #include "vcl/HiddenWindow.h"
+#include "vcl/MessageWait.h"
+#include "vcl/WinMM.h"
 
 namespace {
 
@@ -68,8 +68,9 @@ const TEnumInfo& EnumInfoOf(TMGInstrument) {
 
 const TClassInfo TMidiGen::ClassInfo{"TMidiGen", &TComponent::ClassInfo, VirtualCreate<TMidiGen>, &TMidiGen::Publish};
 
-// Form streams create the component by its class name.
-[[maybe_unused]] static const bool registered = (RegisterClass(&TMidiGen::ClassInfo), true);
+namespace {
+const TClassRegistration registration{&TMidiGen::ClassInfo};
+}  // namespace
 
 void TMidiGen::Publish(TClassInfo& info) {
     TPublisher<TMidiGen> p(info);

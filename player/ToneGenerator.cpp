@@ -8,7 +8,7 @@
 #include <new>
 
 #include "player/LimitValue.h"
-#include "player/WinMM.h"
+#include "vcl/WinMM.h"
 #include "vcl/Streams.h"
 
 namespace {
@@ -133,8 +133,9 @@ int NoteToFrequency(const AnsiString& text, int& octave) {
 
 const TClassInfo TToneGen::ClassInfo{"TToneGen", &TComponent::ClassInfo, VirtualCreate<TToneGen>, &TToneGen::Publish};
 
-// Form streams create the component by its class name.
-[[maybe_unused]] static const bool registered = (RegisterClass(&TToneGen::ClassInfo), true);
+namespace {
+const TClassRegistration registration{&TToneGen::ClassInfo};
+}  // namespace
 
 void TToneGen::Publish(TClassInfo& info) {
     TPublisher<TToneGen> p(info);

@@ -11,16 +11,17 @@ PACKAGES=(
   cmake make dpkg-dev ca-certificates
   g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686
   libz-mingw-w64-dev googletest
-  wine wine32 xvfb xauth x11-utils
+  wine wine32:i386 xvfb xauth x11-utils
   fonts-liberation fonts-wine fonts-dejavu-core
   imagemagick
+  # The tests play and record through a private sound server; Wine's pulse
+  # driver is a 32-bit client of it.
+  pulseaudio pulseaudio-utils libpulse0:i386
 )
 
 missing=()
 for p in "${PACKAGES[@]}"; do
-  arch_p="$p"
-  [ "$p" = wine32 ] && arch_p="wine32:i386"
-  dpkg-query -W -f='${Status}' "$arch_p" 2>/dev/null | grep -q "install ok installed" || missing+=("$arch_p")
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 
 need_update=0
@@ -28,14 +29,72 @@ if ! dpkg --print-foreign-architectures | grep -qx i386; then
   $SUDO dpkg --add-architecture i386
   need_update=1
 fi
-# Source entries: libjpeg-turbo is built from Debian's source package.
-if ! grep -rqs '^[^#]*deb-src' /etc/apt/sources.list /etc/apt/sources.list.d/ ; then
-  codename="$(. /etc/os-release; echo "${VERSION_CODENAME:-bookworm}")"
-  signed=""
-  [ -f /usr/share/keyrings/debian-archive-keyring.gpg ] && signed="Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg"
-  printf 'Types: deb-src\nURIs: http://deb.debian.org/debian\nSuites: %s\nComponents: main\n%s\n' "$codename" "$signed" \
-    | $SUDO tee /etc/apt/sources.list.d/tuner-src.sources >/dev/null
-  need_update=1
+# Source entries: libjpeg-turbo is built from the distribution's source
+# package. Without any deb-src entry, the machine's own package entries are
+# repeated as source entries (deb822 stanzas and one-line entries alike), so
+# sources come from wherever this machine's packages come from.
+SRC_SOURCES=/etc/apt/sources.list.d/tuner-src.sources
+SRC_LIST=/etc/apt/sources.list.d/tuner-src.list
+apt_files() {
+  local f
+  for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources; do
+    [ -f "$f" ] && [ "$f" != "$SRC_SOURCES" ] && [ "$f" != "$SRC_LIST" ] && echo "$f"
+  done
+  return 0
+}
+# deb822 stanzas: those of type deb that are not disabled, typed deb-src.
+# Prints "HAVE-SRC" alone when a stanza already serves sources.
+derive_stanzas() {
+  awk '
+    function flush(   i, n, parts, deb, src) {
+      if (count == 0) return
+      n = split(types, parts, /[ \t]+/)
+      for (i = 1; i <= n; i++) { if (parts[i] == "deb") deb = 1; if (parts[i] == "deb-src") src = 1 }
+      if (src && tolower(enabled) != "no") have = 1
+      if (deb && tolower(enabled) != "no") {
+        out = out (out == "" ? "" : "\n")
+        for (i = 1; i <= count; i++) out = out (tolower(lines[i]) ~ /^types:/ ? "Types: deb-src" : lines[i]) "\n"
+      }
+      count = 0; types = ""; enabled = ""
+    }
+    FNR == 1 { flush() }
+    /^[ \t]*$/ { flush(); next }
+    /^#/ { next }
+    {
+      lines[++count] = $0
+      if (tolower($0) ~ /^types:/) { types = $0; sub(/^[^:]*:[ \t]*/, "", types) }
+      if (tolower($0) ~ /^enabled:/) { enabled = $0; sub(/^[^:]*:[ \t]*/, "", enabled); gsub(/[ \t]/, "", enabled) }
+    }
+    END { flush(); if (have) print "HAVE-SRC"; else printf "%s", out }
+  ' "$@"
+}
+# One-line entries: "deb ..." repeated as "deb-src ...".
+derive_lines() {
+  awk '
+    /^[ \t]*deb-src[ \t]/ { have = 1 }
+    /^[ \t]*deb[ \t]/ { line = $0; sub(/deb/, "deb-src", line); out = out line "\n" }
+    END { if (have) print "HAVE-SRC"; else printf "%s", out }
+  ' "$@"
+}
+# Writes file (root-owned, as apt wants) when its content differs.
+write_if_changed() {
+  local file="$1" content="$2"
+  if [ -z "$content" ]; then
+    return 0
+  fi
+  if [ ! -f "$file" ] || [ "$(cat "$file")" != "$(printf '%s' "$content")" ]; then
+    printf '%s' "$content" | $SUDO tee "$file" >/dev/null
+    need_update=1
+  fi
+}
+mapfile -t stanza_files < <(apt_files | grep '\.sources$' || true)
+mapfile -t line_files < <(apt_files | grep -v '\.sources$' || true)
+stanzas=""; lines=""
+[ ${#stanza_files[@]} -gt 0 ] && stanzas="$(derive_stanzas "${stanza_files[@]}"; echo x)" && stanzas="${stanzas%x}"
+[ ${#line_files[@]} -gt 0 ] && lines="$(derive_lines "${line_files[@]}"; echo x)" && lines="${lines%x}"
+if [ "$stanzas" != $'HAVE-SRC\n' ] && [ "$lines" != $'HAVE-SRC\n' ]; then
+  write_if_changed "$SRC_SOURCES" "$stanzas"
+  write_if_changed "$SRC_LIST" "$lines"
 fi
 
 if [ ${#missing[@]} -gt 0 ] || [ $need_update -eq 1 ]; then

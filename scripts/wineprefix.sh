@@ -1,16 +1,20 @@
 #!/bin/bash
 # Creates the project's 32-bit Wine prefix once: no crash dialog, no debugger
-# auto-start, code page 1252, unmanaged X windows, and font replacements for the typefaces the
-# forms name. A marker file records that the prefix is complete.
+# auto-start, code page 1252, unmanaged X windows, sound through the pulse
+# driver only, and font replacements for the typefaces the forms name. A
+# marker file records the settings' version; a complete prefix of an earlier
+# version only gets the settings again.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 . "$ROOT/scripts/env.sh"
-MARKER="$WINEPREFIX/.tuner-prefix-v2"
+MARKER="$WINEPREFIX/.tuner-prefix-v3"
 [ -f "$MARKER" ] && exit 0
 
-rm -rf "$WINEPREFIX"
-wineboot --init >/dev/null 2>&1 || true
-wineserver -w
+if ! compgen -G "$WINEPREFIX/.tuner-prefix-v*" >/dev/null; then
+  rm -rf "$WINEPREFIX"
+  wineboot --init >/dev/null 2>&1 || true
+  wineserver -w
+fi
 
 REG="$(mktemp --suffix=.reg)"
 trap 'rm -f "$REG"' EXIT
@@ -21,6 +25,11 @@ REGEDIT4
 ; (about two seconds for every hidden or destroyed top-level window).
 [HKEY_CURRENT_USER\Software\Wine\X11 Driver]
 "Managed"="N"
+
+; Sound goes through a PulseAudio server only: the tests' own server, or the
+; user's. Without a server there is no device, never a fallback to a card.
+[HKEY_CURRENT_USER\Software\Wine\Drivers]
+"Audio"="pulse"
 
 [HKEY_CURRENT_USER\Software\Wine\WineDbg]
 "ShowCrashDialog"=dword:00000000
@@ -52,4 +61,5 @@ REGEDIT4
 REGEOF
 wine regedit /S "$REG" >/dev/null 2>&1
 wineserver -w
+rm -f "$WINEPREFIX"/.tuner-prefix-v*
 touch "$MARKER"

@@ -20,8 +20,9 @@ const TClassInfo THintWindow::ClassInfo{"THintWindow", &TCustomControl::ClassInf
 
 namespace {
 
-const bool registered = [] {
-    RegisterClass(&THintWindow::ClassInfo);
+const TClassRegistration registration{&THintWindow::ClassInfo};
+
+const bool rangesRegistered = [] {
     for (const char* name : {"Left", "Top"})
         RegisterIntegerRange(&TControl::ClassInfo, name, MinControlPos, MaxControlPos);
     // The client sizes are published by the forms.

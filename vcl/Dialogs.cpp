@@ -8,10 +8,7 @@ const TClassInfo TColorDialog::ClassInfo{"TColorDialog", &TComponent::ClassInfo,
 
 namespace {
 
-const bool registered = [] {
-    RegisterClass(&TColorDialog::ClassInfo);
-    return true;
-}();
+const TClassRegistration registration{&TColorDialog::ClassInfo};
 
 const TEnumInfo colorDialogOptionInfo{"TColorDialogOption",
                                       {"cdFullOpen", "cdPreventFullOpen", "cdShowHelp", "cdSolidColor", "cdAnyColor"}};

@@ -14,11 +14,8 @@ const TClassInfo TTimer::ClassInfo{"TTimer", &TComponent::ClassInfo, VirtualCrea
 
 namespace {
 
-const bool registered = [] {
-    for (TClass cls : {&TPanel::ClassInfo, &TImage::ClassInfo, &TPaintBox::ClassInfo, &TTimer::ClassInfo})
-        RegisterClass(cls);
-    return true;
-}();
+const TClassRegistration registration{&TPanel::ClassInfo, &TImage::ClassInfo, &TPaintBox::ClassInfo,
+                                      &TTimer::ClassInfo};
 
 const TEnumInfo bevelCutInfo{"TBevelCut", {"bvNone", "bvLowered", "bvRaised", "bvSpace"}};
 
@@ -264,18 +261,22 @@ void TPaintBox::Publish(TClassInfo& info) {
 // TTimer
 // ---------------------------------------------------------------------------
 
-TTimer::TTimer(TComponent* AOwner)
-    : TComponent(AOwner), window_(AllocateHWnd(TWndMethod::Of<&TTimer::WndProc>(this))) {}
+TTimer::TTimer(TComponent* AOwner) : TComponent(AOwner) {}
 
 TTimer::~TTimer() {
+    if (!window_) return;
     KillTimer(window_, kTimerId);
     DeallocateHWnd(window_);
 }
 
+// The window is made for the first timer that runs: a timer that never
+// runs (one being designed, say, where there may be no display) has none.
 void TTimer::UpdateTimer() {
-    KillTimer(window_, kTimerId);
-    if (interval_ != 0 && enabled_ && onTimer_ && !ComponentState().Contains(csDesigning))
+    if (window_) KillTimer(window_, kTimerId);
+    if (interval_ != 0 && enabled_ && onTimer_ && !ComponentState().Contains(csDesigning)) {
+        if (!window_) window_ = AllocateHWnd(TWndMethod::Of<&TTimer::WndProc>(this));
         if (!SetTimer(window_, kTimerId, interval_, nullptr)) throw EOutOfResources("Not enough timers available");
+    }
 }
 
 void TTimer::SetEnabled(bool Value) {

@@ -151,7 +151,7 @@ private:
     void UpdateTimer();
     void WndProc(TMessage& Message);
 
-    HWND window_;
+    HWND window_ = nullptr;  // made when a timer first runs
     bool enabled_ = true;
     unsigned interval_ = 1000;
     TNotifyEvent onTimer_;

@@ -127,6 +127,8 @@ struct TReader::State {
     Token token;  // the current, not yet consumed token
 
     TComponent* root = nullptr;
+    AnsiString rootClassName;  // as the stream names it
+    bool designing = false;    // read as a form designer reads (ReadDesignFormText)
     AnsiString propertyPath;  // what is being set, for messages
     std::vector<Fixup> fixups;
     std::vector<TComponent*> loaded;  // components read, in stream order
@@ -417,7 +419,9 @@ struct TReader::State {
     }
 
     TComponent* AdoptRoot(const AnsiString& name, const AnsiString& className, int atLine) {
-        if (!root->ClassType()->InheritsFrom(className.c_str()))
+        rootClassName = className;
+        // A designer holds the form without constructing its class.
+        if (!designing && !root->ClassType()->InheritsFrom(className.c_str()))
             Fail(atLine, Format("The form is a %s, not a %s", className, root->ClassName()));
         try {
             root->SetName(name);
@@ -462,6 +466,8 @@ struct TReader::State {
     // A published component property of the form named like the component
     // (the form's field for it) is pointed at the component.
     void SetFormField(TComponent* component, int atLine) {
+        // The designed class, which has the fields, is not constructed.
+        if (designing) return;
         TPropInfo* field = GetPropInfo(root, component->Name());
         if (!field || field->Kind != tkClass || !field->Writable()) return;
         if (!field->PropClass || !component->InheritsFrom(field->PropClass))
@@ -588,6 +594,8 @@ struct TReader::State {
 
     // Events call published methods of the form.
     void SetEvent(TObject* target, TPropInfo* prop, const AnsiString& name, int atLine) {
+        // The methods belong to the designed class: nothing to bind to.
+        if (designing) return;
         if (SameText(name, "nil")) {
             SetMethodProp(target, prop, TMethod{});
             return;
@@ -669,6 +677,10 @@ TReader::TReader(const AnsiString& text, const AnsiString& formName)
 TReader::~TReader() = default;
 
 void TReader::MarkState(TComponent* component, TComponentStateItem item, bool on) { component->SetState(item, on); }
+
+void TReader::SetDesigning(bool Value) { state_->designing = Value; }
+
+const AnsiString& TReader::RootClassName() const { return state_->rootClassName; }
 
 void TReader::ReadRootComponent(TComponent* root) {
     State& s = *state_;
@@ -793,6 +805,17 @@ void ReadFormText(TComponent* root, const AnsiString& text, const AnsiString& fo
     CallTranslated([&] {
         TReader reader(text, formName);
         reader.ReadRootComponent(root);
+    });
+}
+
+AnsiString ReadDesignFormText(TComponent* root, const AnsiString& text, const AnsiString& formName) {
+    // Set before anything is created: what the form creates inherits it.
+    root->SetDesigning(true);
+    return CallTranslated([&] {
+        TReader reader(text, formName);
+        reader.SetDesigning(true);
+        reader.ReadRootComponent(root);
+        return reader.RootClassName();
     });
 }
 

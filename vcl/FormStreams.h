@@ -65,6 +65,13 @@ void RegisterIntegerRange(TClass cls, const AnsiString& propName, int64_t min, i
 bool ReadFormResource(TComponent* root, const AnsiString& resourceName = AnsiString(), HINSTANCE module = nullptr);
 // Reads form text into root; formName names the form in error messages.
 void ReadFormText(TComponent* root, const AnsiString& text, const AnsiString& formName);
+// Reads form text into root the way a form designer reads a form: root is
+// put in design state (csDesigning) first, so every component that the
+// stream creates, owned by root, is designing from its construction on.
+// The stream may name any class for root (the designed class, which is not
+// constructed, so none of its code runs); answers that class name. Events
+// are left unbound and no published field of root is set.
+AnsiString ReadDesignFormText(TComponent* root, const AnsiString& text, const AnsiString& formName);
 
 // The form reader. Components see it only through defined properties of
 // their own format (TFiler::DefineProperty): their read procedure takes the
@@ -78,6 +85,10 @@ public:
 
     // Reads the whole form into root (see the unit comment).
     void ReadRootComponent(TComponent* root);
+    // Read as a form designer does (ReadDesignFormText); before reading.
+    void SetDesigning(bool Value);
+    // The class that the stream names for the root object, once read.
+    const AnsiString& RootClassName() const;
 
     TComponent* Root() const { return root_; }
 

@@ -10,6 +10,7 @@
 #include "vcl/ExtCtrls.h"
 #include "vcl/FormStreams.h"
 #include "vcl/HiddenWindow.h"
+#include "vcl/MessageWait.h"
 #include "vcl/StdCtrls.h"
 #include "vcl/Threads.h"
 
@@ -43,15 +44,16 @@ void formReaderParentHook(TComponent* child, TComponent* parent) {
 
 bool identToCursorInt(const AnsiString& ident, int& value) { return IdentToCursor(ident, value); }
 
-// The standard controls, which a form may name although the program's code
-// never does: naming them here also links their units into every program
-// that has forms (a static library leaves out units nobody refers to).
-const TClass standardClasses[] = {&THintWindow::ClassInfo, &TLabel::ClassInfo,     &TListBox::ClassInfo,
-                                  &TComboBox::ClassInfo,   &TPanel::ClassInfo,     &TImage::ClassInfo,
-                                  &TPaintBox::ClassInfo,   &TTimer::ClassInfo,     &TColorDialog::ClassInfo};
+// TForm, and the standard controls, which a form may name although the
+// program's code never does: naming them here links their units into every
+// program that has forms (a static library leaves out units nobody refers
+// to). Each of those units registers its classes as well.
+const TClassRegistration registration{&TForm::ClassInfo,    &THintWindow::ClassInfo, &TLabel::ClassInfo,
+                                      &TListBox::ClassInfo, &TComboBox::ClassInfo,   &TPanel::ClassInfo,
+                                      &TImage::ClassInfo,   &TPaintBox::ClassInfo,   &TTimer::ClassInfo,
+                                      &TColorDialog::ClassInfo};
 
-const bool registered = [] {
-    RegisterClass(&TForm::ClassInfo);
+const bool formReaderHooked = [] {
     SetFormReaderParentHook(formReaderParentHook);
     RegisterIntegerConsts("TCursor", identToCursorInt);
     return true;
@@ -171,7 +173,6 @@ void TCustomForm::Dismantle(bool runOnDestroy) {
 }
 
 void TCustomForm::LoadForm() {
-    for (TClass cls : standardClasses) RegisterClass(cls);
     // The reader points the form's published fields at the components.
     if (!ReadFormResource(this)) throw EResNotFound(Format("Resource %s not found", ClassName()));
     // The form is complete once read: a failing OnCreate is reported, not
@@ -561,10 +562,12 @@ TApplication::TApplication(TComponent* AOwner) : TComponent(AOwner) {
             DefaultBoundaryHandler(error);
     });
     WakeMainThread = TNotifyEvent::Of<&TApplication::WakeMain>(this);
+    SetWaitMessageHandler(HandleApplicationMessage);
 }
 
 TApplication::~TApplication() {
     WakeMainThread = nullptr;
+    SetWaitMessageHandler(nullptr);
     SetBoundaryHandler(nullptr);
     StopHintTimer();
     // Forms and the hint window go while the application is whole.
@@ -872,10 +875,6 @@ bool TScreen::HasForm(const TCustomForm* Form) const {
     return std::find(forms_.begin(), forms_.end(), Form) != forms_.end();
 }
 
-TScreen::~TScreen() {
-    for (const auto& c : custom_) DestroyCursor(c.second);
-}
-
 void TScreen::RemoveForm(TCustomForm* Form) { forms_.erase(std::remove(forms_.begin(), forms_.end(), Form), forms_.end()); }
 
 void TScreen::SetCursor(TCursor Value) {
@@ -886,7 +885,7 @@ void TScreen::SetCursor(TCursor Value) {
 
 HCURSOR TScreen::Cursors(TCursor Index) const {
     for (const auto& c : custom_)
-        if (c.first == Index) return c.second;
+        if (c.first == Index) return c.second.Get();
     return SystemCursor(Index);
 }
 
@@ -894,11 +893,10 @@ void TScreen::SetCursors(TCursor Index, HCURSOR Handle) {
     if (Index <= 0) return;  // the system cursors stay
     for (auto& c : custom_)
         if (c.first == Index) {
-            DestroyCursor(c.second);
-            c.second = Handle;
+            c.second.Reset(Handle);
             return;
         }
-    custom_.emplace_back(Index, Handle);
+    custom_.emplace_back(Index, TCursorHandle(Handle));
 }
 
 // ---------------------------------------------------------------------------

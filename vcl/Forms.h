@@ -333,7 +333,6 @@ public:
     static const TClassInfo ClassInfo;
     TClass ClassType() const override { return &ClassInfo; }
     explicit TScreen(TComponent* AOwner) : TComponent(AOwner) {}
-    ~TScreen() override;
 
     // Every form that exists, in creation order.
     int FormCount() const { return static_cast<int>(forms_.size()); }
@@ -356,7 +355,7 @@ private:
 
     std::vector<TCustomForm*> forms_;
     TCursor cursor_ = crDefault;
-    std::vector<std::pair<TCursor, HCURSOR>> custom_;
+    std::vector<std::pair<TCursor, TCursorHandle>> custom_;
 };
 
 extern TScreen* Screen;

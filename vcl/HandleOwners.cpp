@@ -27,6 +27,14 @@ TWindowDC::TWindowDC(HWND wnd) : wnd_(wnd), dc_(GetDC(wnd)) {
     if (!dc_) throw EOutOfResources("Out of system resources");
 }
 
+TWindowDC::TWindowDC(HWND wnd, HDC dc) : wnd_(wnd), dc_(dc) {
+    if (!dc_) throw EOutOfResources("Out of system resources");
+}
+
+TWindowDC TWindowDC::OfWholeWindow(HWND wnd) { return TWindowDC(wnd, GetWindowDC(wnd)); }
+
+TWindowDC TWindowDC::WithFlags(HWND wnd, HRGN clip, DWORD flags) { return TWindowDC(wnd, GetDCEx(wnd, clip, flags)); }
+
 TWindowDC& TWindowDC::operator=(TWindowDC&& other) noexcept {
     if (this != &other) {
         Reset();

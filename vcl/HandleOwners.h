@@ -1,5 +1,5 @@
 // HandleOwners: move-only owners of Win32 handles, one type per kind of
-// handle (GDI objects, icons, image lists, device contexts with their
+// handle (GDI objects, icons, cursors, image lists, device contexts with their
 // selections, saved states and paint cycles, kernel handles, find handles,
 // mapped views, loaded libraries, registry keys). Each frees its handle on
 // every path; a default-made or moved-from owner holds nothing.
@@ -74,6 +74,15 @@ struct TIconTraits {
 // icons (LR_SHARED, LoadIcon).
 using TIconHandle = TUniqueHandle<TIconTraits>;
 
+struct TCursorTraits {
+    using Handle = HCURSOR;
+    static bool Valid(HCURSOR handle) { return handle != nullptr; }
+    static void Free(HCURSOR handle) { DestroyCursor(handle); }
+};
+// A cursor made or loaded for this program (DestroyCursor); not for shared
+// cursors (LR_SHARED, LoadCursor).
+using TCursorHandle = TUniqueHandle<TCursorTraits>;
+
 struct TImageListTraits {
     using Handle = HIMAGELIST;
     static bool Valid(HIMAGELIST handle) { return handle != nullptr; }
@@ -131,6 +140,15 @@ using TRegistryKey = TUniqueHandle<TRegistryKeyTraits>;
 // Device contexts
 // ---------------------------------------------------------------------------
 
+struct TDeviceDCTraits {
+    using Handle = HDC;
+    static bool Valid(HDC dc) { return dc != nullptr; }
+    static void Free(HDC dc) { DeleteDC(dc); }
+};
+// A DC made for a device by CreateDC (DeleteDC), such as the "DISPLAY"
+// driver's.
+using TDeviceDC = TUniqueHandle<TDeviceDCTraits>;
+
 // A memory DC (CreateCompatibleDC, DeleteDC). Put a bitmap into it with a
 // TSelectedObject declared after it, so that the bitmap is let go first.
 class TMemoryDC {
@@ -162,6 +180,12 @@ public:
     // The client-area DC of wnd; HWND_DESKTOP (null) gives the screen's.
     // Raises EOutOfResources when the system gives none.
     explicit TWindowDC(HWND wnd);
+    // The DC of wnd's whole window, non-client area included (GetWindowDC).
+    // Raises as above.
+    static TWindowDC OfWholeWindow(HWND wnd);
+    // A DC of wnd as GetDCEx gives it for clip and flags (DCX_CACHE,
+    // DCX_LOCKWINDOWUPDATE and so on). Raises as above.
+    static TWindowDC WithFlags(HWND wnd, HRGN clip, DWORD flags);
     ~TWindowDC() { Reset(); }
     TWindowDC(TWindowDC&& other) noexcept
         : wnd_(std::exchange(other.wnd_, nullptr)), dc_(std::exchange(other.dc_, nullptr)) {}
@@ -176,6 +200,9 @@ public:
     void Reset();
 
 private:
+    // Holds dc, given by the system for wnd; raises when there is none.
+    TWindowDC(HWND wnd, HDC dc);
+
     HWND wnd_ = nullptr;
     HDC dc_ = nullptr;
 };
@@ -185,7 +212,8 @@ private:
 class TPaintDC {
 public:
     TPaintDC() = default;
-    explicit TPaintDC(HWND wnd) : wnd_(wnd), dc_(BeginPaint(wnd, &paint_)) {}
+    // BeginPaint fills paint_, so it runs once paint_ is initialised.
+    explicit TPaintDC(HWND wnd) : wnd_(wnd) { dc_ = BeginPaint(wnd, &paint_); }
     ~TPaintDC() { Reset(); }
     TPaintDC(TPaintDC&& other) noexcept
         : wnd_(std::exchange(other.wnd_, nullptr)), dc_(std::exchange(other.dc_, nullptr)), paint_(other.paint_) {}

@@ -11,13 +11,14 @@ HIMAGELIST CreateList(int width, int height) {
     return list;
 }
 
-// Forms create image lists by class name.
-const bool registered = (RegisterClass(&TImageList::ClassInfo), true);
-
 }  // namespace
 
 const TClassInfo TImageList::ClassInfo{"TImageList", &TComponent::ClassInfo, VirtualCreate<TImageList>,
                                        &TImageList::Publish};
+
+namespace {
+const TClassRegistration registration{&TImageList::ClassInfo};
+}  // namespace
 
 void TImageList::Publish(TClassInfo& info) {
     TPublisher<TImageList> p(info);

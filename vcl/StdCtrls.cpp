@@ -38,12 +38,7 @@ const TListMessages listBoxMessages{LB_ADDSTRING, LB_INSERTSTRING, LB_DELETESTRI
 const TListMessages comboBoxMessages{CB_ADDSTRING, CB_INSERTSTRING, CB_DELETESTRING, CB_RESETCONTENT,
                                      CB_GETCURSEL, CB_SETCURSEL,    CB_GETITEMHEIGHT, CB_SETITEMHEIGHT};
 
-const bool registered = [] {
-    RegisterClass(&TLabel::ClassInfo);
-    RegisterClass(&TListBox::ClassInfo);
-    RegisterClass(&TComboBox::ClassInfo);
-    return true;
-}();
+const TClassRegistration registration{&TLabel::ClassInfo, &TListBox::ClassInfo, &TComboBox::ClassInfo};
 
 const TEnumInfo ownerDrawStateInfo{
     "TOwnerDrawState",
@@ -497,7 +492,7 @@ void TCustomListBox::Dispatch(TMessage& Message) {
 }
 
 void TListBox::Publish(TClassInfo& info) {
-    TControlPublisher<TListBox> p(info);
+    TListControlPublisher<TListBox> p(info);
     p.Align();
     p.Prop<&TListBox::BorderStyle, &TListBox::SetBorderStyle>("BorderStyle").Type("TBorderStyle").Default(bsSingle);
     p.Color();
@@ -506,8 +501,8 @@ void TListBox::Publish(TClassInfo& info) {
     p.Prop<&TListBox::ExtendedSelect, &TListBox::SetExtendedSelect>("ExtendedSelect").Default(true);
     p.Font();
     p.Prop<&TListBox::IntegralHeight, &TListBox::SetIntegralHeight>("IntegralHeight").Default(false);
-    p.Prop<&TListBox::ItemHeight, &TListBox::SetItemHeight>("ItemHeight").Default(16);
-    p.Prop<&TListBox::Items, &TListBox::SetItems>("Items");
+    p.ItemHeight().Default(16);
+    p.Items();
     p.Prop<&TListBox::MultiSelect, &TListBox::SetMultiSelect>("MultiSelect").Default(false);
     p.ParentColor().Default(false);
     p.ParentFont();
@@ -518,7 +513,7 @@ void TListBox::Publish(TClassInfo& info) {
     p.TabStop().Default(true);
     p.Visible();
     p.MouseEvents();
-    p.Field<&TListBox::OnDrawItem>("OnDrawItem").Type("TDrawItemEvent");
+    p.OnDrawItem();
     p.OnEnter();
     p.OnExit();
     p.OnKeyDown();
@@ -741,32 +736,7 @@ void TCustomComboBox::Dispatch(TMessage& Message) {
 }
 
 void TComboBox::Publish(TClassInfo& info) {
-    TControlPublisher<TComboBox> p(info);
+    TComboBoxPublisher<TComboBox> p(info);
     p.Color();
-    p.Prop<&TComboBox::DropDownCount, &TComboBox::SetDropDownCount>("DropDownCount").Default(8);
-    p.Enabled();
-    p.Font();
-    p.Prop<&TComboBox::ItemHeight, &TComboBox::SetItemHeight>("ItemHeight");
-    p.Prop<&TComboBox::Items, &TComboBox::SetItems>("Items");
-    p.Prop<&TComboBox::MaxLength, &TComboBox::SetMaxLength>("MaxLength").Default(0);
-    p.ParentColor().Default(false);
-    p.ParentFont();
-    p.ParentShowHint();
-    p.ShowHint();
-    p.Prop<&TComboBox::Style, &TComboBox::SetStyle>("Style").Default(csDropDown);
-    p.TabOrder();
-    p.TabStop().Default(true);
-    p.Text();
-    p.Visible();
-    p.Prop<&TComboBox::ItemIndex, &TComboBox::SetItemIndex>("ItemIndex").Default(-1);
-    p.Field<&TComboBox::OnChange>("OnChange");
-    p.OnClick();
-    p.OnDblClick();
-    p.Field<&TComboBox::OnDrawItem>("OnDrawItem").Type("TDrawItemEvent");
-    p.Field<&TComboBox::OnDropDown>("OnDropDown");
-    p.OnEnter();
-    p.OnExit();
-    p.OnKeyDown();
-    p.OnKeyPress();
-    p.OnKeyUp();
+    p.ComboBoxProps({cpParentColor, cpStyle});
 }

@@ -257,3 +257,81 @@ public:
 private:
     static void Publish(TClassInfo& info);
 };
+
+// ---------------------------------------------------------------------------
+// Publishing list and combo boxes
+// ---------------------------------------------------------------------------
+
+// The published properties that list and combo boxes share, for a
+// descendant class C, each with its stream default (a class with a default
+// of its own adds it, as the list box does for ItemHeight).
+template <typename C>
+class TListControlPublisher : public TControlPublisher<C> {
+public:
+    using TControlPublisher<C>::TControlPublisher;
+    TPropBuilder<C> ItemHeight() { return this->template Prop<&C::ItemHeight, &C::SetItemHeight>("ItemHeight"); }
+    TPropBuilder<C> Items() { return this->template Prop<&C::Items, &C::SetItems>("Items"); }
+    TPropBuilder<C> ItemIndex() {
+        return this->template Prop<&C::ItemIndex, &C::SetItemIndex>("ItemIndex").Default(-1);
+    }
+    TPropBuilder<C> Sorted() { return this->template Prop<&C::Sorted, &C::SetSorted>("Sorted").Default(false); }
+    TPropBuilder<C> OnDrawItem() { return this->template Field<&C::OnDrawItem>("OnDrawItem").Type("TDrawItemEvent"); }
+};
+
+// Properties that only some combo boxes publish among the common ones.
+enum TComboBoxExtraProp { cpParentColor, cpSorted, cpStyle, cpOnMeasureItem };
+
+// Publishes a combo box class C (TCustomComboBox or a descendant). The class
+// declares its own properties first and then the common ones with
+// ComboBoxProps, so that every combo box publishes them in the same order:
+//     TComboBoxPublisher<TFoo> p(info);
+//     p.Color();
+//     p.ComboBoxProps({cpParentColor, cpStyle});
+template <typename C>
+class TComboBoxPublisher : public TListControlPublisher<C> {
+public:
+    using TListControlPublisher<C>::TListControlPublisher;
+    TPropBuilder<C> Style() { return this->template Prop<&C::Style, &C::SetStyle>("Style").Default(csDropDown); }
+    TPropBuilder<C> DropDownCount() {
+        return this->template Prop<&C::DropDownCount, &C::SetDropDownCount>("DropDownCount").Default(8);
+    }
+    TPropBuilder<C> MaxLength() { return this->template Prop<&C::MaxLength, &C::SetMaxLength>("MaxLength").Default(0); }
+    TPropBuilder<C> OnChange() { return this->template Field<&C::OnChange>("OnChange"); }
+    TPropBuilder<C> OnDropDown() { return this->template Field<&C::OnDropDown>("OnDropDown"); }
+    TPropBuilder<C> OnMeasureItem() {
+        return this->template Field<&C::OnMeasureItem>("OnMeasureItem").Type("TMeasureItemEvent");
+    }
+
+    // The properties and events every combo box publishes, DropDownCount to
+    // OnKeyUp, with the extras asked for in their places.
+    void ComboBoxProps(Set<TComboBoxExtraProp> extras = {}) {
+        DropDownCount();
+        this->Enabled();
+        this->Font();
+        this->ItemHeight();
+        this->Items();
+        MaxLength();
+        if (extras.Contains(cpParentColor)) this->ParentColor().Default(false);
+        this->ParentFont();
+        this->ParentShowHint();
+        this->ShowHint();
+        if (extras.Contains(cpSorted)) this->Sorted();
+        if (extras.Contains(cpStyle)) Style();
+        this->TabOrder();
+        this->TabStop().Default(true);
+        this->Text();
+        this->Visible();
+        this->ItemIndex();
+        OnChange();
+        this->OnClick();
+        this->OnDblClick();
+        this->OnDrawItem();
+        OnDropDown();
+        this->OnEnter();
+        this->OnExit();
+        this->OnKeyDown();
+        this->OnKeyPress();
+        this->OnKeyUp();
+        if (extras.Contains(cpOnMeasureItem)) OnMeasureItem();
+    }
+};

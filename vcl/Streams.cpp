@@ -92,28 +92,25 @@ DWORD shareMode(uint16_t mode) {
 
 TFileStream::TFileStream(const AnsiString& fileName, uint16_t mode) : THandleStream(INVALID_HANDLE_VALUE) {
     if ((mode & fmCreate) == fmCreate) {
-        handle_ = CreateFileA(fileName.c_str(), GENERIC_READ | GENERIC_WRITE, shareMode(mode & 0xFF), nullptr,
-                              CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (handle_ == INVALID_HANDLE_VALUE) {
+        file_.Reset(CreateFileA(fileName.c_str(), GENERIC_READ | GENERIC_WRITE, shareMode(mode & 0xFF), nullptr,
+                                CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!file_) {
             DWORD error = GetLastError();
             throw EFCreateError(
                 Format("Cannot create file \"%s\". %s", ExpandFileName(fileName), SysErrorMessage(error)));
         }
     } else {
         static const DWORD access[4] = {GENERIC_READ, GENERIC_WRITE, GENERIC_READ | GENERIC_WRITE, 0};
-        handle_ = CreateFileA(fileName.c_str(), access[mode & 3], shareMode(mode), nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (handle_ == INVALID_HANDLE_VALUE) {
+        file_.Reset(CreateFileA(fileName.c_str(), access[mode & 3], shareMode(mode), nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!file_) {
             DWORD error = GetLastError();
             throw EFOpenError(
                 Format("Cannot open file \"%s\". %s", ExpandFileName(fileName), SysErrorMessage(error)));
         }
     }
+    handle_ = file_.Get();
     fileName_ = fileName;
-}
-
-TFileStream::~TFileStream() {
-    if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
 }
 
 // ---------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "vcl/HandleOwners.h"
 #include "vcl/SysUtils.h"
 
 // Seek origins (the Word constants and TSeekOrigin share the values).
@@ -79,12 +80,12 @@ public:
     static const TClassInfo ClassInfo;
     TClass ClassType() const override { return &ClassInfo; }
     TFileStream(const AnsiString& fileName, uint16_t mode);
-    ~TFileStream() override;
     TFileStream(const TFileStream&) = delete;
     TFileStream& operator=(const TFileStream&) = delete;
     const AnsiString& FileName() const { return fileName_; }
 
 private:
+    TKernelHandle file_;  // what handle_ reads and writes
     AnsiString fileName_;
 };
 

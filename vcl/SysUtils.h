@@ -381,3 +381,17 @@ struct TSearchRec {
 int FindFirst(const AnsiString& path, int attr, TSearchRec& rec);
 int FindNext(TSearchRec& rec);
 void FindClose(TSearchRec& rec);
+
+// Calls FindClose on a search when the scope ends, on every path:
+//     if (FindFirst(pattern, faAnyFile, rec) != 0) return;
+//     const TFindGuard guard(rec);
+class TFindGuard {
+public:
+    explicit TFindGuard(TSearchRec& rec) : rec_(rec) {}
+    ~TFindGuard() { FindClose(rec_); }
+    TFindGuard(const TFindGuard&) = delete;
+    TFindGuard& operator=(const TFindGuard&) = delete;
+
+private:
+    TSearchRec& rec_;
+};

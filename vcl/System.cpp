@@ -59,6 +59,10 @@ void RegisterClass(TClass cls) {
     r.classes.push_back(cls);
 }
 
+TClassRegistration::TClassRegistration(std::initializer_list<TClass> classes) {
+    for (TClass cls : classes) RegisterClass(cls);
+}
+
 TClass FindClass(const AnsiString& name) {
     Registry& r = registry();
     std::lock_guard<std::mutex> guard(r.lock);

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -64,7 +65,19 @@ public:
     bool InheritsFrom(const char* name) const { return ClassType()->InheritsFrom(name); }
 };
 
-// Class registry: RegisterClass makes a class findable by name (form streams).
+// Class registry. The form reader creates each component of a form from its
+// class name (FindClass), so a class that nobody registers cannot be read
+// from a form ("Class TFoo not found"). Each unit registers the classes it
+// defines in one way: a TClassRegistration at namespace scope, which runs
+// when the program starts,
+//     namespace {
+//     const TClassRegistration registration{&TFoo::ClassInfo, &TBar::ClassInfo};
+//     }
+// It runs only in a unit that is linked, and a static library leaves out the
+// units that nothing refers to. A program links a unit by naming one of its
+// classes: a form's published field of a component class refers to that
+// class's ClassInfo, and the forms unit registers the standard controls as
+// well, which links them into every program that has forms.
 // A windows.h included earlier maps RegisterClass to RegisterClassA; the
 // registry's RegisterClass takes its place (SysUtils.h does the same).
 #ifdef RegisterClass
@@ -72,6 +85,14 @@ public:
 #endif
 void RegisterClass(TClass cls);
 TClass FindClass(const AnsiString& name);  // null when unknown
+
+// Registers its classes when constructed (see the class registry above).
+class TClassRegistration {
+public:
+    explicit TClassRegistration(std::initializer_list<TClass> classes);
+    TClassRegistration(const TClassRegistration&) = delete;
+    TClassRegistration& operator=(const TClassRegistration&) = delete;
+};
 
 // The untyped form of a closure: what by-name method access reads and writes.
 struct TMethod {

@@ -132,7 +132,7 @@ TThread::TThread(bool CreateSuspended) : createSuspended_(CreateSuspended) {
     // Always created suspended: it starts once construction is over.
     uintptr_t h = _beginthreadex(nullptr, 0, &TThread::ThreadProc, this, CREATE_SUSPENDED, &id);
     if (!h) throw EThread(Format("Thread creation error: %s", SysErrorMessage(GetLastError())));
-    handle_ = reinterpret_cast<HANDLE>(h);
+    handle_.Reset(reinterpret_cast<HANDLE>(h));
     threadId_ = id;
 }
 
@@ -141,13 +141,13 @@ TThread::~TThread() {
         if (!started_) {
             // It never ran: let it end at once without touching this object.
             abandoned_ = true;
-            ResumeThread(handle_);
-            WaitForSingleObject(handle_, INFINITE);
+            ResumeThread(handle_.Get());
+            WaitForSingleObject(handle_.Get(), INFINITE);
         } else {
             Terminate();
             if (suspended_) {
                 DWORD previous;
-                do previous = ResumeThread(handle_);
+                do previous = ResumeThread(handle_.Get());
                 while (previous != DWORD(-1) && previous > 1);
                 suspendCount_ = 0;
                 suspended_ = false;
@@ -159,7 +159,6 @@ TThread::~TThread() {
             }
         }
     }
-    CloseHandle(handle_);
 }
 
 void TThread::AfterConstruction() {
@@ -175,13 +174,13 @@ void TThread::Resume() {
     while (count > 0 && !suspendCount_.compare_exchange_weak(count, count - 1)) {
     }
     if (count <= 1) suspended_ = false;
-    checkThreadError(ResumeThread(handle_) != DWORD(-1));
+    checkThreadError(ResumeThread(handle_.Get()) != DWORD(-1));
 }
 
 void TThread::Suspend() {
     ++suspendCount_;
     suspended_ = true;
-    checkThreadError(SuspendThread(handle_) != DWORD(-1));
+    checkThreadError(SuspendThread(handle_.Get()) != DWORD(-1));
 }
 
 int TThread::WaitFor() {
@@ -190,7 +189,7 @@ int TThread::WaitFor() {
     // for threads that may never have been started.
     if (!started_) return returnValue_;
     if (GetCurrentThreadId() == MainThreadID) {
-        HANDLE handles[2] = {handle_, syncQueue().Event()};
+        HANDLE handles[2] = {handle_.Get(), syncQueue().Event()};
         for (;;) {
             DWORD r = MsgWaitForMultipleObjects(2, handles, FALSE, INFINITE, QS_SENDMESSAGE);
             checkThreadError(r != WAIT_FAILED);
@@ -205,22 +204,22 @@ int TThread::WaitFor() {
             }
         }
     } else {
-        checkThreadError(WaitForSingleObject(handle_, INFINITE) != WAIT_FAILED);
+        checkThreadError(WaitForSingleObject(handle_.Get(), INFINITE) != WAIT_FAILED);
     }
     DWORD code = 0;
-    checkThreadError(GetExitCodeThread(handle_, &code) != 0);
+    checkThreadError(GetExitCodeThread(handle_.Get(), &code) != 0);
     return static_cast<int>(code);
 }
 
 TThreadPriority TThread::Priority() const {
-    int p = GetThreadPriority(handle_);
+    int p = GetThreadPriority(handle_.Get());
     for (int i = 0; i < 7; ++i)
         if (kPriorities[i] == p) return static_cast<TThreadPriority>(i);
     return tpNormal;
 }
 
 void TThread::SetPriority(TThreadPriority Value) {
-    checkThreadError(SetThreadPriority(handle_, kPriorities[Value]) != 0);
+    checkThreadError(SetThreadPriority(handle_.Get(), kPriorities[Value]) != 0);
 }
 
 void TThread::Synchronize(const std::function<void()>& method) {

@@ -19,6 +19,7 @@
 #include <functional>
 #include <utility>
 
+#include "vcl/HandleOwners.h"
 #include "vcl/SysUtils.h"
 #include "vcl/System.h"
 
@@ -96,7 +97,7 @@ public:
     void SetFreeOnTerminate(bool Value) { freeOnTerminate_ = Value; }
     TThreadPriority Priority() const;
     void SetPriority(TThreadPriority Value);
-    HANDLE Handle() const { return handle_; }
+    HANDLE Handle() const { return handle_.Get(); }
     DWORD ThreadID() const { return threadId_; }
     int ReturnValue() const { return returnValue_; }
     // The first exception that ended the thread's work (see the class
@@ -125,7 +126,7 @@ private:
     static unsigned __stdcall ThreadProc(void* param);
     bool Keep(const std::exception_ptr& error);
 
-    HANDLE handle_ = nullptr;
+    TKernelHandle handle_;
     DWORD threadId_ = 0;
     bool createSuspended_;
     std::atomic<bool> started_{false};    // resumed at least once

@@ -1,6 +1,8 @@
-// Colour arithmetic, HSL conversions, hit tests and 3D frames.
+// Colour arithmetic, HSL conversions, hit tests, 3D frames and the canvas
+// blur.
 #include <gtest/gtest.h>
 
+#include "controls/FlatColors.h"
 #include "controls/ParentImage.h"
 #include "controls/HslColors.h"
 #include "controls/HitTests.h"
@@ -19,6 +21,8 @@ TEST(ColourArithmetic, OffsetsMeansAndComposition) {
     EXPECT_EQ(Compose(1, 2, 3), static_cast<TColor>(0x030201));
     EXPECT_EQ(Max(-3, 2), 2);
     EXPECT_EQ(Min(-3, 2), -3);
+    EXPECT_EQ(Min(WORD{65535}, WORD{7}), 7) << "the flat style's Min takes 16-bit unsigned values";
+    EXPECT_EQ(Min(WORD{0}, WORD{65535}), 0);
 }
 
 TEST(ColourArithmetic, HslRangeConversions) {
@@ -96,27 +100,117 @@ TEST(HitTests, RoundedRectangleAndEllipse) {
 }
 
 TEST(Frames, RectangularFrameOfWidthTwo) {
-    TBitmap bitmap;
-    bitmap.SetSize(12, 12);
-    Frm3D(bitmap.Canvas(), TRect(0, 0, 10, 10), clRed, clBlue, 2);
-    TCanvas* c = bitmap.Canvas();
-    // Outer ring on rows and columns 0 and 9, inner on 1 and 8.
-    for (int i = 0; i < 9; ++i) {
-        EXPECT_EQ(c->Pixels(0, i), clRed) << i;
-        EXPECT_EQ(c->Pixels(i, 0), clRed) << i;
-        EXPECT_EQ(c->Pixels(9, i + 1), clBlue) << i;
-        EXPECT_EQ(c->Pixels(i + 1, 9), clBlue) << i;
-    }
-    EXPECT_EQ(c->Pixels(0, 9), clBlue) << "the bottom line runs one past the left edge";
-    for (int i = 1; i < 8; ++i) {
-        EXPECT_EQ(c->Pixels(1, i), clRed) << i;
-        EXPECT_EQ(c->Pixels(8, i + 1), clBlue) << i;
-    }
-    EXPECT_EQ(c->Pixels(2, 2), clWhite);
-    EXPECT_EQ(c->Pixels(10, 10), clWhite);
+    // The flat style's frame draws exactly as the control library's.
+    const struct {
+        const char* name;
+        void (*frame)(TCanvas*, const TRect&, TColor, TColor, int);
+    } entries[] = {{"Frm3D", Frm3D}, {"Frame3DBorder", Frame3DBorder}};
+    for (const auto& e : entries) {
+        SCOPED_TRACE(e.name);
+        TBitmap bitmap;
+        bitmap.SetSize(12, 12);
+        e.frame(bitmap.Canvas(), TRect(0, 0, 10, 10), clRed, clBlue, 2);
+        TCanvas* c = bitmap.Canvas();
+        // Outer ring on rows and columns 0 and 9, inner on 1 and 8.
+        for (int i = 0; i < 9; ++i) {
+            EXPECT_EQ(c->Pixels(0, i), clRed) << i;
+            EXPECT_EQ(c->Pixels(i, 0), clRed) << i;
+            EXPECT_EQ(c->Pixels(9, i + 1), clBlue) << i;
+            EXPECT_EQ(c->Pixels(i + 1, 9), clBlue) << i;
+        }
+        EXPECT_EQ(c->Pixels(0, 9), clBlue) << "the bottom line runs one past the left edge";
+        for (int i = 1; i < 8; ++i) {
+            EXPECT_EQ(c->Pixels(1, i), clRed) << i;
+            EXPECT_EQ(c->Pixels(8, i + 1), clBlue) << i;
+        }
+        EXPECT_EQ(c->Pixels(2, 2), clWhite);
+        EXPECT_EQ(c->Pixels(10, 10), clWhite);
 
-    TBitmap none;
-    none.SetSize(4, 4);
-    Frm3D(none.Canvas(), TRect(0, 0, 4, 4), clRed, clBlue, 0);
-    EXPECT_EQ(none.Canvas()->Pixels(0, 0), clWhite);
+        TBitmap none;
+        none.SetSize(4, 4);
+        e.frame(none.Canvas(), TRect(0, 0, 4, 4), clRed, clBlue, 0);
+        EXPECT_EQ(none.Canvas()->Pixels(0, 0), clWhite);
+    }
+}
+
+namespace {
+
+// The first pixel that is not white, walking from (x, y) by (dx, dy).
+TColor FirstInk(TCanvas* c, int x, int y, int dx, int dy, int steps) {
+    for (int i = 0; i < steps; ++i, x += dx, y += dy)
+        if (c->Pixels(x, y) != clWhite) return c->Pixels(x, y);
+    return clWhite;
+}
+
+}  // namespace
+
+TEST(Frames, EllipticFrameSplitsHighlightAndShadow) {
+    // Highlight on the top and left, shadow on the bottom and right, for
+    // circles and for ellipses wider or taller than high.
+    const TRect rects[] = {TRect(0, 0, 21, 21), TRect(2, 4, 40, 20), TRect(3, 1, 15, 40)};
+    for (const TRect& r : rects) {
+        SCOPED_TRACE(testing::Message() << r.Left << "," << r.Top << "," << r.Right << "," << r.Bottom);
+        TBitmap bitmap;
+        bitmap.SetSize(44, 44);
+        RndFrm3D(bitmap.Canvas(), clRed, clBlue, r, 1);
+        TCanvas* c = bitmap.Canvas();
+        const int cx = (r.Left + r.Right) / 2, cy = (r.Top + r.Bottom) / 2;
+        EXPECT_EQ(FirstInk(c, cx, 0, 0, 1, 44), clRed) << "top";
+        EXPECT_EQ(FirstInk(c, 0, cy, 1, 0, 44), clRed) << "left";
+        EXPECT_EQ(FirstInk(c, cx, 43, 0, -1, 44), clBlue) << "bottom";
+        EXPECT_EQ(FirstInk(c, 43, cy, -1, 0, 44), clBlue) << "right";
+        EXPECT_EQ(c->Pixels(cx, cy), clWhite);
+    }
+}
+
+TEST(Frames, RoundedFrameEdgesAndLeftOutColours) {
+    // (0, 0, 30, 20), corner 8, width 1: the straight edges run on rows 0
+    // and 19 and columns 0 and 29, between the corners (whose arcs may touch
+    // the edges' end pixels).
+    const struct {
+        TColor top, bottom;
+    } cases[] = {{clRed, clBlue}, {clNone, clBlue}, {clRed, clNone}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << k.top << " " << k.bottom);
+        TBitmap bitmap;
+        bitmap.SetSize(32, 22);
+        RndRectFrm3D(bitmap.Canvas(), TRect(0, 0, 30, 20), k.top, k.bottom, 8, 1);
+        TCanvas* c = bitmap.Canvas();
+        const TColor top = k.top == clNone ? clWhite : k.top;
+        const TColor bottom = k.bottom == clNone ? clWhite : k.bottom;
+        for (int x = 6; x < 23; ++x) {
+            EXPECT_EQ(c->Pixels(x, 0), top) << x;
+            EXPECT_EQ(c->Pixels(x, 19), bottom) << x;
+        }
+        for (int y = 6; y < 13; ++y) {
+            EXPECT_EQ(c->Pixels(0, y), top) << y;
+            EXPECT_EQ(c->Pixels(29, y), bottom) << y;
+        }
+        EXPECT_EQ(c->Pixels(15, 10), clWhite);
+    }
+}
+
+TEST(CanvasBlur, MeansEachPixelWithItsNeighboursColumnsOuter) {
+    // 2 x 2 greys: 00 FF / 80 00. Each pixel is meaned in turn with every
+    // neighbour inside the bitmap (itself included), dx outer and dy inner.
+    const struct {
+        int n;
+        uint8_t expected[4];
+    } cases[] = {
+        {0, {0x00, 0xFF, 0x80, 0x00}},
+        {1, {0x4F, 0x5F, 0x57, 0x4F}},
+        {2, {0x4F, 0x5F, 0x57, 0x4F}},  // nothing more lies inside
+    };
+    for (const auto& k : cases) {
+        TBitmap source, dest;
+        pixels::Paint(source, {"0F", "80"}, {{'0', clBlack}, {'F', clWhite}, {'8', static_cast<TColor>(0x808080)}});
+        dest.SetSize(2, 2);
+        Blur(&source, &dest, static_cast<uint16_t>(k.n));
+        for (int i = 0; i < 4; ++i) {
+            const uint8_t g = k.expected[i];
+            EXPECT_EQ(dest.Canvas()->Pixels(i % 2, i / 2), static_cast<TColor>(g | (g << 8) | (g << 16)))
+                << "N " << k.n << " pixel " << i;
+        }
+        EXPECT_EQ(source.Canvas()->Pixels(1, 0), clWhite) << "the source is only read";
+    }
 }

@@ -1,14 +1,18 @@
-// The paint model of the effect control bases, XPaint, and the button
-// bases: glyph cell per state, hot and pressed tracking, clicks, sounds.
+// The paint model of the effect control bases, the pictures behind a
+// control and from the screen, XPaint, and the button bases: glyph cell per
+// state, hot and pressed tracking, clicks, sounds, glyph and caption layout.
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <vector>
 
 #include "controls/ControlBases.h"
+#include "controls/FlatColors.h"
+#include "controls/ParentImage.h"
 #include "ControlFormFixture.h"
 #include "PixelPictures.h"
 #include "tests/support/Input.h"
+#include "tests/support/Wait.h"
 #include "vcl/Forms.h"
 
 using namespace pixels;
@@ -120,6 +124,72 @@ TEST_F(ControlBasesTest, TransparentFaceShowsParentAndSiblingsBelowOnly) {
     face->SetColor(clYellow);
     painted = PaintOf(face, clWhite);
     EXPECT_EQ(painted->Canvas()->Pixels(5, 5), clYellow);
+}
+
+TEST_F(ControlBasesTest, PictureBehindAControlByEachEntry) {
+    // On the form, in this order: a graphic sibling (blue) and a windowed
+    // one (yellow) below the control, the control (30 x 30 at 20, 20), a
+    // graphic sibling above it (red).
+    auto* below = Place<TFace>(0, 0, 30, 30);
+    below->SetColor(clBlue);
+    auto* windowed = Place<TWindowedFace>(20, 40, 10, 10);
+    windowed->SetColor(clYellow);
+    auto* control = Place<TGraphicControl>(20, 20, 30, 30);
+    auto* above = Place<TFace>(40, 20, 30, 30);
+    above->SetColor(clRed);
+    Show();
+
+    const TColor formColor = static_cast<TColor>(0x00AA00);
+    const struct {
+        const char* name;
+        void (*entry)(TControl*, TCanvas*);
+        TColor background, windowedSibling, siblingAbove;
+    } cases[] = {
+        // The parent paints its window only: a form has nothing of its own.
+        {"CopyParentImage", CopyParentImage, clWhite, clWhite, clWhite},
+        {"CopyParentImage1", CopyParentImage1, clWhite, clYellow, clWhite},
+        // The parent erases and paints as for the screen: all its graphic
+        // controls, but no windowed ones.
+        {"DrawParentImage", DrawParentImage, formColor, formColor, clRed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TBitmap target;
+        target.SetSize(30, 30);
+        TCanvas* canvas = target.Canvas();
+        c.entry(control, canvas);
+        EXPECT_EQ(canvas->Pixels(5, 5), clBlue) << "the sibling below";
+        EXPECT_EQ(canvas->Pixels(15, 15), c.background);
+        EXPECT_EQ(canvas->Pixels(5, 25), c.windowedSibling);
+        EXPECT_EQ(canvas->Pixels(25, 5), c.siblingAbove);
+        POINT origin;
+        GetViewportOrgEx(canvas->Handle(), &origin);
+        EXPECT_EQ(origin.x, 0) << "the context is left as it was";
+        EXPECT_EQ(origin.y, 0);
+        RECT clip;
+        GetClipBox(canvas->Handle(), &clip);
+        EXPECT_EQ(clip.right, 30);
+
+        // Without a parent nothing is painted.
+        TGraphicControl orphan(nullptr);
+        orphan.SetBounds(0, 0, 30, 30);
+        TBitmap untouched;
+        untouched.SetSize(30, 30);
+        c.entry(&orphan, untouched.Canvas());
+        EXPECT_EQ(untouched.Canvas()->Pixels(5, 5), clWhite);
+    }
+}
+
+TEST_F(ControlBasesTest, ScreenImageCopiesWhatTheScreenShows) {
+    auto* mark = Place<TFace>(10, 10, 20, 20);
+    mark->SetColor(clBlue);
+    Show();
+    TBitmap copy;
+    copy.SetSize(40, 30);
+    GetScreenImage(form->Left(), form->Top(), &copy);  // the borderless form's top-left corner
+    EXPECT_EQ(copy.Canvas()->Pixels(15, 15), clBlue);
+    EXPECT_EQ(copy.Canvas()->Pixels(35, 25), static_cast<TColor>(0x00AA00));
+    EXPECT_EQ(copy.Canvas()->Pixels(5, 5), static_cast<TColor>(0x00AA00));
 }
 
 TEST_F(ControlBasesTest, EffectsWorkOnWhatWasPaintedBeforeThem) {
@@ -279,7 +349,7 @@ TEST_F(ControlBasesTest, TimedHotStateFollowsTheMouse) {
     EXPECT_EQ(button->Clicks, 1);
 
     // The timer finds the cursor outside, clears the hot state and goes.
-    EXPECT_TRUE(WaitUntil([&] { return button->LeaveTimer == nullptr; }, 3000));
+    EXPECT_TRUE(PumpUntil([&] { return button->LeaveTimer == nullptr; }, 3000));
     EXPECT_FALSE(button->MouseInside);
 }
 
@@ -322,5 +392,60 @@ TEST(GlyphLayout, CalcLCoordPlacesGlyphAndText) {
         EXPECT_EQ(gy, c.glyphY) << c.layout << " margin " << c.margin;
         EXPECT_EQ(tx, c.textX) << c.layout << " margin " << c.margin;
         EXPECT_EQ(ty, c.textY) << c.layout << " margin " << c.margin;
+    }
+}
+
+TEST(GlyphLayout, FlatButtonLayoutSharesOutTheFreeRoom) {
+    // A strip of two 10 x 10 glyph cells; the caption measured as the
+    // canvas measures it.
+    TBitmap strip;
+    strip.SetSize(20, 10);
+    TBitmap surface;
+    surface.SetSize(8, 8);
+    TCanvas* canvas = surface.Canvas();
+    const TSize text = canvas->TextExtent("Ab");
+    const int tw = text.cx, th = text.cy;
+    ASSERT_GT(tw, 0);
+
+    const struct {
+        TLayout layout;
+        TRect client;
+        TPoint offset;
+        int spacing, margin;
+        bool glyph, caption;
+        TPoint glyphAt, textAt;
+    } cases[] = {
+        // Without a caption the spacing is 0; across the layout both are
+        // centred with (room - size + 1) div 2.
+        {blGlyphLeft, TRect(2, 3, 102, 43), TPoint(1, 1), 4, 5, true, false, TPoint(8, 19), TPoint(18, 24)},
+        {blGlyphRight, TRect(0, 0, 100, 40), TPoint(0, 0), 4, 5, true, false, TPoint(85, 15), TPoint(85, 20)},
+        {blGlyphTop, TRect(0, 0, 41, 30), TPoint(0, 0), -1, -1, true, false, TPoint(16, 10), TPoint(21, 20)},
+        {blGlyphBottom, TRect(0, 0, 40, 31), TPoint(0, 0), 2, -1, true, false, TPoint(15, 10), TPoint(20, 10)},
+        // Centring with too little room gives a margin of -1, used as it is.
+        {blGlyphLeft, TRect(0, 0, 6, 12), TPoint(0, 0), 0, -1, true, false, TPoint(-1, 1), TPoint(9, 6)},
+        {blGlyphLeft, TRect(0, 0, 50, 20), TPoint(0, 0), 4, -1, false, false, TPoint(25, 10), TPoint(25, 10)},
+        // With a caption.
+        {blGlyphLeft, TRect(0, 0, 100, 40), TPoint(0, 0), -1, -1, true, true,
+         TPoint((90 - tw) / 3, 15), TPoint(2 * ((90 - tw) / 3) + 10, (41 - th) / 2)},
+        {blGlyphRight, TRect(0, 0, 100, 40), TPoint(0, 0), 4, -1, true, true,
+         TPoint(90 - (87 - tw) / 2, 15), TPoint(86 - (87 - tw) / 2 - tw, (41 - th) / 2)},
+        {blGlyphTop, TRect(0, 0, 60, 80), TPoint(0, 0), -1, 2, true, true,
+         TPoint(25, 2), TPoint((61 - tw) / 2, 12 + (68 - th) / 2)},
+        {blGlyphBottom, TRect(5, 6, 65, 86), TPoint(2, -1), 4, 3, true, true,
+         TPoint(32, 72), TPoint(7 + (61 - tw) / 2, 68 - th)},
+    };
+    for (const auto& c : cases) {
+        TRect textBounds;
+        TPoint glyphAt;
+        CalcButtonLayout(canvas, c.client, c.offset, c.layout, c.spacing, c.margin, c.glyph ? &strip : nullptr, 2,
+                         c.caption ? "Ab" : "", textBounds, glyphAt);
+        const auto where = testing::Message() << "layout " << c.layout << " spacing " << c.spacing << " margin "
+                                              << c.margin << " caption " << c.caption;
+        EXPECT_EQ(glyphAt.X, c.glyphAt.X) << where;
+        EXPECT_EQ(glyphAt.Y, c.glyphAt.Y) << where;
+        EXPECT_EQ(textBounds.Left, c.textAt.X) << where;
+        EXPECT_EQ(textBounds.Top, c.textAt.Y) << where;
+        EXPECT_EQ(textBounds.Width(), c.caption ? tw : 0) << where;
+        EXPECT_EQ(textBounds.Height(), c.caption ? th : 0) << where;
     }
 }

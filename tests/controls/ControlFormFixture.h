@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "tests/support/Input.h"
+#include "tests/support/Wait.h"
 #include "vcl/Forms.h"
 
 // A borderless form of the given colour; Place puts controls on it.
@@ -25,7 +25,7 @@ protected:
     void Show() {
         form->Show();
         UpdateWindow(form->Handle());
-        PumpMessages(30);
+        PumpFor(30);
     }
     template <typename C>
     C* Place(int left, int top, int width, int height) {

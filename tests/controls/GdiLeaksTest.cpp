@@ -1,8 +1,9 @@
 // GDI objects the control library must give back, counted by the free
 // handle slots (tests/support/GdiSlots): the region form loaded from form
 // text and destroyed, transparent blits, effect bitmaps, and the flat combo
-// box painting itself. Each check runs its round at least 100 times, so a
-// leak of one object per round cannot hide in caches filled on first use.
+// box and windowed controls painting themselves. Each check runs its round
+// at least 100 times, so a leak of one object per round cannot hide in
+// caches filled on first use.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -14,13 +15,15 @@
 
 #include "controls/TransparentDrawing.h"
 #include "controls/EffectBitmap.h"
+#include "controls/ControlBases.h"
 #include "controls/FlatComboBox.h"
+#include "controls/MediaLibrary.h"
 #include "controls/BitmapHelpers.h"
 #include "controls/RegionForm.h"
 #include "ControlFormFixture.h"
 #include "PixelPictures.h"
 #include "tests/support/GdiSlots.h"
-#include "tests/support/Input.h"
+#include "tests/support/Wait.h"
 #include "vcl/FormStreams.h"
 #include "vcl/Forms.h"
 
@@ -180,7 +183,27 @@ TEST_F(GdiLeakTest, FlatComboBoxPainting) {
             PaintOf(c);
         }
         ::SetFocus(form->Handle());
-        PumpMessages();
+        PumpPending();
+    });
+    EXPECT_EQ(kept, 0);
+}
+
+// Windowed controls of the library painting in paint cycles of their own,
+// as the screen asks them to: every cycle gives its DC back.
+TEST_F(GdiLeakTest, WindowedControlsPaintingThemselves) {
+    TBitmap strip;
+    PaintKeyed(strip);
+    auto* button = Place<TButtonCControl>(10, 10, 40, 20);
+    button->SetGlyph(&strip);
+    button->SetNumGlyphs(4);
+    auto* fade = Place<TepMorphing>(60, 10, 8, 4);
+    fade->SetSource(&strip);
+    fade->SetDest(&strip);
+    fade->FadeAmount = 0.5;
+    Show();
+    const int kept = GdiObjectsKeptBy(kRounds, [&] {
+        for (TWinControl* c : {static_cast<TWinControl*>(button), static_cast<TWinControl*>(fade)})
+            RedrawWindow(c->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
     });
     EXPECT_EQ(kept, 0);
 }

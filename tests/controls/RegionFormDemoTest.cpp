@@ -9,9 +9,9 @@
 #include "controls/ControlBases.h"
 #include "controls/BitmapHelpers.h"
 #include "controls/RegionForm.h"
-#include "tests/support/Input.h"
 #include "tests/support/Pixels.h"
 #include "tests/support/Screenshot.h"
+#include "tests/support/Wait.h"
 #include "vcl/Forms.h"
 
 namespace {
@@ -96,9 +96,9 @@ TEST(RegionDemo, ShapedSkinnedWindowFromItsFormResource) {
     const TPixelImage before = ScreenAt(bounds);
 
     form->Show();
-    EXPECT_TRUE(WaitUntil([&] { return IsWindowVisible(form->Handle()) != FALSE; }));
+    EXPECT_TRUE(PumpUntil([&] { return IsWindowVisible(form->Handle()) != FALSE; }));
     UpdateWindow(form->Handle());
-    PumpMessages(200);
+    PumpFor(200);
 
     // The window's region is the region of the mask's black pixels: made at
     // build time, it equals what the scanner gives for the same mask now.

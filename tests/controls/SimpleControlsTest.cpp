@@ -15,6 +15,7 @@
 #include "PixelPictures.h"
 #include "tests/support/Input.h"
 #include "tests/support/Pixels.h"
+#include "tests/support/Wait.h"
 #include "vcl/FormStreams.h"
 #include "vcl/Forms.h"
 
@@ -76,7 +77,7 @@ TEST_F(WidgetsTest, FlatComboBoxGeometryOfTheLanguageChooser) {
 
     combo->SetEnabled(false);
     UpdateWindow(combo->Handle());
-    PumpMessages(30);
+    PumpFor(30);
     shown = ScreenOf(combo);
     EXPECT_EQ(shown.At(75, 11), clWhite) << "the embossed highlight, one pixel right and down";
     EXPECT_EQ(shown.At(70, 10), static_cast<TColor>(0x808080));
@@ -293,7 +294,7 @@ TEST_F(WidgetsTest, CrossFadeEndsExactlyAtOne) {
     morph->SetDest(&dest);
     Show();
     morph->Morphing();
-    EXPECT_TRUE(WaitUntil([&] { return !morph->Timer()->Enabled(); }, 5000));
+    EXPECT_TRUE(PumpUntil([&] { return !morph->Timer()->Enabled(); }, 5000));
     EXPECT_EQ(morph->FadeAmount, 1.0);
 
     TBitmap shown;

@@ -1,5 +1,6 @@
-// Transparent blits with their key rules, glyph cells, and the region data
-// that the mask scanners make (compared as region content: GDI merges bands).
+// Transparent blits with their key rules, glyph cells, the flat style's
+// disabled glyph, and the region data that the mask scanners make (compared
+// as region content: GDI merges bands).
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -7,6 +8,7 @@
 
 #include "controls/TransparentDrawing.h"
 #include "controls/BitmapHelpers.h"
+#include "controls/FlatColors.h"
 #include "controls/RegionForm.h"
 #include "PixelPictures.h"
 
@@ -53,31 +55,50 @@ TEST(TransparentDrawing, KeyRulesOfTheCanvasEntries) {
     PaintSource(source);
     EXPECT_EQ(GetTransparentColor(&source), clFuchsia);
 
+    // The three entries that draw a whole bitmap with a key differ only in
+    // how they read the key.
+    enum TEntry { canvas, helpers, flat };
     const struct {
         const char* name;
         TColor key;
-        bool bmputils;
+        TEntry entry;
         std::vector<std::string> expected;
     } cases[] = {
-        {"clNone draws opaque", clNone, true, {"RMB", "MRB"}},
-        {"clDefault keys on the bottom-left pixel", clDefault, true, {"R.B", ".RB"}},
-        {"an explicit key", clBlue, true, {"RM.", "MR."}},
-        {"the palette-relative flag is ignored", clBlue | 0x02000000, true, {"RM.", "MR."}},
-        {"BitmapHelpers: an explicit key", clRed, false, {".MB", "M.B"}},
-        {"BitmapHelpers: clNone draws opaque", clNone, false, {"RMB", "MRB"}},
+        {"clNone draws opaque", clNone, canvas, {"RMB", "MRB"}},
+        {"clDefault keys on the bottom-left pixel", clDefault, canvas, {"R.B", ".RB"}},
+        {"an explicit key", clBlue, canvas, {"RM.", "MR."}},
+        {"the palette-relative flag is ignored", clBlue | 0x02000000, canvas, {"RM.", "MR."}},
+        {"BitmapHelpers: an explicit key", clRed, helpers, {".MB", "M.B"}},
+        {"BitmapHelpers: clNone draws opaque", clNone, helpers, {"RMB", "MRB"}},
+        {"BitmapHelpers: clDefault is no bottom-left key", clDefault, helpers, {"RMB", "MRB"}},
+        {"flat style: an explicit key", clFuchsia, flat, {"R.B", ".RB"}},
+        {"flat style: another key", clBlue, flat, {"RM.", "MR."}},
     };
     for (const auto& c : cases) {
         std::unique_ptr<TBitmap> target(GreenTarget(8, 6));
-        if (c.bmputils)
-            DrawBitmapTransparent(target->Canvas(), 2, 1, &source, c.key);
-        else
-            bitmap_helpers::DrawBitmapTransparent(target->Canvas(), 2, 1, &source, c.key);
+        switch (c.entry) {
+            case canvas: DrawBitmapTransparent(target->Canvas(), 2, 1, &source, c.key); break;
+            case helpers: bitmap_helpers::DrawBitmapTransparent(target->Canvas(), 2, 1, &source, c.key); break;
+            case flat: DrawTransparentBmp(target->Canvas(), 2, 1, &source, c.key); break;
+        }
         EXPECT_EQ(Seen(*target, 1, 0, 5, 4), (std::vector<std::string>{".....", "." + c.expected[0] + ".",
                                                                       "." + c.expected[1] + ".", "....."}))
             << c.name;
     }
     EXPECT_EQ(GetTransparentColor(&source), clFuchsia) << "the source bitmap is left as it was";
     EXPECT_EQ(source.Canvas()->Pixels(0, 0), clRed);
+
+    // clNone is no opaque draw for the flat style's entry: the value goes to
+    // GDI as a colour, which takes it for black.
+    TBitmap dark;
+    Paint(dark, {"RK", "KR"}, {{'R', clRed}, {'K', clBlack}});
+    std::unique_ptr<TBitmap> target(GreenTarget(4, 4));
+    DrawTransparentBmp(target->Canvas(), 1, 1, &dark, clNone);
+    EXPECT_EQ(target->Canvas()->Pixels(1, 1), clRed);
+    EXPECT_EQ(target->Canvas()->Pixels(2, 1), clLime);
+    target.reset(GreenTarget(4, 4));
+    bitmap_helpers::DrawBitmapTransparent(target->Canvas(), 1, 1, &dark, clNone);
+    EXPECT_EQ(target->Canvas()->Pixels(2, 1), clBlack);
 }
 
 TEST(TransparentDrawing, BlocksStretchingAndRawHandles) {
@@ -102,6 +123,41 @@ TEST(TransparentDrawing, BlocksStretchingAndRawHandles) {
     target.reset(GreenTarget(10, 6));
     DrawTransparentBitmap(target->Canvas()->Handle(), source.Handle(), 4, 2, clRed);
     EXPECT_EQ(Seen(*target, 4, 2, 3, 2), (std::vector<std::string>{".MB", "M.B"}));
+
+    // A block copied plain, no key at all.
+    target.reset(GreenTarget(10, 6));
+    DrawBitmapRect(target->Canvas(), 1, 1, TRect(1, 0, 3, 2), &source);
+    EXPECT_EQ(Seen(*target, 0, 0, 4, 4), (std::vector<std::string>{"....", ".MB.", ".RB.", "...."}));
+}
+
+TEST(FlatStyleDrawing, DisabledBitmapStampsTheOutlinePixels) {
+    // The outline (black) pixels of a glyph become the shadow (blue) on the
+    // background (yellow), after the highlight (lime) one pixel right and
+    // down; the glyph's other pixels (red) leave the background.
+    TBitmap source;
+    Paint(source, {"#...", "....", "..##"}, {{'#', clBlack}, {'.', clRed}});
+    const struct {
+        bool highlight;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {false, {"S...", "....", "..SS"}},
+        {true, {"S...", ".L..", "..SS"}},
+    };
+    for (const auto& c : cases) {
+        std::unique_ptr<TBitmap> made(CreateDisabledBitmap(&source, clBlack, clYellow, clLime, clBlue, c.highlight));
+        ASSERT_EQ(made->Width(), 4);
+        ASSERT_EQ(made->Height(), 3);
+        std::vector<std::string> seen;
+        for (int y = 0; y < 3; ++y) {
+            std::string row;
+            for (int x = 0; x < 4; ++x) {
+                const TColor p = made->Canvas()->Pixels(x, y);
+                row += p == clYellow ? '.' : p == clBlue ? 'S' : p == clLime ? 'L' : '?';
+            }
+            seen.push_back(row);
+        }
+        EXPECT_EQ(seen, c.expected) << "highlight " << c.highlight;
+    }
 }
 
 TEST(TransparentDrawing, PaintGlyphDrawsOneCellKeyedOnItsOwnCorner) {

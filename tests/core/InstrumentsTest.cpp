@@ -13,6 +13,7 @@
 #include "core/Instruments.h"
 #include "core/MidiInstrumentNames.h"
 #include "core/NoteTable.h"
+#include "tests/support/TempFolder.h"
 #include "vcl/IniFiles.h"
 #include "vcl/SysUtils.h"
 
@@ -34,34 +35,11 @@ const char* const GuitarFile =
 // A scratch data folder, removed with everything written into it.
 class DescriptionFiles : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char temp[MAX_PATH];
-        GetTempPathA(MAX_PATH, temp);
-        static int serial = 0;
-        root_ = AnsiString(temp) + "core_descr_" + IntToStr(static_cast<int>(GetCurrentProcessId())) + "_" +
-                IntToStr(++serial) + "\\";
-        makeDir(root_);
-    }
-    void TearDown() override {
-        for (auto it = files_.rbegin(); it != files_.rend(); ++it)
-            DeleteFileA(it->c_str());
-        for (auto it = dirs_.rbegin(); it != dirs_.rend(); ++it)
-            RemoveDirectoryA(it->c_str());
-    }
-
-    void makeDir(const AnsiString& dir) {
-        CreateDirectoryA(dir.c_str(), nullptr);
-        dirs_.push_back(dir);
-    }
-    AnsiString writeFile(const AnsiString& path, const std::string& content) {
-        std::ofstream(path, std::ios::binary) << content;
-        files_.push_back(path);
-        return path;
-    }
+    static void makeDir(const AnsiString& dir) { CreateDirectoryA(dir.c_str(), nullptr); }
     // root\folder\descr.txt with content.
     AnsiString writeDescription(const AnsiString& folder, const std::string& content) {
         makeDir(root_ + folder);
-        return writeFile(root_ + folder + "\\descr.txt", content);
+        return temp_.Write(folder + "\\descr.txt", content);
     }
     static AnsiString readKey(const AnsiString& path, const char* section, const char* key) {
         return TIniFile(path).ReadString(section, key, "<absent>");
@@ -73,8 +51,8 @@ protected:
         return notes;
     }
 
-    AnsiString root_;
-    std::vector<AnsiString> files_, dirs_;
+    const TTempFolder temp_;
+    const AnsiString root_ = temp_.Path();
 };
 
 TEST_F(DescriptionFiles, LoadsEveryInstrumentWithTheFileTuningsAndItsOwnCustomLast) {
@@ -255,7 +233,7 @@ TEST_F(DescriptionFiles, BrokenOrMissingDescriptionsAddNoInstrument) {
     for (const std::string& content : broken)
         writeDescription("broken" + IntToStr(++n), content);
     makeDir(root_ + "empty");                         // a folder without a description
-    writeFile(root_ + "descr.txt", GuitarFile);       // a description outside any folder
+    temp_.Write("descr.txt", GuitarFile);             // a description outside any folder
 
     CInstrumentList list;
     list.scanDataFolder(root_);

@@ -1,21 +1,22 @@
 // Sound capture: buffer sizing, channel extraction, the sample ring, the
 // real wave-input device path (this machine has none) and, through a
-// driver in the test's hands, the notification cycle on a real window.
+// recorder standing in for the driver, the notification cycle on a real
+// window.
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
 #include <algorithm>
-#include <deque>
 #include <functional>
 #include <memory>
-#include <set>
 #include <vector>
 
 #include "core/SoundInput.h"
 #include "core/TunerWorkspace.h"
 #include "tests/core/FrameLoop.h"
 #include "tests/core/SyntheticSound.h"
+#include "tests/support/Wait.h"
+#include "tests/support/WinMMRecorder.h"
 #include "vcl/HiddenWindow.h"
 
 namespace {
@@ -117,21 +118,6 @@ TEST(DataPipe, HoldsOneLessThanItsCapacityAndOverwritesTheOldest) {
     EXPECT_TRUE(peekAll(full).empty());
 }
 
-// Runs the thread's messages until none is left. Messages that keep coming
-// (a handler that posts again at once) end it after two seconds, as a
-// failure.
-void pump() {
-    const DWORD start = GetTickCount();
-    MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        DispatchMessageA(&msg);
-        if (GetTickCount() - start > 2000) {
-            ADD_FAILURE() << "the messages do not stop coming";
-            return;
-        }
-    }
-}
-
 // The owner of a capture as the main window is: its window receives the
 // driver's notifications and hands them to the sound input.
 class TCaptureOwner : public TObject {
@@ -164,111 +150,12 @@ public:
     std::function<void(int)> onBuffer;
 };
 
-// A wave-input driver in the test's hands. It keeps the queued buffers and
-// notifies the window as the system's driver does: posted MM_WIM_* messages.
-// As the system's driver, it queues only prepared buffers and refuses to
-// unprepare a buffer that it still holds.
-struct TFakeDriver {
-    HWND window = nullptr;
-    CSoundInput* instance = nullptr;
-    WAVEFORMATEX format{};
-    std::deque<WAVEHDR*> queued;
-    std::set<const WAVEHDR*> preparedNow;
-    int prepared = 0, unprepared = 0, started = 0, resets = 0, closes = 0, adds = 0;
-    int failAddsFrom = -1;  // adds from this one on fail
-
-    static TFakeDriver* current;
-    static HWAVEIN handle() { return reinterpret_cast<HWAVEIN>(0x5157); }
-
-    static MMRESULT WINAPI open(LPHWAVEIN out, UINT, LPCWAVEFORMATEX format, DWORD_PTR callback, DWORD_PTR instance,
-                                DWORD flags) {
-        if (flags != CALLBACK_WINDOW)
-            return MMSYSERR_INVALFLAG;
-        current->window = reinterpret_cast<HWND>(callback);
-        current->instance = reinterpret_cast<CSoundInput*>(instance);
-        current->format = *format;
-        *out = handle();
-        PostMessageA(current->window, MM_WIM_OPEN, reinterpret_cast<WPARAM>(handle()), 0);
-        return MMSYSERR_NOERROR;
-    }
-    static MMRESULT WINAPI prepare(HWAVEIN, LPWAVEHDR header, UINT) {
-        header->dwFlags |= WHDR_PREPARED;
-        ++current->prepared;
-        current->preparedNow.insert(header);
-        return MMSYSERR_NOERROR;
-    }
-    static MMRESULT WINAPI add(HWAVEIN, LPWAVEHDR header, UINT) {
-        if (!(header->dwFlags & WHDR_PREPARED))
-            return WAVERR_UNPREPARED;
-        if (current->failAddsFrom >= 0 && current->adds >= current->failAddsFrom)
-            return MMSYSERR_NOMEM;
-        ++current->adds;
-        header->dwFlags = (header->dwFlags & ~WHDR_DONE) | WHDR_INQUEUE;
-        current->queued.push_back(header);
-        return MMSYSERR_NOERROR;
-    }
-    static MMRESULT WINAPI start(HWAVEIN) {
-        ++current->started;
-        return MMSYSERR_NOERROR;
-    }
-    static MMRESULT WINAPI reset(HWAVEIN) {
-        ++current->resets;
-        while (!current->queued.empty())
-            current->complete(0);
-        return MMSYSERR_NOERROR;
-    }
-    static MMRESULT WINAPI unprepare(HWAVEIN, LPWAVEHDR header, UINT) {
-        if (header->dwFlags & WHDR_INQUEUE)
-            return WAVERR_STILLPLAYING;
-        header->dwFlags &= ~WHDR_PREPARED;
-        ++current->unprepared;
-        current->preparedNow.erase(header);
-        return MMSYSERR_NOERROR;
-    }
-    static MMRESULT WINAPI close(HWAVEIN) {
-        ++current->closes;
-        PostMessageA(current->window, MM_WIM_CLOSE, reinterpret_cast<WPARAM>(handle()), 0);
-        return MMSYSERR_NOERROR;
-    }
-    static MMRESULT WINAPI errorText(MMRESULT code, LPSTR text, UINT size) {
-        return SystemWaveInApi().getErrorText(code, text, size);
-    }
-
-    // The oldest queued buffer is filled with bytes (as much as fits) and
-    // handed back to the window.
-    void complete(const std::vector<uint8_t>& bytes) { complete(bytes.data(), static_cast<int>(bytes.size())); }
-    void complete(int) { complete(nullptr, 0); }
-    void complete(const uint8_t* bytes, int length) {
-        WAVEHDR* header = queued.front();
-        queued.pop_front();
-        header->dwBytesRecorded = std::min<DWORD>(length, header->dwBufferLength);
-        if (bytes)
-            std::copy_n(bytes, header->dwBytesRecorded, header->lpData);
-        header->dwFlags = (header->dwFlags & ~WHDR_INQUEUE) | WHDR_DONE;
-        PostMessageA(window, MM_WIM_DATA, reinterpret_cast<WPARAM>(handle()), reinterpret_cast<LPARAM>(header));
-    }
-};
-TFakeDriver* TFakeDriver::current = nullptr;
-
-// Puts a fake driver in place of winmm's wave input for one test.
+// A recorder in place of winmm's wave input for one test: it drives the
+// device as the system's driver does.
 class CaptureCycle : public ::testing::Test {
 protected:
-    void SetUp() override {
-        TFakeDriver::current = &driver;
-        previous_ = SetWaveInApi({TFakeDriver::open, TFakeDriver::prepare, TFakeDriver::add, TFakeDriver::start,
-                                  TFakeDriver::reset, TFakeDriver::unprepare, TFakeDriver::close,
-                                  TFakeDriver::errorText});
-    }
-    void TearDown() override {
-        SetWaveInApi(previous_);
-        TFakeDriver::current = nullptr;
-    }
-
-    TFakeDriver driver;
+    TWinMMRecorder driver;
     TCaptureOwner owner;
-
-private:
-    TWaveInApi previous_{};
 };
 
 TEST_F(CaptureCycle, BuffersAreCopiedQueuedAgainAndReportedUntilTheStopReturnsThem) {
@@ -279,37 +166,37 @@ TEST_F(CaptureCycle, BuffersAreCopiedQueuedAgainAndReportedUntilTheStopReturnsTh
     ASSERT_TRUE(input.startCapture());
     EXPECT_EQ(input.getErrorText(), "");
     EXPECT_TRUE(input.isRecording());
-    EXPECT_EQ(driver.window, owner.window);
-    EXPECT_EQ(driver.instance, &input);
-    EXPECT_EQ(driver.format.nSamplesPerSec, 11025u);
-    EXPECT_EQ(driver.format.nBlockAlign, 4);
-    EXPECT_EQ(driver.format.nAvgBytesPerSec, 44100u);
-    EXPECT_EQ(driver.queued.size(), 4u);
-    EXPECT_EQ(driver.started, 1);
-    pump();
+    EXPECT_EQ(driver.WaveInWindow, owner.window);
+    EXPECT_EQ(driver.WaveInInstance, reinterpret_cast<DWORD_PTR>(&input));
+    EXPECT_EQ(driver.WaveInFormat.nSamplesPerSec, 11025u);
+    EXPECT_EQ(driver.WaveInFormat.nBlockAlign, 4);
+    EXPECT_EQ(driver.WaveInFormat.nAvgBytesPerSec, 44100u);
+    EXPECT_EQ(driver.WaveInQueued.size(), 4u);
+    EXPECT_EQ(driver.Count("waveInStart"), 1);
+    PumpPending();
     EXPECT_EQ(owner.statuses, (std::vector<int>{0}));
 
     const std::vector<uint8_t> first(2028, 0x11), second = {1, 2, 3, 4};
-    driver.complete(first);
-    driver.complete(second);
-    pump();
+    driver.CompleteWaveIn(first);
+    driver.CompleteWaveIn(second);
+    PumpPending();
     EXPECT_EQ(owner.statuses, (std::vector<int>{0, 1, 1}));
     ASSERT_EQ(owner.copies.size(), 2u);
     EXPECT_EQ(owner.copies[0], first);
     EXPECT_EQ(owner.copies[1], second);
     EXPECT_EQ(input.getPending(), 2);
-    EXPECT_EQ(driver.queued.size(), 4u);  // both went back to the driver
+    EXPECT_EQ(driver.WaveInQueued.size(), 4u);  // both went back to the driver
 
     // The stop returns every queued buffer (status 2 each, not queued
     // again, the copy kept) and then the close.
     EXPECT_TRUE(input.stopCapture());
     EXPECT_FALSE(input.isRecording());
-    pump();
+    PumpPending();
     EXPECT_EQ(owner.countOf(2), 5);
     EXPECT_EQ(owner.statuses.back(), 2);
-    EXPECT_TRUE(driver.queued.empty());
-    EXPECT_EQ(driver.unprepared, 4);
-    EXPECT_EQ(driver.closes, 1);
+    EXPECT_TRUE(driver.WaveInQueued.empty());
+    EXPECT_EQ(driver.WaveInUnprepared, 4);
+    EXPECT_EQ(driver.Count("waveInClose"), 1);
     EXPECT_EQ(std::vector<uint8_t>(input.getCopy(), input.getCopy() + input.getCopiedBytes()), second);
 }
 
@@ -318,9 +205,9 @@ TEST_F(CaptureCycle, ABufferThatCannotBeQueuedAgainIsReportedAsFailed) {
     owner.input = &input;
     input.setCallback(owner.event());
     ASSERT_TRUE(input.startCapture());
-    driver.failAddsFrom = driver.adds;
-    driver.complete(std::vector<uint8_t>(64, 7));
-    pump();
+    driver.FailWaveInAddsFrom = driver.WaveInAdds;
+    driver.CompleteWaveIn(std::vector<uint8_t>(64, 7));
+    PumpPending();
     EXPECT_EQ(owner.statuses, (std::vector<int>{0, -1}));
     EXPECT_NE(input.getErrorText(), "");
     EXPECT_EQ(owner.copies.size(), 0u);
@@ -332,30 +219,30 @@ TEST_F(CaptureCycle, AnOpenThatCannotQueueEveryBufferLeavesNoBufferPreparedOrQue
     owner.input = &input;
     input.setCallback(owner.event());
     input.setFormat(11025, 2, 16, 4);
-    driver.failAddsFrom = 2;  // the third buffer is refused
+    driver.FailWaveInAddsFrom = 2;  // the third buffer is refused
     input.startCapture();
-    EXPECT_EQ(driver.prepared, 3);
-    EXPECT_TRUE(driver.queued.empty()) << "the driver still holds buffers";
-    EXPECT_TRUE(driver.preparedNow.empty()) << driver.preparedNow.size() << " buffers still prepared";
-    pump();
+    EXPECT_EQ(driver.Count("waveInPrepareHeader"), 3);
+    EXPECT_TRUE(driver.WaveInQueued.empty()) << "the driver still holds buffers";
+    EXPECT_TRUE(driver.WaveInPrepared.empty()) << driver.WaveInPrepared.size() << " buffers still prepared";
+    PumpPending();
     // The buffers that the driver handed back are no recorded sound.
     EXPECT_EQ(owner.countOf(1), 0);
     EXPECT_EQ(owner.countOf(-1), 0);
     EXPECT_EQ(input.getPending(), 0);
     input.stopCapture();
-    pump();
-    EXPECT_TRUE(driver.preparedNow.empty());
-    EXPECT_EQ(driver.closes, 1);
+    PumpPending();
+    EXPECT_TRUE(driver.WaveInPrepared.empty());
+    EXPECT_EQ(driver.Count("waveInClose"), 1);
 }
 
 TEST_F(CaptureCycle, DestroyingARunningCaptureStopsItFirst) {
     auto input = std::make_unique<CSoundInput>(owner.window);
     ASSERT_TRUE(input->startCapture());
     input.reset();
-    EXPECT_EQ(driver.resets, 1);
-    EXPECT_EQ(driver.closes, 1);
-    EXPECT_EQ(driver.unprepared, 2);
-    pump();  // the returned buffers' messages find no sound input any more
+    EXPECT_EQ(driver.Count("waveInReset"), 1);
+    EXPECT_EQ(driver.Count("waveInClose"), 1);
+    EXPECT_EQ(driver.WaveInUnprepared, 2);
+    PumpPending();  // the returned buffers' messages find no sound input any more
 }
 
 TEST_F(CaptureCycle, StartingAgainStopsFirstAndTheOldReturnsAreNotTakenAsData) {
@@ -366,20 +253,20 @@ TEST_F(CaptureCycle, StartingAgainStopsFirstAndTheOldReturnsAreNotTakenAsData) {
     // No message runs in between: the stop's returned buffers are only
     // posted when the second start queues the same buffers again.
     ASSERT_TRUE(input.startCapture());
-    EXPECT_EQ(driver.resets, 1);
-    EXPECT_EQ(driver.closes, 1);
-    pump();
+    EXPECT_EQ(driver.Count("waveInReset"), 1);
+    EXPECT_EQ(driver.Count("waveInClose"), 1);
+    PumpPending();
     EXPECT_EQ(owner.statuses, (std::vector<int>{0, 2, 2, 2, 0}));
-    EXPECT_EQ(driver.queued.size(), 2u);  // each buffer queued once
+    EXPECT_EQ(driver.WaveInQueued.size(), 2u);  // each buffer queued once
     EXPECT_EQ(input.getPending(), 0);
 
-    driver.complete(std::vector<uint8_t>(8, 5));
-    pump();
+    driver.CompleteWaveIn(std::vector<uint8_t>(8, 5));
+    PumpPending();
     EXPECT_EQ(owner.statuses.back(), 1);
     EXPECT_EQ(input.getCopiedBytes(), 8);
     input.stopCapture();
-    EXPECT_EQ(driver.closes, 2);
-    pump();
+    EXPECT_EQ(driver.Count("waveInClose"), 2);
+    PumpPending();
 }
 
 TEST_F(CaptureCycle, TunerWorkspaceAnalysesRecordedBuffersFromTheSeventeenthOn) {
@@ -405,11 +292,11 @@ TEST_F(CaptureCycle, TunerWorkspaceAnalysesRecordedBuffersFromTheSeventeenthOn) 
     const std::vector<uint8_t> tone =
         synth::pcm(synth::render({110.0, 4, 0.5}, 11025, 34 * input.getSamplesPerBuffer()), 2, 16);
     for (int b = 0; b < 34; ++b) {
-        driver.complete(tone.data() + b * bytesPerBuffer, bytesPerBuffer);
-        pump();
+        driver.CompleteWaveIn(tone.data() + b * bytesPerBuffer, bytesPerBuffer);
+        PumpPending();
     }
     input.stopCapture();
-    pump();
+    PumpPending();
 
     // 16 buffers of 507 samples are 8112 <= N = 8192; the 17th brings 8619.
     // Each frame then drops N / 2 samples: the next ones come with buffers 25 and 33.
@@ -429,7 +316,7 @@ TEST(SoundInputWithoutDevice, StartFailsQuietlyWithTheDriverText) {
     EXPECT_NE(input.getErrorText(), "");
     EXPECT_FALSE(input.stopCapture());
     EXPECT_NE(input.getErrorText(), "");
-    pump();
+    PumpPending();
     EXPECT_TRUE(owner.statuses.empty());
     EXPECT_TRUE(input.startCapture() == false);  // again, and the destructor stops it
 }

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -107,10 +106,6 @@ inline std::string wavExtensibleImage(const std::vector<uint8_t>& data, int rate
     put32(s, static_cast<uint32_t>(data.size()));
     s.append(data.begin(), data.end());
     return s;
-}
-
-inline void writeFile(const std::string& path, const std::string& content) {
-    std::ofstream(path, std::ios::binary) << content;
 }
 
 }  // namespace synth

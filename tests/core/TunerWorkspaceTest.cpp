@@ -14,25 +14,18 @@
 #include "core/TunerWorkspace.h"
 #include "tests/core/FrameLoop.h"
 #include "tests/core/SyntheticSound.h"
+#include "tests/support/TempFolder.h"
 #include "vcl/SysUtils.h"
 
 namespace {
 
-// A file in the temporary folder, removed with the object.
-class TTempFile {
-public:
-    TTempFile(const std::string& name, const std::string& content) {
-        char temp[MAX_PATH];
-        GetTempPathA(MAX_PATH, temp);
-        // A fresh name each time: the system's profile cache may not notice
-        // a file rewritten under the same name within its time resolution.
-        static int serial = 0;
-        path = std::string(temp) + "core_chain_" + std::to_string(GetCurrentProcessId()) + "_" +
-               std::to_string(++serial) + "_" + name;
-        synth::writeFile(path, content);
-    }
-    ~TTempFile() { DeleteFileA(path.c_str()); }
-    std::string path;
+// A file in a temporary folder of its own, removed with the object. A new
+// folder each time: the system's profile cache may not notice a file
+// rewritten under the same name within its time resolution.
+struct TTempFile {
+    TTempFile(const std::string& name, const std::string& content) : path(folder.Write(name, content)) {}
+    const TTempFolder folder;
+    const std::string path;
 };
 
 std::unique_ptr<RTTunerWorkspace> workspaceFrom(const std::string& settingsText) {

@@ -31,25 +31,6 @@ TLoadedLibrary::~TLoadedLibrary() {
     if (module_ != nullptr) FreeLibrary(module_);
 }
 
-TTempFolder::TTempFolder() {
-    char temp[MAX_PATH + 1] = {};
-    GetTempPathA(MAX_PATH, temp);
-    static int serial = 0;
-    path_ = Format("%scrashreport_%u_%d\\", {temp, static_cast<unsigned>(GetCurrentProcessId()), ++serial});
-    CreateDirectoryA(path_.c_str(), nullptr);
-}
-
-TTempFolder::~TTempFolder() {
-    TSearchRec found;
-    if (FindFirst(path_ + "*", faAnyFile, found) == 0) {
-        do
-            if ((found.Attr & faDirectory) == 0) DeleteFile(path_ + found.Name);
-        while (FindNext(found) == 0);
-        FindClose(found);
-    }
-    RemoveDirectoryA(path_.c_str());
-}
-
 void PutByte(TBytes& out, uint8_t v) { out.push_back(v); }
 void PutWord(TBytes& out, uint16_t v) {
     PutByte(out, uint8_t(v));

@@ -1,5 +1,6 @@
 // Helpers of the crash reporter's tests: files, loaded libraries and the
-// little-endian pieces of reporter data.
+// little-endian pieces of reporter data; temporary folders come from
+// tests/support/TempFolder.h.
 #pragma once
 
 #include <windows.h>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "crashreport/ExceptionLogModules.h"
+#include "tests/support/TempFolder.h"
 
 using TBytes = std::vector<uint8_t>;
 
@@ -33,19 +35,6 @@ public:
 
 private:
     HMODULE module_;
-};
-
-// A folder of its own under the temporary folder, deleted with its files.
-class TTempFolder {
-public:
-    TTempFolder();
-    ~TTempFolder();
-    TTempFolder(const TTempFolder&) = delete;
-    TTempFolder& operator=(const TTempFolder&) = delete;
-    AnsiString File(const AnsiString& name) const { return path_ + name; }
-
-private:
-    AnsiString path_;
 };
 
 // Little-endian building blocks.

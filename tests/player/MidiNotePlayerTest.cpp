@@ -6,8 +6,8 @@
 
 #include <memory>
 
-#include "WinMMRecorder.h"
-#include "tests/support/Input.h"
+#include "tests/support/Wait.h"
+#include "tests/support/WinMMRecorder.h"
 #include "core/MidiInstrumentNames.h"
 #include "player/MidiNotePlayer.h"
 
@@ -51,7 +51,7 @@ protected:
     // Plays and lets the stream run to its close.
     bool PlayAndWait() {
         const bool played = gen->Play();
-        EXPECT_TRUE(WaitUntil([&] { return !gen->IsPlaying(); }));
+        EXPECT_TRUE(PumpUntil([&] { return !gen->IsPlaying(); }));
         return played;
     }
 
@@ -94,7 +94,7 @@ TEST_F(MidiGenTest, PropertiesBecomeControllerValuesInPercentOf127) {
         TMidiGen player(nullptr);
         SetOrdProp(&player, c.property, c.value);
         ASSERT_TRUE(player.Play());
-        ASSERT_TRUE(WaitUntil([&] { return !player.IsPlaying(); }));
+        ASSERT_TRUE(PumpUntil([&] { return !player.IsPlaying(); }));
         int found = 0;
         for (const TRecordedEvent& e : local.Events()) {
             const int status = e.Word & 0xFF, controller = (e.Word >> 8) & 0x7F;
@@ -183,7 +183,7 @@ TEST_F(MidiGenTest, PitchBendSweepsInOneTickStepsWithinTheNote) {
         player.SetPBDelay(c.delay);
         player.SetPBDuration(c.duration);
         ASSERT_TRUE(player.Play());
-        ASSERT_TRUE(WaitUntil([&] { return !player.IsPlaying(); }));
+        ASSERT_TRUE(PumpUntil([&] { return !player.IsPlaying(); }));
         const std::vector<TRecordedEvent> body = Body(local.Events());
         ASSERT_EQ(body.size(), size_t(3 + c.count));
         DWORD ticks = 0;
@@ -220,11 +220,11 @@ TEST_F(MidiGenTest, LoopsZeroRepeatsUntilStop) {
     rec.Post(MM_MOM_POSITIONCB);
     for (int pass = 2; pass <= 5; ++pass) {
         rec.Post(MM_MOM_DONE);
-        ASSERT_TRUE(WaitUntil([&] { return rec.Count("midiStreamOut") == pass; }));
+        ASSERT_TRUE(PumpUntil([&] { return rec.Count("midiStreamOut") == pass; }));
     }
     EXPECT_TRUE(gen->IsPlaying());
     gen->Stop();  // the stopped stream hands its buffer back, and the play ends
-    ASSERT_TRUE(WaitUntil([&] { return !gen->IsPlaying(); }));
+    ASSERT_TRUE(PumpUntil([&] { return !gen->IsPlaying(); }));
     EXPECT_EQ(rec.Count("midiStreamOut"), 5);
     EXPECT_EQ(rec.Count("midiStreamClose"), 1);
 }
@@ -234,7 +234,7 @@ TEST_F(MidiGenTest, AnEndlessPlayOnADeviceThatPlaysAtOnceIsReplacedAndStopped) {
     // notifications never stop coming, and no wait may hang on them.
     gen->SetLoops(0);
     ASSERT_TRUE(gen->Play());
-    ASSERT_TRUE(WaitUntil([&] { return rec.Count("midiStreamOut") >= 50; }));
+    ASSERT_TRUE(PumpUntil([&] { return rec.Count("midiStreamOut") >= 50; }));
     EXPECT_TRUE(gen->IsPlaying());
 
     gen->SetNote(mgE);
@@ -246,9 +246,9 @@ TEST_F(MidiGenTest, AnEndlessPlayOnADeviceThatPlaysAtOnceIsReplacedAndStopped) {
     EXPECT_EQ(rec.Count("midiStreamClose"), 1);
     EXPECT_EQ(Body(rec.Events(rec.Buffers.size() - 1))[1], Event(0, 0x90, 52, 127));
 
-    ASSERT_TRUE(WaitUntil([&] { return rec.Count("midiStreamOut") >= 100; }));
+    ASSERT_TRUE(PumpUntil([&] { return rec.Count("midiStreamOut") >= 100; }));
     gen->Stop();
-    ASSERT_TRUE(WaitUntil([&] { return !gen->IsPlaying(); }));
+    ASSERT_TRUE(PumpUntil([&] { return !gen->IsPlaying(); }));
     EXPECT_EQ(rec.Count("midiStreamClose"), 2);
 }
 
@@ -260,7 +260,7 @@ TEST_F(MidiGenTest, StopBeforeTheFirstEventEndsThePlayAfterThisPass) {
     EXPECT_EQ(rec.Count("midiStreamStop"), 0);
     rec.Post(MM_MOM_POSITIONCB);
     rec.Post(MM_MOM_DONE);
-    ASSERT_TRUE(WaitUntil([&] { return !gen->IsPlaying(); }));
+    ASSERT_TRUE(PumpUntil([&] { return !gen->IsPlaying(); }));
     EXPECT_EQ(rec.Count("midiStreamOut"), 1);
 }
 
@@ -270,7 +270,7 @@ TEST_F(MidiGenTest, ASecondPlayWaitsForTheFirstToSoundThenReplacesIt) {
     ASSERT_TRUE(gen->Play());
     EXPECT_FALSE(gen->Play()) << "refused before the first event has played";
     rec.Post(MM_MOM_POSITIONCB);
-    PumpMessages(50);
+    PumpFor(50);
     gen->SetNote(mgE);
     ASSERT_TRUE(gen->Play());
     EXPECT_EQ(rec.Count("midiStreamOpen"), 2);
@@ -279,7 +279,7 @@ TEST_F(MidiGenTest, ASecondPlayWaitsForTheFirstToSoundThenReplacesIt) {
     ASSERT_EQ(rec.Buffers.size(), 2u);
     EXPECT_EQ(Body(rec.Events(1))[1], Event(0, 0x90, 52, 127));
     rec.Post(MM_MOM_POSITIONCB);  // so that the destructor's Stop ends it at once
-    PumpMessages(20);
+    PumpFor(20);
 }
 
 TEST_F(MidiGenTest, OnlyTheInstanceThatOpenedTheStreamPlaysWhileItLives) {
@@ -289,7 +289,7 @@ TEST_F(MidiGenTest, OnlyTheInstanceThatOpenedTheStreamPlaysWhileItLives) {
     EXPECT_EQ(rec.Count("midiStreamOpen"), 1);
     gen.reset();
     EXPECT_TRUE(other->Play());
-    EXPECT_TRUE(WaitUntil([&] { return !other->IsPlaying(); }));
+    EXPECT_TRUE(PumpUntil([&] { return !other->IsPlaying(); }));
 }
 
 TEST_F(MidiGenTest, AFailedPlayLeavesNoStreamOpenAndTheNextPlayWorks) {
@@ -310,7 +310,7 @@ TEST_F(MidiGenTest, AFailedPlayLeavesNoStreamOpenAndTheNextPlayWorks) {
         EXPECT_FALSE(gen->IsPlaying());
         EXPECT_EQ(rec.Stream, nullptr) << "the stream was closed";
         rec.*s.result = MMSYSERR_NOERROR;
-        PumpMessages(20);  // a late close notification of the failed stream changes nothing
+        PumpFor(20);  // a late close notification of the failed stream changes nothing
         EXPECT_TRUE(PlayAndWait());
     }
 
@@ -350,7 +350,7 @@ TEST_F(MidiGenTest, PlayStringSortsItsItemsAndRepeatsLeftOutFields) {
     // Times count from the previous sounding item; a left-out time repeats
     // the last one given, a left-out octave or duration the current one.
     ASSERT_TRUE(gen->PlayString(" c4;10 , 30;e , ;G-5;5, i40, x9, ;n61 "));
-    ASSERT_TRUE(WaitUntil([&] { return !gen->IsPlaying(); }));
+    ASSERT_TRUE(PumpUntil([&] { return !gen->IsPlaying(); }));
     const std::vector<TRecordedEvent> expected = {
         Event(0, 0xC0, 0),                                   // the instrument ahead of the first note
         Event(0, 0x90, 48, 127),  Event(10, 0x90, 48, 0),    // C4 at 0 for 10
@@ -365,7 +365,7 @@ TEST_F(MidiGenTest, PlayStringSortsItsItemsAndRepeatsLeftOutFields) {
 TEST_F(MidiGenTest, PlayStringPlaysPercussionSoundsOnChannel10) {
     // A program change sorts before a note off of the same time.
     ASSERT_TRUE(gen->PlayString("C;10,10;I128,;D,10;I0,;E"));
-    ASSERT_TRUE(WaitUntil([&] { return !gen->IsPlaying(); }));
+    ASSERT_TRUE(PumpUntil([&] { return !gen->IsPlaying(); }));
     const std::vector<TRecordedEvent> expected = {
         Event(0, 0xC0, 0),          Event(0, 0x90, 48, 127),  // C4 at 0
         Event(10, 0xC9, 127),       Event(0, 0x90, 48, 0),    // the bass drum selected at 10
@@ -387,7 +387,7 @@ TEST_F(MidiGenTest, PlayStringSweepsOnlyForOneChord) {
         TMidiGen player(nullptr);
         player.SetPitchBend(120);
         ASSERT_TRUE(player.PlayString(c.text));
-        ASSERT_TRUE(WaitUntil([&] { return !player.IsPlaying(); }));
+        ASSERT_TRUE(PumpUntil([&] { return !player.IsPlaying(); }));
         int bends = 0;
         for (const TRecordedEvent& e : local.Events()) bends += (e.Word & 0xF0) == 0xE0;
         EXPECT_EQ(bends > 0, c.sweep);

@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "WinMMRecorder.h"
+#include "tests/support/WinMMRecorder.h"
 #include "player/MidiNotePlayer.h"
 #include "player/ToneGenerator.h"
 #include "vcl/FormStreams.h"

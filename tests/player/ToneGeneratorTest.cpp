@@ -10,8 +10,8 @@
 #include <limits>
 #include <memory>
 
-#include "WinMMRecorder.h"
-#include "tests/support/Input.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/WinMMRecorder.h"
 #include "player/ToneGenerator.h"
 #include "vcl/Streams.h"
 
@@ -428,19 +428,17 @@ TEST_F(ToneGenTest, PlayADSRRebuildsAWaveMadeWithoutTheEnvelope) {
 }
 
 TEST_F(ToneGenTest, ExportFileWritesTheWholeImage) {
-    char folder[MAX_PATH];
-    GetTempPathA(MAX_PATH, folder);
-    const AnsiString name = AnsiString(folder) + "tonegen-export-test.wav";
+    const TTempFolder folder;
+    const AnsiString name = folder.File("tonegen-export-test.wav");
     EXPECT_FALSE(gen->ExportFile(name)) << "no wave yet";
     ASSERT_TRUE(gen->Prepare());
     ASSERT_TRUE(gen->ExportFile(name));
     std::ifstream in(name, std::ios::binary);
     const std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     in.close();
-    DeleteFileA(name.c_str());
     ASSERT_EQ(file.size(), 19276u);
     EXPECT_TRUE(std::equal(file.begin(), file.end(), gen->GetDataBuffer()));
-    EXPECT_FALSE(gen->ExportFile(AnsiString(folder) + "no-such-folder\\tone.wav"));
+    EXPECT_FALSE(gen->ExportFile(folder.File("no-such-folder\\tone.wav")));
 }
 
 // --- Wave-out volume ------------------------------------------------------

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include "tests/support/Wait.h"
+
 namespace {
 
 const COLORREF kFill = RGB(0x20, 0x80, 0xC0);
@@ -20,18 +22,6 @@ LRESULT CALLBACK PaintProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
         return 0;
     }
     return DefWindowProcA(wnd, msg, wp, lp);
-}
-
-void PumpFor(DWORD ms) {
-    DWORD end = GetTickCount() + ms;
-    MSG m;
-    while (static_cast<LONG>(end - GetTickCount()) > 0) {
-        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&m);
-            DispatchMessageA(&m);
-        }
-        Sleep(10);
-    }
 }
 
 }  // namespace

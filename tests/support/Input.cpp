@@ -1,32 +1,6 @@
 // Driving windows from tests.
 #include "tests/support/Input.h"
 
-// Messages that keep coming (a handler that posts again at once) must not
-// hold the caller: draining stops at the time limit too, and without a time
-// the messages waiting get at most kDrainLimitMs.
-void PumpMessages(DWORD milliseconds) {
-    constexpr DWORD kDrainLimitMs = 1000;
-    const DWORD start = GetTickCount();
-    const DWORD limit = milliseconds ? milliseconds : kDrainLimitMs;
-    do {
-        MSG msg;
-        while (GetTickCount() - start < limit && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessageA(&msg);
-        }
-        if (milliseconds) Sleep(1);
-    } while (GetTickCount() - start < milliseconds);
-}
-
-bool WaitUntil(const std::function<bool()>& condition, DWORD timeoutMs) {
-    DWORD start = GetTickCount();
-    for (;;) {
-        if (condition()) return true;
-        if (GetTickCount() - start >= timeoutMs) return condition();
-        PumpMessages(5);
-    }
-}
-
 void SendMouse(HWND window, UINT message, int x, int y, WPARAM keys) {
     SendMessageA(window, message, keys, MAKELPARAM(x, y));
 }

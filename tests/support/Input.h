@@ -1,16 +1,7 @@
-// Driving windows from tests with real messages, and bounded waits that
-// keep the message loop turning.
+// Driving windows from tests with real messages.
 #pragma once
 
 #include <windows.h>
-
-#include <functional>
-
-// Dispatches the thread's pending messages for about milliseconds.
-void PumpMessages(DWORD milliseconds = 0);
-// Pumps messages until condition holds or timeoutMs passes; answers the
-// condition's last value.
-bool WaitUntil(const std::function<bool()>& condition, DWORD timeoutMs = 2000);
 
 // Mouse messages at client point (x, y) of window, sent synchronously.
 // keys are MK_* flags held during the message.

@@ -10,10 +10,10 @@
 namespace {
 
 TEST(Files, ExistsCreateDeleteRename) {
-    TempFolder tmp;
-    AnsiString file = tmp / "a.txt";
+    TTempFolder tmp;
+    AnsiString file = tmp.File("a.txt");
     EXPECT_FALSE(FileExists(file));
-    TempFolder::WriteFile(file, "abc");
+    WriteWholeFile(file, "abc");
     EXPECT_TRUE(FileExists(file));
     EXPECT_FALSE(DirectoryExists(file));
     EXPECT_TRUE(DirectoryExists(tmp.Path()));
@@ -21,47 +21,47 @@ TEST(Files, ExistsCreateDeleteRename) {
     EXPECT_FALSE(FileExists(ExcludeTrailingBackslash(tmp.Path())));  // a folder is no file
     EXPECT_FALSE(FileExists(""));
 
-    EXPECT_TRUE(RenameFile(file, tmp / "b.txt"));
+    EXPECT_TRUE(RenameFile(file, tmp.File("b.txt")));
     EXPECT_FALSE(FileExists(file));
-    EXPECT_TRUE(FileExists(tmp / "b.txt"));
-    EXPECT_TRUE(DeleteFile(tmp / "b.txt"));
-    EXPECT_FALSE(FileExists(tmp / "b.txt"));
-    EXPECT_FALSE(DeleteFile(tmp / "b.txt"));
-    EXPECT_EQ(-1, FileGetAttr(tmp / "b.txt"));
+    EXPECT_TRUE(FileExists(tmp.File("b.txt")));
+    EXPECT_TRUE(DeleteFile(tmp.File("b.txt")));
+    EXPECT_FALSE(FileExists(tmp.File("b.txt")));
+    EXPECT_FALSE(DeleteFile(tmp.File("b.txt")));
+    EXPECT_EQ(-1, FileGetAttr(tmp.File("b.txt")));
 }
 
 TEST(Files, ForceDirectories) {
-    TempFolder tmp;
-    AnsiString deep = tmp / "one\\two\\three";
+    TTempFolder tmp;
+    AnsiString deep = tmp.File("one\\two\\three");
     EXPECT_FALSE(DirectoryExists(deep));
     EXPECT_TRUE(ForceDirectories(deep));
     EXPECT_TRUE(DirectoryExists(deep));
     EXPECT_TRUE(ForceDirectories(deep + "\\"));  // existing: true
     EXPECT_THROW(ForceDirectories(""), EInOutError);
     // Below a file nothing can be created.
-    TempFolder::WriteFile(tmp / "file", "x");
-    EXPECT_FALSE(ForceDirectories(tmp / "file\\sub"));
+    WriteWholeFile(tmp.File("file"), "x");
+    EXPECT_FALSE(ForceDirectories(tmp.File("file\\sub")));
     EXPECT_TRUE(RemoveDir(deep));
     EXPECT_FALSE(DirectoryExists(deep));
 }
 
 TEST(Files, CurrentDir) {
-    TempFolder tmp;
+    TTempFolder tmp;
     AnsiString saved = GetCurrentDir();
     ASSERT_TRUE(SetCurrentDir(tmp.Path()));
     EXPECT_TRUE(SameText(IncludeTrailingBackslash(GetCurrentDir()), tmp.Path()));
-    EXPECT_TRUE(SameText(ExpandFileName("x.ini"), tmp / "x.ini"));
+    EXPECT_TRUE(SameText(ExpandFileName("x.ini"), tmp.File("x.ini")));
     SetCurrentDir(saved);
 }
 
 TEST(FindFirst, ListsFilesWithAttributes) {
-    TempFolder tmp;
-    TempFolder::WriteFile(tmp / "a.txt", "123");
-    TempFolder::WriteFile(tmp / "b.txt", "");
-    TempFolder::WriteFile(tmp / "c.dat", "12345");
-    TempFolder::WriteFile(tmp / "h.txt", "hidden");
-    SetFileAttributesA((tmp / "h.txt").c_str(), FILE_ATTRIBUTE_HIDDEN);
-    CreateDir(tmp / "sub");
+    TTempFolder tmp;
+    WriteWholeFile(tmp.File("a.txt"), "123");
+    WriteWholeFile(tmp.File("b.txt"), "");
+    WriteWholeFile(tmp.File("c.dat"), "12345");
+    WriteWholeFile(tmp.File("h.txt"), "hidden");
+    SetFileAttributesA((tmp.File("h.txt")).c_str(), FILE_ATTRIBUTE_HIDDEN);
+    CreateDir(tmp.File("sub"));
 
     auto list = [&](const AnsiString& pattern, int attr) {
         std::map<AnsiString, TSearchRec> found;
@@ -76,7 +76,7 @@ TEST(FindFirst, ListsFilesWithAttributes) {
         return found;
     };
 
-    auto txt = list(tmp / "*.txt", faAnyFile);
+    auto txt = list(tmp.File("*.txt"), faAnyFile);
     ASSERT_EQ(3u, txt.size());
     EXPECT_EQ(3, txt["a.txt"].Size);
     EXPECT_EQ(0, txt["b.txt"].Size);
@@ -89,13 +89,13 @@ TEST(FindFirst, ListsFilesWithAttributes) {
     EXPECT_EQ(now.wYear, year);
 
     // Attribute 0: plain files only (no folders, no hidden files).
-    auto plain = list(tmp / "*", 0);
+    auto plain = list(tmp.File("*"), 0);
     std::set<AnsiString> names;
     for (auto& e : plain) names.insert(e.first);
     EXPECT_EQ((std::set<AnsiString>{"a.txt", "b.txt", "c.dat"}), names);
 
     // faDirectory adds the folders, "." and ".." among them.
-    auto dirs = list(tmp / "*", faDirectory);
+    auto dirs = list(tmp.File("*"), faDirectory);
     EXPECT_TRUE(dirs.count("sub"));
     EXPECT_TRUE(dirs["sub"].Attr & faDirectory);
     EXPECT_TRUE(dirs.count("."));
@@ -103,10 +103,10 @@ TEST(FindFirst, ListsFilesWithAttributes) {
 
     // Nothing found: an error code, no handle to close.
     TSearchRec sr;
-    EXPECT_EQ(ERROR_FILE_NOT_FOUND, FindFirst(tmp / "*.none", faAnyFile, sr));
-    EXPECT_NE(0, FindFirst(tmp / "missing\\*.*", faAnyFile, sr));
+    EXPECT_EQ(ERROR_FILE_NOT_FOUND, FindFirst(tmp.File("*.none"), faAnyFile, sr));
+    EXPECT_NE(0, FindFirst(tmp.File("missing\\*.*"), faAnyFile, sr));
     // After the last entry FindNext answers ERROR_NO_MORE_FILES.
-    ASSERT_EQ(0, FindFirst(tmp / "c.dat", faAnyFile, sr));
+    ASSERT_EQ(0, FindFirst(tmp.File("c.dat"), faAnyFile, sr));
     EXPECT_EQ("c.dat", sr.Name);
     EXPECT_EQ(ERROR_NO_MORE_FILES, FindNext(sr));
     FindClose(sr);

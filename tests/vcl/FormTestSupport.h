@@ -1,29 +1,13 @@
-// Shared by the form tests: message pumping through the application's own
-// loop (so that key messages take the library's route), and forms placed
-// on the screen where their pixels can be read back.
+// Shared by the form tests: forms placed on the screen where their pixels
+// can be read back. Waits run the messages through the application's own
+// loop (tests/support/Wait.h), so that key messages take the library's
+// route.
 #pragma once
 
 #include <windows.h>
 
-#include <functional>
-
+#include "tests/support/Wait.h"
 #include "vcl/Forms.h"
-
-// Handles the application's messages until condition holds or timeoutMs
-// passes; answers the condition's last value.
-inline bool PumpUntil(const std::function<bool()>& condition, DWORD timeoutMs = 2000) {
-    DWORD start = GetTickCount();
-    for (;;) {
-        Application->ProcessMessages();
-        if (condition()) return true;
-        if (GetTickCount() - start >= timeoutMs) return false;
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-    }
-}
-
-inline void PumpFor(DWORD milliseconds) {
-    PumpUntil([] { return false; }, milliseconds);
-}
 
 // A borderless form of the given colour at a place on the screen (not yet
 // shown), owned by the application.

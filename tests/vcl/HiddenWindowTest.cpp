@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/Wait.h"
 #include "vcl/Boundary.h"
 #include "vcl/HiddenWindow.h"
 #include "vcl/SysUtils.h"
@@ -87,13 +88,7 @@ TEST(HiddenWindow, ClosureAnswersSentMessagesAndUnhandledOnesGetDefaults) {
 TEST(HiddenWindow, PostedMessagesArriveThroughTheMessageLoop) {
     TNotifier n;
     ASSERT_TRUE(PostMessageA(n.Handle, kPing, 1, 1));
-    MSG m;
-    DWORD end = GetTickCount() + 2000;
-    while (!contains(n.Seen, kPing) && static_cast<LONG>(end - GetTickCount()) > 0) {
-        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
-        Sleep(1);
-    }
-    EXPECT_TRUE(contains(n.Seen, kPing));
+    EXPECT_TRUE(PumpUntil([&] { return contains(n.Seen, kPing); }));
 }
 
 TEST(HiddenWindow, DeallocateDeliversDestroyAndEndsTheWindow) {

@@ -8,8 +8,8 @@
 namespace {
 
 TEST(TIniFile, WriteAndReadBack) {
-    TempFolder tmp;
-    AnsiString name = tmp / "settings.ini";
+    TTempFolder tmp;
+    AnsiString name = tmp.File("settings.ini");
     {
         TIniFile ini(name);
         EXPECT_EQ(name, ini.FileName());
@@ -19,7 +19,7 @@ TEST(TIniFile, WriteAndReadBack) {
         ini.WriteBool("Tuning", "flag", true);
         ini.UpdateFile();
     }
-    AnsiString text = TempFolder::ReadFile(name);
+    AnsiString text = ReadWholeFile(name);
     EXPECT_NE(AnsiString::npos, text.find("[Custom]"));
     EXPECT_NE(AnsiString::npos, text.find("name=Guitar"));
     EXPECT_NE(AnsiString::npos, text.find("top=-12"));
@@ -37,9 +37,9 @@ TEST(TIniFile, WriteAndReadBack) {
 }
 
 TEST(TIniFile, ReadsHandWrittenDescriptionFiles) {
-    TempFolder tmp;
-    AnsiString name = tmp / "descr.txt";
-    TempFolder::WriteFile(name,
+    TTempFolder tmp;
+    AnsiString name = tmp.File("descr.txt");
+    WriteWholeFile(name,
                           "[common]\r\nstrings=6\r\n\r\n[desc.1]\r\nname= Guitar \r\npic.hint.bkg=FFFFFF\r\n"
                           "custom.1=e2\r\nhex=$1F\r\nchex=0x20\r\nbad=12abc\r\nspaced=  5\r\n"
                           "[tuning.1]\r\nname=Standard\r\nstring.1=E2\r\n");
@@ -75,27 +75,27 @@ TEST(TIniFile, ReadsHandWrittenDescriptionFiles) {
     ini.UpdateFile();
     EXPECT_FALSE(ini.ValueExists("desc.1", "bad"));
     EXPECT_FALSE(ini.SectionExists("tuning.1"));
-    AnsiString text = TempFolder::ReadFile(name);
+    AnsiString text = ReadWholeFile(name);
     EXPECT_NE(AnsiString::npos, text.find("custom.1=E2"));
     EXPECT_EQ(AnsiString::npos, text.find("tuning.1"));
     EXPECT_NE(AnsiString::npos, text.find("strings=6"));
 }
 
 TEST(TIniFile, MissingFileReadsAsEmpty) {
-    TempFolder tmp;
-    TIniFile ini(tmp / "none.ini");
+    TTempFolder tmp;
+    TIniFile ini(tmp.File("none.ini"));
     EXPECT_EQ("d", ini.ReadString("a", "b", "d"));
     EXPECT_EQ(4, ini.ReadInteger("a", "b", 4));
     TStringList list;
     list.Add("stale");
     ini.ReadSections(&list);
     EXPECT_EQ(0, list.Count());
-    EXPECT_FALSE(FileExists(tmp / "none.ini"));
+    EXPECT_FALSE(FileExists(tmp.File("none.ini")));
 }
 
 TEST(TIniFile, FailedWritesRaise) {
-    TempFolder tmp;
-    AnsiString name = tmp / "no\\such\\folder\\x.ini";
+    TTempFolder tmp;
+    AnsiString name = tmp.File("no\\such\\folder\\x.ini");
     TIniFile ini(name);
     try {
         ini.WriteString("s", "k", "v");
@@ -107,8 +107,8 @@ TEST(TIniFile, FailedWritesRaise) {
     EXPECT_THROW(ini.WriteBool("s", "k", true), EIniFileException);
 
     // A file that another handle holds exclusively.
-    AnsiString locked = tmp / "locked.ini";
-    TempFolder::WriteFile(locked, "[s]\r\nk=1\r\n");
+    AnsiString locked = tmp.File("locked.ini");
+    WriteWholeFile(locked, "[s]\r\nk=1\r\n");
     {
         TFileStream holder(locked, fmOpenReadWrite | fmShareExclusive);
         TIniFile lockedIni(locked);
@@ -128,8 +128,8 @@ TEST(TIniFile, FailedWritesRaise) {
     // A read-only file: the write is refused and reported, or (Wine running
     // as root ignores the read-only attribute) really reaches the file;
     // never silently lost.
-    AnsiString ro = tmp / "readonly.ini";
-    TempFolder::WriteFile(ro, "[s]\r\nk=1\r\n");
+    AnsiString ro = tmp.File("readonly.ini");
+    WriteWholeFile(ro, "[s]\r\nk=1\r\n");
     SetFileAttributesA(ro.c_str(), FILE_ATTRIBUTE_READONLY);
     {
         TIniFile roIni(ro);
@@ -140,7 +140,7 @@ TEST(TIniFile, FailedWritesRaise) {
         } catch (EIniFileException&) {
             raised = true;
         }
-        EXPECT_TRUE(raised || TempFolder::ReadFile(ro).find("k=2") != AnsiString::npos);
+        EXPECT_TRUE(raised || ReadWholeFile(ro).find("k=2") != AnsiString::npos);
     }
     SetFileAttributesA(ro.c_str(), FILE_ATTRIBUTE_NORMAL);
 }

@@ -293,19 +293,19 @@ TEST(TStringList, AssignAndAddStrings) {
 }
 
 TEST(TStringList, FilesAndStreams) {
-    TempFolder tmp;
+    TTempFolder tmp;
     TStringList list;
     list.Add("first");
     list.Add("second line");
-    list.SaveToFile(tmp / "list.txt");
-    EXPECT_EQ("first\r\nsecond line\r\n", TempFolder::ReadFile(tmp / "list.txt"));
+    list.SaveToFile(tmp.File("list.txt"));
+    EXPECT_EQ("first\r\nsecond line\r\n", ReadWholeFile(tmp.File("list.txt")));
 
-    TempFolder::WriteFile(tmp / "unix.txt", "a\nb\nc");
+    WriteWholeFile(tmp.File("unix.txt"), "a\nb\nc");
     TStringList read;
-    read.LoadFromFile(tmp / "unix.txt");
+    read.LoadFromFile(tmp.File("unix.txt"));
     EXPECT_EQ(3, read.Count());
     EXPECT_EQ("c", read[2]);
-    EXPECT_THROW(read.LoadFromFile(tmp / "missing.txt"), EFOpenError);
+    EXPECT_THROW(read.LoadFromFile(tmp.File("missing.txt")), EFOpenError);
 
     TMemoryStream stream;
     list.SaveToStream(&stream);
@@ -320,15 +320,15 @@ TEST(TStringList, FilesAndStreams) {
 // and any other failure of the standard library an Exception with its
 // text: no standard library exception leaves a reader.
 TEST(Readers, StandardLibraryFailuresArriveAsTheClassLibrarysExceptions) {
-    TempFolder tmp;
-    TempFolder::WriteFile(tmp / "breaks.txt", AnsiString(40 * 1024 * 1024, '\n'));
+    TTempFolder tmp;
+    WriteWholeFile(tmp.File("breaks.txt"), AnsiString(40 * 1024 * 1024, '\n'));
     struct Case {
         const char* what;
         std::function<void()> read;
         const char* raised;
     };
     const Case cases[] = {
-        {"40 MB of line breaks into a string list", [&] { TStringList().LoadFromFile(tmp / "breaks.txt"); },
+        {"40 MB of line breaks into a string list", [&] { TStringList().LoadFromFile(tmp.File("breaks.txt")); },
          "EOutOfMemory"},
         {"a string stream longer than a string can be", [] { TStringStream().SetSize(0x7FFF0000); }, "Exception"},
     };

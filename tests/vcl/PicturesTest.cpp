@@ -13,6 +13,7 @@
 
 #include "tests/support/Pixels.h"
 #include "tests/support/Screenshot.h"
+#include "tests/support/TempFolder.h"
 #include "vcl/FormStreams.h"
 #include "vcl/Graphics.h"
 #include "vcl/ImgList.h"
@@ -270,31 +271,6 @@ Bytes MakeIcon() {
     return file;
 }
 
-struct TempFolder {
-    AnsiString path;
-    TempFolder() {
-        char base[MAX_PATH];
-        GetTempPathA(MAX_PATH, base);
-        path = AnsiString(base) + "graphics_test_" + IntToStr(static_cast<int>(GetCurrentProcessId())) + "\\";
-        ForceDirectories(path);
-    }
-    ~TempFolder() {
-        TSearchRec rec;
-        if (FindFirst(path + "*", faAnyFile, rec) == 0) {
-            do
-                DeleteFile(path + rec.Name);
-            while (FindNext(rec) == 0);
-            FindClose(rec);
-        }
-        RemoveDir(path);
-    }
-    AnsiString Write(const AnsiString& name, const Bytes& bytes) const {
-        TFileStream file(path + name, fmCreate);
-        file.WriteBuffer(bytes.data(), static_cast<int>(bytes.size()));
-        return path + name;
-    }
-};
-
 // A bitmap with a distinct colour at each corner and a blue block inside.
 void PaintSample(TBitmap& bitmap) {
     bitmap.SetSize(13, 7);  // a width whose rows need padding
@@ -331,10 +307,10 @@ TEST(Bitmap, StreamAndFileRoundTripKeepEveryPixel) {
     EXPECT_EQ(stream.Position(), stream.Size() - 4);
     ExpectSameImage(CaptureBitmap(&copy), expected);
 
-    TempFolder folder;
-    original.SaveToFile(folder.path + "sample.bmp");
+    TTempFolder folder;
+    original.SaveToFile(folder.File("sample.bmp"));
     TPicture picture;
-    picture.LoadFromFile(folder.path + "sample.bmp");
+    picture.LoadFromFile(folder.File("sample.bmp"));
     ASSERT_NE(dynamic_cast<TBitmap*>(picture.Graphic()), nullptr);
     ExpectSameImage(CaptureBitmap(picture.Bitmap()), expected);
 }
@@ -677,7 +653,7 @@ TEST(Bitmap, PatternBrushRepeatsItsBitmap) {
 
 TEST(Jpeg, DecodesWhatLibjpegEncoded) {
     Bytes file = MakeJpeg(32, 24);
-    TempFolder folder;
+    TTempFolder folder;
     TPicture picture;
     picture.LoadFromFile(folder.Write("gradient.jpg", file));
     auto* jpeg = dynamic_cast<TJPEGImage*>(picture.Graphic());
@@ -740,7 +716,7 @@ TEST(Jpeg, CorruptDataRaisesAndKeepsThePicture) {
         EXPECT_EQ(jpeg.Width(), 32);
     }
     // Through the picture: an EInvalidGraphic like any broken picture.
-    TempFolder folder;
+    TTempFolder folder;
     TPicture picture;
     EXPECT_THROW(picture.LoadFromFile(folder.Write("broken.jpg", truncated)), EInvalidGraphic);
     EXPECT_EQ(picture.Graphic(), nullptr);
@@ -795,10 +771,10 @@ TEST(Icon, LoadsFromAnIcoFileAndDrawsTransparent) {
 }
 
 TEST(Picture, FormatsByExtensionAndContent) {
-    TempFolder folder;
+    TTempFolder folder;
     TPicture picture;
     try {
-        picture.LoadFromFile(folder.Write("notes.txt", {'a'}));
+        picture.LoadFromFile(folder.Write("notes.txt", Bytes{'a'}));
         ADD_FAILURE() << "no exception";
     } catch (const EInvalidGraphic& e) {
         EXPECT_EQ(e.Message, "Unknown picture file extension (.txt)");

@@ -10,8 +10,8 @@
 namespace {
 
 TEST(TFileStream, CreateWriteReadSeek) {
-    TempFolder tmp;
-    AnsiString name = tmp / "data.bin";
+    TTempFolder tmp;
+    AnsiString name = tmp.File("data.bin");
     {
         TFileStream f(name, fmCreate);
         EXPECT_EQ(name, f.FileName());
@@ -21,7 +21,7 @@ TEST(TFileStream, CreateWriteReadSeek) {
         int32_t v = 0x01020304;
         f.WriteBuffer(&v, 4);
     }
-    EXPECT_EQ(15u, TempFolder::ReadFile(name).size());
+    EXPECT_EQ(15u, ReadWholeFile(name).size());
     {
         TFileStream f(name, fmOpenRead);
         char buf[16] = {};
@@ -55,23 +55,23 @@ TEST(TFileStream, CreateWriteReadSeek) {
         f.Seek(0, soFromEnd);
         f.WriteBuffer("!", 1);
     }
-    EXPECT_EQ("hello!", TempFolder::ReadFile(name));
+    EXPECT_EQ("hello!", ReadWholeFile(name));
 }
 
 TEST(TFileStream, OpenAndCreateErrors) {
-    TempFolder tmp;
+    TTempFolder tmp;
     try {
-        TFileStream f(tmp / "missing.bin", fmOpenRead);
+        TFileStream f(tmp.File("missing.bin"), fmOpenRead);
         FAIL();
     } catch (EFOpenError& e) {
-        EXPECT_EQ(0u, e.Message.find("Cannot open file \"" + tmp / "missing.bin" + "\". ")) << e.Message;
-        EXPECT_GT(e.Message.size(), ("Cannot open file \"" + tmp / "missing.bin" + "\". ").size());
+        EXPECT_EQ(0u, e.Message.find("Cannot open file \"" + tmp.File("missing.bin") + "\". ")) << e.Message;
+        EXPECT_GT(e.Message.size(), ("Cannot open file \"" + tmp.File("missing.bin") + "\". ").size());
     }
     try {
-        TFileStream f(tmp / "no\\such\\folder\\x.bin", fmCreate);
+        TFileStream f(tmp.File("no\\such\\folder\\x.bin"), fmCreate);
         FAIL();
     } catch (EFCreateError& e) {
-        EXPECT_EQ(0u, e.Message.find("Cannot create file \"" + tmp / "no\\such\\folder\\x.bin" + "\". "));
+        EXPECT_EQ(0u, e.Message.find("Cannot create file \"" + tmp.File("no\\such\\folder\\x.bin") + "\". "));
     }
     // A relative name is reported as a full path.
     AnsiString saved = GetCurrentDir();
@@ -80,15 +80,15 @@ TEST(TFileStream, OpenAndCreateErrors) {
         TFileStream f("rel.bin", fmOpenRead);
         FAIL();
     } catch (EFOpenError& e) {
-        EXPECT_NE(AnsiString::npos, e.Message.find(tmp / "rel.bin"));
+        EXPECT_NE(AnsiString::npos, e.Message.find(tmp.File("rel.bin")));
     }
     SetCurrentDir(saved);
 }
 
 TEST(TFileStream, ShareModes) {
-    TempFolder tmp;
-    AnsiString name = tmp / "shared.bin";
-    TempFolder::WriteFile(name, "data");
+    TTempFolder tmp;
+    AnsiString name = tmp.File("shared.bin");
+    WriteWholeFile(name, "data");
     {
         TFileStream first(name, fmOpenRead | fmShareExclusive);
         EXPECT_THROW(TFileStream(name, fmOpenRead | fmShareDenyNone), EFOpenError);
@@ -108,16 +108,16 @@ TEST(TFileStream, ShareModes) {
     }
     {
         // fmCreate alone is exclusive; with a share mode it shares.
-        TFileStream created(tmp / "new.bin", fmCreate | fmShareDenyWrite);
+        TFileStream created(tmp.File("new.bin"), fmCreate | fmShareDenyWrite);
         created.WriteBuffer("abc", 3);
-        TFileStream reader(tmp / "new.bin", fmOpenRead | fmShareDenyNone);
+        TFileStream reader(tmp.File("new.bin"), fmOpenRead | fmShareDenyNone);
         EXPECT_EQ(3, reader.Size());
     }
     {
-        TFileStream created(tmp / "excl.bin", fmCreate);
-        EXPECT_THROW(TFileStream(tmp / "excl.bin", fmOpenRead | fmShareDenyNone), EFOpenError);
+        TFileStream created(tmp.File("excl.bin"), fmCreate);
+        EXPECT_THROW(TFileStream(tmp.File("excl.bin"), fmOpenRead | fmShareDenyNone), EFOpenError);
     }
-    EXPECT_EQ("Data", TempFolder::ReadFile(name));
+    EXPECT_EQ("Data", ReadWholeFile(name));
 }
 
 TEST(TMemoryStream, WriteReadSizeAndCapacity) {
@@ -155,21 +155,21 @@ TEST(TMemoryStream, WriteReadSizeAndCapacity) {
 }
 
 TEST(TMemoryStream, FilesAndCopies) {
-    TempFolder tmp;
+    TTempFolder tmp;
     TMemoryStream m;
     std::string big(70000, 'q');
     big[0] = 'A';
     big.back() = 'Z';
     m.WriteBuffer(big.data(), static_cast<int>(big.size()));
-    m.SaveToFile(tmp / "m.bin");
-    EXPECT_EQ(big, TempFolder::ReadFile(tmp / "m.bin"));
+    m.SaveToFile(tmp.File("m.bin"));
+    EXPECT_EQ(big, ReadWholeFile(tmp.File("m.bin")));
 
     TMemoryStream loaded;
-    loaded.LoadFromFile(tmp / "m.bin");
+    loaded.LoadFromFile(tmp.File("m.bin"));
     EXPECT_EQ(70000, loaded.Size());
     EXPECT_EQ(0, loaded.Position());
     EXPECT_EQ(0, memcmp(loaded.Memory(), big.data(), big.size()));
-    EXPECT_THROW(loaded.LoadFromFile(tmp / "none.bin"), EFOpenError);
+    EXPECT_THROW(loaded.LoadFromFile(tmp.File("none.bin")), EFOpenError);
 
     TStringStream s("0123456789");
     s.SetPosition(5);
@@ -186,7 +186,7 @@ TEST(TMemoryStream, FilesAndCopies) {
     s.SetPosition(8);
     EXPECT_THROW(part.CopyFrom(&s, 5), EReadError);
 
-    TFileStream out(tmp / "copy.bin", fmCreate);
+    TFileStream out(tmp.File("copy.bin"), fmCreate);
     loaded.SaveToStream(&out);
     EXPECT_EQ(70000, out.Size());
 }

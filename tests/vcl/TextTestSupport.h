@@ -1,73 +1,33 @@
-// Shared by the text, list, stream and settings-file tests: a unique temporary folder, removed with
-// everything in it when the object goes.
+// Shared by the text, list, stream and settings-file tests: whole files
+// read and written, fixed format settings, and the temporary folder
+// (tests/support/TempFolder.h).
 #pragma once
 
+#include <windows.h>
+
+#include "tests/support/TempFolder.h"
+#include "vcl/HandleOwners.h"
 #include "vcl/SysUtils.h"
 
-class TempFolder {
-public:
-    TempFolder() {
-        char base[MAX_PATH];
-        GetTempPathA(MAX_PATH, base);
-        static int counter = 0;
-        for (int i = 0;; ++i) {
-            path_ = IncludeTrailingBackslash(base) +
-                    Format("vcltext_%u_%d_%d", static_cast<unsigned>(GetCurrentProcessId()), ++counter, i);
-            if (CreateDirectoryA(path_.c_str(), nullptr)) break;
-        }
-        path_ = IncludeTrailingBackslash(path_);
-    }
-    ~TempFolder() { removeTree(ExcludeTrailingBackslash(path_)); }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
+// Whole files written and read with the system's calls, apart from the
+// library's streams under test.
+inline void WriteWholeFile(const AnsiString& name, const AnsiString& bytes) {
+    const TKernelHandle file(
+        CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    DWORD done = 0;
+    if (file) ::WriteFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &done, nullptr);
+}
 
-    // The folder with a trailing backslash.
-    const AnsiString& Path() const { return path_; }
-    AnsiString operator/(const AnsiString& name) const { return path_ + name; }
-
-    static void WriteFile(const AnsiString& name, const AnsiString& bytes) {
-        HANDLE h = CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-        DWORD done = 0;
-        if (h != INVALID_HANDLE_VALUE) {
-            ::WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &done, nullptr);
-            CloseHandle(h);
-        }
-    }
-    static AnsiString ReadFile(const AnsiString& name) {
-        AnsiString r;
-        HANDLE h = CreateFileA(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                               FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (h == INVALID_HANDLE_VALUE) return r;
-        char buf[4096];
-        DWORD n;
-        while (::ReadFile(h, buf, sizeof buf, &n, nullptr) && n) r.append(buf, n);
-        CloseHandle(h);
-        return r;
-    }
-
-private:
-    static void removeTree(const AnsiString& dir) {
-        WIN32_FIND_DATAA fd;
-        HANDLE h = FindFirstFileA((dir + "\\*").c_str(), &fd);
-        if (h != INVALID_HANDLE_VALUE) {
-            do {
-                AnsiString name = fd.cFileName;
-                if (name == "." || name == "..") continue;
-                AnsiString full = dir + "\\" + name;
-                if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-                    removeTree(full);
-                } else {
-                    SetFileAttributesA(full.c_str(), FILE_ATTRIBUTE_NORMAL);
-                    DeleteFileA(full.c_str());
-                }
-            } while (FindNextFileA(h, &fd));
-            ::FindClose(h);
-        }
-        SetFileAttributesA(dir.c_str(), FILE_ATTRIBUTE_NORMAL);
-        RemoveDirectoryA(dir.c_str());
-    }
-    AnsiString path_;
-};
+inline AnsiString ReadWholeFile(const AnsiString& name) {
+    AnsiString r;
+    const TKernelHandle file(CreateFileA(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) return r;
+    char buf[4096];
+    DWORD n;
+    while (::ReadFile(file.Get(), buf, sizeof buf, &n, nullptr) && n) r.append(buf, n);
+    return r;
+}
 
 // Sets FormatSettings to fixed English values for one test and restores them.
 class FixedFormatSettings {

@@ -7,12 +7,15 @@
 #include <functional>
 #include <thread>
 
+#include "tests/support/Wait.h"
 #include "vcl/Boundary.h"
 #include "vcl/Threads.h"
 
 namespace {
 
 const DWORD kLimitMs = 5000;
+// This program has no application object, so its waits (PumpUntil) run the
+// thread's plain message loop, which calls no CheckSynchronize.
 
 // Runs a body on its own thread.
 class TTask : public TThread {
@@ -42,19 +45,6 @@ protected:
 private:
     std::function<void(TTask&)> body_;
 };
-
-// Pumps messages as an application's loop does, without calling
-// CheckSynchronize, until done() or the time limit.
-bool pumpUntil(const std::function<bool()>& done) {
-    DWORD end = GetTickCount() + kLimitMs;
-    MSG msg;
-    while (!done()) {
-        if (static_cast<LONG>(end - GetTickCount()) <= 0) return false;
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
-        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
-    }
-    return true;
-}
 
 // Does as the threads header tells derived classes: stops and waits for
 // its thread in its own destructor.
@@ -150,7 +140,7 @@ TEST(Thread, TerminateIsSeenByExecuteAndFreeingARunningThreadStopsIt) {
         self.SetReturnValue(7);
     };
     TTask* t = TThread::Create<TTask>(false, loop);
-    ASSERT_TRUE(pumpUntil([&] { return started.load(); }));
+    ASSERT_TRUE(PumpUntil([&] { return started.load(); }, kLimitMs));
     EXPECT_FALSE(t->Terminated());
     t->Terminate();
     EXPECT_TRUE(t->Terminated());
@@ -160,7 +150,7 @@ TEST(Thread, TerminateIsSeenByExecuteAndFreeingARunningThreadStopsIt) {
 
     started = false;
     t = TThread::Create<TTask>(false, loop);
-    ASSERT_TRUE(pumpUntil([&] { return started.load(); }));
+    ASSERT_TRUE(PumpUntil([&] { return started.load(); }, kLimitMs));
     DWORD before = GetTickCount();
     delete t;  // terminates and waits
     EXPECT_LT(GetTickCount() - before, kLimitMs);
@@ -225,7 +215,7 @@ TEST(Synchronize, ServedOnTheMainThreadByAPlainMessageLoop) {
         self.Synchronize([&] { ranOn = GetCurrentThreadId(); });
         after = true;  // the worker waited for the call
     });
-    ASSERT_TRUE(pumpUntil([&] { return after.load(); }));
+    ASSERT_TRUE(PumpUntil([&] { return after.load(); }, kLimitMs));
     EXPECT_EQ(ranOn, MainThreadID);
     ASSERT_TRUE(endedWithin(*t));
     delete t;
@@ -240,7 +230,7 @@ TEST(Synchronize, ExceptionOfTheCallIsRaisedAgainInTheWorker) {
             caught = e.Message;
         }
     });
-    ASSERT_TRUE(pumpUntil([&] { return WaitForSingleObject(t->Handle(), 0) == WAIT_OBJECT_0; }));
+    ASSERT_TRUE(PumpUntil([&] { return WaitForSingleObject(t->Handle(), 0) == WAIT_OBJECT_0; }, kLimitMs));
     EXPECT_EQ(caught, "on main");
     EXPECT_FALSE(t->FatalException());
     delete t;

@@ -1,7 +1,7 @@
-// WinMM: the multimedia functions that the note player and the tone
-// generator call, behind one replaceable object. The real object forwards to
-// winmm; tests put a recorder in its place to stand in for the MIDI
-// synthesiser and the sound card that a machine may lack.
+// WinMM: the multimedia functions that sound capture, the note player and
+// the tone generator call, behind one replaceable object. The real object
+// forwards to winmm; tests put a recorder in its place to stand in for the
+// MIDI synthesiser and the sound card that a machine may lack.
 #pragma once
 
 #include <windows.h>
@@ -32,6 +32,17 @@ public:
     virtual MMRESULT waveOutGetVolume(HWAVEOUT device, LPDWORD volume);
     virtual MMRESULT waveOutSetVolume(HWAVEOUT device, DWORD volume);
     virtual BOOL PlaySoundA(LPCSTR sound, HMODULE module, DWORD flags);
+
+    // Wave input.
+    virtual MMRESULT waveInOpen(LPHWAVEIN handle, UINT deviceId, LPCWAVEFORMATEX format, DWORD_PTR callback,
+                                DWORD_PTR instance, DWORD flags);
+    virtual MMRESULT waveInPrepareHeader(HWAVEIN handle, LPWAVEHDR header, UINT size);
+    virtual MMRESULT waveInAddBuffer(HWAVEIN handle, LPWAVEHDR header, UINT size);
+    virtual MMRESULT waveInStart(HWAVEIN handle);
+    virtual MMRESULT waveInReset(HWAVEIN handle);
+    virtual MMRESULT waveInUnprepareHeader(HWAVEIN handle, LPWAVEHDR header, UINT size);
+    virtual MMRESULT waveInClose(HWAVEIN handle);
+    virtual MMRESULT waveInGetErrorTextA(MMRESULT code, LPSTR text, UINT size);
 };
 
 // The object in use: the real one unless a test has put another in place.

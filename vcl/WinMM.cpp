@@ -1,5 +1,5 @@
 // The real multimedia functions (see WinMM.h).
-#include "player/WinMM.h"
+#include "vcl/WinMM.h"
 
 namespace {
 
@@ -68,4 +68,31 @@ MMRESULT TWinMM::waveOutSetVolume(HWAVEOUT device, DWORD volume) {
 
 BOOL TWinMM::PlaySoundA(LPCSTR sound, HMODULE module, DWORD flags) {
     return ::PlaySoundA(sound, module, flags);
+}
+
+MMRESULT TWinMM::waveInOpen(LPHWAVEIN handle, UINT deviceId, LPCWAVEFORMATEX format, DWORD_PTR callback,
+                            DWORD_PTR instance, DWORD flags) {
+    return ::waveInOpen(handle, deviceId, format, callback, instance, flags);
+}
+
+MMRESULT TWinMM::waveInPrepareHeader(HWAVEIN handle, LPWAVEHDR header, UINT size) {
+    return ::waveInPrepareHeader(handle, header, size);
+}
+
+MMRESULT TWinMM::waveInAddBuffer(HWAVEIN handle, LPWAVEHDR header, UINT size) {
+    return ::waveInAddBuffer(handle, header, size);
+}
+
+MMRESULT TWinMM::waveInStart(HWAVEIN handle) { return ::waveInStart(handle); }
+
+MMRESULT TWinMM::waveInReset(HWAVEIN handle) { return ::waveInReset(handle); }
+
+MMRESULT TWinMM::waveInUnprepareHeader(HWAVEIN handle, LPWAVEHDR header, UINT size) {
+    return ::waveInUnprepareHeader(handle, header, size);
+}
+
+MMRESULT TWinMM::waveInClose(HWAVEIN handle) { return ::waveInClose(handle); }
+
+MMRESULT TWinMM::waveInGetErrorTextA(MMRESULT code, LPSTR text, UINT size) {
+    return ::waveInGetErrorTextA(code, text, size);
 }

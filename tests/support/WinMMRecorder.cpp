@@ -1,7 +1,10 @@
-#include "WinMMRecorder.h"
+// The stand-in for the multimedia devices (see WinMMRecorder.h).
+#include "tests/support/WinMMRecorder.h"
 
 #include <algorithm>
 #include <cstring>
+
+#include <gtest/gtest.h>
 
 TWinMMRecorder::TWinMMRecorder() : previous_(SetWinMM(this)) {}
 
@@ -142,4 +145,77 @@ BOOL TWinMMRecorder::PlaySoundA(LPCSTR sound, HMODULE, DWORD flags) {
     Sounds.push_back({sound, flags});
     if (!sound && OnStopSound) OnStopSound();
     return WaveDevice;
+}
+
+MMRESULT TWinMMRecorder::waveInOpen(LPHWAVEIN handle, UINT, LPCWAVEFORMATEX format, DWORD_PTR callback,
+                                    DWORD_PTR instance, DWORD flags) {
+    Calls.push_back("waveInOpen");
+    if (flags != CALLBACK_WINDOW) return MMSYSERR_INVALFLAG;
+    WaveInWindow = reinterpret_cast<HWND>(callback);
+    WaveInInstance = instance;
+    WaveInFormat = *format;
+    *handle = WaveInHandle();
+    PostMessageA(WaveInWindow, MM_WIM_OPEN, reinterpret_cast<WPARAM>(WaveInHandle()), 0);
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT TWinMMRecorder::waveInPrepareHeader(HWAVEIN, LPWAVEHDR header, UINT) {
+    Calls.push_back("waveInPrepareHeader");
+    header->dwFlags |= WHDR_PREPARED;
+    WaveInPrepared.insert(header);
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT TWinMMRecorder::waveInAddBuffer(HWAVEIN, LPWAVEHDR header, UINT) {
+    Calls.push_back("waveInAddBuffer");
+    if (!(header->dwFlags & WHDR_PREPARED)) return WAVERR_UNPREPARED;
+    if (FailWaveInAddsFrom >= 0 && WaveInAdds >= FailWaveInAddsFrom) return MMSYSERR_NOMEM;
+    ++WaveInAdds;
+    header->dwFlags = (header->dwFlags & ~WHDR_DONE) | WHDR_INQUEUE;
+    WaveInQueued.push_back(header);
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT TWinMMRecorder::waveInStart(HWAVEIN) {
+    Calls.push_back("waveInStart");
+    return MMSYSERR_NOERROR;
+}
+
+// A reset hands back every queued buffer, empty.
+MMRESULT TWinMMRecorder::waveInReset(HWAVEIN) {
+    Calls.push_back("waveInReset");
+    while (!WaveInQueued.empty()) CompleteWaveIn(nullptr, 0);
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT TWinMMRecorder::waveInUnprepareHeader(HWAVEIN, LPWAVEHDR header, UINT) {
+    Calls.push_back("waveInUnprepareHeader");
+    if (header->dwFlags & WHDR_INQUEUE) return WAVERR_STILLPLAYING;
+    header->dwFlags &= ~WHDR_PREPARED;
+    ++WaveInUnprepared;
+    WaveInPrepared.erase(header);
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT TWinMMRecorder::waveInClose(HWAVEIN) {
+    Calls.push_back("waveInClose");
+    PostMessageA(WaveInWindow, MM_WIM_CLOSE, reinterpret_cast<WPARAM>(WaveInHandle()), 0);
+    return MMSYSERR_NOERROR;
+}
+
+void TWinMMRecorder::CompleteWaveIn(const std::vector<uint8_t>& bytes) {
+    CompleteWaveIn(bytes.data(), static_cast<int>(bytes.size()));
+}
+
+void TWinMMRecorder::CompleteWaveIn(const uint8_t* bytes, int length) {
+    if (WaveInQueued.empty()) {
+        ADD_FAILURE() << "no wave-input buffer is queued";
+        return;
+    }
+    WAVEHDR* header = WaveInQueued.front();
+    WaveInQueued.pop_front();
+    header->dwBytesRecorded = std::min<DWORD>(length, header->dwBufferLength);
+    if (bytes) std::copy_n(bytes, header->dwBytesRecorded, header->lpData);
+    header->dwFlags = (header->dwFlags & ~WHDR_INQUEUE) | WHDR_DONE;
+    PostMessageA(WaveInWindow, MM_WIM_DATA, reinterpret_cast<WPARAM>(WaveInHandle()), reinterpret_cast<LPARAM>(header));
 }

@@ -1,0 +1,78 @@
+// The temporary folder of a test (see TempFolder.h).
+#include "tests/support/TempFolder.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include "vcl/HandleOwners.h"
+#include "vcl/SysUtils.h"
+
+namespace {
+
+// Read-only entries go too: tests make some to see writes refused.
+void removeTree(const AnsiString& folder) {
+    WIN32_FIND_DATAA found;
+    const TFindHandle search(FindFirstFileA((folder + "\\*").c_str(), &found));
+    if (search) {
+        do {
+            const AnsiString name = found.cFileName;
+            if (name == "." || name == "..") continue;
+            const AnsiString path = folder + "\\" + name;
+            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+                removeTree(path);
+            } else {
+                SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+                DeleteFileA(path.c_str());
+            }
+        } while (FindNextFileA(search.Get(), &found));
+    }
+    SetFileAttributesA(folder.c_str(), FILE_ATTRIBUTE_NORMAL);
+    RemoveDirectoryA(folder.c_str());
+}
+
+AnsiString writeBytes(const AnsiString& path, const void* bytes, size_t size) {
+    const TKernelHandle file(
+        CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    DWORD written = 0;
+    if (!file || !WriteFile(file.Get(), bytes, static_cast<DWORD>(size), &written, nullptr) || written != size)
+        ADD_FAILURE() << "cannot write " << path << " (error " << GetLastError() << ")";
+    return path;
+}
+
+}  // namespace
+
+// Unique across processes, the tests of one program and leftovers of an
+// earlier run that ended without cleaning up: a name that exists already is
+// passed over.
+TTempFolder::TTempFolder() {
+    char base[MAX_PATH + 1] = {};
+    GetTempPathA(MAX_PATH, base);
+    static int serial = 0;
+    const unsigned process = static_cast<unsigned>(GetCurrentProcessId());
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const AnsiString folder = IncludeTrailingBackslash(base) + Format("tuner_test_%u_%d", {process, ++serial});
+        if (CreateDirectoryA(folder.c_str(), nullptr)) {
+            path_ = folder + "\\";
+            made_ = true;
+            return;
+        }
+        if (GetLastError() != ERROR_ALREADY_EXISTS) break;
+    }
+    ADD_FAILURE() << "cannot make a temporary folder in " << base << " (error " << GetLastError() << ")";
+    path_ = IncludeTrailingBackslash(base);
+}
+
+TTempFolder::~TTempFolder() {
+    // Without a folder of its own the object holds the system's temporary
+    // folder, which is not to be emptied.
+    if (made_) removeTree(ExcludeTrailingBackslash(path_));
+}
+
+AnsiString TTempFolder::Write(const AnsiString& name, const std::string& bytes) const {
+    return writeBytes(File(name), bytes.data(), bytes.size());
+}
+
+AnsiString TTempFolder::Write(const AnsiString& name, const std::vector<uint8_t>& bytes) const {
+    return writeBytes(File(name), bytes.data(), bytes.size());
+}

@@ -1,0 +1,23 @@
+// Bounded waits for tests. The thread's messages run meanwhile, handled as
+// the program's own waits handle them (through the application's loop when
+// the test program has one); a wait that runs out of time fails the test at
+// the line that waited.
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+
+// Long enough for anything that happens at once on a loaded machine.
+constexpr DWORD WaitLimitMs = 2000;
+
+// Runs messages until done() holds; false, and a failure, when timeoutMs
+// passes first.
+bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs = WaitLimitMs,
+               const char* file = __builtin_FILE(), int line = __builtin_LINE());
+// Runs messages for milliseconds: a time to settle, or to show that
+// something does not happen.
+void PumpFor(DWORD milliseconds);
+// Runs the messages that wait; messages that keep coming (a handler that
+// posts again at once) fail the test after timeoutMs.
+void PumpPending(DWORD timeoutMs = WaitLimitMs, const char* file = __builtin_FILE(), int line = __builtin_LINE());
