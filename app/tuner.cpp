@@ -21,8 +21,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
     wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
     wc.lpszClassName = "TfrmTuner";
     RegisterClassA(&wc);
-    HWND wnd = CreateWindowA("TfrmTuner", "Tuner", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT,
-                             420, 300, nullptr, nullptr, instance, nullptr);
+    HWND wnd = CreateWindowA("TfrmTuner", "Tuner", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT, 420,
+                             300, nullptr, nullptr, instance, nullptr);
     ShowWindow(wnd, show);
     MSG m;
     while (GetMessageA(&m, nullptr, 0, 0) > 0) {

@@ -49,7 +49,9 @@ TColor RGBChange(TColor Color, int8_t DR, int8_t DG, int8_t DB) {
 TColor MiddleColor(TColor A, TColor B) {
     const uint32_t a = static_cast<uint32_t>(ColorToRGB(A));
     const uint32_t b = static_cast<uint32_t>(ColorToRGB(B));
-    auto mean = [&](int shift) { return static_cast<int>((((a >> shift) & 0xFF) + ((b >> shift) & 0xFF)) / 2); };
+    auto mean = [&](int shift) {
+        return static_cast<int>((((a >> shift) & 0xFF) + ((b >> shift) & 0xFF)) / 2);
+    };
     return Compose(mean(0), mean(8), mean(16));
 }
 
@@ -162,10 +164,12 @@ int32_t CreateRgnFromBmp(HBITMAP Bitmap, std::vector<uint8_t>& Data) {
         black.resize(static_cast<size_t>(width) * height);
         for (int y = 0; y < height; ++y) {
             const uint8_t* row = pixels.RowTable[y];
-            for (int x = 0; x < width; ++x) black[y * width + x] = (row[3 * x] | row[3 * x + 1] | row[3 * x + 2]) == 0;
+            for (int x = 0; x < width; ++x)
+                black[y * width + x] = (row[3 * x] | row[3 * x + 1] | row[3 * x + 2]) == 0;
         }
     }  // the pixel copy is freed before the region data is built
-    return ScanRegionData(width, height, [&](int x, int y) { return black[y * width + x] != 0; }, Data);
+    return ScanRegionData(
+        width, height, [&](int x, int y) { return black[y * width + x] != 0; }, Data);
 }
 
 int32_t CreateRgnFromBmp(TBitmap* Bitmap, std::vector<uint8_t>& Data) {
@@ -219,7 +223,8 @@ void FillDIBHeader(HBITMAP bitmap, BITMAPINFOHEADER& header) {
     header.biPlanes = 1;
     if (header.biSizeImage == 0) {
         const long height = header.biHeight < 0 ? -header.biHeight : header.biHeight;
-        header.biSizeImage = static_cast<DWORD>(((header.biWidth * header.biBitCount + 31) & ~31) / 8 * height);
+        header.biSizeImage =
+            static_cast<DWORD>(((header.biWidth * header.biBitCount + 31) & ~31) / 8 * height);
     }
 }
 
@@ -236,7 +241,7 @@ bool TransferDIB(HBITMAP bitmap, HPALETTE palette, void* bitmapInfo, void* pixel
         RealizePalette(dc);
     }
     const UINT rows = static_cast<UINT>(info->bmiHeader.biHeight < 0 ? -info->bmiHeader.biHeight
-                                                                       : info->bmiHeader.biHeight);
+                                                                     : info->bmiHeader.biHeight);
     const int done = read ? GetDIBits(dc, bitmap, 0, rows, pixels, info, DIB_RGB_COLORS)
                           : SetDIBits(dc, bitmap, 0, rows, pixels, info, DIB_RGB_COLORS);
     if (oldPalette) SelectPalette(dc, oldPalette, FALSE);

@@ -9,9 +9,10 @@
 #include "controls/ParentImage.h"
 #include "controls/TransparentDrawing.h"
 
-const TClassInfo TSliderThumb::ClassInfo{"TSliderThumb", &TCustomControl::ClassInfo, VirtualCreate<TSliderThumb>};
-const TClassInfo TepBMPSlider::ClassInfo{"TepBMPSlider", &TEffectCControl::ClassInfo, VirtualCreate<TepBMPSlider>,
-                                         &TepBMPSlider::Publish};
+const TClassInfo TSliderThumb::ClassInfo{"TSliderThumb", &TCustomControl::ClassInfo,
+                                         VirtualCreate<TSliderThumb>};
+const TClassInfo TepBMPSlider::ClassInfo{"TepBMPSlider", &TEffectCControl::ClassInfo,
+                                         VirtualCreate<TepBMPSlider>, &TepBMPSlider::Publish};
 
 const TEnumInfo& EnumInfoOf(TSliderOrientation) {
     static const TEnumInfo info{"TSliderOrientation", {"soHorizontal", "soVertical"}};
@@ -48,7 +49,9 @@ int RoundEven(double x) {
     return static_cast<int>(x);
 }
 
-int ClampToInt(int64_t v) { return static_cast<int>(std::min<int64_t>(std::max<int64_t>(v, INT32_MIN), INT32_MAX)); }
+int ClampToInt(int64_t v) {
+    return static_cast<int>(std::min<int64_t>(std::max<int64_t>(v, INT32_MIN), INT32_MAX));
+}
 
 }  // namespace
 
@@ -56,7 +59,8 @@ int ClampToInt(int64_t v) { return static_cast<int>(std::min<int64_t>(std::max<i
 // TSliderThumb
 // ---------------------------------------------------------------------------
 
-TSliderThumb::TSliderThumb(TComponent* AOwner) : TCustomControl(AOwner), bitmap_(std::make_unique<TBitmap>()) {
+TSliderThumb::TSliderThumb(TComponent* AOwner)
+    : TCustomControl(AOwner), bitmap_(std::make_unique<TBitmap>()) {
     SetControlStyle(TControlStyle{csCaptureMouse, csOpaque});
 }
 
@@ -100,11 +104,13 @@ void TSliderThumb::ApplyRegion() {
     // The first state's picture decides the shape.
     TBitmap state;
     state.SetSize(Width(), Height());
-    state.Canvas()->CopyRect(TRect(0, 0, Width(), Height()), bitmap_->Canvas(), TRect(0, 0, Width(), Height()));
+    state.Canvas()->CopyRect(TRect(0, 0, Width(), Height()), bitmap_->Canvas(),
+                             TRect(0, 0, Width(), Height()));
     std::vector<uint8_t> data;
     int32_t size = CreateRFromBmp(&state, data);
     if (size <= 0) return;
-    HRGN region = ExtCreateRegion(nullptr, static_cast<DWORD>(size), reinterpret_cast<const RGNDATA*>(data.data()));
+    HRGN region =
+        ExtCreateRegion(nullptr, static_cast<DWORD>(size), reinterpret_cast<const RGNDATA*>(data.data()));
     if (!region) return;
     // The region is the window's from here on.
     if (SetWindowRgn(Handle(), region, TRUE))
@@ -220,7 +226,8 @@ void TepBMPSlider::SetValue(int Value) {
 
 void TepBMPSlider::Loaded() {
     TEffectCControl::Loaded();
-    if (int64_t(maxValue_) < int64_t(minValue_) + increment_) maxValue_ = ClampToInt(int64_t(minValue_) + increment_);
+    if (int64_t(maxValue_) < int64_t(minValue_) + increment_)
+        maxValue_ = ClampToInt(int64_t(minValue_) + increment_);
     // Placed directly: loading raises no OnChange.
     value_ = std::max(std::min(value_, maxValue_), minValue_);
     for (int i = siHThumb; i <= siVRuler; ++i) {
@@ -265,7 +272,8 @@ void TepBMPSlider::DefineProperties(TFiler* Filer) {
 
 // Copies the along-range [From, To) of Source to Dest at At, the whole
 // thickness across; pieces are cut at the destination's end.
-static void CopyAlong(TBitmap* Dest, int DestLength, TBitmap* Source, bool Horizontal, int From, int To, int At) {
+static void CopyAlong(TBitmap* Dest, int DestLength, TBitmap* Source, bool Horizontal, int From, int To,
+                      int At) {
     if (At >= DestLength) return;
     To = std::min(To, From + (DestLength - At));
     if (To <= From) return;
@@ -302,7 +310,8 @@ void TepBMPSlider::BuildRuler() {
             const int n = L / T + 1;
             const int r = L % T;
             CopyAlong(picture.get(), length, source, horizontal, 0, W - E, 0);
-            for (int i = 1; i < n - 1; ++i) CopyAlong(picture.get(), length, source, horizontal, E, E + T, E + i * T);
+            for (int i = 1; i < n - 1; ++i)
+                CopyAlong(picture.get(), length, source, horizontal, E, E + T, E + i * T);
             if (n >= 2) CopyAlong(picture.get(), length, source, horizontal, E + T - r, W, E + (n - 1) * T);
         }
     }
@@ -366,7 +375,9 @@ int TepBMPSlider::GetValueByOffset(int P) const {
     return ClampToInt(minValue_ + x);
 }
 
-int TepBMPSlider::GetThumbOffset() const { return orientation_ == soHorizontal ? thumb_->Left() : thumb_->Top(); }
+int TepBMPSlider::GetThumbOffset() const {
+    return orientation_ == soHorizontal ? thumb_->Left() : thumb_->Top();
+}
 
 void TepBMPSlider::SetThumbOffset(int P) {
     const int old = value_;
@@ -386,11 +397,20 @@ void TepBMPSlider::SetThumbOffset(int P) {
 void TepBMPSlider::ThumbJump(TJumpMode Mode) {
     const int64_t grid = (int64_t(value_) / increment_) * increment_;
     switch (Mode) {
-        case jmHome: SetValue(minValue_); break;
-        case jmEnd: SetValue(maxValue_); break;
-        case jmNext: SetValue(ClampToInt(grid + increment_)); break;
-        case jmPrior: SetValue(ClampToInt(grid - increment_)); break;
-        case jmNone: break;
+        case jmHome:
+            SetValue(minValue_);
+            break;
+        case jmEnd:
+            SetValue(maxValue_);
+            break;
+        case jmNext:
+            SetValue(ClampToInt(grid + increment_));
+            break;
+        case jmPrior:
+            SetValue(ClampToInt(grid - increment_));
+            break;
+        case jmNone:
+            break;
     }
 }
 
@@ -417,7 +437,8 @@ void TepBMPSlider::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
 void TepBMPSlider::PaintFace() {
     TCanvas* canvas = FaceBitmap->Canvas();
     if (rulerSize_.cx > 0 && rulerSize_.cy > 0 && !ruler_->Empty())
-        DrawBitmapTransparent(canvas, rulerOrigin_.X, rulerOrigin_.Y, ruler_.get(), GetTransparentColor(ruler_.get()));
+        DrawBitmapTransparent(canvas, rulerOrigin_.X, rulerOrigin_.Y, ruler_.get(),
+                              GetTransparentColor(ruler_.get()));
     if (options_.Contains(soShowFocus) && focused_ && !Designing(this)) {
         const TRect client(0, 0, Width(), Height());
         if (useFocusFrame_)
@@ -474,12 +495,24 @@ void TepBMPSlider::KeyDown(WORD& Key, TShiftState Shift) {
     if (Shift.Empty()) {
         TJumpMode mode = jmNone;
         switch (Key) {
-            case VK_HOME: mode = jmHome; break;
-            case VK_END: mode = jmEnd; break;
-            case VK_LEFT: if (orientation_ == soHorizontal) mode = jmPrior; break;
-            case VK_RIGHT: if (orientation_ == soHorizontal) mode = jmNext; break;
-            case VK_UP: if (orientation_ == soVertical) mode = jmNext; break;
-            case VK_DOWN: if (orientation_ == soVertical) mode = jmPrior; break;
+            case VK_HOME:
+                mode = jmHome;
+                break;
+            case VK_END:
+                mode = jmEnd;
+                break;
+            case VK_LEFT:
+                if (orientation_ == soHorizontal) mode = jmPrior;
+                break;
+            case VK_RIGHT:
+                if (orientation_ == soHorizontal) mode = jmNext;
+                break;
+            case VK_UP:
+                if (orientation_ == soVertical) mode = jmNext;
+                break;
+            case VK_DOWN:
+                if (orientation_ == soVertical) mode = jmPrior;
+                break;
         }
         if (mode != jmNone) {
             Key = 0;
@@ -619,8 +652,10 @@ void TepBMPSlider::Publish(TClassInfo& info) {
     // library.
     TControlPublisher<TepBMPSlider> p(info);
     p.Prop<&TepBMPSlider::UseFocusFrame, &TepBMPSlider::SetUseFocusFrame>("UseFocusFrame");
-    p.Prop<&TepBMPSlider::FocusInnerColor, &TepBMPSlider::SetFocusInnerColor>("FocusInnerColor").Type("TColor");
-    p.Prop<&TepBMPSlider::FocusOuterColor, &TepBMPSlider::SetFocusOuterColor>("FocusOuterColor").Type("TColor");
+    p.Prop<&TepBMPSlider::FocusInnerColor, &TepBMPSlider::SetFocusInnerColor>("FocusInnerColor")
+        .Type("TColor");
+    p.Prop<&TepBMPSlider::FocusOuterColor, &TepBMPSlider::SetFocusOuterColor>("FocusOuterColor")
+        .Type("TColor");
     p.Prop<&TepBMPSlider::PointsColor, &TepBMPSlider::SetPointsColor>("PointsColor").Type("TColor");
     p.Prop<&TepBMPSlider::ThumbTransparent, &TepBMPSlider::SetThumbTransparent>("ThumbTransparent");
     p.Prop<&TepBMPSlider::ImageHThumb, &TepBMPSlider::SetImageHThumb>("ImageHThumb")
@@ -632,7 +667,8 @@ void TepBMPSlider::Publish(TClassInfo& info) {
     p.Prop<&TepBMPSlider::ImageVRuler, &TepBMPSlider::SetImageVRuler>("ImageVRuler")
         .StoredIf<&TepBMPSlider::IsVRulerStored>();
     p.Prop<&TepBMPSlider::EdgeSize, &TepBMPSlider::SetEdgeSize>("EdgeSize").Default(2);
-    p.Prop<&TepBMPSlider::NumThumbStates, &TepBMPSlider::SetNumThumbStates>("NumThumbStates").Type("TNumThumbStates");
+    p.Prop<&TepBMPSlider::NumThumbStates, &TepBMPSlider::SetNumThumbStates>("NumThumbStates")
+        .Type("TNumThumbStates");
     p.Prop<&TepBMPSlider::Orientation, &TepBMPSlider::SetOrientation>("Orientation").Default(soHorizontal);
     p.Prop<&TepBMPSlider::Options, &TepBMPSlider::SetOptions>("Options").Type("TSliderOptions");
     p.Prop<&TepBMPSlider::Increment, &TepBMPSlider::SetIncrement>("Increment");

@@ -171,7 +171,9 @@ private:
     bool IsHRulerStored() const { return StoreImage(siHRuler); }
     bool IsVThumbStored() const { return StoreImage(siVThumb); }
     bool IsVRulerStored() const { return StoreImage(siVRuler); }
-    bool Loading() const { return ComponentState().Contains(csLoading) || ComponentState().Contains(csReading); }
+    bool Loading() const {
+        return ComponentState().Contains(csLoading) || ComponentState().Contains(csReading);
+    }
     int Along(int X, int Y) const { return orientation_ == soHorizontal ? X : Y; }
     void CreateElements();
     void BuildRuler();

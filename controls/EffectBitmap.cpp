@@ -11,7 +11,8 @@
 const TClassInfo TEffectBmp::ClassInfo{"TEffectBmp", &TObject::ClassInfo};
 
 const TEnumInfo& EnumInfoOf(TGradKind) {
-    static const TEnumInfo info{"TGradKind", {"gdRight", "gdLeft", "gdTop", "gdBottom", "gdVCenter", "gdHCenter"}};
+    static const TEnumInfo info{"TGradKind",
+                                {"gdRight", "gdLeft", "gdTop", "gdBottom", "gdVCenter", "gdHCenter"}};
     return info;
 }
 
@@ -118,7 +119,8 @@ bool TEffectBmp::SameSize(const TEffectBmp* Other) const {
 // ---------------------------------------------------------------------------
 
 void TEffectBmp::Draw(HDC DC, int X, int Y) const {
-    SetDIBitsToDevice(DC, X, Y, PixelWidth, PixelHeight, 0, 0, 0, PixelHeight, PixelBits, &Info, DIB_RGB_COLORS);
+    SetDIBitsToDevice(DC, X, Y, PixelWidth, PixelHeight, 0, 0, 0, PixelHeight, PixelBits, &Info,
+                      DIB_RGB_COLORS);
 }
 
 void TEffectBmp::Stretch(HDC DC, int X, int Y, int W, int H) const {
@@ -159,7 +161,8 @@ void TEffectBmp::TileDraw(HDC DC, int X, int Y, int W, int H) const {
 void TEffectBmp::Flip() {
     for (int y = 0; y < PixelHeight; ++y) {
         uint8_t* row = GetLine(y);
-        for (int l = 0, r = PixelWidth - 1; l < r; ++l, --r) std::swap_ranges(row + 3 * l, row + 3 * l + 3, row + 3 * r);
+        for (int l = 0, r = PixelWidth - 1; l < r; ++l, --r)
+            std::swap_ranges(row + 3 * l, row + 3 * l + 3, row + 3 * r);
     }
 }
 
@@ -325,7 +328,8 @@ void TEffectBmp::Wave(int XDiv, int YDiv, int RatioVal) {
         for (int x = 0; x < PixelWidth; ++x) {
             const int sx = RoundEven(x + RatioVal * std::sin(static_cast<double>(y) / YDiv));
             const int sy = RoundEven(y + RatioVal * std::sin(static_cast<double>(x) / XDiv));
-            SetPixel(x, y, copy.GetPixel(std::clamp(sx, 0, PixelWidth - 1), std::clamp(sy, 0, PixelHeight - 1)));
+            SetPixel(x, y,
+                     copy.GetPixel(std::clamp(sx, 0, PixelWidth - 1), std::clamp(sy, 0, PixelHeight - 1)));
         }
     }
 }
@@ -368,10 +372,16 @@ void TEffectBmp::Gradient(uint32_t Color, const TEffectBmp* Other, TGradKind Kin
         }
     };
     switch (Kind) {
-        case gdRight: pass(length - 1, -1, length); break;
+        case gdRight:
+            pass(length - 1, -1, length);
+            break;
         case gdLeft:
-        case gdTop: pass(0, 1, length); break;
-        case gdBottom: pass(length - 1, -1, length); break;
+        case gdTop:
+            pass(0, 1, length);
+            break;
+        case gdBottom:
+            pass(length - 1, -1, length);
+            break;
         case gdVCenter:
             pass(length / 2, -1, length / 2 + 1);
             pass(length / 2 + 1, 1, length - length / 2 - 1);
@@ -418,7 +428,8 @@ void TEffectBmp::MorphRect(const TEffectBmp* Other, double Amount, const TRect& 
     for (int y = R.Top; y <= R.Bottom; ++y) {
         GetScanLine(y, line.data());
         const uint8_t* o = Other->GetLine(Y + y - R.Top) + 3 * X;
-        for (int i = 0; i < 3 * (R.Right - R.Left + 1); ++i) line[3 * R.Left + i] = Cross(line[3 * R.Left + i], o[i], v);
+        for (int i = 0; i < 3 * (R.Right - R.Left + 1); ++i)
+            line[3 * R.Left + i] = Cross(line[3 * R.Left + i], o[i], v);
         SetLine(y, line.data());
     }
 }

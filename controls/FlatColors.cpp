@@ -94,7 +94,8 @@ void CalcButtonLayout(TCanvas* Canvas, const TRect& Client, const TPoint& Offset
                       TPoint& GlyphPos) {
     const int width = Client.Width(), height = Client.Height();
     TPoint glyphSize(0, 0);
-    if (Glyph && !Glyph->Empty() && NumGlyphs > 0) glyphSize = TPoint(Glyph->Width() / NumGlyphs, Glyph->Height());
+    if (Glyph && !Glyph->Empty() && NumGlyphs > 0)
+        glyphSize = TPoint(Glyph->Width() / NumGlyphs, Glyph->Height());
     TPoint textSize(0, 0);
     if (!Caption.empty()) {
         RECT r{0, 0, width, 0};
@@ -118,8 +119,8 @@ void CalcButtonLayout(TCanvas* Canvas, const TRect& Client, const TPoint& Offset
     // The margin goes into the rectangle: handed over as such, a margin that
     // came out as -1 would ask CalcLCoord to centre the pair.
     int textX, textY, glyphX, glyphY;
-    CalcLCoord(Layout, TRect(Margin, Margin, width - Margin, height - Margin), glyphSize.X, glyphSize.Y, textSize.X,
-               textSize.Y, Spacing, 0, textX, textY, glyphX, glyphY);
+    CalcLCoord(Layout, TRect(Margin, Margin, width - Margin, height - Margin), glyphSize.X, glyphSize.Y,
+               textSize.X, textSize.Y, Spacing, 0, textX, textY, glyphX, glyphY);
     // Across the layout both are centred with (room - size + 1) div 2, which
     // is not CalcLCoord's centring for every size.
     if (horizontal) {

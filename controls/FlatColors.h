@@ -47,6 +47,6 @@ TBitmap* CreateDisabledBitmap(TBitmap* Source, TColor OutlineColor, TColor BackC
 // Client, moved by Client's top-left corner plus Offset. Margin or Spacing
 // of -1 share out the free room; along the layout the pair is then placed
 // by CalcLCoord's margin rule, across it centred as (room - size + 1) div 2.
-void CalcButtonLayout(TCanvas* Canvas, const TRect& Client, const TPoint& Offset, TLayout Layout,
-                      int Spacing, int Margin, TBitmap* Glyph, int NumGlyphs, const AnsiString& Caption,
-                      TRect& TextBounds, TPoint& GlyphPos);
+void CalcButtonLayout(TCanvas* Canvas, const TRect& Client, const TPoint& Offset, TLayout Layout, int Spacing,
+                      int Margin, TBitmap* Glyph, int NumGlyphs, const AnsiString& Caption, TRect& TextBounds,
+                      TPoint& GlyphPos);

@@ -5,8 +5,8 @@
 #include "vcl/Forms.h"
 #include "vcl/HandleOwners.h"
 
-const TClassInfo TFlatComboBox::ClassInfo{"TFlatComboBox", &TCustomComboBox::ClassInfo, VirtualCreate<TFlatComboBox>,
-                                          &TFlatComboBox::Publish};
+const TClassInfo TFlatComboBox::ClassInfo{"TFlatComboBox", &TCustomComboBox::ClassInfo,
+                                          VirtualCreate<TFlatComboBox>, &TFlatComboBox::Publish};
 
 namespace {
 
@@ -55,7 +55,8 @@ TRect TFlatComboBox::GetButtonRect() {
 }
 
 void TFlatComboBox::ExcludeSystemButton(int extra) {
-    ExcludeClipRect(Canvas()->Handle(), ClientWidth() - systemButtonWidth_ - extra, 0, ClientWidth(), ClientHeight());
+    ExcludeClipRect(Canvas()->Handle(), ClientWidth() - systemButtonWidth_ - extra, 0, ClientWidth(),
+                    ClientHeight());
 }
 
 void TFlatComboBox::PaintBorder() {
@@ -88,9 +89,11 @@ void TFlatComboBox::PaintButton() {
         canvas->Brush()->SetColor(color);
         canvas->Pen()->SetColor(color);
         if (up)
-            canvas->Polygon({TPoint(x0 + 4 + d, y0 + 2 + d), TPoint(x0 + 8 + d, y0 + 2 + d), TPoint(x0 + 6 + d, y0 + d)});
+            canvas->Polygon(
+                {TPoint(x0 + 4 + d, y0 + 2 + d), TPoint(x0 + 8 + d, y0 + 2 + d), TPoint(x0 + 6 + d, y0 + d)});
         else
-            canvas->Polygon({TPoint(x0 + 4 + d, y0 + d), TPoint(x0 + 8 + d, y0 + d), TPoint(x0 + 6 + d, y0 + 2 + d)});
+            canvas->Polygon(
+                {TPoint(x0 + 4 + d, y0 + d), TPoint(x0 + 8 + d, y0 + d), TPoint(x0 + 6 + d, y0 + 2 + d)});
     };
     if (Enabled()) {
         triangle(0, ColorArrow());

@@ -26,7 +26,8 @@ bool PointinRndRect(int X, int Y, int Radius, const TRect& Rect) {
                                {Rect.Right - r, Rect.Top + r}};
     for (const auto& c : corners)
         if (NearCorner(X, Y, c[0], c[1], r)) return true;
-    return Rect.Top + r < Rect.Bottom - r && InRect(X, Y, TRect(Rect.Left, Rect.Top + r, Rect.Right, Rect.Bottom - r));
+    return Rect.Top + r < Rect.Bottom - r &&
+           InRect(X, Y, TRect(Rect.Left, Rect.Top + r, Rect.Right, Rect.Bottom - r));
 }
 
 bool PointinEllipse(int X, int Y, const TRect& Rect) {

@@ -8,8 +8,8 @@
 
 const TClassInfo TepIndiButton::ClassInfo{"TepIndiButton", &TEffectGControl::ClassInfo,
                                           VirtualCreate<TepIndiButton>, &TepIndiButton::Publish};
-const TClassInfo TepNumPanel::ClassInfo{"TepNumPanel", &TEffectGControl::ClassInfo, VirtualCreate<TepNumPanel>,
-                                        &TepNumPanel::Publish};
+const TClassInfo TepNumPanel::ClassInfo{"TepNumPanel", &TEffectGControl::ClassInfo,
+                                        VirtualCreate<TepNumPanel>, &TepNumPanel::Publish};
 const TClassInfo TepIndiGauge::ClassInfo{"TepIndiGauge", &TEffectGControl::ClassInfo,
                                          VirtualCreate<TepIndiGauge>, &TepIndiGauge::Publish};
 
@@ -217,18 +217,41 @@ void TepNumPanel::DrawNum(TCanvas* Canvas, int X1, int Y1, int X2, int Y2, char 
     };
     const char* lit;
     switch (Ch) {
-        case '-': lit = "6"; break;
-        case '0': lit = "123457"; break;
-        case '1': lit = "34"; break;
-        case '2': lit = "53627"; break;
-        case '3': lit = "53647"; break;
-        case '4': lit = "1634"; break;
-        case '5': lit = "51647"; break;
-        case '6': lit = "516472"; break;
-        case '7': lit = "534"; break;
-        case '8': lit = "1234567"; break;
-        case '9': lit = "134567"; break;
-        default: return;
+        case '-':
+            lit = "6";
+            break;
+        case '0':
+            lit = "123457";
+            break;
+        case '1':
+            lit = "34";
+            break;
+        case '2':
+            lit = "53627";
+            break;
+        case '3':
+            lit = "53647";
+            break;
+        case '4':
+            lit = "1634";
+            break;
+        case '5':
+            lit = "51647";
+            break;
+        case '6':
+            lit = "516472";
+            break;
+        case '7':
+            lit = "534";
+            break;
+        case '8':
+            lit = "1234567";
+            break;
+        case '9':
+            lit = "134567";
+            break;
+        default:
+            return;
     }
     for (const char* s = lit; *s; ++s) {
         const TSegment& g = segments[*s - '0'];

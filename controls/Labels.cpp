@@ -13,18 +13,18 @@ const TClassInfo TepLabel::ClassInfo{"TepLabel", &TepCustomLabel::ClassInfo, Vir
                                      &TepLabel::Publish};
 const TClassInfo TepShadowLabel::ClassInfo{"TepShadowLabel", &TEffectGControl::ClassInfo,
                                            VirtualCreate<TepShadowLabel>, &TepShadowLabel::Publish};
-const TClassInfo TepTextLabel::ClassInfo{"TepTextLabel", &TEffectGControl::ClassInfo, VirtualCreate<TepTextLabel>,
-                                         &TepTextLabel::Publish};
-const TClassInfo TepBitLabel::ClassInfo{"TepBitLabel", &TEffectGControl::ClassInfo, VirtualCreate<TepBitLabel>,
-                                        &TepBitLabel::Publish};
-const TClassInfo TepWaveLabel::ClassInfo{"TepWaveLabel", &TEffectGControl::ClassInfo, VirtualCreate<TepWaveLabel>,
-                                         &TepWaveLabel::Publish};
+const TClassInfo TepTextLabel::ClassInfo{"TepTextLabel", &TEffectGControl::ClassInfo,
+                                         VirtualCreate<TepTextLabel>, &TepTextLabel::Publish};
+const TClassInfo TepBitLabel::ClassInfo{"TepBitLabel", &TEffectGControl::ClassInfo,
+                                        VirtualCreate<TepBitLabel>, &TepBitLabel::Publish};
+const TClassInfo TepWaveLabel::ClassInfo{"TepWaveLabel", &TEffectGControl::ClassInfo,
+                                         VirtualCreate<TepWaveLabel>, &TepWaveLabel::Publish};
 
 namespace {
 
 const TClassRegistration registration{&TepCustomLabel::ClassInfo, &TepLabel::ClassInfo,
-                                      &TepShadowLabel::ClassInfo,  &TepTextLabel::ClassInfo,
-                                      &TepBitLabel::ClassInfo,     &TepWaveLabel::ClassInfo};
+                                      &TepShadowLabel::ClassInfo, &TepTextLabel::ClassInfo,
+                                      &TepBitLabel::ClassInfo,    &TepWaveLabel::ClassInfo};
 
 const bool ranges = [] {
     RegisterIntegerRange(&TepShadowLabel::ClassInfo, "ShadowOffset", 0, 255);
@@ -176,7 +176,8 @@ void TepCustomLabel::PaintEffects() {
         gradient.Resize(&sized);
         face->MiddleBMP(&sized);
     } else if (gradEffect_) {
-        if (GradientFits(face->PixelWidth, face->PixelHeight, gradKind_)) face->AddGradColor(gradColor_, gradKind_);
+        if (GradientFits(face->PixelWidth, face->PixelHeight, gradKind_))
+            face->AddGradColor(gradColor_, gradKind_);
     } else if (Transparent() && middleTransparent_) {
         face->AddMiddleColor(Color());
     }
@@ -212,7 +213,9 @@ void TepLabel::Publish(TClassInfo& info) {
 // TepShadowLabel
 // ---------------------------------------------------------------------------
 
-TepShadowLabel::TepShadowLabel(TComponent* AOwner) : TEffectGControl(AOwner) { SetBounds(Left(), Top(), 65, 17); }
+TepShadowLabel::TepShadowLabel(TComponent* AOwner) : TEffectGControl(AOwner) {
+    SetBounds(Left(), Top(), 65, 17);
+}
 
 void TepShadowLabel::SetAlignment(TAlignment Value) {
     alignment_ = Value;
@@ -516,7 +519,8 @@ void TepBitLabel::Publish(TClassInfo& info) {
     p.Prop<&TepBitLabel::UseOuterColor, &TepBitLabel::SetUseOuterColor>("UseOuterColor");
     p.Prop<&TepBitLabel::UseInnerColor, &TepBitLabel::SetUseInnerColor>("UseInnerColor");
     p.Prop<&TepBitLabel::Text3D, &TepBitLabel::SetText3D>("Text3D");
-    p.Prop<&TepBitLabel::TransparentColor, &TepBitLabel::SetTransparentColor>("TransparentColor").Type("TColor");
+    p.Prop<&TepBitLabel::TransparentColor, &TepBitLabel::SetTransparentColor>("TransparentColor")
+        .Type("TColor");
     p.Prop<&TepBitLabel::Wallpaper, &TepBitLabel::SetWallpaper>("Wallpaper");
     p.Font();
     p.Align();

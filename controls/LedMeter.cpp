@@ -151,10 +151,18 @@ void TLEDMeter::Paint() {
             canvas->Brush()->SetColor(on ? colorLED_[zone] : shadeLED_[zone]);
             int x = b, y = b;
             switch (direction_) {
-                case mdRight: x = i * w + b; break;
-                case mdLeft: x = width - b - (i + 1) * w - 1; break;
-                case mdUp: y = height - b - (i + 1) * h; break;
-                case mdDown: y = i * h + b; break;
+                case mdRight:
+                    x = i * w + b;
+                    break;
+                case mdLeft:
+                    x = width - b - (i + 1) * w - 1;
+                    break;
+                case mdUp:
+                    y = height - b - (i + 1) * h;
+                    break;
+                case mdDown:
+                    y = i * h + b;
+                    break;
             }
             // Neighbours in a row share their separating column.
             canvas->Rectangle(x, y, x + w + 1, y + h);
@@ -167,7 +175,8 @@ void TLEDMeter::Paint() {
         canvas->Pen()->SetColor(raised ? clBtnHighlight : clBtnShadow);
         canvas->Polyline({TPoint(r.Right - 1, r.Top), TPoint(r.Left, r.Top), TPoint(r.Left, r.Bottom - 1)});
         canvas->Pen()->SetColor(raised ? clBtnShadow : clBtnHighlight);
-        canvas->Polyline({TPoint(r.Left, r.Bottom - 1), TPoint(r.Right - 1, r.Bottom - 1), TPoint(r.Right - 1, r.Top)});
+        canvas->Polyline(
+            {TPoint(r.Left, r.Bottom - 1), TPoint(r.Right - 1, r.Bottom - 1), TPoint(r.Right - 1, r.Top)});
     }
 }
 

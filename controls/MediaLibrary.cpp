@@ -9,8 +9,8 @@ const TClassInfo TepBitmap::ClassInfo{"TepBitmap", &TComponent::ClassInfo, Virtu
 const TClassInfo TepCustomMediaPanel::ClassInfo{"TepCustomMediaPanel", &TCustomPanel::ClassInfo};
 const TClassInfo TepMediaPanel::ClassInfo{"TepMediaPanel", &TepCustomMediaPanel::ClassInfo,
                                           VirtualCreate<TepMediaPanel>, &TepMediaPanel::Publish};
-const TClassInfo TepMediaBevel::ClassInfo{"TepMediaBevel", &TGraphicControl::ClassInfo, VirtualCreate<TepMediaBevel>,
-                                          &TepMediaBevel::Publish};
+const TClassInfo TepMediaBevel::ClassInfo{"TepMediaBevel", &TGraphicControl::ClassInfo,
+                                          VirtualCreate<TepMediaBevel>, &TepMediaBevel::Publish};
 const TClassInfo TepTracker::ClassInfo{"TepTracker", &TCustomControl::ClassInfo, VirtualCreate<TepTracker>,
                                        &TepTracker::Publish};
 const TClassInfo TepMorphing::ClassInfo{"TepMorphing", &TCustomControl::ClassInfo, VirtualCreate<TepMorphing>,
@@ -23,8 +23,9 @@ const TEnumInfo& EnumInfoOf(TDirect) {
 
 namespace {
 
-const TClassRegistration registration{&TepBitmap::ClassInfo, &TepMediaPanel::ClassInfo, &TepMediaBevel::ClassInfo,
-                                      &TepTracker::ClassInfo, &TepMorphing::ClassInfo};
+const TClassRegistration registration{&TepBitmap::ClassInfo, &TepMediaPanel::ClassInfo,
+                                      &TepMediaBevel::ClassInfo, &TepTracker::ClassInfo,
+                                      &TepMorphing::ClassInfo};
 
 void Line(TCanvas* canvas, int x1, int y1, int x2, int y2) {
     canvas->MoveTo(x1, y1);
@@ -48,7 +49,8 @@ void TepBitmap::Publish(TClassInfo& info) {
 // Bevels and panels
 // ---------------------------------------------------------------------------
 
-void DrawMediaBevel(TCanvas* Canvas, int Width, int Height, int BevelWidth, TColor InnerColor, TColor OuterColor) {
+void DrawMediaBevel(TCanvas* Canvas, int Width, int Height, int BevelWidth, TColor InnerColor,
+                    TColor OuterColor) {
     for (int i = 0; i < BevelWidth; ++i) {
         Canvas->Pen()->SetColor(InnerColor);
         Line(Canvas, i, i, Width - i, i);
@@ -116,7 +118,9 @@ void TepMediaPanel::Publish(TClassInfo& info) {
     p.Prop<&TepMediaPanel::OuterColor, &TepMediaPanel::SetOuter>("OuterColor").Type("TColor");
 }
 
-TepMediaBevel::TepMediaBevel(TComponent* AOwner) : TGraphicControl(AOwner) { SetBounds(Left(), Top(), 50, 50); }
+TepMediaBevel::TepMediaBevel(TComponent* AOwner) : TGraphicControl(AOwner) {
+    SetBounds(Left(), Top(), 50, 50);
+}
 
 void TepMediaBevel::SetBevelWidth(int Value) {
     bevelWidth_ = Value;
@@ -133,7 +137,9 @@ void TepMediaBevel::SetOuter(TColor Value) {
     Invalidate();
 }
 
-void TepMediaBevel::Paint() { DrawMediaBevel(Canvas(), Width(), Height(), bevelWidth_, innerColor_, outerColor_); }
+void TepMediaBevel::Paint() {
+    DrawMediaBevel(Canvas(), Width(), Height(), bevelWidth_, innerColor_, outerColor_);
+}
 
 void TepMediaBevel::Publish(TClassInfo& info) {
     TControlPublisher<TepMediaBevel> p(info);

@@ -26,7 +26,8 @@ private:
 
 // Draws Width bevel rings: InnerColor on the top and left, OuterColor on the
 // bottom and right, as MoveTo/LineTo lines (end points excluded).
-void DrawMediaBevel(TCanvas* Canvas, int Width, int Height, int BevelWidth, TColor InnerColor, TColor OuterColor);
+void DrawMediaBevel(TCanvas* Canvas, int Width, int Height, int BevelWidth, TColor InnerColor,
+                    TColor OuterColor);
 
 class TepCustomMediaPanel : public TCustomPanel {
 public:

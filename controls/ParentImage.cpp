@@ -101,12 +101,14 @@ void RndFrm3D(TCanvas* Canvas, TColor TopColor, TColor BottomColor, const TRect&
     const int m = Rect.Top + b;
     TPoint p, q;
     if (a >= b) {
-        const int c = a - static_cast<int>(std::lrint(std::sqrt(static_cast<double>(a) * a - static_cast<double>(b) * b)));
+        const int c = a - static_cast<int>(
+                              std::lrint(std::sqrt(static_cast<double>(a) * a - static_cast<double>(b) * b)));
         const int d = c / 3;
         p = TPoint(Rect.Left + d, m + c - d);
         q = TPoint(Rect.Right - d, m - c + d);
     } else {
-        const int c = b - static_cast<int>(std::lrint(std::sqrt(static_cast<double>(b) * b - static_cast<double>(a) * a)));
+        const int c = b - static_cast<int>(
+                              std::lrint(std::sqrt(static_cast<double>(b) * b - static_cast<double>(a) * a)));
         const int d = c / 3;
         p = TPoint(Rect.Left + d, Rect.Bottom - d);
         q = TPoint(Rect.Right - d, Rect.Top + d);
@@ -118,7 +120,8 @@ void RndFrm3D(TCanvas* Canvas, TColor TopColor, TColor BottomColor, const TRect&
     Canvas->Arc(Rect.Left, Rect.Top, Rect.Right, Rect.Bottom, q.X, q.Y, p.X, p.Y);
 }
 
-void RndRectFrm3D(TCanvas* Canvas, const TRect& Rect, TColor TopColor, TColor BottomColor, int Corner, int Width) {
+void RndRectFrm3D(TCanvas* Canvas, const TRect& Rect, TColor TopColor, TColor BottomColor, int Corner,
+                  int Width) {
     const int even = Width % 2 == 0 ? 1 : 0;
     const int L = Rect.Left + even, T = Rect.Top + even;
     const int R = Rect.Right - 1, B = Rect.Bottom - 1;

@@ -40,7 +40,8 @@ void Frm3D(TCanvas* Canvas, const TRect& Rect, TColor TopColor, TColor BottomCol
 void RndFrm3D(TCanvas* Canvas, TColor TopColor, TColor BottomColor, const TRect& Rect, int Width);
 // A colour of clNone leaves its strokes out. Nothing in the program calls
 // this yet.
-void RndRectFrm3D(TCanvas* Canvas, const TRect& Rect, TColor TopColor, TColor BottomColor, int Corner, int Width);
+void RndRectFrm3D(TCanvas* Canvas, const TRect& Rect, TColor TopColor, TColor BottomColor, int Corner,
+                  int Width);
 
 // The screen area at (X, Y) of the bitmap's size, copied into the bitmap.
 void GetScreenImage(int X, int Y, TBitmap* Bitmap);

@@ -7,8 +7,8 @@
 #include "vcl/Forms.h"
 
 const TClassInfo TepRegionType::ClassInfo{"TepRegionType", &TPersistent::ClassInfo};
-const TClassInfo TepRegionForm::ClassInfo{"TepRegionForm", &TGraphicControl::ClassInfo, VirtualCreate<TepRegionForm>,
-                                          &TepRegionForm::Publish};
+const TClassInfo TepRegionForm::ClassInfo{"TepRegionForm", &TGraphicControl::ClassInfo,
+                                          VirtualCreate<TepRegionForm>, &TepRegionForm::Publish};
 
 namespace {
 
@@ -76,14 +76,16 @@ HRGN CreateRgnFromNonWhite(TBitmap* Mask) {
     std::vector<uint8_t> data;
     {
         const TFBitmap pixels(Mask->Handle());
-        ScanRegionData(pixels.PixelWidth, pixels.PixelHeight,
-                       [&](int x, int y) {
-                           const uint8_t* p = pixels.RowTable[y] + 3 * x;
-                           return !(p[0] == 255 && p[1] == 255 && p[2] == 255);
-                       },
-                       data);
+        ScanRegionData(
+            pixels.PixelWidth, pixels.PixelHeight,
+            [&](int x, int y) {
+                const uint8_t* p = pixels.RowTable[y] + 3 * x;
+                return !(p[0] == 255 && p[1] == 255 && p[2] == 255);
+            },
+            data);
     }
-    return ExtCreateRegion(nullptr, static_cast<DWORD>(data.size()), reinterpret_cast<const RGNDATA*>(data.data()));
+    return ExtCreateRegion(nullptr, static_cast<DWORD>(data.size()),
+                           reinterpret_cast<const RGNDATA*>(data.data()));
 }
 
 TepRegionForm::TepRegionForm(TComponent* AOwner)
@@ -116,7 +118,8 @@ TWinControl* TepRegionForm::OwnerControl() const { return dynamic_cast<TWinContr
 
 void TepRegionForm::Unhook() {
     const bool alive = IsWindow(hookedWindow_) != FALSE;
-    const bool onTop = alive && reinterpret_cast<WNDPROC>(GetWindowLongPtrA(hookedWindow_, GWLP_WNDPROC)) == HookProc;
+    const bool onTop =
+        alive && reinterpret_cast<WNDPROC>(GetWindowLongPtrA(hookedWindow_, GWLP_WNDPROC)) == HookProc;
     if (onTop) SetWindowLongPtrA(hookedWindow_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(OldWindowProc));
     if (onTop || !alive) {
         hook_.reset();
@@ -187,7 +190,8 @@ void TepRegionForm::NewRegion(int Count, const void* Data) {
     if (!IsValidRegionData(Data, Count)) return;
     // Read once and copied: GDI's cost of reading a block grows steeply with
     // its rectangle count.
-    TGdiObject<HRGN> window(ExtCreateRegion(nullptr, static_cast<DWORD>(Count), static_cast<const RGNDATA*>(Data)));
+    TGdiObject<HRGN> window(
+        ExtCreateRegion(nullptr, static_cast<DWORD>(Count), static_cast<const RGNDATA*>(Data)));
     RECT box;
     // No rectangle holds a pixel (none at all, or all empty or inverted): as
     // a window region it would leave nothing of the form visible.

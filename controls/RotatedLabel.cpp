@@ -107,7 +107,9 @@ void FinalizeOrFontCache() {
 // TResourceManager
 // ---------------------------------------------------------------------------
 
-TResourceManager::TResourceManager(bool finalized) : finalized_(finalized) { InitializeCriticalSection(&lock_); }
+TResourceManager::TResourceManager(bool finalized) : finalized_(finalized) {
+    InitializeCriticalSection(&lock_);
+}
 
 TResourceManager::~TResourceManager() {
     while (head_) {
@@ -432,8 +434,10 @@ void TOrLabel::UpdateTextOffset() {
     textDY_ = -static_cast<int>(std::lrint(std::sin(phi - alpha) * r)) / 2;
     if (autoSize_) {
         const double beta = phi + alpha;
-        const int width = std::max(std::abs(static_cast<int>(std::lrint(std::cos(beta) * r))), 2 * std::abs(textDX_));
-        const int height = std::max(std::abs(static_cast<int>(std::lrint(std::sin(beta) * r))), 2 * std::abs(textDY_));
+        const int width =
+            std::max(std::abs(static_cast<int>(std::lrint(std::cos(beta) * r))), 2 * std::abs(textDX_));
+        const int height =
+            std::max(std::abs(static_cast<int>(std::lrint(std::sin(beta) * r))), 2 * std::abs(textDY_));
         SetBounds(Left(), Top(), width, height);
     }
 }

@@ -25,15 +25,15 @@ class TOrFont;
 // past the name.
 #pragma pack(push, 1)
 struct TOrFontData {
-    HFONT Handle;              // always null inside a key
-    int32_t Height;            // negative: character height in pixels
-    uint8_t Pitch;             // TFontPitch
-    uint8_t Style;             // TFontStyles bits
+    HFONT Handle;    // always null inside a key
+    int32_t Height;  // negative: character height in pixels
+    uint8_t Pitch;   // TFontPitch
+    uint8_t Style;   // TFontStyles bits
     TFontCharset Charset;
-    unsigned char Name[32];    // length byte, up to 31 characters, zeros
-    int32_t Orient;            // escapement, tenths of a degree counter-clockwise
-    int32_t Incline;           // orientation of each character, tenths of a degree
-    int32_t Width;             // average character width; 0 lets the font mapper choose
+    unsigned char Name[32];  // length byte, up to 31 characters, zeros
+    int32_t Orient;          // escapement, tenths of a degree counter-clockwise
+    int32_t Incline;         // orientation of each character, tenths of a degree
+    int32_t Width;           // average character width; 0 lets the font mapper choose
 };
 #pragma pack(pop)
 

@@ -13,8 +13,8 @@ const TEnumInfo& EnumInfoOf(TRLabelStyle) {
 }
 
 const TEnumInfo& EnumInfoOf(TRDirection) {
-    static const TEnumInfo info{"TRDirection",
-                                {"rdStatic", "rdRightToLeft", "rdLeftToRight", "rdTopToBottom", "rdBottomToTop"}};
+    static const TEnumInfo info{
+        "TRDirection", {"rdStatic", "rdRightToLeft", "rdLeftToRight", "rdTopToBottom", "rdBottomToTop"}};
     return info;
 }
 
@@ -129,11 +129,16 @@ void TRunString::RunTimerTick(TObject*) {
 TPoint TRunString::TextPos() const {
     const double f = static_cast<double>(Designing(this) ? stepToView_ : curStep_) / steps_;
     switch (direction_) {
-        case rdRightToLeft: return TPoint(Rnd((1 - f) * (textW_ + Width())) - textW_, centerY_);
-        case rdLeftToRight: return TPoint(Rnd(f * (textW_ + Width())) - textW_, centerY_);
-        case rdTopToBottom: return TPoint(centerX_, Rnd((1 - f) * (textH_ + Height())) - textH_);
-        case rdBottomToTop: return TPoint(centerX_, Rnd(f * (textH_ + Height())) - textH_);
-        default: return TPoint(centerX_, centerY_);
+        case rdRightToLeft:
+            return TPoint(Rnd((1 - f) * (textW_ + Width())) - textW_, centerY_);
+        case rdLeftToRight:
+            return TPoint(Rnd(f * (textW_ + Width())) - textW_, centerY_);
+        case rdTopToBottom:
+            return TPoint(centerX_, Rnd((1 - f) * (textH_ + Height())) - textH_);
+        case rdBottomToTop:
+            return TPoint(centerX_, Rnd(f * (textH_ + Height())) - textH_);
+        default:
+            return TPoint(centerX_, centerY_);
     }
 }
 

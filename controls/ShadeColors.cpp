@@ -79,9 +79,15 @@ THLSVector RGB2HLS(const TRGBVector& rgb) {
 
     double h;
     switch (d) {
-        case R: h = w[G] > w[B] ? (w[B] + 1) / 2 + 2 : 4 - (w[G] + 1) / 2; break;
-        case G: h = w[B] > w[R] ? (w[R] + 1) / 2 + 4 : 6 - (w[B] + 1) / 2; break;
-        default: h = w[G] < w[R] ? (w[G] + 1) / 2 : 2 - (w[R] + 1) / 2; break;
+        case R:
+            h = w[G] > w[B] ? (w[B] + 1) / 2 + 2 : 4 - (w[G] + 1) / 2;
+            break;
+        case G:
+            h = w[B] > w[R] ? (w[R] + 1) / 2 + 4 : 6 - (w[B] + 1) / 2;
+            break;
+        default:
+            h = w[G] < w[R] ? (w[G] + 1) / 2 : 2 - (w[R] + 1) / 2;
+            break;
     }
 
     // v = l + (1 - |l|) * saturation * w, solved from one pair of channels.

@@ -8,14 +8,14 @@ const TClassInfo TepBevel::ClassInfo{"TepBevel", &TGraphicControl::ClassInfo, Vi
                                      &TepBevel::Publish};
 const TClassInfo TepImage::ClassInfo{"TepImage", &TGraphicControl::ClassInfo, VirtualCreate<TepImage>,
                                      &TepImage::Publish};
-const TClassInfo TepMoveForm::ClassInfo{"TepMoveForm", &TGraphicControl::ClassInfo, VirtualCreate<TepMoveForm>,
-                                        &TepMoveForm::Publish};
-const TClassInfo TepSplitter::ClassInfo{"TepSplitter", &TGraphicControl::ClassInfo, VirtualCreate<TepSplitter>,
-                                        &TepSplitter::Publish};
+const TClassInfo TepMoveForm::ClassInfo{"TepMoveForm", &TGraphicControl::ClassInfo,
+                                        VirtualCreate<TepMoveForm>, &TepMoveForm::Publish};
+const TClassInfo TepSplitter::ClassInfo{"TepSplitter", &TGraphicControl::ClassInfo,
+                                        VirtualCreate<TepSplitter>, &TepSplitter::Publish};
 
 const TEnumInfo& EnumInfoOf(TepBevelShape) {
-    static const TEnumInfo info{"TepBevelShape", {"bsBox", "bsFrame", "bsTopLine", "bsBottomLine", "bsLeftLine",
-                                                  "bsRightLine"}};
+    static const TEnumInfo info{
+        "TepBevelShape", {"bsBox", "bsFrame", "bsTopLine", "bsBottomLine", "bsLeftLine", "bsRightLine"}};
     return info;
 }
 
@@ -287,11 +287,20 @@ TControl* TepSplitter::FindControl() const {
     if (!parent) return nullptr;
     TPoint p;
     switch (Align()) {
-        case alTop: p = TPoint(Left(), Top() - 1); break;
-        case alBottom: p = TPoint(Left(), Top() + Height()); break;
-        case alLeft: p = TPoint(Left() - 1, Top()); break;
-        case alRight: p = TPoint(Left() + Width(), Top()); break;
-        default: return nullptr;
+        case alTop:
+            p = TPoint(Left(), Top() - 1);
+            break;
+        case alBottom:
+            p = TPoint(Left(), Top() + Height());
+            break;
+        case alLeft:
+            p = TPoint(Left() - 1, Top());
+            break;
+        case alRight:
+            p = TPoint(Left() + Width(), Top());
+            break;
+        default:
+            return nullptr;
     }
     for (int i = 0; i < parent->ControlCount(); ++i) {
         TControl* c = parent->Controls(i);
@@ -302,7 +311,8 @@ TControl* TepSplitter::FindControl() const {
 }
 
 void TepSplitter::AllocateLineDC() {
-    lineDC_ = TWindowDC::WithFlags(Parent()->Handle(), nullptr, DCX_CACHE | DCX_CLIPSIBLINGS | DCX_LOCKWINDOWUPDATE);
+    lineDC_ = TWindowDC::WithFlags(Parent()->Handle(), nullptr,
+                                   DCX_CACHE | DCX_CLIPSIBLINGS | DCX_LOCKWINDOWUPDATE);
 }
 
 void TepSplitter::ReleaseLineDC() { lineDC_.Reset(); }
@@ -319,21 +329,39 @@ void TepSplitter::UpdateSize(int X, int Y) {
     split_ = Vertical() ? X - down_.X : Y - down_.Y;
     int size = 0;
     switch (Align()) {
-        case alLeft: size = control_->Width() + split_; break;
-        case alRight: size = control_->Width() - split_; break;
-        case alTop: size = control_->Height() + split_; break;
-        case alBottom: size = control_->Height() - split_; break;
-        default: break;
+        case alLeft:
+            size = control_->Width() + split_;
+            break;
+        case alRight:
+            size = control_->Width() - split_;
+            break;
+        case alTop:
+            size = control_->Height() + split_;
+            break;
+        case alBottom:
+            size = control_->Height() - split_;
+            break;
+        default:
+            break;
     }
     newSize_ = std::max(static_cast<int>(MinSize), std::min(size, maxSize_));
     if (newSize_ == size) return;
     // Limited: the line stays at the limit.
     switch (Align()) {
-        case alLeft: split_ = newSize_ - control_->Width(); break;
-        case alRight: split_ = control_->Width() - newSize_; break;
-        case alTop: split_ = newSize_ - control_->Height(); break;
-        case alBottom: split_ = control_->Height() - newSize_; break;
-        default: break;
+        case alLeft:
+            split_ = newSize_ - control_->Width();
+            break;
+        case alRight:
+            split_ = control_->Width() - newSize_;
+            break;
+        case alTop:
+            split_ = newSize_ - control_->Height();
+            break;
+        case alBottom:
+            split_ = control_->Height() - newSize_;
+            break;
+        default:
+            break;
     }
 }
 
@@ -379,11 +407,20 @@ void TepSplitter::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) 
     if (lineVisible_) DrawLine();
     TControl* c = control_;
     switch (Align()) {
-        case alTop: c->SetHeight(newSize_); break;
-        case alBottom: c->SetBounds(c->Left(), c->Top() + c->Height() - newSize_, c->Width(), newSize_); break;
-        case alLeft: c->SetWidth(newSize_); break;
-        case alRight: c->SetBounds(c->Left() + c->Width() - newSize_, c->Top(), newSize_, c->Height()); break;
-        default: break;
+        case alTop:
+            c->SetHeight(newSize_);
+            break;
+        case alBottom:
+            c->SetBounds(c->Left(), c->Top() + c->Height() - newSize_, c->Width(), newSize_);
+            break;
+        case alLeft:
+            c->SetWidth(newSize_);
+            break;
+        case alRight:
+            c->SetBounds(c->Left() + c->Width() - newSize_, c->Top(), newSize_, c->Height());
+            break;
+        default:
+            break;
     }
     StopSizing();
 }

@@ -9,8 +9,8 @@ const TClassInfo TepListBox::ClassInfo{"TepListBox", &TCustomListBox::ClassInfo,
                                        &TepListBox::Publish};
 const TClassInfo TepCustomComboBox::ClassInfo{"TepCustomComboBox", &TCustomComboBox::ClassInfo,
                                               VirtualCreate<TepCustomComboBox>};
-const TClassInfo TepComboBox::ClassInfo{"TepComboBox", &TepCustomComboBox::ClassInfo, VirtualCreate<TepComboBox>,
-                                        &TepComboBox::Publish};
+const TClassInfo TepComboBox::ClassInfo{"TepComboBox", &TepCustomComboBox::ClassInfo,
+                                        VirtualCreate<TepComboBox>, &TepComboBox::Publish};
 
 namespace {
 
@@ -256,7 +256,9 @@ template class TSkinnedItems<TCustomComboBox>;
 // TepListBox
 // ---------------------------------------------------------------------------
 
-TepListBox::TepListBox(TComponent* AOwner) : TSkinnedItems<TCustomListBox>(AOwner) { SetStyle(lbOwnerDrawFixed); }
+TepListBox::TepListBox(TComponent* AOwner) : TSkinnedItems<TCustomListBox>(AOwner) {
+    SetStyle(lbOwnerDrawFixed);
+}
 
 void TepListBox::ResetItemHeight() { SetItemHeight(GetItemHeight(Font())); }
 
@@ -283,7 +285,9 @@ void TepListBox::Publish(TClassInfo& info) {
     p.Prop<&TepListBox::SelectTextColor, &TepListBox::SetSelectTextColor>("SelectTextColor").Type("TColor");
     p.Prop<&TepListBox::SelectColor, &TepListBox::SetSelectColor>("SelectColor").Type("TColor");
     p.Align();
-    p.Prop<&TepListBox::BorderStyle, &TepListBox::SetBorderStyle>("BorderStyle").Type("TBorderStyle").Default(bsSingle);
+    p.Prop<&TepListBox::BorderStyle, &TepListBox::SetBorderStyle>("BorderStyle")
+        .Type("TBorderStyle")
+        .Default(bsSingle);
     p.Color();
     p.Prop<&TepListBox::Columns, &TepListBox::SetColumns>("Columns").Default(0);
     p.Enabled();

@@ -6,8 +6,10 @@
 #include "controls/TransparentDrawing.h"
 #include "vcl/FormStreams.h"
 
-const TClassInfo TepHint::ClassInfo{"TepHint", &TComponent::ClassInfo, VirtualCreate<TepHint>, &TepHint::Publish};
-const TClassInfo TepHintWindow::ClassInfo{"TepHintWindow", &THintWindow::ClassInfo, VirtualCreate<TepHintWindow>};
+const TClassInfo TepHint::ClassInfo{"TepHint", &TComponent::ClassInfo, VirtualCreate<TepHint>,
+                                    &TepHint::Publish};
+const TClassInfo TepHintWindow::ClassInfo{"TepHintWindow", &THintWindow::ClassInfo,
+                                          VirtualCreate<TepHintWindow>};
 
 namespace {
 
@@ -169,7 +171,8 @@ void TepHintWindow::CalcTextSize(TCanvas* Canvas, const AnsiString& Text, int& W
     Height = r.bottom - r.top + 1;
 }
 
-void TepHintWindow::CalcHintSize(TepHint* Hint, TCanvas* Canvas, const AnsiString& Text, int& Width, int& Height) {
+void TepHintWindow::CalcHintSize(TepHint* Hint, TCanvas* Canvas, const AnsiString& Text, int& Width,
+                                 int& Height) {
     CalcTextSize(Canvas, Text, Width, Height);
     TBitmap* glyph = Hint->Glyph();
     if (!glyph->Empty()) {

@@ -96,6 +96,6 @@ int32_t CreateRFromBmp(TBitmap* Bitmap, std::vector<uint8_t>& Data) {
     TCanvas* canvas = Bitmap->Canvas();
     // The key is the second row from the bottom, unlike GetTransparentColor.
     const TColor key = canvas->Pixels(0, Bitmap->Height() - 2);
-    return ScanRegionData(Bitmap->Width(), Bitmap->Height(),
-                          [&](int x, int y) { return canvas->Pixels(x, y) != key; }, Data);
+    return ScanRegionData(
+        Bitmap->Width(), Bitmap->Height(), [&](int x, int y) { return canvas->Pixels(x, y) != key; }, Data);
 }

@@ -3,8 +3,8 @@
 #include <cstring>
 
 const TClassInfo TepWave::ClassInfo{"TepWave", &TPersistent::ClassInfo, VirtualCreate<TepWave>};
-const TClassInfo TepWavePlayer::ClassInfo{"TepWavePlayer", &TComponent::ClassInfo, VirtualCreate<TepWavePlayer>,
-                                          &TepWavePlayer::Publish};
+const TClassInfo TepWavePlayer::ClassInfo{"TepWavePlayer", &TComponent::ClassInfo,
+                                          VirtualCreate<TepWavePlayer>, &TepWavePlayer::Publish};
 
 namespace {
 
@@ -15,7 +15,8 @@ const TClassRegistration registration{&TepWavePlayer::ClassInfo};
 TSndPlaySoundProc SndPlaySoundProc = sndPlaySoundA;
 
 const TEnumInfo& EnumInfoOf(TepWavePlayOpt) {
-    static const TEnumInfo info{"TepWavePlayOpt", {"wpoSync", "wpoAsync", "wpoNoDefault", "wpoLoop", "wpoNoStop"}};
+    static const TEnumInfo info{"TepWavePlayOpt",
+                                {"wpoSync", "wpoAsync", "wpoNoDefault", "wpoLoop", "wpoNoStop"}};
     return info;
 }
 
@@ -33,7 +34,8 @@ void TepWave::Assign(TPersistent* Source) {
     if (Source && Source != this) {
         TMemoryStream* bytes = static_cast<TepWave*>(Source)->Data;
         Data->SetSize(bytes->Size());
-        if (bytes->Size() > 0) std::memcpy(Data->Memory(), bytes->Memory(), static_cast<size_t>(bytes->Size()));
+        if (bytes->Size() > 0)
+            std::memcpy(Data->Memory(), bytes->Memory(), static_cast<size_t>(bytes->Size()));
     }
     Changed();
 }
@@ -83,7 +85,9 @@ void TepWave::DefineProperties(TFiler* Filer) {
 
 namespace {
 
-uint32_t Read32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24); }
+uint32_t Read32(const uint8_t* p) {
+    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
 
 }  // namespace
 
@@ -143,7 +147,9 @@ void TepWavePlayer::Abort() {
 void TepWavePlayer::Publish(TClassInfo& info) {
     TPublisher<TepWavePlayer> p(info);
     p.Field<&TepWavePlayer::Enabled>("Enabled");
-    p.Prop<&TepWavePlayer::Options, &TepWavePlayer::SetOptions>("Options").Type("TOptionsSet").Default(TOptionsSet{wpoSync});
+    p.Prop<&TepWavePlayer::Options, &TepWavePlayer::SetOptions>("Options")
+        .Type("TOptionsSet")
+        .Default(TOptionsSet{wpoSync});
     p.Prop<&TepWavePlayer::Wave, &TepWavePlayer::SetWave>("Wave");
     p.Field<&TepWavePlayer::BeforePlay>("BeforePlay");
     p.Field<&TepWavePlayer::AfterPlay>("AfterPlay");

@@ -2,18 +2,15 @@
 
 #include <algorithm>
 
-CAudioWorkspace::CAudioWorkspace(HWND window, int rate, int channels, int bits, int ringSize, int smoothingLevel,
-                                 int order, int shiftRatio, const TSoundInputEvent& event) {
-    if (order < MinOrder || order > MaxOrder)
-        order = DefaultOrder;
+CAudioWorkspace::CAudioWorkspace(HWND window, int rate, int channels, int bits, int ringSize,
+                                 int smoothingLevel, int order, int shiftRatio,
+                                 const TSoundInputEvent& event) {
+    if (order < MinOrder || order > MaxOrder) order = DefaultOrder;
     const int n = 1 << order;
-    if (smoothingLevel < 1 || smoothingLevel > MaxSmoothingLevel)
-        smoothingLevel = DefaultSmoothingLevel;
-    if (shiftRatio < 1 || shiftRatio > n)
-        shiftRatio = DefaultShiftRatio;
+    if (smoothingLevel < 1 || smoothingLevel > MaxSmoothingLevel) smoothingLevel = DefaultSmoothingLevel;
+    if (shiftRatio < 1 || shiftRatio > n) shiftRatio = DefaultShiftRatio;
     // The ring keeps one slot free: it must hold N + 1 samples for a frame.
-    if (ringSize <= n + 1 || ringSize > MaxRingSize)
-        ringSize = std::max(DefaultRingSize, 4 * n);
+    if (ringSize <= n + 1 || ringSize > MaxRingSize) ringSize = std::max(DefaultRingSize, 4 * n);
 
     ring_ = std::make_unique<CDataPipe>(ringSize);
     spareRing_ = std::make_unique<CDataPipe>(ringSize);

@@ -28,8 +28,8 @@ public:
     // shift ratio outside 1..N (the hop would be empty); a ring too small
     // ever to hold more than N samples, or above MaxRingSize (then the larger
     // of the default and 4 N). The sound input corrects the format itself.
-    CAudioWorkspace(HWND window, int rate, int channels, int bits, int ringSize, int smoothingLevel, int order,
-                    int shiftRatio, const TSoundInputEvent& event);
+    CAudioWorkspace(HWND window, int rate, int channels, int bits, int ringSize, int smoothingLevel,
+                    int order, int shiftRatio, const TSoundInputEvent& event);
     CAudioWorkspace(const CAudioWorkspace&) = delete;
     CAudioWorkspace& operator=(const CAudioWorkspace&) = delete;
 

@@ -3,12 +3,9 @@
 namespace {
 
 int hexDigit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     return -1;
 }
 
@@ -18,8 +15,7 @@ int hexPart(const AnsiString& text, size_t first) {
     int value = 0;
     for (size_t i = first; i < first + 2 && i < text.size(); ++i) {
         const int digit = hexDigit(text[i]);
-        if (digit < 0)
-            break;
+        if (digit < 0) break;
         value = value * 16 + digit;
     }
     return value;

@@ -15,16 +15,15 @@ AnsiString tuningSection(int k) { return "tuning." + IntToStr(k); }
 AnsiString numberedKey(const char* prefix, int i) { return prefix + IntToStr(i); }
 
 // The notes of keys prefix1..prefixCount of section, upper-cased.
-void readNotes(const TIniFile& ini, const AnsiString& section, const char* prefix, int count, TStrings& notes) {
+void readNotes(const TIniFile& ini, const AnsiString& section, const char* prefix, int count,
+               TStrings& notes) {
     for (int i = 1; i <= count; ++i)
         notes.Add(UpperCase(ini.ReadString(section, numberedKey(prefix, i), "")));
 }
 
 }  // namespace
 
-AnsiString CTuning::getNote(int i) const {
-    return i >= 0 && i < notes.Count() ? notes[i] : AnsiString();
-}
+AnsiString CTuning::getNote(int i) const { return i >= 0 && i < notes.Count() ? notes[i] : AnsiString(); }
 
 CInstrumentCfg* CInstrumentList::getInstrument(int index) const {
     return index >= 0 && index < getCount() ? instruments_[index].get() : nullptr;
@@ -33,8 +32,7 @@ CInstrumentCfg* CInstrumentList::getInstrument(int index) const {
 void CInstrumentList::clearInstruments() { instruments_.clear(); }
 
 void CInstrumentList::clearAllTunings() {
-    for (auto& instrument : instruments_)
-        instrument->tunings.clear();
+    for (auto& instrument : instruments_) instrument->tunings.clear();
     allTunings_.clear();
 }
 
@@ -49,30 +47,25 @@ CTuning* CInstrumentList::newTuning(int custom, const AnsiString& name) {
 void CInstrumentList::scanDataFolder(const AnsiString& folder) {
     dataFolder_ = IncludeTrailingBackslash(folder);
     TSearchRec rec;
-    if (FindFirst(dataFolder_ + "*.*", faAnyFile, rec) != 0)
-        return;
+    if (FindFirst(dataFolder_ + "*.*", faAnyFile, rec) != 0) return;
     const TFindGuard search(rec);
     do {
-        if (rec.Name == "." || rec.Name == ".." || !(rec.Attr & faDirectory))
-            continue;
+        if (rec.Name == "." || rec.Name == ".." || !(rec.Attr & faDirectory)) continue;
         const AnsiString path = dataFolder_ + rec.Name + "\\descr.txt";
-        if (FileExists(path))
-            loadDescription(path);
+        if (FileExists(path)) loadDescription(path);
     } while (FindNext(rec) == 0);
 }
 
 void CInstrumentList::loadDescription(const AnsiString& path) {
     const TIniFile ini(path);
     const int count = ini.ReadInteger("common", "strings", 0);
-    if (count <= 0 || count > MaxStringCount)
-        return;
+    if (count <= 0 || count > MaxStringCount) return;
 
     const size_t firstOfFile = instruments_.size();
     for (int k = 1;; ++k) {
         const AnsiString section = descSection(k);
         const AnsiString name = ini.ReadString(section, "name", "");
-        if (Trim(name).empty())
-            break;
+        if (Trim(name).empty()) break;
         auto instrument = std::make_unique<CInstrumentCfg>();
         instrument->name = name;
         instrument->thumbnail = ini.ReadString(section, "pic.thumb", "");
@@ -98,8 +91,7 @@ void CInstrumentList::loadDescription(const AnsiString& path) {
     for (int k = 1;; ++k) {
         const AnsiString section = tuningSection(k);
         const AnsiString name = ini.ReadString(section, "name", "");
-        if (Trim(name).empty())
-            break;
+        if (Trim(name).empty()) break;
         CTuning* tuning = newTuning(0, name);
         readNotes(ini, section, "string.", count, tuning->notes);
         fileTunings.push_back(tuning);
@@ -116,8 +108,7 @@ bool CInstrumentList::saveCustomTunings() {
         if (std::find(paths.begin(), paths.end(), instrument->descriptionPath) == paths.end())
             paths.push_back(instrument->descriptionPath);
     bool allWritten = true;
-    for (const AnsiString& path : paths)
-        allWritten = saveCustomTuningsOf(path) && allWritten;
+    for (const AnsiString& path : paths) allWritten = saveCustomTuningsOf(path) && allWritten;
     return allWritten;
 }
 
@@ -132,16 +123,14 @@ bool CInstrumentList::saveCustomTuningsOf(const AnsiString& path) {
         TIniFile ini(path);
         bool allWritten = true;
         for (const auto& instrument : instruments_) {
-            if (instrument->descriptionPath != path)
-                continue;
+            if (instrument->descriptionPath != path) continue;
             // Its own section when that still holds its name; otherwise (the
             // file changed meanwhile) the first section of that name.
             int k = instrument->descriptionSection;
             if (ini.ReadString(descSection(k), "name", "") != instrument->name) {
                 for (k = 1;; ++k) {
                     const AnsiString name = ini.ReadString(descSection(k), "name", "");
-                    if (name.empty() || name == instrument->name)
-                        break;
+                    if (name.empty() || name == instrument->name) break;
                 }
             }
             const CTuning* custom = instrument->getCustomTuning();

@@ -24,14 +24,14 @@ public:
 class CInstrumentCfg {
 public:
     AnsiString name;
-    AnsiString folder;            // the description file's folder, with a trailing backslash
-    AnsiString descriptionPath;   // full path of its "descr.txt"
-    AnsiString thumbnail;         // picture file names, relative to the folder
+    AnsiString folder;           // the description file's folder, with a trailing backslash
+    AnsiString descriptionPath;  // full path of its "descr.txt"
+    AnsiString thumbnail;        // picture file names, relative to the folder
     AnsiString hintPicture;
-    int32_t hintColor = 0;        // colour value, red in the low byte
+    int32_t hintColor = 0;  // colour value, red in the low byte
     int stringCount = 0;
     std::vector<int> stringValues;  // read from the file, not used
-    AnsiString midiName;          // General MIDI instrument name for ear mode
+    AnsiString midiName;            // General MIDI instrument name for ear mode
     // The file's tunings in file order, then this instrument's Custom tuning;
     // the list-wide tuning list owns them all.
     std::vector<CTuning*> tunings;

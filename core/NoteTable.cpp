@@ -23,8 +23,7 @@ constexpr int MaxParsedOctave = 99999;
 void TNoteInfo::setIndex(int newIndex) {
     *this = TNoteInfo();
     index = newIndex;
-    if (newIndex < 0 || newIndex >= NoteCount)
-        return;
+    if (newIndex < 0 || newIndex >= NoteCount) return;
     const int semitone = newIndex % 12;
     const char* sharp = cellOf(SharpNames, semitone);
     if (sharp[1] == ' ') {
@@ -41,8 +40,7 @@ int noteIndexOf(char letter, int octave, char accidental) {
     const char* names = accidental == 'b' ? FlatNames : SharpNames;
     for (int semitone = 0; semitone < 12; ++semitone) {
         const char* cell = cellOf(names, semitone);
-        if (cell[0] == letter && cell[1] == accidental)
-            return octave * 12 + semitone;
+        if (cell[0] == letter && cell[1] == accidental) return octave * 12 + semitone;
     }
     return -1;
 }
@@ -55,7 +53,8 @@ CNoteTable::CNoteTable() {
             sharpStep += cellOf(SharpNames, semitone)[0] != cellOf(SharpNames, previous)[0];
             flatStep += cellOf(FlatNames, semitone)[0] != cellOf(FlatNames, previous)[0];
         }
-        entries_[i] = {static_cast<int16_t>(i), sharpStep, flatStep, baseFrequency_ * std::pow(2.0, i / 12.0)};
+        entries_[i] = {static_cast<int16_t>(i), sharpStep, flatStep,
+                       baseFrequency_ * std::pow(2.0, i / 12.0)};
     }
     entries_[NoteCount] = {-1, 0, 0, 0.0};
 }
@@ -75,19 +74,15 @@ int CNoteTable::getNoteIndex(char letter, int octave, char accidental) const {
 
 int CNoteTable::findNearestNote(double f) const {
     const int last = NoteCount - 1;
-    if (!(f > 0) || f > entries_[last].frequency)
-        return -1;
+    if (!(f > 0) || f > entries_[last].frequency) return -1;
     const int k = static_cast<int>(12.0 * std::log(f / baseFrequency_) / std::log(2.0));
     auto distance = [&](int e) { return std::fabs(entries_[e].frequency - f) / f; };
     // At the ends the neighbour outward wins a tie; inside, the lower note.
-    if (k <= 0)
-        return distance(1) > distance(0) ? 0 : 1;
-    if (k >= last)
-        return distance(last) > distance(last - 1) ? last - 1 : last;
+    if (k <= 0) return distance(1) > distance(0) ? 0 : 1;
+    if (k >= last) return distance(last) > distance(last - 1) ? last - 1 : last;
     int best = k - 1;
     for (int e = k; e <= k + 1; ++e)
-        if (distance(e) < distance(best))
-            best = e;
+        if (distance(e) < distance(best)) best = e;
     return best;
 }
 
@@ -128,8 +123,7 @@ TParsedNote parseNote(const AnsiString& text) {
         letter = t[0];
         rest = Trim(t.substr(1, 10));
     }
-    if (!letter)
-        return note;
+    if (!letter) return note;
 
     char accidental = ' ';
     if (!rest.empty() && (rest[0] == '#' || rest[0] == 'B')) {
@@ -154,8 +148,7 @@ int CHarmonicScale::naturalOffsets[7];
 CHarmonicScale::CHarmonicScale() {
     static const bool filled = [] {
         semitoneRatio = std::pow(2.0, 1.0 / 12.0);
-        for (int i = 0; i < 12; ++i)
-            frequencies[i] = 55.0 * std::pow(2.0, i / 12.0);
+        for (int i = 0; i < 12; ++i) frequencies[i] = 55.0 * std::pow(2.0, i / 12.0);
         const int offsets[7] = {0, 2, 3, 5, 7, 8, 10};
         std::memcpy(naturalOffsets, offsets, sizeof offsets);
         return true;

@@ -15,12 +15,12 @@ constexpr double NoteBaseFrequency = 13.75;
 
 // How one note index is written: natural letter, or sharp and flat letters.
 struct TNoteInfo {
-    int32_t index = -1;          // -1: no note
+    int32_t index = -1;  // -1: no note
     uint8_t hasAccidental = 0;
-    char flatLetter = 0;         // B for A#/Bb; 0 for a natural note
-    char sharpLetter = 0;        // A for A#/Bb; 0 for a natural note
-    char naturalLetter = 0;      // 0 for an accidental
-    int8_t octave = 0;           // index div 12
+    char flatLetter = 0;     // B for A#/Bb; 0 for a natural note
+    char sharpLetter = 0;    // A for A#/Bb; 0 for a natural note
+    char naturalLetter = 0;  // 0 for an accidental
+    int8_t octave = 0;       // index div 12
 
     TNoteInfo() = default;
     explicit TNoteInfo(int index) { setIndex(index); }
@@ -62,8 +62,8 @@ const CNoteTable& NoteTable();
 // A parsed note text. A text that names no note (empty, unknown letter,
 // unspellable accidental) gives index -1 and frequency 0.
 struct TParsedNote {
-    AnsiString syllable;         // "Do" .. "Si" ("R\xE9" for D, ANSI); "" without a letter
-    AnsiString letter;           // "A" .. "G"; "" without a letter
+    AnsiString syllable;          // "Do" .. "Si" ("R\xE9" for D, ANSI); "" without a letter
+    AnsiString letter;            // "A" .. "G"; "" without a letter
     AnsiString accidental = " ";  // "#", "b" or " "
     int octave = 0;
     double frequency = 0;

@@ -13,13 +13,11 @@ CSpectrumQualifier::CSpectrumQualifier(int n, double secondsPerFrame)
       normalized_(n) {}
 
 void CSpectrumQualifier::setSmoothing(int n) {
-    if (n > 0)
-        smoothing_ = n;
+    if (n > 0) smoothing_ = n;
 }
 
 void CSpectrumQualifier::clearResults() {
-    for (TSpectrumPeak& r : results_)
-        r = TSpectrumPeak();
+    for (TSpectrumPeak& r : results_) r = TSpectrumPeak();
 }
 
 void CSpectrumQualifier::qualify(const float* spectrum, const float* /*frame*/, double seconds) {
@@ -52,15 +50,13 @@ void CSpectrumQualifier::qualify(const float* spectrum, const float* /*frame*/, 
     }
 
     silent_ = maximum < SilenceThreshold;
-    if (silent_)
-        return;
+    if (silent_) return;
 
     harmonicProduct_.computeProduct(normalized_.data(), product_.data(), false);
     int candidates[CandidateCount];
     findCandidates(candidates);
     // Without any positive product there is no bin to report.
-    if (candidates[0] < 0)
-        return;
+    if (candidates[0] < 0) return;
     results_[0] = analysis_.peaks[chooseFundamental(candidates)];
 }
 
@@ -79,8 +75,7 @@ void CSpectrumQualifier::findCandidates(int* bins) const {
             }
         }
         bins[c] = best;
-        if (best >= 0)
-            below = bestValue;
+        if (best >= 0) below = bestValue;
     }
 }
 
@@ -91,22 +86,18 @@ int CSpectrumQualifier::chooseFundamental(const int* bins) const {
     const int b0 = bins[0];
     for (int c = 1; c < CandidateCount; ++c) {
         const int bc = bins[c];
-        if (bc < 0)
-            continue;
+        if (bc < 0) continue;
         const float r = static_cast<float>(b0) / bc;
-        if (bc < b0 && std::fabs(r - 2.0) < 0.03)
-            return bc;
+        if (bc < b0 && std::fabs(r - 2.0) < 0.03) return bc;
     }
     for (int c = 1; c < CandidateCount; ++c) {
         const int bc = bins[c];
-        if (bc < 0)
-            continue;
+        if (bc < 0) continue;
         const float r = static_cast<float>(b0) / bc;
         if (std::fabs(r - 1.0) > 0.03) {
             int p, q;
             approximateFraction(r, p, q, 2);
-            if (p > 1 && p <= 5 && q > 1 && q <= 5)
-                return b0 / p;
+            if (p > 1 && p <= 5 && q > 1 && q <= 5) return b0 / p;
         }
     }
     return b0;
@@ -114,10 +105,8 @@ int CSpectrumQualifier::chooseFundamental(const int* bins) const {
 
 int approximateFraction(double x, int& numerator, int& denominator, int digits) {
     numerator = denominator = 0;
-    if (!std::isfinite(x) || std::fabs(x) > INT_MAX)
-        return 0;
-    if (std::abs(digits) > 18)
-        digits = 17;
+    if (!std::isfinite(x) || std::fabs(x) > INT_MAX) return 0;
+    if (std::abs(digits) > 18) digits = 17;
     // Extended precision, so that 17 digits can be reached at all.
     const long double tolerance = std::pow(10.0L, -std::abs(digits));
     const long double target = x;
@@ -126,14 +115,12 @@ int approximateFraction(double x, int& numerator, int& denominator, int digits) 
         long double previousP = 1, previousQ = 0, y = target;
         do {
             const long double remainder = y - a;
-            if (remainder == 0)
-                break;  // the fraction is exact
+            if (remainder == 0) break;  // the fraction is exact
             y = 1 / remainder;
             a = std::floor(y);
             const long double nextP = a * p + previousP, nextQ = a * q + previousQ;
             // Stop at the last convergent whose terms fit the outputs.
-            if (std::fabs(nextP) > INT_MAX || nextQ > INT_MAX)
-                break;
+            if (std::fabs(nextP) > INT_MAX || nextQ > INT_MAX) break;
             previousP = p;
             p = nextP;
             previousQ = q;

@@ -4,9 +4,7 @@
 
 CDataPipe::CDataPipe(int capacity) : capacity_(std::max(capacity, 1)), items_(capacity_) {}
 
-int CDataPipe::getAvailable() const {
-    return read_ <= write_ ? write_ - read_ : write_ + capacity_ - read_;
-}
+int CDataPipe::getAvailable() const { return read_ <= write_ ? write_ - read_ : write_ + capacity_ - read_; }
 
 bool CDataPipe::pushData(const int32_t* samples, int n) {
     bool overrun = false;

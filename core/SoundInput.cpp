@@ -7,13 +7,10 @@
 #include "vcl/SysUtils.h"
 #include "vcl/WinMM.h"
 
-CSoundInput::CSoundInput(HWND window) : window_(window) {
-    setFormat(44100, 2, 16, 2);
-}
+CSoundInput::CSoundInput(HWND window) : window_(window) { setFormat(44100, 2, 16, 2); }
 
 CSoundInput::~CSoundInput() {
-    if (recording_)
-        stopCapture();
+    if (recording_) stopCapture();
     freeBuffers();
 }
 
@@ -26,30 +23,30 @@ void CSoundInput::freeBuffers() {
 }
 
 void CSoundInput::setFormat(int rate, int channels, int bits, int count) {
-    if (recording_)
-        stopCapture();
+    if (recording_) stopCapture();
     freeBuffers();
-    if (rate < 1 || rate > MaxSampleRate)
-        rate = DefaultSampleRate;
-    if (channels != 1 && channels != 2)
-        channels = DefaultChannels;
-    if (bits != 8 && bits != 16)
-        bits = DefaultBits;
+    if (rate < 1 || rate > MaxSampleRate) rate = DefaultSampleRate;
+    if (channels != 1 && channels != 2) channels = DefaultChannels;
+    if (bits != 8 && bits != 16) bits = DefaultBits;
     rate_ = rate;
     channels_ = static_cast<uint16_t>(channels);
     bits_ = static_cast<uint16_t>(bits);
 
     bytesPerSecond_ = bits / 8 * rate * channels;
     const int blockAlign = channels * bits / 8;
-    format_ = {WAVE_FORMAT_PCM, channels_, static_cast<DWORD>(rate), static_cast<DWORD>(bytesPerSecond_),
-               static_cast<WORD>(blockAlign), bits_, 0};
+    format_ = {WAVE_FORMAT_PCM,
+               channels_,
+               static_cast<DWORD>(rate),
+               static_cast<DWORD>(bytesPerSecond_),
+               static_cast<WORD>(blockAlign),
+               bits_,
+               0};
 
     // Byte counts in integers: a factor of 0.001 in floating point can
     // leave a buffer of a round rate one byte short.
     const int64_t bytes = static_cast<int64_t>(bufferDuration_) * bytesPerSecond_ / 1000;
     int64_t frames = 1;  // the largest power of two not above the frame count, at least one frame
-    while (frames * 2 <= bytes / blockAlign)
-        frames *= 2;
+    while (frames * 2 <= bytes / blockAlign) frames *= 2;
     bufferDuration_ = std::max<int>(1, static_cast<int>(frames * blockAlign * 1000 / bytesPerSecond_));
 
     bufferCount_ = std::max(count, 1);
@@ -62,14 +59,11 @@ void CSoundInput::setFormat(int rate, int channels, int bits, int count) {
     copy_.assign(bufferBytes_, 0);
 }
 
-int CSoundInput::getSamplesPerBuffer() const {
-    return bufferBytes_ / format_.nBlockAlign;
-}
+int CSoundInput::getSamplesPerBuffer() const { return bufferBytes_ / format_.nBlockAlign; }
 
 bool CSoundInput::checkError(MMRESULT code) {
     errorText_.clear();
-    if (code == MMSYSERR_NOERROR)
-        return false;
+    if (code == MMSYSERR_NOERROR) return false;
     char text[256] = "";
     if (WinMM().waveInGetErrorTextA(code, text, sizeof text) != MMSYSERR_NOERROR || !text[0])
         errorText_ = "Wave input error " + IntToStr(static_cast<int>(code));
@@ -81,7 +75,7 @@ bool CSoundInput::checkError(MMRESULT code) {
 int CSoundInput::openDevice() {
     TWinMM& mm = WinMM();
     MMRESULT result = mm.waveInOpen(&handle_, device_, &format_, reinterpret_cast<DWORD_PTR>(window_),
-                               reinterpret_cast<DWORD_PTR>(this), CALLBACK_WINDOW);
+                                    reinterpret_cast<DWORD_PTR>(this), CALLBACK_WINDOW);
     if (checkError(result)) {
         handle_ = nullptr;
         return -1;
@@ -97,8 +91,7 @@ int CSoundInput::openDevice() {
             // The driver refuses to unprepare a buffer that it holds: the
             // ones already queued are taken back first.
             mm.waveInReset(handle_);
-            for (int j = i; j >= 0; --j)
-                mm.waveInUnprepareHeader(handle_, &headers_[j], sizeof(WAVEHDR));
+            for (int j = i; j >= 0; --j) mm.waveInUnprepareHeader(handle_, &headers_[j], sizeof(WAVEHDR));
             break;
         }
     }
@@ -107,16 +100,14 @@ int CSoundInput::openDevice() {
 
 void CSoundInput::closeDevice() {
     TWinMM& mm = WinMM();
-    for (WAVEHDR& header : headers_)
-        mm.waveInUnprepareHeader(handle_, &header, sizeof header);
+    for (WAVEHDR& header : headers_) mm.waveInUnprepareHeader(handle_, &header, sizeof header);
     mm.waveInClose(handle_);
     handle_ = nullptr;
 }
 
 bool CSoundInput::startCapture() {
     // Starting again must not lose the device that is open.
-    if (handle_)
-        stopCapture();
+    if (handle_) stopCapture();
     openDevice();
     recording_ = true;
     // Started even after a failed open: the invalid handle's error then
@@ -132,49 +123,45 @@ bool CSoundInput::stopCapture() {
 }
 
 void CSoundInput::notify(int status) {
-    if (callback_.Assigned())
-        callback_(status, this);
+    if (callback_.Assigned()) callback_(status, this);
 }
 
 // The header of one of our buffers, or null for anything else (a message
 // left over from an earlier format whose buffers are gone).
 WAVEHDR* CSoundInput::ownHeader(LPARAM lParam) {
     for (WAVEHDR& header : headers_)
-        if (reinterpret_cast<LPARAM>(&header) == lParam)
-            return &header;
+        if (reinterpret_cast<LPARAM>(&header) == lParam) return &header;
     return nullptr;
 }
 
 void CSoundInput::onWaveMessage(TMessage& message) {
     switch (message.Msg) {
-    case MM_WIM_OPEN:
-        notify(0);
-        break;
-    case MM_WIM_CLOSE:
-        notify(2);
-        break;
-    case MM_WIM_DATA: {
-        WAVEHDR* header = ownHeader(message.LParam);
-        // Returned by the stop: not queued again, the copy stays. That holds
-        // too for a message that arrives only after a new start has queued
-        // its buffer again (no longer done): the buffer is the driver's now;
-        // and for one taken back and unprepared by an open that could not
-        // queue every buffer.
-        const DWORD delivered = WHDR_DONE | WHDR_PREPARED;
-        if (!recording_ || (header && (header->dwFlags & delivered) != delivered)) {
+        case MM_WIM_OPEN:
+            notify(0);
+            break;
+        case MM_WIM_CLOSE:
             notify(2);
             break;
-        }
-        if (!header)
+        case MM_WIM_DATA: {
+            WAVEHDR* header = ownHeader(message.LParam);
+            // Returned by the stop: not queued again, the copy stays. That holds
+            // too for a message that arrives only after a new start has queued
+            // its buffer again (no longer done): the buffer is the driver's now;
+            // and for one taken back and unprepared by an open that could not
+            // queue every buffer.
+            const DWORD delivered = WHDR_DONE | WHDR_PREPARED;
+            if (!recording_ || (header && (header->dwFlags & delivered) != delivered)) {
+                notify(2);
+                break;
+            }
+            if (!header) break;
+            ++pending_;
+            copiedBytes_ = static_cast<int>(std::min<DWORD>(header->dwBytesRecorded, copy_.size()));
+            if (copiedBytes_ > 0) std::memcpy(copy_.data(), header->lpData, copiedBytes_);
+            const bool requeued = !checkError(WinMM().waveInAddBuffer(handle_, header, sizeof(WAVEHDR)));
+            notify(requeued ? 1 : -1);
             break;
-        ++pending_;
-        copiedBytes_ = static_cast<int>(std::min<DWORD>(header->dwBytesRecorded, copy_.size()));
-        if (copiedBytes_ > 0)
-            std::memcpy(copy_.data(), header->lpData, copiedBytes_);
-        const bool requeued = !checkError(WinMM().waveInAddBuffer(handle_, header, sizeof(WAVEHDR)));
-        notify(requeued ? 1 : -1);
-        break;
-    }
+        }
     }
 }
 
@@ -182,22 +169,18 @@ void CSoundInput::extractChannels(const uint8_t* bytes, int length, int32_t* lef
                                   int& count) const {
     const int blockAlign = format_.nBlockAlign;
     count = blockAlign > 0 ? std::max(length, 0) / blockAlign : 0;
-    if (channels_ != 1 && channels_ != 2)
-        return;
+    if (channels_ != 1 && channels_ != 2) return;
     const bool wide = bits_ > 15;
     const int sampleBytes = wide ? 2 : 1;
     auto sampleAt = [&](const uint8_t* p) -> int32_t {
-        if (wide)
-            return static_cast<int16_t>(p[0] | p[1] << 8);
+        if (wide) return static_cast<int16_t>(p[0] | p[1] << 8);
         return (p[0] - 128) * 256;  // unsigned 8-bit samples centre on 128
     };
     for (int i = 0; i < count; ++i) {
         const uint8_t* frame = bytes + i * blockAlign;
         const int32_t l = sampleAt(frame);
         const int32_t r = channels_ == 2 ? sampleAt(frame + sampleBytes) : l;
-        if (left)
-            left[i] = l;
-        if (right)
-            right[i] = r;
+        if (left) left[i] = l;
+        if (right) right[i] = r;
     }
 }

@@ -7,8 +7,7 @@ namespace {
 const double Pi = 3.14159265358979323846;
 }
 
-CSignalWindows::CSignalWindows(int n)
-    : n_(n), hamming_(n), hann_(n), triangular_(n), blackman_(n) {
+CSignalWindows::CSignalWindows(int n) : n_(n), hamming_(n), hann_(n), triangular_(n), blackman_(n) {
     const double m = n - 1;
     for (int j = 0; j < n; ++j) {
         const double c1 = std::cos(2 * Pi * j / m), c2 = std::cos(4 * Pi * j / m);
@@ -21,24 +20,27 @@ CSignalWindows::CSignalWindows(int n)
 
 const float* CSignalWindows::getWindow(int type) const {
     switch (type) {
-    case wtHamming: return hamming_.data();
-    case wtHann: return hann_.data();
-    case wtTriangular: return triangular_.data();
-    case wtBlackman: return blackman_.data();
-    default: return nullptr;
+        case wtHamming:
+            return hamming_.data();
+        case wtHann:
+            return hann_.data();
+        case wtTriangular:
+            return triangular_.data();
+        case wtBlackman:
+            return blackman_.data();
+        default:
+            return nullptr;
     }
 }
 
 void CSignalWindows::applyWindow(float* frame, int type) const {
     if (const float* w = getWindow(type))
-        for (int j = 0; j < n_; ++j)
-            frame[j] *= w[j];
+        for (int j = 0; j < n_; ++j) frame[j] *= w[j];
 }
 
 int CFFTHandler::bitReverse(int value, int bits) {
     int reversed = 0;
-    for (int b = 0; b < bits; ++b, value >>= 1)
-        reversed = reversed << 1 | (value & 1);
+    for (int b = 0; b < bits; ++b, value >>= 1) reversed = reversed << 1 | (value & 1);
     return reversed;
 }
 
@@ -99,8 +101,7 @@ float CFFTHandler::computeSpectrum(float* frame) {
     // pitch decision was tuned on them), read from both halves of the
     // spectrum; the upper half is cleared.
     frame[0] = std::fabs(frame[0]);
-    for (int i = 1; i < n_ / 2; ++i)
-        frame[i] = std::fabs(frame[i] + frame[n_ - i]);
+    for (int i = 1; i < n_ / 2; ++i) frame[i] = std::fabs(frame[i] + frame[n_ - i]);
     std::fill(frame + n_ / 2, frame + n_, 0.0f);
     return level;
 }
@@ -117,8 +118,7 @@ void CArraySmoother::getAverage(float* out) const {
     const int kept = static_cast<int>(std::min<int64_t>(framesAdded_, depth_));
     for (int i = 0; i < length_; ++i) {
         double sum = 0;
-        for (int f = 0; f < kept; ++f)
-            sum += frames_[f][i];
+        for (int f = 0; f < kept; ++f) sum += frames_[f][i];
         out[i] = kept > 0 ? static_cast<float>(sum / kept) : 0.0f;
     }
 }
@@ -129,13 +129,11 @@ void CHPSOperator::computeProduct(const float* source, float* destination, bool 
     for (int r = 0; r < rows_; ++r) {
         const int step = r + 1;
         std::vector<float>& row = decimated_[r];
-        for (int k = 0; k < n_; ++k)
-            row[k] = static_cast<long long>(step) * k < n_ ? source[step * k] : 0.0f;
+        for (int k = 0; k < n_; ++k) row[k] = static_cast<long long>(step) * k < n_ ? source[step * k] : 0.0f;
     }
     for (int k = 0; k < n_; ++k) {
         double product = 1;
-        for (int r = 0; r < rows_; ++r)
-            product *= decimated_[r][k];
+        for (int r = 0; r < rows_; ++r) product *= decimated_[r][k];
         destination[k] = static_cast<float>(root ? std::pow(product, 1.0 / rows_) : product);
     }
 }

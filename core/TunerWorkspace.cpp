@@ -20,15 +20,13 @@ void TTunerSettings::read(const TIniFile& ini) {
         {"analysis", "windowing", &TTunerSettings::windowing},
         {"analysis", "smoothing", &TTunerSettings::analysisSmoothing},
     };
-    for (const TKey& key : Keys)
-        this->*key.value = ini.ReadInteger(key.section, key.name, this->*key.value);
+    for (const TKey& key : Keys) this->*key.value = ini.ReadInteger(key.section, key.name, this->*key.value);
 }
 
 namespace {
 TTunerSettings readSettings(const TIniFile* ini) {
     TTunerSettings settings;
-    if (ini)
-        settings.read(*ini);
+    if (ini) settings.read(*ini);
     return settings;
 }
 }  // namespace
@@ -64,7 +62,8 @@ void RTTunerWorkspace::feedSamples(const uint8_t* bytes, int length) {
     const int chunk = static_cast<int>(samples_.size()) * input.getBlockAlign();
     for (int offset = 0; offset < length; offset += chunk) {
         int count = 0;
-        input.extractChannels(bytes + offset, std::min(chunk, length - offset), samples_.data(), nullptr, count);
+        input.extractChannels(bytes + offset, std::min(chunk, length - offset), samples_.data(), nullptr,
+                              count);
         audio_->getRing().pushData(samples_.data(), count);
     }
 }
@@ -77,16 +76,14 @@ void RTTunerWorkspace::feedCapturedBuffer() {
 bool RTTunerWorkspace::analyseFrame() {
     CDataPipe& ring = audio_->getRing();
     const int n = audio_->getN();
-    if (ring.getAvailable() <= n)
-        return false;
+    if (ring.getAvailable() <= n) return false;
 
     int copied = 0;
     ring.peekData(frame_.data(), n, copied);
     ring.skipData(copied / audio_->getShiftRatio());
 
     const float scale = 1.0f / 32768;  // 16-bit samples to about -1..1
-    for (int i = 0; i < n; ++i)
-        spectrum_[i] = frame_[i] * scale;
+    for (int i = 0; i < n; ++i) spectrum_[i] = frame_[i] * scale;
     copy_ = spectrum_;
     audio_->getWindows().applyWindow(spectrum_.data(), settings_.windowing);
     level_ = audio_->getFFT().computeSpectrum(spectrum_.data());

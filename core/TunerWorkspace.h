@@ -17,16 +17,16 @@
 
 // The analysis keys of the settings file, with their defaults.
 struct TTunerSettings {
-    int rate = DefaultSampleRate;           // "sampling" "rate"
-    int channels = DefaultChannels;         // "sampling" "channels"
-    int bits = DefaultBits;                 // "sampling" "bits"
-    int ringSize = DefaultRingSize;         // "buffering" "bufferSize"
+    int rate = DefaultSampleRate;                // "sampling" "rate"
+    int channels = DefaultChannels;              // "sampling" "channels"
+    int bits = DefaultBits;                      // "sampling" "bits"
+    int ringSize = DefaultRingSize;              // "buffering" "bufferSize"
     int smoothingLevel = DefaultSmoothingLevel;  // "smoothing" "level"
-    int shiftRatio = DefaultShiftRatio;     // "smoothing" "shiftratio"
-    int order = DefaultOrder;               // "spectrum" "order"
-    int maxLocal = 14;                      // "analysis" "maxlocal"
-    int windowing = wtTriangular;           // "analysis" "windowing"
-    int analysisSmoothing = 2;              // "analysis" "smoothing"
+    int shiftRatio = DefaultShiftRatio;          // "smoothing" "shiftratio"
+    int order = DefaultOrder;                    // "spectrum" "order"
+    int maxLocal = 14;                           // "analysis" "maxlocal"
+    int windowing = wtTriangular;                // "analysis" "windowing"
+    int analysisSmoothing = 2;                   // "analysis" "smoothing"
 
     // Reads every analysis key; a missing key keeps its default.
     void read(const TIniFile& settings);
@@ -71,10 +71,10 @@ private:
     std::unique_ptr<CAudioWorkspace> audio_;
     CNoteProducer noteProducer_;  // carried, never consulted
     TTunerSettings settings_;
-    std::vector<int32_t> samples_;   // the left channel of one capture buffer
-    std::vector<int32_t> frame_;     // N samples from the ring
-    std::vector<float> spectrum_;    // scaled and windowed frame, then its (averaged) spectrum
-    std::vector<float> copy_;        // scaled frame before windowing
+    std::vector<int32_t> samples_;  // the left channel of one capture buffer
+    std::vector<int32_t> frame_;    // N samples from the ring
+    std::vector<float> spectrum_;   // scaled and windowed frame, then its (averaged) spectrum
+    std::vector<float> copy_;       // scaled frame before windowing
     float level_ = 0;
     float pitchShift_ = 0;
 };

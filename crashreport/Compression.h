@@ -9,7 +9,11 @@
 #include "vcl/SysUtils.h"
 
 // A zlib failure; the message is zlib's own text for the code.
-class EZLibError : public ExceptionClass<EZLibError, Exception> { public: using ExceptionClass::ExceptionClass; static const TClassInfo ClassInfo; };
+class EZLibError : public ExceptionClass<EZLibError, Exception> {
+public:
+    using ExceptionClass::ExceptionClass;
+    static const TClassInfo ClassInfo;
+};
 
 // The zlib stream (level 9) of size bytes at input.
 std::vector<uint8_t> ZCompress(const void* input, size_t size);

@@ -13,7 +13,8 @@ TFreezeWatchdogSwitch FreezeWatchdogSwitch = nullptr;
 const char* const ModuleChannelSuffix = "MODULE";
 const char* const TavrinDataResourceName = "TLDATA";
 
-const TClassInfo TTavrinModuleOptionsEx::ClassInfo{"TTavrinModuleOptionsEx", &TTavrinModuleOptions::ClassInfo};
+const TClassInfo TTavrinModuleOptionsEx::ClassInfo{"TTavrinModuleOptionsEx",
+                                                   &TTavrinModuleOptions::ClassInfo};
 const TClassInfo TTavrinFunctionsList::ClassInfo{"TTavrinFunctionsList", &TList::ClassInfo};
 const TClassInfo TTavrinModulesList::ClassInfo{"TTavrinModulesList", &TList::ClassInfo};
 const TClassInfo THModuleStream::ClassInfo{"THModuleStream", &TMemoryStream::ClassInfo};
@@ -164,7 +165,8 @@ int32_t EstimateFunctionSize(const uint8_t* function, const uint8_t* codeStart, 
     if (IntoIDE() || function < codeStart) return 1;
     if (function <= codeLast && *function == 0x55) {
         for (const uint8_t* p = function + 1; p < codeLast; ++p)
-            if ((*p == 0x5D || *p == 0xC9) && IsReturnByte(p[1])) return static_cast<int32_t>(p + 1 - function);
+            if ((*p == 0x5D || *p == 0xC9) && IsReturnByte(p[1]))
+                return static_cast<int32_t>(p + 1 - function);
         return 1;
     }
     for (const uint8_t* p = function; p <= codeLast; ++p)
@@ -197,7 +199,8 @@ void ReadExportedFunctions(HMODULE module, TTavrinFunctionsList& functions) {
     if (codeSize == 0 || !IsReadableMemory(codeStart, codeSize)) return;
     const uint8_t* codeLast = codeStart + codeSize - 1;
 
-    const uint32_t exportRva = headers.OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT].VirtualAddress;
+    const uint32_t exportRva =
+        headers.OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT].VirtualAddress;
     bool inSection = false;
     for (int i = 0; i < headers.FileHeader.NumberOfSections && !inSection; ++i) {
         IMAGE_SECTION_HEADER section;
@@ -254,7 +257,8 @@ bool ReadFileDateAndSize(const AnsiString& fileName, double& date, int32_t& size
     FILETIME local, dosRounded;
     WORD dosDate, dosTime;
     if (!FileTimeToLocalFileTime(&data.ftLastWriteTime, &local) ||
-        !FileTimeToDosDateTime(&local, &dosDate, &dosTime) || !DosDateTimeToFileTime(dosDate, dosTime, &dosRounded))
+        !FileTimeToDosDateTime(&local, &dosDate, &dosTime) ||
+        !DosDateTimeToFileTime(dosDate, dosTime, &dosRounded))
         return false;
     const uint64_t ticks = (uint64_t(dosRounded.dwHighDateTime) << 32) | dosRounded.dwLowDateTime;
     date = static_cast<double>(ticks) / 864000000000.0 - FileTimeDaysToDateTime;
@@ -277,8 +281,8 @@ void ReadVersionInfo(TTavrinModuleInfo& info) {
     UINT length = 0;
     if (VerQueryValueA(data.data(), "\\VarFileInfo\\Translation", &value, &length) && length >= 4) {
         const auto* translation = static_cast<const WORD*>(value);
-        const AnsiString key = "\\StringFileInfo\\" + IntToHex(translation[0], 4) + IntToHex(translation[1], 4) +
-                               "\\FileDescription";
+        const AnsiString key = "\\StringFileInfo\\" + IntToHex(translation[0], 4) +
+                               IntToHex(translation[1], 4) + "\\FileDescription";
         // Bounded by the value's length: a damaged resource may lack the NUL.
         if (VerQueryValueA(data.data(), key.c_str(), &value, &length) && length > 1) {
             const auto* text = static_cast<const char*>(value);
@@ -287,9 +291,9 @@ void ReadVersionInfo(TTavrinModuleInfo& info) {
     }
     if (VerQueryValueA(data.data(), "\\", &value, &length) && length >= sizeof(VS_FIXEDFILEINFO)) {
         const auto* fixed = static_cast<const VS_FIXEDFILEINFO*>(value);
-        const AnsiString version = Format("%d.%d.%d.%d", HIWORD(fixed->dwFileVersionMS),
-                                          LOWORD(fixed->dwFileVersionMS), HIWORD(fixed->dwFileVersionLS),
-                                          LOWORD(fixed->dwFileVersionLS));
+        const AnsiString version =
+            Format("%d.%d.%d.%d", HIWORD(fixed->dwFileVersionMS), LOWORD(fixed->dwFileVersionMS),
+                   HIWORD(fixed->dwFileVersionLS), LOWORD(fixed->dwFileVersionLS));
         if (version != "0.0.0.0") info.Version = version;
     }
 }
@@ -342,7 +346,9 @@ private:
 // A read-only stream over bytes it does not own.
 class TReadOnlyStream : public TCustomMemoryStream {
 public:
-    TReadOnlyStream(const void* data, size_t size) { SetPointer(const_cast<void*>(data), static_cast<int32_t>(size)); }
+    TReadOnlyStream(const void* data, size_t size) {
+        SetPointer(const_cast<void*>(data), static_cast<int32_t>(size));
+    }
     int Write(const void*, int) override { return 0; }
 };
 
@@ -389,7 +395,8 @@ bool LoadResourceData(TTavrinModuleInfo& info) {
         ReadPayload(info, reader.Current(), reader.Remaining());
         return true;
     }
-    const std::vector<uint8_t> payload = ZDecompress(reader.Current(), reader.Remaining(), MaxInflatedDataSize);
+    const std::vector<uint8_t> payload =
+        ZDecompress(reader.Current(), reader.Remaining(), MaxInflatedDataSize);
     if (payload.empty()) return false;
     ReadPayload(info, payload.data(), payload.size());
     return true;
@@ -399,8 +406,8 @@ bool LoadResourceData(TTavrinModuleInfo& info) {
 // when block is given, the block's L bytes, L checked against the file (a
 // cut block comes back empty).
 bool ReadAppendedBlock(const AnsiString& fileName, std::vector<uint8_t>* block) {
-    TKernelHandle file(CreateFileA(fileName.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    TKernelHandle file(CreateFileA(fileName.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     LARGE_INTEGER size;
     if (!file || !GetFileSizeEx(file.Get(), &size) || size.QuadPart < 8) return false;
     const auto readAt = [&](int64_t offset, void* buffer, DWORD count) {
@@ -443,8 +450,7 @@ void LoadPublishedOptions(TTavrinModuleInfo& info) {
         try {
             published.LoadFromStream(&stream);
             info.Options->Assign(&published);
-        } catch (const Exception&) {
-        }
+        } catch (const Exception&) {}
     }
     DeleteSharedBlock(block);
 }
@@ -561,9 +567,10 @@ bool FindUnit(const TTavrinDebugIndex& index, int64_t target, uint32_t& position
     // The units that start at or below target, from the last one back while
     // any of them still reaches it; with tables that a build writes, that is
     // one unit.
-    size_t i = size_t(std::upper_bound(units.begin(), units.end(), target,
-                                       [](int64_t t, const TTavrinDebugIndex::TUnit& u) { return t < u.Start; }) -
-                      units.begin());
+    size_t i =
+        size_t(std::upper_bound(units.begin(), units.end(), target,
+                                [](int64_t t, const TTavrinDebugIndex::TUnit& u) { return t < u.Start; }) -
+               units.begin());
     bool found = false;
     while (i-- > 0 && index.Reach[i] >= target) {
         if (units[i].Last >= target && (!found || units[i].Position < position)) {
@@ -751,10 +758,11 @@ void WalkProcessModules(const TAdd& add) {
     if (IsNTPlatform()) {
         using TEnumProcessModules = BOOL(WINAPI*)(HANDLE, HMODULE*, DWORD, DWORD*);
         TLibraryHandle psapi(LoadLibraryA("PSAPI.DLL"));
-        auto enumModules = psapi ? reinterpret_cast<TEnumProcessModules>(
-                                       reinterpret_cast<void*>(GetProcAddress(psapi.Get(), "EnumProcessModules")))
+        auto enumModules = psapi ? reinterpret_cast<TEnumProcessModules>(reinterpret_cast<void*>(
+                                       GetProcAddress(psapi.Get(), "EnumProcessModules")))
                                  : nullptr;
-        TKernelHandle process(OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, GetCurrentProcessId()));
+        TKernelHandle process(
+            OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, GetCurrentProcessId()));
         DWORD needed = 0;
         if (enumModules == nullptr || !process || !enumModules(process.Get(), nullptr, 0, &needed)) return;
         std::vector<HMODULE> modules(needed / sizeof(HMODULE));
@@ -769,8 +777,10 @@ void WalkProcessModules(const TAdd& add) {
         HMODULE kernel = GetModuleHandleA("kernel32.dll");
         auto snapshot = reinterpret_cast<TSnapshot>(
             reinterpret_cast<void*>(GetProcAddress(kernel, "CreateToolhelp32Snapshot")));
-        auto first = reinterpret_cast<TModuleWalk>(reinterpret_cast<void*>(GetProcAddress(kernel, "Module32First")));
-        auto next = reinterpret_cast<TModuleWalk>(reinterpret_cast<void*>(GetProcAddress(kernel, "Module32Next")));
+        auto first =
+            reinterpret_cast<TModuleWalk>(reinterpret_cast<void*>(GetProcAddress(kernel, "Module32First")));
+        auto next =
+            reinterpret_cast<TModuleWalk>(reinterpret_cast<void*>(GetProcAddress(kernel, "Module32Next")));
         if (snapshot == nullptr || first == nullptr || next == nullptr) return;
         TKernelHandle modules(snapshot(TH32CS_SNAPMODULE, GetCurrentProcessId()));
         if (!modules) return;
@@ -845,8 +855,7 @@ uint32_t FindProcedureAddress(const AnsiString& name) {
             if (entry == name)
                 return static_cast<uint32_t>(uintptr_t(module->Handle)) + TavrinCodeOffsetBase + offset;
         }
-    } catch (const EReadError&) {
-    }
+    } catch (const EReadError&) {}
     return 0;
 }
 

@@ -90,7 +90,7 @@ public:
 // version than it was made of).
 struct TTavrinDebugIndex {
     struct TUnit {
-        int64_t Start;      // first and last code offset of the unit
+        int64_t Start;  // first and last code offset of the unit
         int64_t Last;
         uint32_t Position;  // of the unit's name in the tables; in table order
     };
@@ -114,11 +114,11 @@ struct TTavrinModuleInfo {
     int32_t Size = 0;        // file size, low 32 bits
     std::unique_ptr<TTavrinFunctionsList> Functions;
     TTavrinModuleType ModuleType = mtUnknown;
-    uint16_t DataVersion = 0;   // of the reporter data; TavrinLogCurrentVersion without
-    uint8_t Reserved[8] = {};   // copied from the reporter data, not interpreted
+    uint16_t DataVersion = 0;  // of the reporter data; TavrinLogCurrentVersion without
+    uint8_t Reserved[8] = {};  // copied from the reporter data, not interpreted
     std::unique_ptr<TTavrinModuleOptionsEx> Options;
     std::unique_ptr<TMemoryStream> DebugData;  // absent without debug tables
-    double FileDate = 0;  // last write time, local, as a class-library date-time
+    double FileDate = 0;                       // last write time, local, as a class-library date-time
     // Made during an enumeration: no exports, type or reporter data yet. The
     // first query outside one fills the record in where it is.
     bool Light = false;

@@ -73,16 +73,18 @@ bool TextInVersion(int index, uint16_t v) {
     if (v >= 450) return true;
     const bool addedIn450 = (index >= mtDialog_ModulesCaption && index <= mtDialog_CPUHeader) ||
                             (index >= mtDialog_EmailMessage && index <= mtDialog_CopyMessage) ||
-                            index == mtLog_AppParameters || index == mtLog_CmpUser || index == mtLog_OSUpdate ||
-                            index == mtCallStack_Address || index == mtCallStack_Name ||
-                            index >= mtSMTPDialog_Caption;
+                            index == mtLog_AppParameters || index == mtLog_CmpUser ||
+                            index == mtLog_OSUpdate || index == mtCallStack_Address ||
+                            index == mtCallStack_Name || index >= mtSMTPDialog_Caption;
     return !addedIn450;
 }
 
 // Groups the setters of one operation into one publication.
 class TDisabledSection {
 public:
-    explicit TDisabledSection(TTavrinModuleOptions& options) : options_(options) { options_.DisableSharedDataWrite(); }
+    explicit TDisabledSection(TTavrinModuleOptions& options) : options_(options) {
+        options_.DisableSharedDataWrite();
+    }
     ~TDisabledSection() { options_.EnableSharedDataWrite(); }
     TDisabledSection(const TDisabledSection&) = delete;
     TDisabledSection& operator=(const TDisabledSection&) = delete;
@@ -320,7 +322,9 @@ AnsiString TTavrinModuleOptions::OutputFile(const AnsiString& fileName) const {
     return folder + ExtractFileName(fileName);
 }
 
-AnsiString TTavrinModuleOptions::OutputLogFile() const { return OutputFile(ChangeFileExt(moduleName_, ".tlf")); }
+AnsiString TTavrinModuleOptions::OutputLogFile() const {
+    return OutputFile(ChangeFileExt(moduleName_, ".tlf"));
+}
 
 // --- The module channel -----------------------------------------------------------
 
@@ -387,7 +391,8 @@ AnsiString ReadKey(HKEY root, const AnsiString& key, const AnsiString& valueName
     const TRegistryKey owner(opened);
     AnsiString value;
     DWORD type = 0, size = 0;
-    if (RegQueryValueExA(opened, valueName.c_str(), nullptr, &type, nullptr, &size) == ERROR_SUCCESS && size > 0) {
+    if (RegQueryValueExA(opened, valueName.c_str(), nullptr, &type, nullptr, &size) == ERROR_SUCCESS &&
+        size > 0) {
         value.resize(size);
         if (RegQueryValueExA(opened, valueName.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(&value[0]),
                              &size) != ERROR_SUCCESS)
@@ -480,8 +485,8 @@ AnsiString ModuleFolder(const AnsiString& fileName) {
 }
 
 bool IsReadableMemory(const void* address, size_t size) {
-    const DWORD readable = PAGE_READONLY | PAGE_READWRITE | PAGE_WRITECOPY | PAGE_EXECUTE | PAGE_EXECUTE_READ |
-                           PAGE_EXECUTE_READWRITE | PAGE_EXECUTE_WRITECOPY;
+    const DWORD readable = PAGE_READONLY | PAGE_READWRITE | PAGE_WRITECOPY | PAGE_EXECUTE |
+                           PAGE_EXECUTE_READ | PAGE_EXECUTE_READWRITE | PAGE_EXECUTE_WRITECOPY;
     auto at = reinterpret_cast<uintptr_t>(address);
     if (size == 0) return true;
     if (at + size < at) return false;

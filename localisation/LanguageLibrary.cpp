@@ -101,7 +101,8 @@ int readString(long long id, char* buffer) {
 // from the start after each one until none is left.
 void unescapeAll(AnsiString& text, char letter, char replacement) {
     const char pair[] = {'\\', letter, '\0'};
-    for (AnsiString::size_type at; (at = text.find(pair)) != AnsiString::npos;) text.replace(at, 2, 1, replacement);
+    for (AnsiString::size_type at; (at = text.find(pair)) != AnsiString::npos;)
+        text.replace(at, 2, 1, replacement);
 }
 
 }  // namespace
@@ -187,7 +188,8 @@ AnsiString CLocalizedTextResources::getStdResource(int n, const AnsiString& defa
     if (!library().update2 || !library().update3) return defaultText;
     int start = areaStart(language_);
     if (start < 0) return defaultText;
-    if (readString(static_cast<long long>(start) + componentCount_ + n, stdResourceBuffer) <= 0) return defaultText;
+    if (readString(static_cast<long long>(start) + componentCount_ + n, stdResourceBuffer) <= 0)
+        return defaultText;
     return stdResourceBuffer;
 }
 
@@ -196,11 +198,20 @@ AnsiString escapeText(const AnsiString& text) {
     result.reserve(text.size() + 8);
     for (char c : text) {
         switch (c) {
-            case '\n': result += "\\n"; break;
-            case '\r': result += "\\r"; break;
-            case '\t': result += "\\t"; break;
-            case '"': result += "\\\""; break;
-            default: result += c;
+            case '\n':
+                result += "\\n";
+                break;
+            case '\r':
+                result += "\\r";
+                break;
+            case '\t':
+                result += "\\t";
+                break;
+            case '"':
+                result += "\\\"";
+                break;
+            default:
+                result += c;
         }
     }
     return result;

@@ -46,12 +46,18 @@ int readNumber(UINT id) {
 
 extern "C" int __cdecl DLLUpdate2(int query, int /*argument*/) {
     switch (query) {
-        case 10: return readNumber(LanguageCountId);
-        case 11: return readNumber(DefaultLanguageId);
-        case 12: return readNumber(StandardCountId);
-        case 13: return readNumber(ComponentCountId);
-        case 14: return readNumber(FirstKeyId);
-        default: return -1;
+        case 10:
+            return readNumber(LanguageCountId);
+        case 11:
+            return readNumber(DefaultLanguageId);
+        case 12:
+            return readNumber(StandardCountId);
+        case 13:
+            return readNumber(ComponentCountId);
+        case 14:
+            return readNumber(FirstKeyId);
+        default:
+            return -1;
     }
 }
 

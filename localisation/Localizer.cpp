@@ -8,8 +8,8 @@
 #include "vcl/Forms.h"
 #include "vcl/StdCtrls.h"
 
-const TClassInfo TZemMultilang::ClassInfo{"TZemMultilang", &TComponent::ClassInfo, VirtualCreate<TZemMultilang>,
-                                          &TZemMultilang::Publish};
+const TClassInfo TZemMultilang::ClassInfo{"TZemMultilang", &TComponent::ClassInfo,
+                                          VirtualCreate<TZemMultilang>, &TZemMultilang::Publish};
 
 namespace {
 
@@ -56,7 +56,8 @@ void TZemMultilang::initFromDLL() {
             } else if (prop->Name == "Style" && prop->IsOrdinal()) {
                 // An editable or simple combo becomes a drop-down list;
                 // owner-drawn ones stay owner-drawn.
-                if (!isListStyle(GetOrdProp(ComboSelect, prop))) SetOrdProp(ComboSelect, prop, dropDownListStyle);
+                if (!isListStyle(GetOrdProp(ComboSelect, prop)))
+                    SetOrdProp(ComboSelect, prop, dropDownListStyle);
             }
         }
     }
@@ -120,7 +121,8 @@ void TZemMultilang::saveResources() {
         MessageBoxA(nullptr, "Overwrite", "Attention", MB_YESNO | MB_ICONWARNING | MB_SYSTEMMODAL) != IDYES)
         return;
     TStringList standardTexts;
-    if (!ProjectName.empty() && FileExists(ProjectName)) scanProjectSources(ProjectName, "ZEMLGlobal", &standardTexts);
+    if (!ProjectName.empty() && FileExists(ProjectName))
+        scanProjectSources(ProjectName, "ZEMLGlobal", &standardTexts);
     std::unique_ptr<CResourceList> texts = collectApplicationTexts(Application);
     writeResourceScript(*texts, &standardTexts, RCFileName, 2);
 }

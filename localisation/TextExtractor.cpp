@@ -81,7 +81,8 @@ std::unique_ptr<CResourceList> collectApplicationTexts(TComponent* application) 
 void collectTexts(const AnsiString& path, CResourceList& list, TComponent* component) {
     walkTextProperties(path, component, [&](TControl* control, const TPropInfo* prop, const AnsiString& key) {
         AnsiString text = escapeText(readTextProperty(control, prop));
-        if (!text.empty()) list.push_back(std::make_unique<CResourceData>(key, designedClassName(control), text));
+        if (!text.empty())
+            list.push_back(std::make_unique<CResourceData>(key, designedClassName(control), text));
     });
 }
 
@@ -126,7 +127,8 @@ void writeResourceScript(const CResourceList& texts, TStrings* standardTexts, co
         line(Format("\t// Langages %d components ", i));
         for (int k = 0; k < c; ++k) line(Format("\t%d\t\"%s\"", areaStart(i) + k, texts[k]->text));
         line(Format("\t// Langages %d standard resources ", i));
-        for (int j = 0; j < s; ++j) line(Format("\t%d\t\"%s\"", areaStart(i) + c + j, standardTexts->Strings(j)));
+        for (int j = 0; j < s; ++j)
+            line(Format("\t%d\t\"%s\"", areaStart(i) + c + j, standardTexts->Strings(j)));
         line("");
     }
     line("}");

@@ -3,11 +3,14 @@
 
 namespace {
 
-bool isStringsProperty(const TPropInfo* prop) { return prop->Kind == tkClass && prop->TypeName == "TStrings"; }
+bool isStringsProperty(const TPropInfo* prop) {
+    return prop->Kind == tkClass && prop->TypeName == "TStrings";
+}
 
 bool isTextProperty(const TPropInfo* prop) {
     if (prop->Kind == tkMethod) return false;
-    if (prop->Name == "Caption" || prop->Name == "Text" || prop->Name == "Hint") return prop->Kind == tkString;
+    if (prop->Name == "Caption" || prop->Name == "Text" || prop->Name == "Hint")
+        return prop->Kind == tkString;
     return isStringsProperty(prop);
 }
 

@@ -18,7 +18,8 @@
 
 #include "vcl/Controls.h"
 
-using TTextPropertyVisitor = std::function<void(TControl* control, const TPropInfo* prop, const AnsiString& key)>;
+using TTextPropertyVisitor =
+    std::function<void(TControl* control, const TPropInfo* prop, const AnsiString& key)>;
 
 // Visits the texts of everything that component owns, path being
 // component's own path.

@@ -66,7 +66,8 @@ const TEnumInfo& EnumInfoOf(TMGInstrument) {
     return info;
 }
 
-const TClassInfo TMidiGen::ClassInfo{"TMidiGen", &TComponent::ClassInfo, VirtualCreate<TMidiGen>, &TMidiGen::Publish};
+const TClassInfo TMidiGen::ClassInfo{"TMidiGen", &TComponent::ClassInfo, VirtualCreate<TMidiGen>,
+                                     &TMidiGen::Publish};
 
 namespace {
 const TClassRegistration registration{&TMidiGen::ClassInfo};
@@ -121,7 +122,9 @@ void TMidiGen::SetModulation(int value) { FModulation = GetPercentage(value, des
 void TMidiGen::SetPitchBend(int value) { FPitchBend = LimitValue(-120, 120, value, designing()); }
 void TMidiGen::SetPBDelay(int value) { FPBDelay = GetPercentage(value, designing()); }
 void TMidiGen::SetPBDuration(int value) { FPBDuration = GetPercentage(value, designing()); }
-void TMidiGen::SetNote(TMGNote value) { FNote = static_cast<TMGNote>(LimitValue(mgC, mgB, value, designing())); }
+void TMidiGen::SetNote(TMGNote value) {
+    FNote = static_cast<TMGNote>(LimitValue(mgC, mgB, value, designing()));
+}
 void TMidiGen::SetOctave(int value) { FOctave = LimitValue(0, 10, value, designing()); }
 
 void TMidiGen::SetInstrument(TMGInstrument value) {
@@ -223,12 +226,12 @@ void TMidiGen::BuildEvents(const std::vector<TMGNoteItem>& items, bool sweep) {
     const struct {
         int channel, controller, value;
     } header[] = {
-        {ch, 121, 0},                    // reset all controllers
+        {ch, 121, 0},  // reset all controllers
         {drums, 121, 0},
-        {ch, 100, 0},                    // registered parameter 0: pitch-bend range...
+        {ch, 100, 0},  // registered parameter 0: pitch-bend range...
         {ch, 101, 0},
-        {ch, 6, 12},                     // ...of 12 semitones
-        {ch, 100, 127},                  // no registered parameter selected
+        {ch, 6, 12},     // ...of 12 semitones
+        {ch, 100, 127},  // no registered parameter selected
         {ch, 101, 127},
         {ch, 10, pan},
         {drums, 10, pan},
@@ -305,8 +308,8 @@ bool TMidiGen::StartStream() {
     const HMIDIOUT out = reinterpret_cast<HMIDIOUT>(FStream);
     mm.midiOutReset(out);
     MIDIPROPTIMEDIV division{sizeof(MIDIPROPTIMEDIV), kTicksPerQuarter};
-    if (mm.midiStreamProperty(FStream, reinterpret_cast<LPBYTE>(&division), MIDIPROP_SET | MIDIPROP_TIMEDIV) !=
-        MMSYSERR_NOERROR)
+    if (mm.midiStreamProperty(FStream, reinterpret_cast<LPBYTE>(&division),
+                              MIDIPROP_SET | MIDIPROP_TIMEDIV) != MMSYSERR_NOERROR)
         return false;
     FHeader = MIDIHDR{};
     FHeader.lpData = reinterpret_cast<LPSTR>(FEvents.data());
@@ -366,8 +369,7 @@ void TMidiGen::CloseStreamNow() {
         mm.midiStreamClose(FStream);
     }
     MSG stale;
-    while (PeekMessageA(&stale, FWindow, MM_MOM_OPEN, MM_MOM_POSITIONCB, PM_REMOVE)) {
-    }
+    while (PeekMessageA(&stale, FWindow, MM_MOM_OPEN, MM_MOM_POSITIONCB, PM_REMOVE)) {}
     MarkClosed();
 }
 
@@ -385,25 +387,25 @@ void TMidiGen::FreeEvents() { std::vector<DWORD>().swap(FEvents); }
 void TMidiGen::WndProc(TMessage& Message) {
     const bool ours = FStream && reinterpret_cast<HMIDISTRM>(Message.WParam) == FStream;
     switch (Message.Msg) {
-    case MM_MOM_OPEN:
-        if (ours && !FOpen) {
-            FOpen = FIsPlaying = FStarted = true;
-            FRemaining = FLoops;
-        }
-        break;
-    case MM_MOM_POSITIONCB:
-        if (ours) FReady = true;
-        break;
-    case MM_MOM_DONE:
-        if (ours && !FClosing) OnDone();
-        break;
-    case MM_MOM_CLOSE:
-        if (ours) MarkClosed();
-        break;
-    default:
-        // Everything else gets the system's handling, so that this window
-        // never vetoes the end of the session.
-        DefaultHandling(FWindow, Message);
+        case MM_MOM_OPEN:
+            if (ours && !FOpen) {
+                FOpen = FIsPlaying = FStarted = true;
+                FRemaining = FLoops;
+            }
+            break;
+        case MM_MOM_POSITIONCB:
+            if (ours) FReady = true;
+            break;
+        case MM_MOM_DONE:
+            if (ours && !FClosing) OnDone();
+            break;
+        case MM_MOM_CLOSE:
+            if (ours) MarkClosed();
+            break;
+        default:
+            // Everything else gets the system's handling, so that this window
+            // never vetoes the end of the session.
+            DefaultHandling(FWindow, Message);
     }
 }
 
@@ -417,10 +419,9 @@ int semitoneOf(const AnsiString& name) {
         const char* name;
         int semitone;
     } names[] = {
-        {"C", 0},  {"C+", 1}, {"C#", 1}, {"D-", 1},  {"D", 2},   {"D+", 3},  {"D#", 3},
-        {"E-", 3}, {"E", 4},  {"F", 5},  {"F+", 6},  {"F#", 6},  {"G-", 6},  {"G", 7},
-        {"G+", 8}, {"G#", 8}, {"A-", 8}, {"A", 9},   {"A+", 10}, {"A#", 10}, {"B-", 10},
-        {"B", 11},
+        {"C", 0},  {"C+", 1}, {"C#", 1},  {"D-", 1},  {"D", 2},   {"D+", 3}, {"D#", 3}, {"E-", 3},
+        {"E", 4},  {"F", 5},  {"F+", 6},  {"F#", 6},  {"G-", 6},  {"G", 7},  {"G+", 8}, {"G#", 8},
+        {"A-", 8}, {"A", 9},  {"A+", 10}, {"A#", 10}, {"B-", 10}, {"B", 11},
     };
     for (const auto& n : names)
         if (name == n.name) return n.semitone;

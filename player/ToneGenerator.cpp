@@ -131,7 +131,8 @@ int NoteToFrequency(const AnsiString& text, int& octave) {
 
 // --- Component ------------------------------------------------------------
 
-const TClassInfo TToneGen::ClassInfo{"TToneGen", &TComponent::ClassInfo, VirtualCreate<TToneGen>, &TToneGen::Publish};
+const TClassInfo TToneGen::ClassInfo{"TToneGen", &TComponent::ClassInfo, VirtualCreate<TToneGen>,
+                                     &TToneGen::Publish};
 
 namespace {
 const TClassRegistration registration{&TToneGen::ClassInfo};
@@ -158,7 +159,9 @@ void TToneGen::Publish(TClassInfo& info) {
     p.Prop<&TToneGen::AMAmplitude, &TToneGen::SetAMAmplitude>("AMAmplitude");
     p.Prop<&TToneGen::AMWaveform, &TToneGen::SetAMWaveform>("AMWaveform");
     p.Prop<&TToneGen::AMFrequency, &TToneGen::SetAMFrequency>("AMFrequency");
-    p.Prop<&TToneGen::AMUseMultiplier, &TToneGen::SetAMUseMultiplier>("AMUseMultiplier").Type("LongBool").Default(true);
+    p.Prop<&TToneGen::AMUseMultiplier, &TToneGen::SetAMUseMultiplier>("AMUseMultiplier")
+        .Type("LongBool")
+        .Default(true);
     p.Method<&TToneGen::Play>("Play");
     p.Method<&TToneGen::PlayADSR>("PlayADSR");
     p.Method<&TToneGen::Stop>("Stop");
@@ -214,7 +217,9 @@ void TToneGen::ChangeEnvelope(int16_t& field, int16_t value) {
 
 void TToneGen::SetFrequency(int16_t value) { ChangeWave(FFrequency, Limit(20, 20000, value)); }
 void TToneGen::SetDuration(int16_t value) { ChangeWave(FDuration, Limit(10, 32767, value)); }
-void TToneGen::SetWaveform(TTGWave value) { ChangeWave(FWaveform, static_cast<TTGWave>(Limit(tgSine, tgNoise, value))); }
+void TToneGen::SetWaveform(TTGWave value) {
+    ChangeWave(FWaveform, static_cast<TTGWave>(Limit(tgSine, tgNoise, value)));
+}
 void TToneGen::SetAttack(int16_t value) { ChangeEnvelope(FAttack, value); }
 void TToneGen::SetHold(int16_t value) { ChangeEnvelope(FHold, value); }
 void TToneGen::SetDecay(int16_t value) { ChangeEnvelope(FDecay, value); }
@@ -245,7 +250,9 @@ void TToneGen::SetAMLevel(TTGAMLevel value) {
     FAMLevel = static_cast<TTGAMLevel>(Limit(tgAMLevel1, tgAMLevel8, value));
 }
 
-void TToneGen::SetAMAmplitude(int16_t value) { ChangeWave(FPartials[FAMLevel].Amplitude, Limit(0, 100, value)); }
+void TToneGen::SetAMAmplitude(int16_t value) {
+    ChangeWave(FPartials[FAMLevel].Amplitude, Limit(0, 100, value));
+}
 
 void TToneGen::SetAMWaveform(TTGWave value) {
     ChangeWave(FPartials[FAMLevel].Waveform, static_cast<TTGWave>(Limit(tgSine, tgNoise, value)));
@@ -287,7 +294,8 @@ float TToneGen::SetAMNote(int partial, const AnsiString& note) {
     int octave = p.Octave;
     const int frequency = NoteToFrequency(note, octave);
     if (frequency == 0) return 0;
-    p.Frequency = FAMUseMultiplier ? static_cast<float>(frequency) / FFrequency : static_cast<float>(frequency);
+    p.Frequency =
+        FAMUseMultiplier ? static_cast<float>(frequency) / FFrequency : static_cast<float>(frequency);
     p.Octave = octave;
     FWaveStale = true;
     return p.Frequency;
@@ -343,7 +351,8 @@ bool TToneGen::GetVolume(DWORD& volume) {
     TWinMM& mm = WinMM();
     WAVEOUTCAPSA caps{};
     mm.waveOutGetDevCapsA(FDevice, &caps, sizeof caps);
-    if (mm.waveOutGetVolume(reinterpret_cast<HWAVEOUT>(static_cast<UINT_PTR>(FDevice)), &volume) != MMSYSERR_NOERROR)
+    if (mm.waveOutGetVolume(reinterpret_cast<HWAVEOUT>(static_cast<UINT_PTR>(FDevice)), &volume) !=
+        MMSYSERR_NOERROR)
         return false;
     if (!(caps.dwSupport & WAVECAPS_LRVOLUME)) volume = (volume & 0xFFFF) | (volume << 16);
     return true;
@@ -385,7 +394,9 @@ bool TToneGen::PlayBuffer() {
     Stop();
     SetVolume();
     const bool async = FLoop || FAsync;
-    const DWORD flags = FLoop ? SND_ASYNC | SND_MEMORY | SND_LOOP : FAsync ? SND_ASYNC | SND_MEMORY : SND_MEMORY;
+    const DWORD flags = FLoop    ? SND_ASYNC | SND_MEMORY | SND_LOOP
+                        : FAsync ? SND_ASYNC | SND_MEMORY
+                                 : SND_MEMORY;
     const bool played = WinMM().PlaySoundA(reinterpret_cast<LPCSTR>(FBuffer.data()), nullptr, flags) != FALSE;
     FFinished = async ? !played : true;
     return played && !async;
@@ -493,21 +504,22 @@ bool TToneGen::CreateWaveform(bool envelope) {
             const double i = double(j - start);  // the shapes but sine restart every period
             double value = 0;
             switch (layer.Waveform) {
-            case tgSine:
-                value = std::trunc(std::sin(j * 2 * kPi / firstLength) * span / 2);
-                break;
-            case tgSquare:
-                value = i < half ? low : span / 2;
-                break;
-            case tgTriangle:
-                value = i < half ? low + i * span / half : std::max(low, low + (2 * half - i) * span / half);
-                break;
-            case tgSawtooth:
-                value = low + i * span / double(end - start);
-                break;
-            case tgNoise:
-                value = random.Next(static_cast<int>(span + 1)) + low;
-                break;
+                case tgSine:
+                    value = std::trunc(std::sin(j * 2 * kPi / firstLength) * span / 2);
+                    break;
+                case tgSquare:
+                    value = i < half ? low : span / 2;
+                    break;
+                case tgTriangle:
+                    value =
+                        i < half ? low + i * span / half : std::max(low, low + (2 * half - i) * span / half);
+                    break;
+                case tgSawtooth:
+                    value = low + i * span / double(end - start);
+                    break;
+                case tgNoise:
+                    value = random.Next(static_cast<int>(span + 1)) + low;
+                    break;
             }
             addSample(data + j * blockAlign, channels, eightBit, static_cast<int>(value));
         }
@@ -535,7 +547,9 @@ void TToneGen::ApplyEnvelope(uint8_t* data, uint32_t dataSize, int channels, boo
     const int bytesPerSample = eightBit ? 1 : 2;
     const uint32_t frameBytes = channels * bytesPerSample;
     const uint32_t frames = dataSize / frameBytes;
-    auto framesOf = [&](int share) { return static_cast<uint32_t>(uint64_t(share) * dataSize / (frameBytes * 100)); };
+    auto framesOf = [&](int share) {
+        return static_cast<uint32_t>(uint64_t(share) * dataSize / (frameBytes * 100));
+    };
     const uint32_t attackEnd = framesOf(attack);
     const uint32_t holdEnd = attackEnd + framesOf(hold);
     const uint32_t decayEnd = holdEnd + framesOf(decay);

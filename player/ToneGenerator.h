@@ -20,7 +20,16 @@ enum TTGResolution { tg16Bit, tg8Bit };
 const TEnumInfo& EnumInfoOf(TTGResolution);
 enum TTGQuality { tgHiQ, tgLoQ };  // 96,000 and 44,100 samples a second
 const TEnumInfo& EnumInfoOf(TTGQuality);
-enum TTGAMLevel { tgAMLevel1, tgAMLevel2, tgAMLevel3, tgAMLevel4, tgAMLevel5, tgAMLevel6, tgAMLevel7, tgAMLevel8 };
+enum TTGAMLevel {
+    tgAMLevel1,
+    tgAMLevel2,
+    tgAMLevel3,
+    tgAMLevel4,
+    tgAMLevel5,
+    tgAMLevel6,
+    tgAMLevel7,
+    tgAMLevel8
+};
 const TEnumInfo& EnumInfoOf(TTGAMLevel);
 
 // The frequency in hertz of a note text, or 0 when the text is no note or
@@ -120,8 +129,8 @@ private:
     struct TPartial {
         int16_t Amplitude = 0;  // percent
         TTGWave Waveform = tgSine;
-        float Frequency = 0;    // a multiple of Frequency, or hertz
-        int Octave = 4;         // for note texts
+        float Frequency = 0;  // a multiple of Frequency, or hertz
+        int Octave = 4;       // for note texts
     };
     struct TLayer;
 

@@ -62,8 +62,7 @@ void DefaultBoundaryHandler(const std::exception_ptr& error) noexcept {
         OutputDebugStringA(line.c_str());
         std::fputs(line.c_str(), stderr);
         std::fflush(stderr);
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 void HandleBoundaryException(const std::exception_ptr& raised) noexcept {
@@ -74,8 +73,7 @@ void HandleBoundaryException(const std::exception_ptr& raised) noexcept {
     try {
         std::lock_guard<std::mutex> guard(handlerLock());
         handler = currentHandler();
-    } catch (...) {
-    }
+    } catch (...) {}
     if (!handler) {
         DefaultBoundaryHandler(error);
         return;

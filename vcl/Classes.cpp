@@ -43,8 +43,8 @@ void TDefinedProperties::DefineProperty(const AnsiString& Name, TReaderProc Read
     items_.push_back({Name, false, HasData, ReadData, WriteData, {}, {}});
 }
 
-void TDefinedProperties::DefineBinaryProperty(const AnsiString& Name, TStreamProc ReadData, TStreamProc WriteData,
-                                              bool HasData) {
+void TDefinedProperties::DefineBinaryProperty(const AnsiString& Name, TStreamProc ReadData,
+                                              TStreamProc WriteData, bool HasData) {
     items_.push_back({Name, true, HasData, {}, {}, ReadData, WriteData});
 }
 
@@ -78,7 +78,8 @@ TComponent::~TComponent() {
 }
 
 TComponent* TComponent::Components(int Index) const {
-    if (Index < 0 || Index >= ComponentCount()) throw EListError(Format("List index out of bounds (%d)", Index));
+    if (Index < 0 || Index >= ComponentCount())
+        throw EListError(Format("List index out of bounds (%d)", Index));
     return components_[Index];
 }
 
@@ -98,8 +99,7 @@ void TComponent::SetName(const AnsiString& NewName) {
 
 void TComponent::InsertComponent(TComponent* AComponent) {
     if (!AComponent || AComponent->owner_ == this) return;
-    if (AComponent == this || inTreeOf(AComponent))
-        throw EComponentError("A component cannot own itself");
+    if (AComponent == this || inTreeOf(AComponent)) throw EComponentError("A component cannot own itself");
     checkName(AComponent->name_, nullptr);
     // One owner at a time: a component passed on leaves its old owner.
     if (AComponent->owner_) AComponent->owner_->RemoveComponent(AComponent);

@@ -71,7 +71,9 @@ public:
 
 protected:
     // Asks instance to declare its defined properties to filer.
-    static void CallDefineProperties(TPersistent* instance, TFiler* filer) { instance->DefineProperties(filer); }
+    static void CallDefineProperties(TPersistent* instance, TFiler* filer) {
+        instance->DefineProperties(filer);
+    }
 };
 
 // One declaration made to a TFiler.
@@ -79,9 +81,9 @@ struct TDefinedProperty {
     AnsiString Name;
     bool Binary = false;
     bool HasData = false;
-    TReaderProc Read;          // DefineProperty
+    TReaderProc Read;  // DefineProperty
     TWriterProc Write;
-    TStreamProc ReadBinary;    // DefineBinaryProperty
+    TStreamProc ReadBinary;  // DefineBinaryProperty
     TStreamProc WriteBinary;
 };
 
@@ -98,7 +100,8 @@ public:
     const std::vector<TDefinedProperty>& Items() const { return items_; }
     const TDefinedProperty* Find(const AnsiString& name) const;  // case-insensitive; null when none
 
-    void DefineProperty(const AnsiString& Name, TReaderProc ReadData, TWriterProc WriteData, bool HasData) override;
+    void DefineProperty(const AnsiString& Name, TReaderProc ReadData, TWriterProc WriteData,
+                        bool HasData) override;
     void DefineBinaryProperty(const AnsiString& Name, TStreamProc ReadData, TStreamProc WriteData,
                               bool HasData) override;
 

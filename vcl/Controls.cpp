@@ -16,7 +16,8 @@ const TClassInfo TWinControl::ClassInfo{"TWinControl", &TControl::ClassInfo};
 const TClassInfo TControlCanvas::ClassInfo{"TControlCanvas", &TCanvas::ClassInfo};
 const TClassInfo TGraphicControl::ClassInfo{"TGraphicControl", &TControl::ClassInfo};
 const TClassInfo TCustomControl::ClassInfo{"TCustomControl", &TWinControl::ClassInfo};
-const TClassInfo THintWindow::ClassInfo{"THintWindow", &TCustomControl::ClassInfo, VirtualCreate<THintWindow>};
+const TClassInfo THintWindow::ClassInfo{"THintWindow", &TCustomControl::ClassInfo,
+                                        VirtualCreate<THintWindow>};
 
 namespace {
 
@@ -46,18 +47,19 @@ void ClampBounds(int& left, int& top, int& width, int& height) {
 const TEnumInfo alignInfo{"TAlign", {"alNone", "alTop", "alBottom", "alLeft", "alRight", "alClient"}};
 const TEnumInfo controlStyleInfo{
     "TControlStyle",
-    {"csAcceptsControls", "csCaptureMouse", "csDesignInteractive", "csClickEvents", "csFramed", "csSetCaption",
-     "csOpaque", "csDoubleClicks", "csFixedWidth", "csFixedHeight", "csNoDesignVisible", "csReplicatable",
-     "csNoStdEvents", "csDisplayDragImage", "csReflector"}};
+    {"csAcceptsControls", "csCaptureMouse", "csDesignInteractive", "csClickEvents", "csFramed",
+     "csSetCaption", "csOpaque", "csDoubleClicks", "csFixedWidth", "csFixedHeight", "csNoDesignVisible",
+     "csReplicatable", "csNoStdEvents", "csDisplayDragImage", "csReflector"}};
 const TEnumInfo controlStateInfo{
     "TControlState",
-    {"csLButtonDown", "csClicked", "csPalette", "csReadingState", "csAlignmentNeeded", "csFocusing", "csCreating",
-     "csPaintCopy", "csCustomPaint", "csDestroyingHandle"}};
+    {"csLButtonDown", "csClicked", "csPalette", "csReadingState", "csAlignmentNeeded", "csFocusing",
+     "csCreating", "csPaintCopy", "csCustomPaint", "csDestroyingHandle"}};
 const TEnumInfo alignmentInfo{"TAlignment", {"taLeftJustify", "taRightJustify", "taCenter"}};
-const TEnumInfo borderStyleInfo{"TFormBorderStyle",
-                                {"bsNone", "bsSingle", "bsSizeable", "bsDialog", "bsToolWindow", "bsSizeToolWin"}};
+const TEnumInfo borderStyleInfo{
+    "TFormBorderStyle", {"bsNone", "bsSingle", "bsSizeable", "bsDialog", "bsToolWindow", "bsSizeToolWin"}};
 const TEnumInfo mouseButtonInfo{"TMouseButton", {"mbLeft", "mbRight", "mbMiddle"}};
-const TEnumInfo shiftStateInfo{"TShiftState", {"ssShift", "ssAlt", "ssCtrl", "ssLeft", "ssRight", "ssMiddle", "ssDouble"}};
+const TEnumInfo shiftStateInfo{"TShiftState",
+                               {"ssShift", "ssAlt", "ssCtrl", "ssLeft", "ssRight", "ssMiddle", "ssDouble"}};
 
 struct CursorIdent {
     TCursor Cursor;
@@ -65,12 +67,21 @@ struct CursorIdent {
     LPCSTR System;  // the system cursor it shows
 };
 const CursorIdent cursorIdents[] = {
-    {crDefault, "crDefault", IDC_ARROW},   {crNone, "crNone", nullptr},        {crArrow, "crArrow", IDC_ARROW},
-    {crCross, "crCross", IDC_CROSS},       {crIBeam, "crIBeam", IDC_IBEAM},    {crSizeNESW, "crSizeNESW", IDC_SIZENESW},
-    {crSizeNS, "crSizeNS", IDC_SIZENS},    {crSizeNWSE, "crSizeNWSE", IDC_SIZENWSE},
-    {crSizeWE, "crSizeWE", IDC_SIZEWE},    {crUpArrow, "crUpArrow", IDC_UPARROW},
-    {crHourGlass, "crHourGlass", IDC_WAIT}, {crNo, "crNo", IDC_NO},            {crAppStart, "crAppStart", IDC_APPSTARTING},
-    {crHelp, "crHelp", IDC_HELP},          {crHandPoint, "crHandPoint", IDC_HAND},
+    {crDefault, "crDefault", IDC_ARROW},
+    {crNone, "crNone", nullptr},
+    {crArrow, "crArrow", IDC_ARROW},
+    {crCross, "crCross", IDC_CROSS},
+    {crIBeam, "crIBeam", IDC_IBEAM},
+    {crSizeNESW, "crSizeNESW", IDC_SIZENESW},
+    {crSizeNS, "crSizeNS", IDC_SIZENS},
+    {crSizeNWSE, "crSizeNWSE", IDC_SIZENWSE},
+    {crSizeWE, "crSizeWE", IDC_SIZEWE},
+    {crUpArrow, "crUpArrow", IDC_UPARROW},
+    {crHourGlass, "crHourGlass", IDC_WAIT},
+    {crNo, "crNo", IDC_NO},
+    {crAppStart, "crAppStart", IDC_APPSTARTING},
+    {crHelp, "crHelp", IDC_HELP},
+    {crHandPoint, "crHandPoint", IDC_HAND},
     {crSizeAll, "crSizeAll", IDC_SIZEALL},
 };
 
@@ -120,7 +131,6 @@ std::vector<TControlCanvas*>& canvasCache() {
     return cache;
 }
 const size_t kCanvasCacheSize = 4;
-
 
 TCustomForm* formOf(TControl* c) { return GetParentForm(c); }
 
@@ -280,9 +290,9 @@ namespace {
 
 #pragma pack(push, 1)
 struct ObjectInstance {
-    uint8_t MovOpcode[4];    // mov dword ptr [esp+4], imm32
-    ObjectInstance* Self;    // imm32: replaces the window handle argument
-    uint8_t JmpOpcode;       // jmp rel32
+    uint8_t MovOpcode[4];  // mov dword ptr [esp+4], imm32
+    ObjectInstance* Self;  // imm32: replaces the window handle argument
+    uint8_t JmpOpcode;     // jmp rel32
     int32_t JmpOffset;
     TWndMethod Method;
 };
@@ -499,8 +509,8 @@ void TControl::FontChanged(TObject*) {
 
 void TControl::SetName(const AnsiString& NewName) {
     // A control created in code shows its name until given a text.
-    bool changeText = controlStyle_.Contains(csSetCaption) && !ComponentState().Contains(csLoading) &&
-                      Name() == GetText();
+    bool changeText =
+        controlStyle_.Contains(csSetCaption) && !ComponentState().Contains(csLoading) && Name() == GetText();
     if (changeText && Owner()) {
         if (TControl* owner = dynamic_cast<TControl*>(Owner()))
             changeText = !owner->ComponentState().Contains(csLoading);
@@ -548,8 +558,9 @@ void TControl::WMMouseButton(TMessage& Message) {
     const bool down = msg == WM_LBUTTONDOWN || msg == WM_RBUTTONDOWN || msg == WM_MBUTTONDOWN;
     const bool dbl = msg == WM_LBUTTONDBLCLK || msg == WM_RBUTTONDBLCLK || msg == WM_MBUTTONDBLCLK;
     TMouseButton button = (msg == WM_LBUTTONDOWN || msg == WM_LBUTTONDBLCLK || msg == WM_LBUTTONUP) ? mbLeft
-                          : (msg == WM_RBUTTONDOWN || msg == WM_RBUTTONDBLCLK || msg == WM_RBUTTONUP) ? mbRight
-                                                                                                       : mbMiddle;
+                          : (msg == WM_RBUTTONDOWN || msg == WM_RBUTTONDBLCLK || msg == WM_RBUTTONUP)
+                              ? mbRight
+                              : mbMiddle;
     DefaultHandler(Message);
     if (down || dbl) {
         if (button == mbLeft) {
@@ -831,9 +842,9 @@ void TWinControl::CreateWnd() {
         nextControlId = nextControlId >= 0xFFF0 ? 0x100 : nextControlId + 1;
     }
     creationControl = this;
-    HWND wnd = CreateWindowExA(params.ExStyle, params.WinClassName.c_str(), params.Caption.c_str(), params.Style,
-                               params.X, params.Y, params.Width, params.Height, params.WndParent, id,
-                               GetModuleHandleA(nullptr), params.Param);
+    HWND wnd = CreateWindowExA(params.ExStyle, params.WinClassName.c_str(), params.Caption.c_str(),
+                               params.Style, params.X, params.Y, params.Width, params.Height,
+                               params.WndParent, id, GetModuleHandleA(nullptr), params.Param);
     creationControl = nullptr;
     if (!wnd) throw EOutOfResources(Format("Error creating window of %s", ClassName()));
     if (handle_ != wnd) AttachCreatedWindow(this, wnd);
@@ -897,7 +908,8 @@ AnsiString TWinControl::GetText() const {
 }
 
 TControl* TWinControl::Controls(int Index) const {
-    if (Index < 0 || Index >= ControlCount()) throw EListError(Format("List index out of bounds (%d)", Index));
+    if (Index < 0 || Index >= ControlCount())
+        throw EListError(Format("List index out of bounds (%d)", Index));
     return controls_[Index];
 }
 
@@ -1093,11 +1105,16 @@ void TWinControl::AlignControls(TControl*, TRect& Rect) {
         // Controls of one alignment keep their order along the edge.
         std::stable_sort(list.begin(), list.end(), [align](TControl* a, TControl* b) {
             switch (align) {
-                case alTop: return a->Top() < b->Top();
-                case alBottom: return a->Top() + a->Height() > b->Top() + b->Height();
-                case alLeft: return a->Left() < b->Left();
-                case alRight: return a->Left() + a->Width() > b->Left() + b->Width();
-                default: return false;
+                case alTop:
+                    return a->Top() < b->Top();
+                case alBottom:
+                    return a->Top() + a->Height() > b->Top() + b->Height();
+                case alLeft:
+                    return a->Left() < b->Left();
+                case alRight:
+                    return a->Left() + a->Width() > b->Left() + b->Width();
+                default:
+                    return false;
             }
         });
         for (TControl* c : list) {
@@ -1170,7 +1187,8 @@ void TWinControl::PaintHandler(TMessage& Message) {
         int clip = SIMPLEREGION;
         for (TControl* c : controls_)
             if (!isWindowed(c) && c->Visible() && c->ControlStyle().Contains(csOpaque)) {
-                clip = ExcludeClipRect(dc, c->Left(), c->Top(), c->Left() + c->Width(), c->Top() + c->Height());
+                clip =
+                    ExcludeClipRect(dc, c->Left(), c->Top(), c->Left() + c->Width(), c->Top() + c->Height());
                 if (clip == NULLREGION) break;
             }
         if (clip != NULLREGION) PaintWindow(dc);
@@ -1301,16 +1319,20 @@ void TWinControl::SelectNext(TWinControl* CurControl, bool GoForward, bool Check
 bool TWinControl::WantsKey(WORD Key) {
     LRESULT code = Perform(WM_GETDLGCODE, 0, 0);
     switch (Key) {
-        case VK_TAB: return (code & DLGC_WANTTAB) != 0;
+        case VK_TAB:
+            return (code & DLGC_WANTTAB) != 0;
         case VK_LEFT:
         case VK_RIGHT:
         case VK_UP:
-        case VK_DOWN: return (code & DLGC_WANTARROWS) != 0;
+        case VK_DOWN:
+            return (code & DLGC_WANTARROWS) != 0;
         case VK_RETURN:
         case VK_EXECUTE:
         case VK_ESCAPE:
-        case VK_CANCEL: return (code & DLGC_WANTALLKEYS) != 0;
-        default: return true;
+        case VK_CANCEL:
+            return (code & DLGC_WANTALLKEYS) != 0;
+        default:
+            return true;
     }
 }
 
@@ -1407,8 +1429,8 @@ bool TWinControl::IsControlMouseMsg(TMessage& Message) {
     }
     if (!control) return false;
     POINT p = messagePoint(Message.LParam);
-    Message.Result =
-        control->Perform(Message.Msg, Message.WParam, MAKELPARAM(p.x - control->Left(), p.y - control->Top()));
+    Message.Result = control->Perform(Message.Msg, Message.WParam,
+                                      MAKELPARAM(p.x - control->Left(), p.y - control->Top()));
     return true;
 }
 
@@ -1714,9 +1736,7 @@ TCustomControl::TCustomControl(TComponent* AOwner)
     canvas_->SetControl(this);
 }
 
-TCustomControl::~TCustomControl() {
-    DestroyHandle();
-}
+TCustomControl::~TCustomControl() { DestroyHandle(); }
 
 void TCustomControl::PaintWindow(HDC DC) {
     CanvasLock lock(canvas_.get());
@@ -1768,7 +1788,8 @@ void THintWindow::ActivateHint(const TRect& Rect, const AnsiString& AHint) {
     if (r.Left < 0) r = Bounds(0, r.Top, r.Width(), r.Height());
     if (r.Top < 0) r = Bounds(r.Left, 0, r.Width(), r.Height());
     SetBounds(r.Left, r.Top, r.Width(), r.Height());
-    SetWindowPos(Handle(), HWND_TOPMOST, r.Left, r.Top, r.Width(), r.Height(), SWP_SHOWWINDOW | SWP_NOACTIVATE);
+    SetWindowPos(Handle(), HWND_TOPMOST, r.Left, r.Top, r.Width(), r.Height(),
+                 SWP_SHOWWINDOW | SWP_NOACTIVATE);
     Invalidate();
     Update();
 }

@@ -42,7 +42,7 @@ constexpr UINT CM_DIALOGCHAR = CM_BASE + 6;    // WParam character, LParam key d
 constexpr UINT CM_FOCUSCHANGED = CM_BASE + 7;  // LParam the newly focused TWinControl
 constexpr UINT CM_PARENTFONTCHANGED = CM_BASE + 8;
 constexpr UINT CM_PARENTCOLORCHANGED = CM_BASE + 9;
-constexpr UINT CM_HITTEST = CM_BASE + 10;      // LParam point; 0 lets the point through
+constexpr UINT CM_HITTEST = CM_BASE + 10;  // LParam point; 0 lets the point through
 constexpr UINT CM_VISIBLECHANGED = CM_BASE + 11;
 constexpr UINT CM_ENABLEDCHANGED = CM_BASE + 12;
 constexpr UINT CM_COLORCHANGED = CM_BASE + 13;
@@ -55,11 +55,11 @@ constexpr UINT CM_BUTTONPRESSED = CM_BASE + 24;  // WParam group index, LParam t
 constexpr UINT CM_SHOWINGCHANGED = CM_BASE + 25;
 constexpr UINT CM_ENTER = CM_BASE + 26;
 constexpr UINT CM_EXIT = CM_BASE + 27;
-constexpr UINT CM_RELEASE = CM_BASE + 33;        // posted to a form that frees itself
+constexpr UINT CM_RELEASE = CM_BASE + 33;  // posted to a form that frees itself
 constexpr UINT CM_SHOWHINTCHANGED = CM_BASE + 34;
 constexpr UINT CM_PARENTSHOWHINTCHANGED = CM_BASE + 35;
 constexpr UINT CM_SYSCOLORCHANGE = CM_BASE + 36;
-constexpr UINT CM_HINTSHOW = CM_BASE + 48;       // LParam the THintInfo; non-zero suppresses
+constexpr UINT CM_HINTSHOW = CM_BASE + 48;  // LParam the THintInfo; non-zero suppresses
 
 // Notifications a parent window receives about a child window, reflected
 // to the child's control as CN_BASE + the message.
@@ -94,16 +94,36 @@ enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
 const TEnumInfo& EnumInfoOf(TAlign);
 
 enum TControlStyleItem {
-    csAcceptsControls, csCaptureMouse, csDesignInteractive, csClickEvents, csFramed, csSetCaption, csOpaque,
-    csDoubleClicks, csFixedWidth, csFixedHeight, csNoDesignVisible, csReplicatable, csNoStdEvents,
-    csDisplayDragImage, csReflector
+    csAcceptsControls,
+    csCaptureMouse,
+    csDesignInteractive,
+    csClickEvents,
+    csFramed,
+    csSetCaption,
+    csOpaque,
+    csDoubleClicks,
+    csFixedWidth,
+    csFixedHeight,
+    csNoDesignVisible,
+    csReplicatable,
+    csNoStdEvents,
+    csDisplayDragImage,
+    csReflector
 };
 const TEnumInfo& EnumInfoOf(TControlStyleItem);
 using TControlStyle = Set<TControlStyleItem>;
 
 enum TControlStateItem {
-    csLButtonDown, csClicked, csPalette, csReadingState, csAlignmentNeeded, csFocusing, csCreating, csPaintCopy,
-    csCustomPaint, csDestroyingHandle
+    csLButtonDown,
+    csClicked,
+    csPalette,
+    csReadingState,
+    csAlignmentNeeded,
+    csFocusing,
+    csCreating,
+    csPaintCopy,
+    csCustomPaint,
+    csDestroyingHandle
 };
 const TEnumInfo& EnumInfoOf(TControlStateItem);
 using TControlState = Set<TControlStateItem>;
@@ -335,7 +355,9 @@ class TControlPublisher : public TPublisher<C> {
 public:
     using TPublisher<C>::TPublisher;
     TPropBuilder<C> Align() { return this->template Prop<&C::Align, &C::SetAlign>("Align").Default(alNone); }
-    TPropBuilder<C> Caption() { return this->template Prop<&C::Caption, &C::SetCaption>("Caption").Type("TCaption"); }
+    TPropBuilder<C> Caption() {
+        return this->template Prop<&C::Caption, &C::SetCaption>("Caption").Type("TCaption");
+    }
     TPropBuilder<C> Text() { return this->template Prop<&C::Text, &C::SetText>("Text").Type("TCaption"); }
     TPropBuilder<C> Color(TColor def = clWindow) {
         return this->template Prop<&C::Color, &C::SetColor>("Color")
@@ -343,7 +365,9 @@ public:
             .Default(def)
             .template StoredIf<&C::IsColorStored>();
     }
-    TPropBuilder<C> Enabled() { return this->template Prop<&C::Enabled, &C::SetEnabled>("Enabled").Default(true); }
+    TPropBuilder<C> Enabled() {
+        return this->template Prop<&C::Enabled, &C::SetEnabled>("Enabled").Default(true);
+    }
     TPropBuilder<C> Font() {
         return this->template Prop<&C::Font, &C::SetFont>("Font").template StoredIf<&C::IsFontStored>();
     }
@@ -360,23 +384,33 @@ public:
         return this->template Prop<&C::ShowHint, &C::SetShowHint>("ShowHint")
             .template StoredIf<&C::IsShowHintStored>();
     }
-    TPropBuilder<C> Visible() { return this->template Prop<&C::Visible, &C::SetVisible>("Visible").Default(true); }
+    TPropBuilder<C> Visible() {
+        return this->template Prop<&C::Visible, &C::SetVisible>("Visible").Default(true);
+    }
     TPropBuilder<C> TabOrder() {
         return this->template Prop<&C::TabOrder, &C::SetTabOrder>("TabOrder").Type("TTabOrder").Default(-1);
     }
-    TPropBuilder<C> TabStop() { return this->template Prop<&C::TabStop, &C::SetTabStop>("TabStop").Default(false); }
+    TPropBuilder<C> TabStop() {
+        return this->template Prop<&C::TabStop, &C::SetTabStop>("TabStop").Default(false);
+    }
     TPropBuilder<C> OnClick() { return this->template Field<&C::OnClick>("OnClick"); }
     TPropBuilder<C> OnDblClick() { return this->template Field<&C::OnDblClick>("OnDblClick"); }
-    TPropBuilder<C> OnMouseDown() { return this->template Field<&C::OnMouseDown>("OnMouseDown").Type("TMouseEvent"); }
+    TPropBuilder<C> OnMouseDown() {
+        return this->template Field<&C::OnMouseDown>("OnMouseDown").Type("TMouseEvent");
+    }
     TPropBuilder<C> OnMouseMove() {
         return this->template Field<&C::OnMouseMove>("OnMouseMove").Type("TMouseMoveEvent");
     }
-    TPropBuilder<C> OnMouseUp() { return this->template Field<&C::OnMouseUp>("OnMouseUp").Type("TMouseEvent"); }
+    TPropBuilder<C> OnMouseUp() {
+        return this->template Field<&C::OnMouseUp>("OnMouseUp").Type("TMouseEvent");
+    }
     TPropBuilder<C> OnEnter() { return this->template Field<&C::OnEnter>("OnEnter"); }
     TPropBuilder<C> OnExit() { return this->template Field<&C::OnExit>("OnExit"); }
     TPropBuilder<C> OnKeyDown() { return this->template Field<&C::OnKeyDown>("OnKeyDown").Type("TKeyEvent"); }
     TPropBuilder<C> OnKeyUp() { return this->template Field<&C::OnKeyUp>("OnKeyUp").Type("TKeyEvent"); }
-    TPropBuilder<C> OnKeyPress() { return this->template Field<&C::OnKeyPress>("OnKeyPress").Type("TKeyPressEvent"); }
+    TPropBuilder<C> OnKeyPress() {
+        return this->template Field<&C::OnKeyPress>("OnKeyPress").Type("TKeyPressEvent");
+    }
     // The mouse events and the click events together, the usual set.
     void MouseEvents() {
         OnClick();

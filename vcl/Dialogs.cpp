@@ -10,8 +10,8 @@ namespace {
 
 const TClassRegistration registration{&TColorDialog::ClassInfo};
 
-const TEnumInfo colorDialogOptionInfo{"TColorDialogOption",
-                                      {"cdFullOpen", "cdPreventFullOpen", "cdShowHelp", "cdSolidColor", "cdAnyColor"}};
+const TEnumInfo colorDialogOptionInfo{
+    "TColorDialogOption", {"cdFullOpen", "cdPreventFullOpen", "cdShowHelp", "cdSolidColor", "cdAnyColor"}};
 
 const int kCustomColorCount = 16;
 
@@ -31,7 +31,8 @@ bool TColorDialog::Execute() {
     for (int i = 0; i < kCustomColorCount; ++i) {
         AnsiString value = customColors_->Values(customColorName(i));
         int color = 0;
-        custom[i] = TryStrToInt("$" + value, color) && !value.empty() ? static_cast<COLORREF>(color) : RGB(255, 255, 255);
+        custom[i] = TryStrToInt("$" + value, color) && !value.empty() ? static_cast<COLORREF>(color)
+                                                                      : RGB(255, 255, 255);
     }
     static const DWORD flags[] = {CC_FULLOPEN, CC_PREVENTFULLOPEN, CC_SHOWHELP, CC_SOLIDCOLOR, CC_ANYCOLOR};
     CHOOSECOLORA cc{};

@@ -6,8 +6,10 @@
 #include "vcl/HiddenWindow.h"
 
 const TClassInfo TCustomPanel::ClassInfo{"TCustomPanel", &TCustomControl::ClassInfo};
-const TClassInfo TPanel::ClassInfo{"TPanel", &TCustomPanel::ClassInfo, VirtualCreate<TPanel>, &TPanel::Publish};
-const TClassInfo TImage::ClassInfo{"TImage", &TGraphicControl::ClassInfo, VirtualCreate<TImage>, &TImage::Publish};
+const TClassInfo TPanel::ClassInfo{"TPanel", &TCustomPanel::ClassInfo, VirtualCreate<TPanel>,
+                                   &TPanel::Publish};
+const TClassInfo TImage::ClassInfo{"TImage", &TGraphicControl::ClassInfo, VirtualCreate<TImage>,
+                                   &TImage::Publish};
 const TClassInfo TPaintBox::ClassInfo{"TPaintBox", &TGraphicControl::ClassInfo, VirtualCreate<TPaintBox>,
                                       &TPaintBox::Publish};
 const TClassInfo TTimer::ClassInfo{"TTimer", &TComponent::ClassInfo, VirtualCreate<TTimer>, &TTimer::Publish};
@@ -31,10 +33,11 @@ void Frame3D(TCanvas* Canvas, TRect& Rect, TColor TopColor, TColor BottomColor, 
     Rect.Right -= 1;
     for (; Width > 0; --Width) {
         Canvas->Pen()->SetColor(TopColor);
-        Canvas->Polyline({TPoint(Rect.Left, Rect.Bottom), TPoint(Rect.Left, Rect.Top), TPoint(Rect.Right, Rect.Top)});
-        Canvas->Pen()->SetColor(BottomColor);
         Canvas->Polyline(
-            {TPoint(Rect.Right, Rect.Top), TPoint(Rect.Right, Rect.Bottom), TPoint(Rect.Left - 1, Rect.Bottom)});
+            {TPoint(Rect.Left, Rect.Bottom), TPoint(Rect.Left, Rect.Top), TPoint(Rect.Right, Rect.Top)});
+        Canvas->Pen()->SetColor(BottomColor);
+        Canvas->Polyline({TPoint(Rect.Right, Rect.Top), TPoint(Rect.Right, Rect.Bottom),
+                          TPoint(Rect.Left - 1, Rect.Bottom)});
         Rect = TRect(Rect.Left + 1, Rect.Top + 1, Rect.Right - 1, Rect.Bottom - 1);
     }
     Rect.Bottom += 1;
@@ -119,7 +122,8 @@ void TCustomPanel::Paint() {
     text.top = (r.Top + r.Bottom - fontHeight) / 2;
     text.bottom = text.top + fontHeight;
     AnsiString caption = Caption();
-    DrawTextA(Canvas()->Handle(), caption.c_str(), -1, &text, DT_EXPANDTABS | DT_VCENTER | alignments[alignment_]);
+    DrawTextA(Canvas()->Handle(), caption.c_str(), -1, &text,
+              DT_EXPANDTABS | DT_VCENTER | alignments[alignment_]);
 }
 
 void TCustomPanel::Dispatch(TMessage& Message) {
@@ -164,9 +168,7 @@ TImage::TImage(TComponent* AOwner) : TGraphicControl(AOwner), picture_(std::make
     SetBounds(0, 0, 105, 105);
 }
 
-TImage::~TImage() {
-    picture_->OnChange = nullptr;
-}
+TImage::~TImage() { picture_->OnChange = nullptr; }
 
 void TImage::SetCenter(bool Value) {
     if (center_ == Value) return;
@@ -275,7 +277,8 @@ void TTimer::UpdateTimer() {
     if (window_) KillTimer(window_, kTimerId);
     if (interval_ != 0 && enabled_ && onTimer_ && !ComponentState().Contains(csDesigning)) {
         if (!window_) window_ = AllocateHWnd(TWndMethod::Of<&TTimer::WndProc>(this));
-        if (!SetTimer(window_, kTimerId, interval_, nullptr)) throw EOutOfResources("Not enough timers available");
+        if (!SetTimer(window_, kTimerId, interval_, nullptr))
+            throw EOutOfResources("Not enough timers available");
     }
 }
 

@@ -96,13 +96,20 @@ struct Value {
 
 const char* KindName(ValueKind kind) {
     switch (kind) {
-        case ValueKind::Integer: return "an integer";
-        case ValueKind::Float: return "a number";
-        case ValueKind::String: return "a string";
-        case ValueKind::Ident: return "an identifier";
-        case ValueKind::Set: return "a set";
-        case ValueKind::List: return "a list";
-        case ValueKind::Binary: return "binary data";
+        case ValueKind::Integer:
+            return "an integer";
+        case ValueKind::Float:
+            return "a number";
+        case ValueKind::String:
+            return "a string";
+        case ValueKind::Ident:
+            return "an identifier";
+        case ValueKind::Set:
+            return "a set";
+        case ValueKind::List:
+            return "a list";
+        case ValueKind::Binary:
+            return "binary data";
     }
     return "a value";
 }
@@ -129,7 +136,7 @@ struct TReader::State {
     TComponent* root = nullptr;
     AnsiString rootClassName;  // as the stream names it
     bool designing = false;    // read as a form designer reads (ReadDesignFormText)
-    AnsiString propertyPath;  // what is being set, for messages
+    AnsiString propertyPath;   // what is being set, for messages
     std::vector<Fixup> fixups;
     std::vector<TComponent*> loaded;  // components read, in stream order
 
@@ -154,7 +161,8 @@ struct TReader::State {
         failing = true;
         if (propertyPath.empty())
             throw EReadError(Format("Error reading form %s, line %d: %s", formName, atLine, what));
-        throw EReadError(Format("Error reading form %s, line %d, property %s: %s", formName, atLine, propertyPath, what));
+        throw EReadError(
+            Format("Error reading form %s, line %d, property %s: %s", formName, atLine, propertyPath, what));
     }
 
     // --- Tokens -----------------------------------------------------------
@@ -210,7 +218,8 @@ struct TReader::State {
             }
             if (digits == 0) Fail(line, "Hexadecimal digits expected after '$'");
             // Up to eight digits are a 32-bit value: $FF000000 is negative.
-            int64_t value = digits <= 8 ? static_cast<int32_t>(static_cast<uint32_t>(v)) : static_cast<int64_t>(v);
+            int64_t value =
+                digits <= 8 ? static_cast<int32_t>(static_cast<uint32_t>(v)) : static_cast<int64_t>(v);
             token.Kind = TokenKind::Integer;
             token.Int = negative ? -value : value;
             return;
@@ -264,7 +273,8 @@ struct TReader::State {
                 int digits = 0;
                 if (Peek() == '$') {
                     ++pos;
-                    for (; HexValue(Peek()) >= 0 && digits < 3; ++pos, ++digits) code = code * 16 + HexValue(Peek());
+                    for (; HexValue(Peek()) >= 0 && digits < 3; ++pos, ++digits)
+                        code = code * 16 + HexValue(Peek());
                 } else {
                     for (; IsDigit(Peek()) && digits < 4; ++pos, ++digits) code = code * 10 + (Peek() - '0');
                 }
@@ -343,7 +353,8 @@ struct TReader::State {
                 v.Kind = ValueKind::Ident;
                 v.Str = Take().Text;
                 if (SameText(v.Str, "file") && token.Kind == TokenKind::String)
-                    Fail(v.Line, "File reference left in the form: the build inlines the file (tuner_add_forms)");
+                    Fail(v.Line,
+                         "File reference left in the form: the build inlines the file (tuner_add_forms)");
                 return v;
             case TokenKind::Binary:
                 v.Kind = ValueKind::Binary;
@@ -441,7 +452,8 @@ struct TReader::State {
         try {
             std::unique_ptr<TObject> object(cls->Create(root));
             component = dynamic_cast<TComponent*>(object.get());
-            if (!component) Fail(atLine, Format("Class %s is not a component that can be created", className));
+            if (!component)
+                Fail(atLine, Format("Class %s is not a component that can be created", className));
             // The form owns every component it reads, and frees it.
             if (component->Owner() != root) root->InsertComponent(component);
             object.release();
@@ -526,9 +538,11 @@ struct TReader::State {
                     WrongKind(value, "An integer");
                 }
                 if (prop->TypeName != "Int64" && (v < INT32_MIN || v > UINT32_MAX))
-                    Fail(atLine, Format("Integer value out of range: %s", IntToStr(static_cast<long long>(v))));
+                    Fail(atLine,
+                         Format("Integer value out of range: %s", IntToStr(static_cast<long long>(v))));
                 for (const IntegerRange& r : integerRanges())
-                    if ((v < r.Min || v > r.Max) && SameText(prop->Name, r.Name) && target->InheritsFrom(r.Class))
+                    if ((v < r.Min || v > r.Max) && SameText(prop->Name, r.Name) &&
+                        target->InheritsFrom(r.Class))
                         Fail(atLine, Format("%s out of range (%s..%s): %s", prop->Name,
                                             IntToStr(static_cast<long long>(r.Min)),
                                             IntToStr(static_cast<long long>(r.Max)),
@@ -676,7 +690,9 @@ TReader::TReader(const AnsiString& text, const AnsiString& formName)
 
 TReader::~TReader() = default;
 
-void TReader::MarkState(TComponent* component, TComponentStateItem item, bool on) { component->SetState(item, on); }
+void TReader::MarkState(TComponent* component, TComponentStateItem item, bool on) {
+    component->SetState(item, on);
+}
 
 void TReader::SetDesigning(bool Value) { state_->designing = Value; }
 
@@ -738,7 +754,8 @@ void TReader::DefineBinaryProperty(const AnsiString& Name, TStreamProc ReadData,
 
 int TReader::ReadInteger() {
     const Value& v = state_->NextValue();
-    if (v.Kind != ValueKind::Integer || v.Int < INT32_MIN || v.Int > INT32_MAX) state_->WrongKind(v, "An integer");
+    if (v.Kind != ValueKind::Integer || v.Int < INT32_MIN || v.Int > INT32_MAX)
+        state_->WrongKind(v, "An integer");
     return static_cast<int>(v.Int);
 }
 

@@ -62,7 +62,8 @@ void RegisterIntegerRange(TClass cls, const AnsiString& propName, int64_t min, i
 // Reads the form resource named resourceName (empty: root's class name) of
 // module (null: the program) into root. False, with nothing read, when the
 // module has no such resource.
-bool ReadFormResource(TComponent* root, const AnsiString& resourceName = AnsiString(), HINSTANCE module = nullptr);
+bool ReadFormResource(TComponent* root, const AnsiString& resourceName = AnsiString(),
+                      HINSTANCE module = nullptr);
 // Reads form text into root; formName names the form in error messages.
 void ReadFormText(TComponent* root, const AnsiString& text, const AnsiString& formName);
 // Reads form text into root the way a form designer reads a form: root is
@@ -103,7 +104,8 @@ public:
     bool EndOfList();
     void ReadListEnd();
 
-    void DefineProperty(const AnsiString& Name, TReaderProc ReadData, TWriterProc WriteData, bool HasData) override;
+    void DefineProperty(const AnsiString& Name, TReaderProc ReadData, TWriterProc WriteData,
+                        bool HasData) override;
     void DefineBinaryProperty(const AnsiString& Name, TStreamProc ReadData, TStreamProc WriteData,
                               bool HasData) override;
 

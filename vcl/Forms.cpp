@@ -14,7 +14,8 @@
 #include "vcl/StdCtrls.h"
 #include "vcl/Threads.h"
 
-const TClassInfo TCustomForm::ClassInfo{"TCustomForm", &TWinControl::ClassInfo, nullptr, &TCustomForm::Publish};
+const TClassInfo TCustomForm::ClassInfo{"TCustomForm", &TWinControl::ClassInfo, nullptr,
+                                        &TCustomForm::Publish};
 const TClassInfo TForm::ClassInfo{"TForm", &TCustomForm::ClassInfo, VirtualCreate<TForm>};
 const TClassInfo TApplication::ClassInfo{"TApplication", &TComponent::ClassInfo};
 const TClassInfo TScreen::ClassInfo{"TScreen", &TComponent::ClassInfo};
@@ -26,8 +27,8 @@ TShowExceptionProc ShowExceptionProc = StandardShowException;
 namespace {
 
 const TEnumInfo positionInfo{"TPosition",
-                             {"poDesigned", "poDefault", "poDefaultPosOnly", "poDefaultSizeOnly", "poScreenCenter",
-                              "poDesktopCenter", "poMainFormCenter", "poOwnerFormCenter"}};
+                             {"poDesigned", "poDefault", "poDefaultPosOnly", "poDefaultSizeOnly",
+                              "poScreenCenter", "poDesktopCenter", "poMainFormCenter", "poOwnerFormCenter"}};
 const TEnumInfo closeActionInfo{"TCloseAction", {"caNone", "caHide", "caFree", "caMinimize"}};
 
 const UINT_PTR kHintTimer = 1;
@@ -38,7 +39,8 @@ void formReaderParentHook(TComponent* child, TComponent* parent) {
     TControl* control = dynamic_cast<TControl*>(child);
     if (!control) return;
     TWinControl* window = dynamic_cast<TWinControl*>(parent);
-    if (!window) throw EReadError(Format("%s cannot hold the control %s", parent->ClassName(), child->Name()));
+    if (!window)
+        throw EReadError(Format("%s cannot hold the control %s", parent->ClassName(), child->Name()));
     control->SetParent(window);
 }
 
@@ -48,9 +50,9 @@ bool identToCursorInt(const AnsiString& ident, int& value) { return IdentToCurso
 // program's code never does: naming them here links their units into every
 // program that has forms (a static library leaves out units nobody refers
 // to). Each of those units registers its classes as well.
-const TClassRegistration registration{&TForm::ClassInfo,    &THintWindow::ClassInfo, &TLabel::ClassInfo,
-                                      &TListBox::ClassInfo, &TComboBox::ClassInfo,   &TPanel::ClassInfo,
-                                      &TImage::ClassInfo,   &TPaintBox::ClassInfo,   &TTimer::ClassInfo,
+const TClassRegistration registration{&TForm::ClassInfo,       &THintWindow::ClassInfo, &TLabel::ClassInfo,
+                                      &TListBox::ClassInfo,    &TComboBox::ClassInfo,   &TPanel::ClassInfo,
+                                      &TImage::ClassInfo,      &TPaintBox::ClassInfo,   &TTimer::ClassInfo,
                                       &TColorDialog::ClassInfo};
 
 const bool formReaderHooked = [] {
@@ -205,9 +207,15 @@ void TCustomForm::WindowStyles(DWORD& style, DWORD& exStyle) const {
     style = WS_CLIPCHILDREN;
     exStyle = 0;
     switch (borderStyle_) {
-        case bsNone: style |= WS_POPUP; break;
-        case bsSingle: style |= WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX; break;
-        case bsSizeable: style |= WS_CAPTION | WS_THICKFRAME | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX; break;
+        case bsNone:
+            style |= WS_POPUP;
+            break;
+        case bsSingle:
+            style |= WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
+            break;
+        case bsSizeable:
+            style |= WS_CAPTION | WS_THICKFRAME | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
+            break;
         case bsDialog:
             style |= WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
             exStyle |= WS_EX_DLGMODALFRAME;
@@ -504,8 +512,8 @@ void TCustomForm::Dispatch(TMessage& Message) {
                 }
                 if (key == VK_LEFT || key == VK_RIGHT || key == VK_UP || key == VK_DOWN) {
                     if (activeControl_ && activeControl_->Parent()) {
-                        activeControl_->Parent()->SelectNext(activeControl_, key == VK_RIGHT || key == VK_DOWN,
-                                                             false);
+                        activeControl_->Parent()->SelectNext(activeControl_,
+                                                             key == VK_RIGHT || key == VK_DOWN, false);
                         Message.Result = 1;
                     }
                     return;
@@ -622,8 +630,7 @@ void TApplication::HandleMessage() {
 void TApplication::ProcessMessages() {
     CheckSynchronize();
     MSG msg;
-    while (ProcessMessage(msg)) {
-    }
+    while (ProcessMessage(msg)) {}
 }
 
 bool TApplication::ProcessMessage(MSG& Msg) {
@@ -875,7 +882,9 @@ bool TScreen::HasForm(const TCustomForm* Form) const {
     return std::find(forms_.begin(), forms_.end(), Form) != forms_.end();
 }
 
-void TScreen::RemoveForm(TCustomForm* Form) { forms_.erase(std::remove(forms_.begin(), forms_.end(), Form), forms_.end()); }
+void TScreen::RemoveForm(TCustomForm* Form) {
+    forms_.erase(std::remove(forms_.begin(), forms_.end(), Form), forms_.end());
+}
 
 void TScreen::SetCursor(TCursor Value) {
     if (cursor_ == Value) return;

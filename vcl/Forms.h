@@ -40,7 +40,13 @@
 #include "vcl/Controls.h"
 
 enum TPosition {
-    poDesigned, poDefault, poDefaultPosOnly, poDefaultSizeOnly, poScreenCenter, poDesktopCenter, poMainFormCenter,
+    poDesigned,
+    poDefault,
+    poDefaultPosOnly,
+    poDefaultSizeOnly,
+    poScreenCenter,
+    poDesktopCenter,
+    poMainFormCenter,
     poOwnerFormCenter
 };
 const TEnumInfo& EnumInfoOf(TPosition);
@@ -180,13 +186,13 @@ TCustomForm* GetParentForm(TControl* Control);
 // What a hint about to be shown is about; OnShowHint may change any of it.
 struct THintInfo {
     TControl* HintControl = nullptr;
-    TPoint HintPos;               // screen position of the hint window
-    int HintMaxWidth = 0;         // lines break at this width
+    TPoint HintPos;        // screen position of the hint window
+    int HintMaxWidth = 0;  // lines break at this width
     TColor HintColor = clInfoBk;
-    TRect CursorRect;             // the hint stays while the mouse is inside (control coordinates)
-    TPoint CursorPos;             // the mouse in the control's coordinates
-    int ReshowTimeout = 0;        // ms until the hint is asked for again; 0 = never
-    int HideTimeout = 0;          // ms until the hint hides
+    TRect CursorRect;       // the hint stays while the mouse is inside (control coordinates)
+    TPoint CursorPos;       // the mouse in the control's coordinates
+    int ReshowTimeout = 0;  // ms until the hint is asked for again; 0 = never
+    int HideTimeout = 0;    // ms until the hint hides
     AnsiString HintStr;
     void* HintData = nullptr;
 };

@@ -45,19 +45,20 @@ const TEnumInfo fontStyleInfo{"TFontStyle", {"fsBold", "fsItalic", "fsUnderline"
 const TEnumInfo fontPitchInfo{"TFontPitch", {"fpDefault", "fpVariable", "fpFixed"}};
 const TEnumInfo penStyleInfo{
     "TPenStyle", {"psSolid", "psDash", "psDot", "psDashDot", "psDashDotDot", "psClear", "psInsideFrame"}};
-const TEnumInfo penModeInfo{"TPenMode",
-                            {"pmBlack", "pmWhite", "pmNop", "pmNot", "pmCopy", "pmNotCopy", "pmMergePenNot",
-                             "pmMaskPenNot", "pmMergeNotPen", "pmMaskNotPen", "pmMerge", "pmNotMerge", "pmMask",
-                             "pmNotMask", "pmXor", "pmNotXor"}};
+const TEnumInfo penModeInfo{
+    "TPenMode",
+    {"pmBlack", "pmWhite", "pmNop", "pmNot", "pmCopy", "pmNotCopy", "pmMergePenNot", "pmMaskPenNot",
+     "pmMergeNotPen", "pmMaskNotPen", "pmMerge", "pmNotMerge", "pmMask", "pmNotMask", "pmXor", "pmNotXor"}};
 const TEnumInfo brushStyleInfo{"TBrushStyle",
-                               {"bsSolid", "bsClear", "bsHorizontal", "bsVertical", "bsFDiagonal", "bsBDiagonal",
-                                "bsCross", "bsDiagCross"}};
+                               {"bsSolid", "bsClear", "bsHorizontal", "bsVertical", "bsFDiagonal",
+                                "bsBDiagonal", "bsCross", "bsDiagCross"}};
 const TEnumInfo transparentModeInfo{"TTransparentMode", {"tmAuto", "tmFixed"}};
 
 // The raster operation of each TPenMode, in its order.
-const int penModeRop2[] = {R2_BLACK,   R2_WHITE,   R2_NOP,        R2_NOT,        R2_COPYPEN,   R2_NOTCOPYPEN,
-                           R2_MERGEPENNOT, R2_MASKPENNOT, R2_MERGENOTPEN, R2_MASKNOTPEN, R2_MERGEPEN, R2_NOTMERGEPEN,
-                           R2_MASKPEN, R2_NOTMASKPEN, R2_XORPEN,   R2_NOTXORPEN};
+const int penModeRop2[] = {R2_BLACK,       R2_WHITE,      R2_NOP,         R2_NOT,
+                           R2_COPYPEN,     R2_NOTCOPYPEN, R2_MERGEPENNOT, R2_MASKPENNOT,
+                           R2_MERGENOTPEN, R2_MASKNOTPEN, R2_MERGEPEN,    R2_NOTMERGEPEN,
+                           R2_MASKPEN,     R2_NOTMASKPEN, R2_XORPEN,      R2_NOTXORPEN};
 const int penStyleGdi[] = {PS_SOLID, PS_DASH, PS_DOT, PS_DASHDOT, PS_DASHDOTDOT, PS_NULL, PS_INSIDEFRAME};
 // Hatch of each TBrushStyle from bsHorizontal on.
 const int brushHatch[] = {HS_HORIZONTAL, HS_VERTICAL, HS_FDIAGONAL, HS_BDIAGONAL, HS_CROSS, HS_DIAGCROSS};
@@ -119,8 +120,8 @@ const ColorName colorNames[] = {
 
 uint16_t Read16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 uint32_t Read32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-           (static_cast<uint32_t>(p[3]) << 24);
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
 
 // The bytes from the stream's position to its end.
@@ -286,7 +287,8 @@ void TGraphicsObject::Changed() {
 // TFont
 // ===========================================================================
 
-const TClassInfo TFont::ClassInfo{"TFont", &TGraphicsObject::ClassInfo, VirtualCreate<TFont>, &TFont::Publish};
+const TClassInfo TFont::ClassInfo{"TFont", &TGraphicsObject::ClassInfo, VirtualCreate<TFont>,
+                                  &TFont::Publish};
 
 void TFont::Publish(TClassInfo& info) {
     TPublisher<TFont> p(info);
@@ -315,7 +317,7 @@ void TFont::Assign(TPersistent* source) {
         if (font == this) return;
         name_ = font->name_;
         height_ = font->pixelsPerInch_ == pixelsPerInch_ ? font->height_
-                                                          : -MulDiv(font->Size(), pixelsPerInch_, 72);
+                                                         : -MulDiv(font->Size(), pixelsPerInch_, 72);
         color_ = font->color_;
         style_ = font->style_;
         charset_ = font->charset_;
@@ -456,7 +458,8 @@ HPEN TPen::Handle() {
 // TBrush
 // ===========================================================================
 
-const TClassInfo TBrush::ClassInfo{"TBrush", &TGraphicsObject::ClassInfo, VirtualCreate<TBrush>, &TBrush::Publish};
+const TClassInfo TBrush::ClassInfo{"TBrush", &TGraphicsObject::ClassInfo, VirtualCreate<TBrush>,
+                                   &TBrush::Publish};
 
 void TBrush::Publish(TClassInfo& info) {
     TPublisher<TBrush> p(info);
@@ -1151,8 +1154,8 @@ void TBitmap::LoadDibImage(const uint8_t* data, size_t size, size_t pixelOffset)
     const bool bitfields = header.biCompression == BI_BITFIELDS;
     const bool rle = (header.biCompression == BI_RLE8 && bitCount == 8) ||
                      (header.biCompression == BI_RLE4 && bitCount == 4);
-    const bool depthOk = bitCount == 1 || bitCount == 4 || bitCount == 8 || bitCount == 16 || bitCount == 24 ||
-                         bitCount == 32;
+    const bool depthOk =
+        bitCount == 1 || bitCount == 4 || bitCount == 8 || bitCount == 16 || bitCount == 24 || bitCount == 32;
     if (!depthOk || header.biPlanes != 1 || header.biWidth <= 0 || header.biHeight == 0 ||
         header.biHeight == INT32_MIN)
         InvalidBitmap();
@@ -1185,7 +1188,8 @@ void TBitmap::LoadDibImage(const uint8_t* data, size_t size, size_t pixelOffset)
         header.biClrUsed = 0;
     } else if (bitCount <= 8) {
         const uint32_t maxColors = 1u << bitCount;
-        uint32_t colors = header.biClrUsed == 0 || header.biClrUsed > maxColors ? maxColors : header.biClrUsed;
+        uint32_t colors =
+            header.biClrUsed == 0 || header.biClrUsed > maxColors ? maxColors : header.biClrUsed;
         if (entrySize == sizeof(RGBTRIPLE) && pixelOffset > pos)
             colors = std::min<uint32_t>(colors, static_cast<uint32_t>((pixelOffset - pos) / entrySize));
         if ((size - pos) / entrySize < colors) InvalidBitmap();
@@ -1232,8 +1236,8 @@ void TBitmap::LoadDibImage(const uint8_t* data, size_t size, size_t pixelOffset)
     TGdiObject<HBITMAP> image(CreateImage(width, height, false, &bits));
     {
         TWindowDC screen(HWND_DESKTOP);
-        if (!SetDIBits(screen.Get(), image.Get(), 0, height, pixels, reinterpret_cast<BITMAPINFO*>(info.data()),
-                       DIB_RGB_COLORS))
+        if (!SetDIBits(screen.Get(), image.Get(), 0, height, pixels,
+                       reinterpret_cast<BITMAPINFO*>(info.data()), DIB_RGB_COLORS))
             InvalidBitmap();
     }
     FreeContext();
@@ -1255,7 +1259,8 @@ std::vector<uint8_t> TBitmap::SaveToBytes() {
     info.bmiHeader.biHeight = height_;  // files are bottom-up
     {
         TWindowDC screen(HWND_DESKTOP);
-        if (!GetDIBits(screen.Get(), handle_.Get(), 0, height_, bytes.data() + headers, &info, DIB_RGB_COLORS))
+        if (!GetDIBits(screen.Get(), handle_.Get(), 0, height_, bytes.data() + headers, &info,
+                       DIB_RGB_COLORS))
             OutOfResources();
     }
     info.bmiHeader.biSizeImage = static_cast<DWORD>(imageSize);
@@ -1353,7 +1358,8 @@ void TIcon::SaveToStream(TStream* stream) {
 
 void TIcon::LoadFromBytes(const uint8_t* data, size_t size) {
     // ICONDIR: reserved 0, type 1, count; then 16-byte entries.
-    if (size < 6 || Read16(data) != 0 || Read16(data + 2) != 1) throw EInvalidGraphic("Icon image is not valid");
+    if (size < 6 || Read16(data) != 0 || Read16(data + 2) != 1)
+        throw EInvalidGraphic("Icon image is not valid");
     const unsigned count = Read16(data + 4);
     if (count == 0 || (size - 6) / 16 < count) throw EInvalidGraphic("Icon image is not valid");
     // The entry of the system's icon size, else the largest; then the deepest.
@@ -1381,7 +1387,8 @@ void TIcon::LoadFromBytes(const uint8_t* data, size_t size) {
 }
 
 void TIcon::LoadFromResourceName(HINSTANCE instance, const AnsiString& name) {
-    TIconHandle icon(static_cast<HICON>(LoadImageA(instance, name.c_str(), IMAGE_ICON, 0, 0, LR_DEFAULTSIZE)));
+    TIconHandle icon(
+        static_cast<HICON>(LoadImageA(instance, name.c_str(), IMAGE_ICON, 0, 0, LR_DEFAULTSIZE)));
     if (!icon) throw EResNotFound(Format("Resource %s not found", {name}));
     Reset(std::move(icon), {});
 }

@@ -66,7 +66,9 @@ inline TRect Bounds(LONG left, LONG top, LONG width, LONG height) {
 // ---------------------------------------------------------------------------
 using TColor = int32_t;
 
-constexpr TColor SystemColor(int index) { return static_cast<TColor>(0x80000000u | static_cast<unsigned>(index)); }
+constexpr TColor SystemColor(int index) {
+    return static_cast<TColor>(0x80000000u | static_cast<unsigned>(index));
+}
 
 constexpr TColor clBlack = 0x000000;
 constexpr TColor clMaroon = 0x000080;
@@ -218,8 +220,22 @@ private:
 enum TPenStyle { psSolid, psDash, psDot, psDashDot, psDashDotDot, psClear, psInsideFrame };
 // The raster operations of the pen (SetROP2), in the class library's order.
 enum TPenMode {
-    pmBlack, pmWhite, pmNop, pmNot, pmCopy, pmNotCopy, pmMergePenNot, pmMaskPenNot,
-    pmMergeNotPen, pmMaskNotPen, pmMerge, pmNotMerge, pmMask, pmNotMask, pmXor, pmNotXor
+    pmBlack,
+    pmWhite,
+    pmNop,
+    pmNot,
+    pmCopy,
+    pmNotCopy,
+    pmMergePenNot,
+    pmMaskPenNot,
+    pmMergeNotPen,
+    pmMaskNotPen,
+    pmMerge,
+    pmNotMerge,
+    pmMask,
+    pmNotMask,
+    pmXor,
+    pmNotXor
 };
 const TEnumInfo& EnumInfoOf(TPenStyle);
 const TEnumInfo& EnumInfoOf(TPenMode);
@@ -257,7 +273,16 @@ private:
     static void Publish(TClassInfo& info);
 };
 
-enum TBrushStyle { bsSolid, bsClear, bsHorizontal, bsVertical, bsFDiagonal, bsBDiagonal, bsCross, bsDiagCross };
+enum TBrushStyle {
+    bsSolid,
+    bsClear,
+    bsHorizontal,
+    bsVertical,
+    bsFDiagonal,
+    bsBDiagonal,
+    bsCross,
+    bsDiagCross
+};
 const TEnumInfo& EnumInfoOf(TBrushStyle);
 
 class TBitmap;
@@ -348,9 +373,13 @@ public:
     void MoveTo(int x, int y);
     void LineTo(int x, int y);
     void Polyline(const TPoint* points, int count);
-    void Polyline(std::initializer_list<TPoint> points) { Polyline(points.begin(), static_cast<int>(points.size())); }
+    void Polyline(std::initializer_list<TPoint> points) {
+        Polyline(points.begin(), static_cast<int>(points.size()));
+    }
     void Polygon(const TPoint* points, int count);
-    void Polygon(std::initializer_list<TPoint> points) { Polygon(points.begin(), static_cast<int>(points.size())); }
+    void Polygon(std::initializer_list<TPoint> points) {
+        Polygon(points.begin(), static_cast<int>(points.size()));
+    }
     void Rectangle(int x1, int y1, int x2, int y2);
     void Rectangle(const TRect& r) { Rectangle(r.Left, r.Top, r.Right, r.Bottom); }
     void RoundRect(int x1, int y1, int x2, int y2, int x3, int y3);

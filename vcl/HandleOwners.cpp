@@ -33,7 +33,9 @@ TWindowDC::TWindowDC(HWND wnd, HDC dc) : wnd_(wnd), dc_(dc) {
 
 TWindowDC TWindowDC::OfWholeWindow(HWND wnd) { return TWindowDC(wnd, GetWindowDC(wnd)); }
 
-TWindowDC TWindowDC::WithFlags(HWND wnd, HRGN clip, DWORD flags) { return TWindowDC(wnd, GetDCEx(wnd, clip, flags)); }
+TWindowDC TWindowDC::WithFlags(HWND wnd, HRGN clip, DWORD flags) {
+    return TWindowDC(wnd, GetDCEx(wnd, clip, flags));
+}
 
 TWindowDC& TWindowDC::operator=(TWindowDC&& other) noexcept {
     if (this != &other) {

@@ -216,7 +216,9 @@ public:
     explicit TPaintDC(HWND wnd) : wnd_(wnd) { dc_ = BeginPaint(wnd, &paint_); }
     ~TPaintDC() { Reset(); }
     TPaintDC(TPaintDC&& other) noexcept
-        : wnd_(std::exchange(other.wnd_, nullptr)), dc_(std::exchange(other.dc_, nullptr)), paint_(other.paint_) {}
+        : wnd_(std::exchange(other.wnd_, nullptr)),
+          dc_(std::exchange(other.dc_, nullptr)),
+          paint_(other.paint_) {}
     TPaintDC& operator=(TPaintDC&& other) noexcept;
     TPaintDC(const TPaintDC&) = delete;
     TPaintDC& operator=(const TPaintDC&) = delete;

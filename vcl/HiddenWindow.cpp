@@ -59,8 +59,8 @@ HWND AllocateHWnd(TWndMethod method) {
     auto record = std::make_unique<WindowRecord>(WindowRecord{method});
     // A plain hidden top-level window rather than a message-only one, so
     // that broadcasts such as WM_QUERYENDSESSION reach it as well.
-    HWND wnd = CreateWindowExA(WS_EX_TOOLWINDOW, kClassName, "", WS_POPUP, 0, 0, 0, 0, nullptr,
-                               nullptr, GetModuleHandleA(nullptr), nullptr);
+    HWND wnd = CreateWindowExA(WS_EX_TOOLWINDOW, kClassName, "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
+                               GetModuleHandleA(nullptr), nullptr);
     if (!wnd) throw EOutOfResources("Error creating window");
     // From here on the window owns the record.
     SetWindowLongPtrA(wnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(record.release()));

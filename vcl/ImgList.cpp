@@ -47,7 +47,8 @@ void TImageList::Changed() {
 
 int TImageList::Add(TBitmap* image, TBitmap* mask) {
     if (!image || image->Empty()) throw EInvalidOperation("Invalid image");
-    int first = ImageList_Add(handle_.Get(), image->Handle(), mask && !mask->Empty() ? mask->Handle() : nullptr);
+    int first =
+        ImageList_Add(handle_.Get(), image->Handle(), mask && !mask->Empty() ? mask->Handle() : nullptr);
     if (first < 0) throw EInvalidOperation("Failed to add image to the image list");
     Changed();
     return first;
@@ -59,7 +60,8 @@ int TImageList::AddMasked(TBitmap* image, TColor maskColor) {
     // it a copy.
     TBitmap copy;
     copy.Assign(image);
-    int first = ImageList_AddMasked(handle_.Get(), copy.Handle(), static_cast<COLORREF>(ColorToRGB(maskColor)));
+    int first =
+        ImageList_AddMasked(handle_.Get(), copy.Handle(), static_cast<COLORREF>(ColorToRGB(maskColor)));
     if (first < 0) throw EInvalidOperation("Failed to add image to the image list");
     Changed();
     return first;

@@ -46,7 +46,8 @@ TIniFile::TIniFile(const AnsiString& fileName) {
     fileName_ = bare ? fileName : ExpandFileName(fileName);
 }
 
-AnsiString TIniFile::ReadString(const AnsiString& section, const AnsiString& ident, const AnsiString& def) const {
+AnsiString TIniFile::ReadString(const AnsiString& section, const AnsiString& ident,
+                                const AnsiString& def) const {
     char buffer[2048];
     DWORD n = GetPrivateProfileStringA(section.c_str(), ident.c_str(), def.c_str(), buffer, sizeof buffer,
                                        fileName_.c_str());
@@ -99,8 +100,7 @@ void TIniFile::ReadSectionValues(const AnsiString& section, TStrings* strings) c
     strings->BeginUpdate();
     try {
         strings->Clear();
-        for (int i = 0; i < keys.Count(); ++i)
-            strings->Add(keys[i] + "=" + ReadString(section, keys[i], ""));
+        for (int i = 0; i < keys.Count(); ++i) strings->Add(keys[i] + "=" + ReadString(section, keys[i], ""));
     } catch (...) {
         strings->EndUpdate();
         std::rethrow_exception(TranslateException(std::current_exception()));
@@ -121,7 +121,8 @@ bool TIniFile::ValueExists(const AnsiString& section, const AnsiString& ident) c
 }
 
 void TIniFile::EraseSection(const AnsiString& section) {
-    if (!WritePrivateProfileStringA(section.c_str(), nullptr, nullptr, fileName_.c_str())) writeError(fileName_);
+    if (!WritePrivateProfileStringA(section.c_str(), nullptr, nullptr, fileName_.c_str()))
+        writeError(fileName_);
 }
 
 void TIniFile::DeleteKey(const AnsiString& section, const AnsiString& ident) {

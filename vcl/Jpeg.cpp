@@ -110,7 +110,8 @@ void TJPEGImage::LoadFromBytes(const uint8_t* data, size_t size) {
     DecodedJpeg decoded{};
     if (!DecodeJpeg(data, size, &decoded, &errors)) {
         if (decoded.tooLarge)
-            throw EJPEG(Format("JPEG error: picture too large (%d x %d pixels)", {decoded.width, decoded.height}));
+            throw EJPEG(
+                Format("JPEG error: picture too large (%d x %d pixels)", {decoded.width, decoded.height}));
         throw EJPEG(Format("JPEG error #%d: %s", {errors.code, AnsiString(errors.message)}));
     }
     std::unique_ptr<unsigned char, decltype(&std::free)> pixels(decoded.pixels, &std::free);

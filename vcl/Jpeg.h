@@ -12,7 +12,11 @@
 // A JPEG that libjpeg cannot decode or reports damaged: "JPEG error
 // #<code>: <libjpeg's text>"; one beyond the picture size limit (Graphics.h):
 // "JPEG error: picture too large (<w> x <h> pixels)".
-class EJPEG : public ExceptionClass<EJPEG, EInvalidGraphic> { public: using ExceptionClass::ExceptionClass; static const TClassInfo ClassInfo; };
+class EJPEG : public ExceptionClass<EJPEG, EInvalidGraphic> {
+public:
+    using ExceptionClass::ExceptionClass;
+    static const TClassInfo ClassInfo;
+};
 
 class TJPEGImage : public TGraphic {
 public:

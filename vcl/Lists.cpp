@@ -342,7 +342,7 @@ void TStrings::SetCommaText(const AnsiString& text) {
                 }
             } else {
                 size_t start = p;
-                while (p < n && static_cast<unsigned char>(text[p]) > ' ' && text[p] != delimiter) ++p;
+                while (p<n&& static_cast<unsigned char>(text[p])> ' ' && text[p] != delimiter) ++p;
                 s = text.substr(start, p - start);
             }
             Add(s);

@@ -36,23 +36,23 @@ public:
     TList(const TList&) = delete;
     TList& operator=(const TList&) = delete;
 
-    int Add(void* item);                  // returns the new index
-    void Insert(int index, void* item);   // 0 <= index <= Count
+    int Add(void* item);                 // returns the new index
+    void Insert(int index, void* item);  // 0 <= index <= Count
     virtual void Delete(int index);
     virtual void Clear();
-    int Remove(void* item);               // index it had, or -1
-    void* Extract(void* item);            // removes without lnDeleted; item or null
-    int IndexOf(void* item) const;        // -1 when absent
+    int Remove(void* item);         // index it had, or -1
+    void* Extract(void* item);      // removes without lnDeleted; item or null
+    int IndexOf(void* item) const;  // -1 when absent
     void Exchange(int index1, int index2);
     void Move(int curIndex, int newIndex);
     void* First() const { return Get(0); }
     void* Last() const { return Get(Count() - 1); }
-    void Pack();                          // removes null items
+    void Pack();  // removes null items
     // QuickSort (not stable); compare < 0, 0, > 0.
     void Sort(const TListSortCompare& compare);
 
     int Count() const { return static_cast<int>(items_.size()); }
-    void SetCount(int count);             // new entries are null
+    void SetCount(int count);  // new entries are null
     int Capacity() const { return static_cast<int>(items_.capacity()); }
     void SetCapacity(int capacity);
     void* Get(int index) const;
@@ -97,9 +97,9 @@ public:
     virtual void Move(int curIndex, int newIndex);
     // Case-insensitive (AnsiCompareText; TStringList: its CaseSensitive).
     virtual int IndexOf(const AnsiString& s) const;
-    int IndexOfName(const AnsiString& name) const;   // the line "name=..."
+    int IndexOfName(const AnsiString& name) const;  // the line "name=..."
     int IndexOfObject(TObject* object) const;
-    bool Equals(TStrings* strings) const;            // same strings, in order
+    bool Equals(TStrings* strings) const;  // same strings, in order
 
     AnsiString Strings(int index) const { return Get(index); }
     void SetStrings(int index, const AnsiString& s) { Put(index, s); }
@@ -147,7 +147,9 @@ protected:
     virtual TObject* GetObject(int index) const { return nullptr; }
     virtual void PutObject(int index, TObject* object) {}
     virtual void SetUpdateState(bool updating) {}
-    virtual int CompareStrings(const AnsiString& a, const AnsiString& b) const { return AnsiCompareText(a, b); }
+    virtual int CompareStrings(const AnsiString& a, const AnsiString& b) const {
+        return AnsiCompareText(a, b);
+    }
     // Raises EStringListError with msg formatted with data.
     [[noreturn]] void Error(const AnsiString& msg, int data) const;
 

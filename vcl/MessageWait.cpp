@@ -39,13 +39,14 @@ bool ProcessMessagesUntil(const std::function<bool()>& done, DWORD timeoutMs) {
         const DWORD elapsed = GetTickCount() - start;
         if (elapsed >= timeoutMs) return false;
         switch (handleWaitingMessage()) {
-        case msEnding:
-            return done();
-        case msNoneWaiting:
-            MsgWaitForMultipleObjectsEx(0, nullptr, timeoutMs - elapsed, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
-            break;
-        case msHandled:
-            break;
+            case msEnding:
+                return done();
+            case msNoneWaiting:
+                MsgWaitForMultipleObjectsEx(0, nullptr, timeoutMs - elapsed, QS_ALLINPUT,
+                                            MWMO_INPUTAVAILABLE);
+                break;
+            case msHandled:
+                break;
         }
     }
 }

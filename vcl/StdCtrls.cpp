@@ -10,7 +10,8 @@
 #undef GetObject
 
 const TClassInfo TCustomLabel::ClassInfo{"TCustomLabel", &TGraphicControl::ClassInfo};
-const TClassInfo TLabel::ClassInfo{"TLabel", &TCustomLabel::ClassInfo, VirtualCreate<TLabel>, &TLabel::Publish};
+const TClassInfo TLabel::ClassInfo{"TLabel", &TCustomLabel::ClassInfo, VirtualCreate<TLabel>,
+                                   &TLabel::Publish};
 const TClassInfo TCustomListControl::ClassInfo{"TCustomListControl", &TWinControl::ClassInfo};
 const TClassInfo TCustomListBox::ClassInfo{"TCustomListBox", &TCustomListControl::ClassInfo};
 const TClassInfo TListBox::ClassInfo{"TListBox", &TCustomListBox::ClassInfo, VirtualCreate<TListBox>,
@@ -33,20 +34,21 @@ struct TListMessages {
 
 namespace {
 
-const TListMessages listBoxMessages{LB_ADDSTRING, LB_INSERTSTRING, LB_DELETESTRING, LB_RESETCONTENT,
+const TListMessages listBoxMessages{LB_ADDSTRING, LB_INSERTSTRING, LB_DELETESTRING,  LB_RESETCONTENT,
                                     LB_GETCURSEL, LB_SETCURSEL,    LB_GETITEMHEIGHT, LB_SETITEMHEIGHT};
-const TListMessages comboBoxMessages{CB_ADDSTRING, CB_INSERTSTRING, CB_DELETESTRING, CB_RESETCONTENT,
+const TListMessages comboBoxMessages{CB_ADDSTRING, CB_INSERTSTRING, CB_DELETESTRING,  CB_RESETCONTENT,
                                      CB_GETCURSEL, CB_SETCURSEL,    CB_GETITEMHEIGHT, CB_SETITEMHEIGHT};
 
 const TClassRegistration registration{&TLabel::ClassInfo, &TListBox::ClassInfo, &TComboBox::ClassInfo};
 
 const TEnumInfo ownerDrawStateInfo{
     "TOwnerDrawState",
-    {"odSelected", "odGrayed", "odDisabled", "odChecked", "odFocused", "odDefault", "odHotLight", "odInactive",
-     "odNoAccel", "odNoFocusRect", "odReserved1", "odReserved2", "odComboBoxEdit"}};
+    {"odSelected", "odGrayed", "odDisabled", "odChecked", "odFocused", "odDefault", "odHotLight",
+     "odInactive", "odNoAccel", "odNoFocusRect", "odReserved1", "odReserved2", "odComboBoxEdit"}};
 const TEnumInfo listBoxStyleInfo{"TListBoxStyle", {"lbStandard", "lbOwnerDrawFixed", "lbOwnerDrawVariable"}};
 const TEnumInfo comboBoxStyleInfo{
-    "TComboBoxStyle", {"csDropDown", "csSimple", "csDropDownList", "csOwnerDrawFixed", "csOwnerDrawVariable"}};
+    "TComboBoxStyle",
+    {"csDropDown", "csSimple", "csDropDownList", "csOwnerDrawFixed", "csOwnerDrawVariable"}};
 
 // The items of a list or combo box: kept here, mirrored into the window
 // while it exists, so that they outlive the window. selection is the
@@ -81,7 +83,8 @@ public:
     // stays selected.
     void Sort() {
         HWND wnd = window();
-        const int selected = wnd ? static_cast<int>(SendMessageA(wnd, messages_.GetCurSel, 0, 0)) : selection_;
+        const int selected =
+            wnd ? static_cast<int>(SendMessageA(wnd, messages_.GetCurSel, 0, 0)) : selection_;
         std::vector<size_t> order(items_.size());
         for (size_t i = 0; i < order.size(); ++i) order[i] = i;
         std::stable_sort(order.begin(), order.end(), [this](size_t a, size_t b) {
@@ -135,7 +138,8 @@ public:
     void FillWindow() {
         HWND wnd = window();
         if (!wnd) return;
-        for (const Item& item : items_) SendMessageA(wnd, messages_.Add, 0, reinterpret_cast<LPARAM>(item.String.c_str()));
+        for (const Item& item : items_)
+            SendMessageA(wnd, messages_.Add, 0, reinterpret_cast<LPARAM>(item.String.c_str()));
     }
 
 protected:
@@ -298,9 +302,7 @@ TCustomListControl::TCustomListControl(TComponent* AOwner, const TListMessages& 
     SetParentColor(false);
 }
 
-TCustomListControl::~TCustomListControl() {
-    DestroyHandle();
-}
+TCustomListControl::~TCustomListControl() { DestroyHandle(); }
 
 void TCustomListControl::CreateWnd() {
     TWinControl::CreateWnd();
@@ -351,7 +353,8 @@ void TCustomListControl::DrawItem(int Index, const TRect& Rect, TOwnerDrawState 
         return;
     }
     canvas_->FillRect(Rect);
-    if (Index >= 0 && Index < items_->Count()) canvas_->TextOut(Rect.Left + 2, Rect.Top, items_->Strings(Index));
+    if (Index >= 0 && Index < items_->Count())
+        canvas_->TextOut(Rect.Left + 2, Rect.Top, items_->Strings(Index));
 }
 
 // The notification's DC is lent to Canvas with the control's font and
@@ -472,7 +475,8 @@ int TCustomListBox::ItemAtPos(const TPoint& p) const {
 TRect TCustomListBox::ItemRect(int Index) const {
     RECT r{0, 0, 0, 0};
     if (HandleAllocated())
-        SendMessageA(const_cast<TCustomListBox*>(this)->Handle(), LB_GETITEMRECT, Index, reinterpret_cast<LPARAM>(&r));
+        SendMessageA(const_cast<TCustomListBox*>(this)->Handle(), LB_GETITEMRECT, Index,
+                     reinterpret_cast<LPARAM>(&r));
     return r;
 }
 
@@ -494,7 +498,9 @@ void TCustomListBox::Dispatch(TMessage& Message) {
 void TListBox::Publish(TClassInfo& info) {
     TListControlPublisher<TListBox> p(info);
     p.Align();
-    p.Prop<&TListBox::BorderStyle, &TListBox::SetBorderStyle>("BorderStyle").Type("TBorderStyle").Default(bsSingle);
+    p.Prop<&TListBox::BorderStyle, &TListBox::SetBorderStyle>("BorderStyle")
+        .Type("TBorderStyle")
+        .Default(bsSingle);
     p.Color();
     p.Prop<&TListBox::Columns, &TListBox::SetColumns>("Columns").Default(0);
     p.Enabled();
@@ -542,7 +548,8 @@ void TCustomComboBox::CreateParams(TCreateParams& Params) {
     TWinControl::CreateParams(Params);
     CreateSubClass(Params, "COMBOBOX");
     Params.WindowClass.style &= ~CS_GLOBALCLASS;
-    static const DWORD styles[] = {CBS_DROPDOWN, CBS_SIMPLE, CBS_DROPDOWNLIST, CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED,
+    static const DWORD styles[] = {CBS_DROPDOWN, CBS_SIMPLE, CBS_DROPDOWNLIST,
+                                   CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED,
                                    CBS_DROPDOWNLIST | CBS_OWNERDRAWVARIABLE};
     Params.Style |= WS_VSCROLL | CBS_HASSTRINGS | CBS_AUTOHSCROLL | styles[style_];
     // The window's height holds the dropped list; the system keeps the
@@ -624,7 +631,8 @@ void TCustomComboBox::SetStyle(TComboBoxStyle Value) {
     if (style_ == Value) return;
     style_ = Value;
     TControlStyle cs = ControlStyle();
-    SetControlStyle(Value == csSimple ? cs - TControlStyle{csFixedHeight} : cs + TControlStyle{csFixedHeight});
+    SetControlStyle(Value == csSimple ? cs - TControlStyle{csFixedHeight}
+                                      : cs + TControlStyle{csFixedHeight});
     RecreateWnd();
 }
 
@@ -656,7 +664,8 @@ void TCustomComboBox::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
     }
     // The closed field's height is the system's to choose.
     if (ALeft == Left() && ATop == Top() && AWidth == Width()) return;
-    SetWindowPos(Handle(), nullptr, ALeft, ATop, AWidth, DroppedHeight(Height()), SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(Handle(), nullptr, ALeft, ATop, AWidth, DroppedHeight(Height()),
+                 SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void TCustomComboBox::Change() {

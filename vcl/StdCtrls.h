@@ -61,8 +61,19 @@ private:
 
 // The state of an item being drawn: the bits of DRAWITEMSTRUCT.itemState.
 enum TOwnerDrawStateItem {
-    odSelected, odGrayed, odDisabled, odChecked, odFocused, odDefault, odHotLight, odInactive, odNoAccel,
-    odNoFocusRect, odReserved1, odReserved2, odComboBoxEdit
+    odSelected,
+    odGrayed,
+    odDisabled,
+    odChecked,
+    odFocused,
+    odDefault,
+    odHotLight,
+    odInactive,
+    odNoAccel,
+    odNoFocusRect,
+    odReserved1,
+    odReserved2,
+    odComboBoxEdit
 };
 const TEnumInfo& EnumInfoOf(TOwnerDrawStateItem);
 using TOwnerDrawState = Set<TOwnerDrawStateItem>;
@@ -269,13 +280,19 @@ template <typename C>
 class TListControlPublisher : public TControlPublisher<C> {
 public:
     using TControlPublisher<C>::TControlPublisher;
-    TPropBuilder<C> ItemHeight() { return this->template Prop<&C::ItemHeight, &C::SetItemHeight>("ItemHeight"); }
+    TPropBuilder<C> ItemHeight() {
+        return this->template Prop<&C::ItemHeight, &C::SetItemHeight>("ItemHeight");
+    }
     TPropBuilder<C> Items() { return this->template Prop<&C::Items, &C::SetItems>("Items"); }
     TPropBuilder<C> ItemIndex() {
         return this->template Prop<&C::ItemIndex, &C::SetItemIndex>("ItemIndex").Default(-1);
     }
-    TPropBuilder<C> Sorted() { return this->template Prop<&C::Sorted, &C::SetSorted>("Sorted").Default(false); }
-    TPropBuilder<C> OnDrawItem() { return this->template Field<&C::OnDrawItem>("OnDrawItem").Type("TDrawItemEvent"); }
+    TPropBuilder<C> Sorted() {
+        return this->template Prop<&C::Sorted, &C::SetSorted>("Sorted").Default(false);
+    }
+    TPropBuilder<C> OnDrawItem() {
+        return this->template Field<&C::OnDrawItem>("OnDrawItem").Type("TDrawItemEvent");
+    }
 };
 
 // Properties that only some combo boxes publish among the common ones.
@@ -291,11 +308,15 @@ template <typename C>
 class TComboBoxPublisher : public TListControlPublisher<C> {
 public:
     using TListControlPublisher<C>::TListControlPublisher;
-    TPropBuilder<C> Style() { return this->template Prop<&C::Style, &C::SetStyle>("Style").Default(csDropDown); }
+    TPropBuilder<C> Style() {
+        return this->template Prop<&C::Style, &C::SetStyle>("Style").Default(csDropDown);
+    }
     TPropBuilder<C> DropDownCount() {
         return this->template Prop<&C::DropDownCount, &C::SetDropDownCount>("DropDownCount").Default(8);
     }
-    TPropBuilder<C> MaxLength() { return this->template Prop<&C::MaxLength, &C::SetMaxLength>("MaxLength").Default(0); }
+    TPropBuilder<C> MaxLength() {
+        return this->template Prop<&C::MaxLength, &C::SetMaxLength>("MaxLength").Default(0);
+    }
     TPropBuilder<C> OnChange() { return this->template Field<&C::OnChange>("OnChange"); }
     TPropBuilder<C> OnDropDown() { return this->template Field<&C::OnDropDown>("OnDropDown"); }
     TPropBuilder<C> OnMeasureItem() {

@@ -69,7 +69,8 @@ int THandleStream::Write(const void* buffer, int count) {
 int64_t THandleStream::Seek(int64_t offset, int origin) {
     LONG high = static_cast<LONG>(offset >> 32);
     SetLastError(NO_ERROR);
-    DWORD low = SetFilePointer(handle_, static_cast<LONG>(offset & 0xFFFFFFFF), &high, static_cast<DWORD>(origin));
+    DWORD low =
+        SetFilePointer(handle_, static_cast<LONG>(offset & 0xFFFFFFFF), &high, static_cast<DWORD>(origin));
     if (low == INVALID_SET_FILE_POINTER && GetLastError() != NO_ERROR) return -1;
     return (static_cast<int64_t>(high) << 32) | low;
 }
@@ -84,7 +85,8 @@ void THandleStream::SetSize(int64_t newSize) {
 // ---------------------------------------------------------------------------
 namespace {
 DWORD shareMode(uint16_t mode) {
-    static const DWORD modes[5] = {0, 0, FILE_SHARE_READ, FILE_SHARE_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE};
+    static const DWORD modes[5] = {0, 0, FILE_SHARE_READ, FILE_SHARE_WRITE,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE};
     unsigned i = (mode & 0xF0) >> 4;
     return i < 5 ? modes[i] : 0;
 }
@@ -92,8 +94,8 @@ DWORD shareMode(uint16_t mode) {
 
 TFileStream::TFileStream(const AnsiString& fileName, uint16_t mode) : THandleStream(INVALID_HANDLE_VALUE) {
     if ((mode & fmCreate) == fmCreate) {
-        file_.Reset(CreateFileA(fileName.c_str(), GENERIC_READ | GENERIC_WRITE, shareMode(mode & 0xFF), nullptr,
-                                CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+        file_.Reset(CreateFileA(fileName.c_str(), GENERIC_READ | GENERIC_WRITE, shareMode(mode & 0xFF),
+                                nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
         if (!file_) {
             DWORD error = GetLastError();
             throw EFCreateError(
@@ -206,7 +208,8 @@ void TMemoryStream::SetSize(int64_t newSize) {
 void* TMemoryStream::Realloc(int32_t& newCapacity) {
     const int32_t delta = 0x2000;
     if (newCapacity > 0 && newCapacity != size_) {
-        if (newCapacity > INT32_MAX - (delta - 1)) throw EStreamError("Out of memory while expanding memory stream");
+        if (newCapacity > INT32_MAX - (delta - 1))
+            throw EStreamError("Out of memory while expanding memory stream");
         newCapacity = (newCapacity + (delta - 1)) & ~(delta - 1);
     }
     void* result = memory_;
@@ -277,8 +280,8 @@ AnsiString TStringStream::ReadString(int count) {
     int32_t available = static_cast<int32_t>(data_.size()) - position_;
     if (count > available) count = available;
     if (count <= 0) return AnsiString();
-    AnsiString r =
-        CallTranslated([&] { return data_.substr(static_cast<size_t>(position_), static_cast<size_t>(count)); });
+    AnsiString r = CallTranslated(
+        [&] { return data_.substr(static_cast<size_t>(position_), static_cast<size_t>(count)); });
     position_ += count;
     return r;
 }

@@ -19,7 +19,7 @@ enum : uint16_t {
     fmOpenRead = 0x0000,
     fmOpenWrite = 0x0001,
     fmOpenReadWrite = 0x0002,
-    fmShareCompat = 0x0000,     // as exclusive
+    fmShareCompat = 0x0000,  // as exclusive
     fmShareExclusive = 0x0010,
     fmShareDenyWrite = 0x0020,
     fmShareDenyRead = 0x0030,
@@ -128,8 +128,8 @@ public:
 
     int Write(const void* buffer, int count) override;
     void SetSize(int64_t newSize) override;
-    void Clear();                             // size 0, block freed
-    void LoadFromStream(TStream* stream);      // the whole stream, position 0
+    void Clear();                          // size 0, block freed
+    void LoadFromStream(TStream* stream);  // the whole stream, position 0
     void LoadFromFile(const AnsiString& fileName);
     int32_t Capacity() const { return capacity_; }
     void SetCapacity(int32_t newCapacity);

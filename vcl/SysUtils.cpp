@@ -411,8 +411,9 @@ AnsiString fractionPart(const FloatRec& r, int decimals) {
 AnsiString applyCurrency(const AnsiString& number, bool negative) {
     const AnsiString& cur = FormatSettings.CurrencyString;
     static const char* const positive[4] = {"$1", "1$", "$ 1", "1 $"};
-    static const char* const negativeFmt[16] = {"($1)", "-$1", "$-1", "$1-", "(1$)", "-1$",   "1-$",   "1$-",
-                                                 "-1 $", "-$ 1", "1 $-", "$ 1-", "$ -1", "1- $", "($ 1)", "(1 $)"};
+    static const char* const negativeFmt[16] = {"($1)", "-$1",  "$-1",   "$1-",  "(1$)", "-1$",
+                                                "1-$",  "1$-",  "-1 $",  "-$ 1", "1 $-", "$ 1-",
+                                                "$ -1", "1- $", "($ 1)", "(1 $)"};
     const char* pattern = negative ? negativeFmt[FormatSettings.NegCurrFormat & 15]
                                    : positive[FormatSettings.CurrencyFormat & 3];
     AnsiString s;
@@ -566,7 +567,8 @@ AnsiString formatSection(const AnsiString& fmt, double v, bool withSign) {
             for (int i = 0; i < r.Exponent; ++i)
                 intDigits += i < static_cast<int>(r.Digits.size()) ? r.Digits[i] : '0';
         fracDigits = fractionPart(r, decPlaces);
-        while (static_cast<int>(fracDigits.size()) > decZeros && !fracDigits.empty() && fracDigits.back() == '0')
+        while (static_cast<int>(fracDigits.size()) > decZeros && !fracDigits.empty() &&
+               fracDigits.back() == '0')
             fracDigits.pop_back();
     }
     // Minimum integer digits.
@@ -713,9 +715,9 @@ namespace {
 [[noreturn]] void formatError(int code, const AnsiString& fmt) {
     // The message quotes at most 31 characters of the format.
     AnsiString shown = fmt.substr(0, 31);
-    throw EConvertError(Format(code == 0 ? "Format '%s' invalid or incompatible with argument"
-                                         : "No argument for format '%s'",
-                               shown));
+    throw EConvertError(Format(
+        code == 0 ? "Format '%s' invalid or incompatible with argument" : "No argument for format '%s'",
+        shown));
 }
 
 }  // namespace
@@ -816,7 +818,8 @@ AnsiString FormatV(const AnsiString& fmt, const TVarRec* args, int count) {
                         mag = static_cast<uint64_t>(a.VInt64);
                     else {
                         negative = a.VInt64 < 0;
-                        mag = negative ? 0 - static_cast<uint64_t>(a.VInt64) : static_cast<uint64_t>(a.VInt64);
+                        mag =
+                            negative ? 0 - static_cast<uint64_t>(a.VInt64) : static_cast<uint64_t>(a.VInt64);
                     }
                 } else {
                     formatError(0, fmt);
@@ -952,15 +955,17 @@ int CompareText(const AnsiString& a, const AnsiString& b) {
     }
     return static_cast<int>(a.size()) - static_cast<int>(b.size());
 }
-bool SameText(const AnsiString& a, const AnsiString& b) { return a.size() == b.size() && CompareText(a, b) == 0; }
+bool SameText(const AnsiString& a, const AnsiString& b) {
+    return a.size() == b.size() && CompareText(a, b) == 0;
+}
 int AnsiCompareStr(const AnsiString& a, const AnsiString& b) {
     return CompareStringA(LOCALE_USER_DEFAULT, 0, a.data(), static_cast<int>(a.size()), b.data(),
                           static_cast<int>(b.size())) -
            2;
 }
 int AnsiCompareText(const AnsiString& a, const AnsiString& b) {
-    return CompareStringA(LOCALE_USER_DEFAULT, NORM_IGNORECASE, a.data(), static_cast<int>(a.size()), b.data(),
-                          static_cast<int>(b.size())) -
+    return CompareStringA(LOCALE_USER_DEFAULT, NORM_IGNORECASE, a.data(), static_cast<int>(a.size()),
+                          b.data(), static_cast<int>(b.size())) -
            2;
 }
 bool AnsiSameText(const AnsiString& a, const AnsiString& b) { return AnsiCompareText(a, b) == 0; }
@@ -1010,7 +1015,8 @@ AnsiString ExtractFilePath(const AnsiString& fileName) {
 AnsiString ExtractFileDir(const AnsiString& fileName) {
     size_t i = lastDelimiter("\\:", fileName);
     if (i == AnsiString::npos) return AnsiString();
-    if (i > 0 && fileName[i] == '\\' && fileName[i - 1] != '\\' && fileName[i - 1] != ':') return fileName.substr(0, i);
+    if (i > 0 && fileName[i] == '\\' && fileName[i - 1] != '\\' && fileName[i - 1] != ':')
+        return fileName.substr(0, i);
     return fileName.substr(0, i + 1);
 }
 AnsiString ExtractFileDrive(const AnsiString& fileName) {

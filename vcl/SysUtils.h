@@ -58,7 +58,10 @@ struct TVarRec {
     TVarRec(bool v) : VType(vtBoolean), VBoolean(v) {}
     TVarRec(const char* s);  // null reads as ""
     TVarRec(char* s) : TVarRec(static_cast<const char*>(s)) {}
-    TVarRec(const AnsiString& s) : VType(vtString) { VString.Data = s.data(); VString.Length = s.size(); }
+    TVarRec(const AnsiString& s) : VType(vtString) {
+        VString.Data = s.data();
+        VString.Length = s.size();
+    }
     TVarRec(const void* p) : VType(vtPointer), VPointer(p) {}
     TVarRec(std::nullptr_t) : VType(vtPointer), VPointer(nullptr) {}
     template <typename T>
@@ -120,7 +123,8 @@ public:
 
 // The part every exception class shares: its parent's constructors and the
 // answer to ClassType. Each class names itself and its parent once:
-//     class EFoo : public ExceptionClass<EFoo, Exception> { public: using ExceptionClass::ExceptionClass; static const TClassInfo ClassInfo; };
+//     class EFoo : public ExceptionClass<EFoo, Exception> { public: using ExceptionClass::ExceptionClass;
+//     static const TClassInfo ClassInfo; };
 // and defines its class information in one source file:
 //     const TClassInfo EFoo::ClassInfo{"EFoo", &Exception::ClassInfo};
 template <class Self, class Parent>
@@ -131,18 +135,66 @@ public:
 };
 
 // The usual tree (SysUtils, Classes, Graphics, IniFiles).
-class EAbort : public ExceptionClass<EAbort, Exception> { public: using ExceptionClass::ExceptionClass; static const TClassInfo ClassInfo; };  // abandons an operation silently
-class EHeapException : public ExceptionClass<EHeapException, Exception> { public: using ExceptionClass::ExceptionClass; static const TClassInfo ClassInfo; };
-class EOutOfMemory : public ExceptionClass<EOutOfMemory, EHeapException> { public: using ExceptionClass::ExceptionClass; static const TClassInfo ClassInfo; };
-class EInvalidPointer : public ExceptionClass<EInvalidPointer, EHeapException> { public: using ExceptionClass::ExceptionClass; static const TClassInfo ClassInfo; };
-class EInOutError : public ExceptionClass<EInOutError, Exception> { public: using ExceptionClass::ExceptionClass; static const TClassInfo ClassInfo; };
-class EConvertError : public ExceptionClass<EConvertError, Exception> { public: using ExceptionClass::ExceptionClass; static const TClassInfo ClassInfo; };
-class EInvalidCast : public ExceptionClass<EInvalidCast, Exception> { public: using ExceptionClass::ExceptionClass; static const TClassInfo ClassInfo; };
-class EVariantError : public ExceptionClass<EVariantError, Exception> { public: using ExceptionClass::ExceptionClass; static const TClassInfo ClassInfo; };
-class EAssertionFailed : public ExceptionClass<EAssertionFailed, Exception> { public: using ExceptionClass::ExceptionClass; static const TClassInfo ClassInfo; };
-class EAbstractError : public ExceptionClass<EAbstractError, Exception> { public: using ExceptionClass::ExceptionClass; static const TClassInfo ClassInfo; };
-class EIntfCastError : public ExceptionClass<EIntfCastError, Exception> { public: using ExceptionClass::ExceptionClass; static const TClassInfo ClassInfo; };
-class ESafecallException : public ExceptionClass<ESafecallException, Exception> { public: using ExceptionClass::ExceptionClass; static const TClassInfo ClassInfo; };
+class EAbort : public ExceptionClass<EAbort, Exception> {
+public:
+    using ExceptionClass::ExceptionClass;
+    static const TClassInfo ClassInfo;
+};  // abandons an operation silently
+class EHeapException : public ExceptionClass<EHeapException, Exception> {
+public:
+    using ExceptionClass::ExceptionClass;
+    static const TClassInfo ClassInfo;
+};
+class EOutOfMemory : public ExceptionClass<EOutOfMemory, EHeapException> {
+public:
+    using ExceptionClass::ExceptionClass;
+    static const TClassInfo ClassInfo;
+};
+class EInvalidPointer : public ExceptionClass<EInvalidPointer, EHeapException> {
+public:
+    using ExceptionClass::ExceptionClass;
+    static const TClassInfo ClassInfo;
+};
+class EInOutError : public ExceptionClass<EInOutError, Exception> {
+public:
+    using ExceptionClass::ExceptionClass;
+    static const TClassInfo ClassInfo;
+};
+class EConvertError : public ExceptionClass<EConvertError, Exception> {
+public:
+    using ExceptionClass::ExceptionClass;
+    static const TClassInfo ClassInfo;
+};
+class EInvalidCast : public ExceptionClass<EInvalidCast, Exception> {
+public:
+    using ExceptionClass::ExceptionClass;
+    static const TClassInfo ClassInfo;
+};
+class EVariantError : public ExceptionClass<EVariantError, Exception> {
+public:
+    using ExceptionClass::ExceptionClass;
+    static const TClassInfo ClassInfo;
+};
+class EAssertionFailed : public ExceptionClass<EAssertionFailed, Exception> {
+public:
+    using ExceptionClass::ExceptionClass;
+    static const TClassInfo ClassInfo;
+};
+class EAbstractError : public ExceptionClass<EAbstractError, Exception> {
+public:
+    using ExceptionClass::ExceptionClass;
+    static const TClassInfo ClassInfo;
+};
+class EIntfCastError : public ExceptionClass<EIntfCastError, Exception> {
+public:
+    using ExceptionClass::ExceptionClass;
+    static const TClassInfo ClassInfo;
+};
+class ESafecallException : public ExceptionClass<ESafecallException, Exception> {
+public:
+    using ExceptionClass::ExceptionClass;
+    static const TClassInfo ClassInfo;
+};
 
 // A Win32 failure: ErrorCode is GetLastError's value (RaiseLastOSError).
 class EOSError : public Exception {
@@ -162,45 +214,185 @@ public:
     TClass ClassType() const override { return &ClassInfo; }
     PEXCEPTION_RECORD ExceptionRecord = nullptr;
 };
-class EIntError : public ExceptionClass<EIntError, EExternal> { public: using ExceptionClass::ExceptionClass; static const TClassInfo ClassInfo; };
-class EDivByZero : public ExceptionClass<EDivByZero, EIntError> { public: using ExceptionClass::ExceptionClass; static const TClassInfo ClassInfo; };
-class ERangeError : public ExceptionClass<ERangeError, EIntError> { public: using ExceptionClass::ExceptionClass; static const TClassInfo ClassInfo; };
-class EIntOverflow : public ExceptionClass<EIntOverflow, EIntError> { public: using ExceptionClass::ExceptionClass; static const TClassInfo ClassInfo; };
-class EMathError : public ExceptionClass<EMathError, EExternal> { public: using ExceptionClass::ExceptionClass; static const TClassInfo ClassInfo; };
-class EInvalidOp : public ExceptionClass<EInvalidOp, EMathError> { public: using ExceptionClass::ExceptionClass; static const TClassInfo ClassInfo; };
-class EZeroDivide : public ExceptionClass<EZeroDivide, EMathError> { public: using ExceptionClass::ExceptionClass; static const TClassInfo ClassInfo; };
-class EOverflow : public ExceptionClass<EOverflow, EMathError> { public: using ExceptionClass::ExceptionClass; static const TClassInfo ClassInfo; };
-class EUnderflow : public ExceptionClass<EUnderflow, EMathError> { public: using ExceptionClass::ExceptionClass; static const TClassInfo ClassInfo; };
-class EAccessViolation : public ExceptionClass<EAccessViolation, EExternal> { public: using ExceptionClass::ExceptionClass; static const TClassInfo ClassInfo; };
-class EPrivilege : public ExceptionClass<EPrivilege, EExternal> { public: using ExceptionClass::ExceptionClass; static const TClassInfo ClassInfo; };
-class EStackOverflow : public ExceptionClass<EStackOverflow, EExternal> { public: using ExceptionClass::ExceptionClass; static const TClassInfo ClassInfo; };
-class EControlC : public ExceptionClass<EControlC, EExternal> { public: using ExceptionClass::ExceptionClass; static const TClassInfo ClassInfo; };
-class EExternalException : public ExceptionClass<EExternalException, EExternal> { public: using ExceptionClass::ExceptionClass; static const TClassInfo ClassInfo; };  // a code without a class of its own
+class EIntError : public ExceptionClass<EIntError, EExternal> {
+public:
+    using ExceptionClass::ExceptionClass;
+    static const TClassInfo ClassInfo;
+};
+class EDivByZero : public ExceptionClass<EDivByZero, EIntError> {
+public:
+    using ExceptionClass::ExceptionClass;
+    static const TClassInfo ClassInfo;
+};
+class ERangeError : public ExceptionClass<ERangeError, EIntError> {
+public:
+    using ExceptionClass::ExceptionClass;
+    static const TClassInfo ClassInfo;
+};
+class EIntOverflow : public ExceptionClass<EIntOverflow, EIntError> {
+public:
+    using ExceptionClass::ExceptionClass;
+    static const TClassInfo ClassInfo;
+};
+class EMathError : public ExceptionClass<EMathError, EExternal> {
+public:
+    using ExceptionClass::ExceptionClass;
+    static const TClassInfo ClassInfo;
+};
+class EInvalidOp : public ExceptionClass<EInvalidOp, EMathError> {
+public:
+    using ExceptionClass::ExceptionClass;
+    static const TClassInfo ClassInfo;
+};
+class EZeroDivide : public ExceptionClass<EZeroDivide, EMathError> {
+public:
+    using ExceptionClass::ExceptionClass;
+    static const TClassInfo ClassInfo;
+};
+class EOverflow : public ExceptionClass<EOverflow, EMathError> {
+public:
+    using ExceptionClass::ExceptionClass;
+    static const TClassInfo ClassInfo;
+};
+class EUnderflow : public ExceptionClass<EUnderflow, EMathError> {
+public:
+    using ExceptionClass::ExceptionClass;
+    static const TClassInfo ClassInfo;
+};
+class EAccessViolation : public ExceptionClass<EAccessViolation, EExternal> {
+public:
+    using ExceptionClass::ExceptionClass;
+    static const TClassInfo ClassInfo;
+};
+class EPrivilege : public ExceptionClass<EPrivilege, EExternal> {
+public:
+    using ExceptionClass::ExceptionClass;
+    static const TClassInfo ClassInfo;
+};
+class EStackOverflow : public ExceptionClass<EStackOverflow, EExternal> {
+public:
+    using ExceptionClass::ExceptionClass;
+    static const TClassInfo ClassInfo;
+};
+class EControlC : public ExceptionClass<EControlC, EExternal> {
+public:
+    using ExceptionClass::ExceptionClass;
+    static const TClassInfo ClassInfo;
+};
+class EExternalException : public ExceptionClass<EExternalException, EExternal> {
+public:
+    using ExceptionClass::ExceptionClass;
+    static const TClassInfo ClassInfo;
+};  // a code without a class of its own
 
 // Classes
-class EStreamError : public ExceptionClass<EStreamError, Exception> { public: using ExceptionClass::ExceptionClass; static const TClassInfo ClassInfo; };
-class EFCreateError : public ExceptionClass<EFCreateError, EStreamError> { public: using ExceptionClass::ExceptionClass; static const TClassInfo ClassInfo; };
-class EFOpenError : public ExceptionClass<EFOpenError, EStreamError> { public: using ExceptionClass::ExceptionClass; static const TClassInfo ClassInfo; };
-class EFilerError : public ExceptionClass<EFilerError, EStreamError> { public: using ExceptionClass::ExceptionClass; static const TClassInfo ClassInfo; };
-class EReadError : public ExceptionClass<EReadError, EFilerError> { public: using ExceptionClass::ExceptionClass; static const TClassInfo ClassInfo; };
-class EWriteError : public ExceptionClass<EWriteError, EFilerError> { public: using ExceptionClass::ExceptionClass; static const TClassInfo ClassInfo; };
-class EClassNotFound : public ExceptionClass<EClassNotFound, EFilerError> { public: using ExceptionClass::ExceptionClass; static const TClassInfo ClassInfo; };
-class EMethodNotFound : public ExceptionClass<EMethodNotFound, EFilerError> { public: using ExceptionClass::ExceptionClass; static const TClassInfo ClassInfo; };
-class EInvalidImage : public ExceptionClass<EInvalidImage, EFilerError> { public: using ExceptionClass::ExceptionClass; static const TClassInfo ClassInfo; };
-class EResNotFound : public ExceptionClass<EResNotFound, Exception> { public: using ExceptionClass::ExceptionClass; static const TClassInfo ClassInfo; };
-class EListError : public ExceptionClass<EListError, Exception> { public: using ExceptionClass::ExceptionClass; static const TClassInfo ClassInfo; };
-class EStringListError : public ExceptionClass<EStringListError, Exception> { public: using ExceptionClass::ExceptionClass; static const TClassInfo ClassInfo; };  // not an EListError
-class EBitsError : public ExceptionClass<EBitsError, Exception> { public: using ExceptionClass::ExceptionClass; static const TClassInfo ClassInfo; };
-class EComponentError : public ExceptionClass<EComponentError, Exception> { public: using ExceptionClass::ExceptionClass; static const TClassInfo ClassInfo; };
-class EParserError : public ExceptionClass<EParserError, Exception> { public: using ExceptionClass::ExceptionClass; static const TClassInfo ClassInfo; };
-class EOutOfResources : public ExceptionClass<EOutOfResources, EOutOfMemory> { public: using ExceptionClass::ExceptionClass; static const TClassInfo ClassInfo; };
-class EInvalidOperation : public ExceptionClass<EInvalidOperation, Exception> { public: using ExceptionClass::ExceptionClass; static const TClassInfo ClassInfo; };
-class EThread : public ExceptionClass<EThread, Exception> { public: using ExceptionClass::ExceptionClass; static const TClassInfo ClassInfo; };
+class EStreamError : public ExceptionClass<EStreamError, Exception> {
+public:
+    using ExceptionClass::ExceptionClass;
+    static const TClassInfo ClassInfo;
+};
+class EFCreateError : public ExceptionClass<EFCreateError, EStreamError> {
+public:
+    using ExceptionClass::ExceptionClass;
+    static const TClassInfo ClassInfo;
+};
+class EFOpenError : public ExceptionClass<EFOpenError, EStreamError> {
+public:
+    using ExceptionClass::ExceptionClass;
+    static const TClassInfo ClassInfo;
+};
+class EFilerError : public ExceptionClass<EFilerError, EStreamError> {
+public:
+    using ExceptionClass::ExceptionClass;
+    static const TClassInfo ClassInfo;
+};
+class EReadError : public ExceptionClass<EReadError, EFilerError> {
+public:
+    using ExceptionClass::ExceptionClass;
+    static const TClassInfo ClassInfo;
+};
+class EWriteError : public ExceptionClass<EWriteError, EFilerError> {
+public:
+    using ExceptionClass::ExceptionClass;
+    static const TClassInfo ClassInfo;
+};
+class EClassNotFound : public ExceptionClass<EClassNotFound, EFilerError> {
+public:
+    using ExceptionClass::ExceptionClass;
+    static const TClassInfo ClassInfo;
+};
+class EMethodNotFound : public ExceptionClass<EMethodNotFound, EFilerError> {
+public:
+    using ExceptionClass::ExceptionClass;
+    static const TClassInfo ClassInfo;
+};
+class EInvalidImage : public ExceptionClass<EInvalidImage, EFilerError> {
+public:
+    using ExceptionClass::ExceptionClass;
+    static const TClassInfo ClassInfo;
+};
+class EResNotFound : public ExceptionClass<EResNotFound, Exception> {
+public:
+    using ExceptionClass::ExceptionClass;
+    static const TClassInfo ClassInfo;
+};
+class EListError : public ExceptionClass<EListError, Exception> {
+public:
+    using ExceptionClass::ExceptionClass;
+    static const TClassInfo ClassInfo;
+};
+class EStringListError : public ExceptionClass<EStringListError, Exception> {
+public:
+    using ExceptionClass::ExceptionClass;
+    static const TClassInfo ClassInfo;
+};  // not an EListError
+class EBitsError : public ExceptionClass<EBitsError, Exception> {
+public:
+    using ExceptionClass::ExceptionClass;
+    static const TClassInfo ClassInfo;
+};
+class EComponentError : public ExceptionClass<EComponentError, Exception> {
+public:
+    using ExceptionClass::ExceptionClass;
+    static const TClassInfo ClassInfo;
+};
+class EParserError : public ExceptionClass<EParserError, Exception> {
+public:
+    using ExceptionClass::ExceptionClass;
+    static const TClassInfo ClassInfo;
+};
+class EOutOfResources : public ExceptionClass<EOutOfResources, EOutOfMemory> {
+public:
+    using ExceptionClass::ExceptionClass;
+    static const TClassInfo ClassInfo;
+};
+class EInvalidOperation : public ExceptionClass<EInvalidOperation, Exception> {
+public:
+    using ExceptionClass::ExceptionClass;
+    static const TClassInfo ClassInfo;
+};
+class EThread : public ExceptionClass<EThread, Exception> {
+public:
+    using ExceptionClass::ExceptionClass;
+    static const TClassInfo ClassInfo;
+};
 // Graphics
-class EInvalidGraphic : public ExceptionClass<EInvalidGraphic, Exception> { public: using ExceptionClass::ExceptionClass; static const TClassInfo ClassInfo; };
-class EInvalidGraphicOperation : public ExceptionClass<EInvalidGraphicOperation, Exception> { public: using ExceptionClass::ExceptionClass; static const TClassInfo ClassInfo; };
+class EInvalidGraphic : public ExceptionClass<EInvalidGraphic, Exception> {
+public:
+    using ExceptionClass::ExceptionClass;
+    static const TClassInfo ClassInfo;
+};
+class EInvalidGraphicOperation : public ExceptionClass<EInvalidGraphicOperation, Exception> {
+public:
+    using ExceptionClass::ExceptionClass;
+    static const TClassInfo ClassInfo;
+};
 // IniFiles
-class EIniFileException : public ExceptionClass<EIniFileException, Exception> { public: using ExceptionClass::ExceptionClass; static const TClassInfo ClassInfo; };
+class EIniFileException : public ExceptionClass<EIniFileException, Exception> {
+public:
+    using ExceptionClass::ExceptionClass;
+    static const TClassInfo ClassInfo;
+};
 
 // The class library's form of an exception, the one place that decides it:
 // std::bad_alloc becomes EOutOfMemory "Out of memory", any other
@@ -246,8 +438,8 @@ struct TFormatSettings {
     char DecimalSeparator = '.';
     char ThousandSeparator = ',';
     AnsiString CurrencyString = "$";
-    uint8_t CurrencyFormat = 0;   // 0 "$1", 1 "1$", 2 "$ 1", 3 "1 $"
-    uint8_t NegCurrFormat = 0;    // 0 "($1)" ... 15 "(1 $)" as Windows' LOCALE_INEGCURR
+    uint8_t CurrencyFormat = 0;  // 0 "$1", 1 "1$", 2 "$ 1", 3 "1 $"
+    uint8_t NegCurrFormat = 0;   // 0 "($1)" ... 15 "(1 $)" as Windows' LOCALE_INEGCURR
     uint8_t CurrencyDecimals = 2;
 };
 extern TFormatSettings FormatSettings;
@@ -328,9 +520,9 @@ AnsiString ExtractFilePath(const AnsiString& fileName);  // with final "\" or ":
 AnsiString ExtractFileDir(const AnsiString& fileName);   // without final "\" (unless a root)
 AnsiString ExtractFileDrive(const AnsiString& fileName);
 AnsiString ExtractFileName(const AnsiString& fileName);
-AnsiString ExtractFileExt(const AnsiString& fileName);   // with the dot; "" when none
+AnsiString ExtractFileExt(const AnsiString& fileName);  // with the dot; "" when none
 AnsiString ChangeFileExt(const AnsiString& fileName, const AnsiString& extension);
-AnsiString ExpandFileName(const AnsiString& fileName);   // GetFullPathNameA
+AnsiString ExpandFileName(const AnsiString& fileName);  // GetFullPathNameA
 AnsiString IncludeTrailingBackslash(const AnsiString& s);
 AnsiString IncludeTrailingPathDelimiter(const AnsiString& s);
 AnsiString ExcludeTrailingBackslash(const AnsiString& s);
@@ -364,10 +556,10 @@ enum : int {
 };
 
 struct TSearchRec {
-    int Time = 0;       // local time as a DOS date and time (date high word)
+    int Time = 0;  // local time as a DOS date and time (date high word)
     int64_t Size = 0;
     int Attr = 0;
-    AnsiString Name;    // file name without folder
+    AnsiString Name;  // file name without folder
     int ExcludeAttr = 0;
     HANDLE FindHandle = INVALID_HANDLE_VALUE;
     WIN32_FIND_DATAA FindData{};

@@ -119,9 +119,7 @@ public:
     static Closure Of(C* object) {
         Closure c;
         c.data_ = object;
-        c.code_ = [](TObject* self, A... args) -> R {
-            return (static_cast<C*>(self)->*Member)(args...);
-        };
+        c.code_ = [](TObject* self, A... args) -> R { return (static_cast<C*>(self)->*Member)(args...); };
         return c;
     }
 

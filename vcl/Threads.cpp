@@ -104,12 +104,14 @@ TSyncQueue& syncQueue() {
     return *queue;
 }
 
-const int kPriorities[] = {THREAD_PRIORITY_IDLE,   THREAD_PRIORITY_LOWEST,       THREAD_PRIORITY_BELOW_NORMAL,
-                           THREAD_PRIORITY_NORMAL, THREAD_PRIORITY_ABOVE_NORMAL, THREAD_PRIORITY_HIGHEST,
+const int kPriorities[] = {THREAD_PRIORITY_IDLE,         THREAD_PRIORITY_LOWEST,
+                           THREAD_PRIORITY_BELOW_NORMAL, THREAD_PRIORITY_NORMAL,
+                           THREAD_PRIORITY_ABOVE_NORMAL, THREAD_PRIORITY_HIGHEST,
                            THREAD_PRIORITY_TIME_CRITICAL};
 
 void checkThreadError(bool ok) {
-    if (!ok) throw EThread(Format("Thread Error: %s (%d)", SysErrorMessage(GetLastError()), int(GetLastError())));
+    if (!ok)
+        throw EThread(Format("Thread Error: %s (%d)", SysErrorMessage(GetLastError()), int(GetLastError())));
 }
 
 }  // namespace
@@ -171,8 +173,7 @@ void TThread::Resume() {
     // end and free this object before ResumeThread returns: the state is
     // settled first, and nothing of the object is touched afterwards.
     int count = suspendCount_.load();
-    while (count > 0 && !suspendCount_.compare_exchange_weak(count, count - 1)) {
-    }
+    while (count > 0 && !suspendCount_.compare_exchange_weak(count, count - 1)) {}
     if (count <= 1) suspended_ = false;
     checkThreadError(ResumeThread(handle_.Get()) != DWORD(-1));
 }

@@ -132,7 +132,7 @@ private:
     std::atomic<bool> started_{false};    // resumed at least once
     std::atomic<bool> abandoned_{false};  // freed before it ever ran
     std::atomic<bool> suspended_{true};
-    std::atomic<int> suspendCount_{1};    // the system's count, kept here: see Resume
+    std::atomic<int> suspendCount_{1};  // the system's count, kept here: see Resume
     std::atomic<bool> terminated_{false};
     std::atomic<bool> finished_{false};
     std::atomic<bool> freeOnTerminate_{false};

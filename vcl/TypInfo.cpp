@@ -176,7 +176,9 @@ void SetEnumProp(TObject* obj, const TPropInfo* prop, const AnsiString& value) {
     SetOrdProp(obj, prop, ord);
 }
 
-AnsiString GetStrProp(TObject* obj, const TPropInfo* prop) { return readValue(obj, requireKind(prop, {tkString})).Str; }
+AnsiString GetStrProp(TObject* obj, const TPropInfo* prop) {
+    return readValue(obj, requireKind(prop, {tkString})).Str;
+}
 
 void SetStrProp(TObject* obj, const TPropInfo* prop, const AnsiString& value) {
     TPropValue v;
@@ -184,7 +186,9 @@ void SetStrProp(TObject* obj, const TPropInfo* prop, const AnsiString& value) {
     writeValue(obj, requireKind(prop, {tkString}), v);
 }
 
-double GetFloatProp(TObject* obj, const TPropInfo* prop) { return readValue(obj, requireKind(prop, {tkFloat})).Float; }
+double GetFloatProp(TObject* obj, const TPropInfo* prop) {
+    return readValue(obj, requireKind(prop, {tkFloat})).Float;
+}
 
 void SetFloatProp(TObject* obj, const TPropInfo* prop, double value) {
     TPropValue v;
@@ -214,7 +218,8 @@ void SetMethodProp(TObject* obj, const TPropInfo* prop, const TMethod& value) {
     if (value.Code && value.Data) {
         for (TClass c = value.Data->ClassType(); c; c = c->Parent)
             for (const TMethodInfo* m : OwnPublishedMethods(c))
-                if (m->Code == value.Code && *m->Signature != *prop->Signature) typinfo_detail::InvalidValue();
+                if (m->Code == value.Code && *m->Signature != *prop->Signature)
+                    typinfo_detail::InvalidValue();
     }
     TPropValue v;
     v.Method = value;
@@ -222,7 +227,9 @@ void SetMethodProp(TObject* obj, const TPropInfo* prop, const TMethod& value) {
 }
 
 int64_t GetOrdProp(TObject* obj, const AnsiString& name) { return GetOrdProp(obj, require(obj, name)); }
-void SetOrdProp(TObject* obj, const AnsiString& name, int64_t value) { SetOrdProp(obj, require(obj, name), value); }
+void SetOrdProp(TObject* obj, const AnsiString& name, int64_t value) {
+    SetOrdProp(obj, require(obj, name), value);
+}
 AnsiString GetEnumProp(TObject* obj, const AnsiString& name) { return GetEnumProp(obj, require(obj, name)); }
 void SetEnumProp(TObject* obj, const AnsiString& name, const AnsiString& value) {
     SetEnumProp(obj, require(obj, name), value);
@@ -232,8 +239,12 @@ void SetStrProp(TObject* obj, const AnsiString& name, const AnsiString& value) {
     SetStrProp(obj, require(obj, name), value);
 }
 double GetFloatProp(TObject* obj, const AnsiString& name) { return GetFloatProp(obj, require(obj, name)); }
-void SetFloatProp(TObject* obj, const AnsiString& name, double value) { SetFloatProp(obj, require(obj, name), value); }
-TObject* GetObjectProp(TObject* obj, const AnsiString& name) { return GetObjectProp(obj, require(obj, name)); }
+void SetFloatProp(TObject* obj, const AnsiString& name, double value) {
+    SetFloatProp(obj, require(obj, name), value);
+}
+TObject* GetObjectProp(TObject* obj, const AnsiString& name) {
+    return GetObjectProp(obj, require(obj, name));
+}
 void SetObjectProp(TObject* obj, const AnsiString& name, TObject* value) {
     SetObjectProp(obj, require(obj, name), value);
 }

@@ -132,18 +132,20 @@ struct TPropValue {
 struct TPropInfo {
     AnsiString Name;
     TTypeKind Kind = tkUnknown;
-    AnsiString TypeName;                         // "Integer", "TColor", "TStrings", "TNotifyEvent"...
-    TClass Declarer = nullptr;                   // the class that published it
-    const TEnumInfo* EnumType = nullptr;         // tkEnumeration; element type of tkSet
-    TClass PropClass = nullptr;                  // tkClass: the declared class
-    const std::type_info* Signature = nullptr;   // tkMethod: the closure's R(A...)
-    bool HasDefault = false;                     // ordinal kinds only
+    AnsiString TypeName;                        // "Integer", "TColor", "TStrings", "TNotifyEvent"...
+    TClass Declarer = nullptr;                  // the class that published it
+    const TEnumInfo* EnumType = nullptr;        // tkEnumeration; element type of tkSet
+    TClass PropClass = nullptr;                 // tkClass: the declared class
+    const std::type_info* Signature = nullptr;  // tkMethod: the closure's R(A...)
+    bool HasDefault = false;                    // ordinal kinds only
     int64_t Default = 0;
     std::function<TPropValue(TObject*)> Get;
     std::function<void(TObject*, const TPropValue&)> Set;  // empty when read-only
-    std::function<bool(TObject*)> Stored;        // empty: always stored
+    std::function<bool(TObject*)> Stored;                  // empty: always stored
 
-    bool IsOrdinal() const { return Kind == tkInteger || Kind == tkChar || Kind == tkEnumeration || Kind == tkSet; }
+    bool IsOrdinal() const {
+        return Kind == tkInteger || Kind == tkChar || Kind == tkEnumeration || Kind == tkSet;
+    }
     bool Writable() const { return static_cast<bool>(Set); }
 };
 
@@ -172,7 +174,7 @@ const std::vector<TMethodInfo*>& OwnPublishedMethods(TClass cls);
 
 // --- Access by name (EPropertyError for unknown names and wrong kinds) ---
 
-int64_t GetOrdProp(TObject* obj, const AnsiString& name);   // integer, char, enum, set (bits)
+int64_t GetOrdProp(TObject* obj, const AnsiString& name);  // integer, char, enum, set (bits)
 void SetOrdProp(TObject* obj, const AnsiString& name, int64_t value);
 AnsiString GetEnumProp(TObject* obj, const AnsiString& name);  // identifier
 void SetEnumProp(TObject* obj, const AnsiString& name, const AnsiString& value);
@@ -321,7 +323,9 @@ void Describe(TPropInfo& p) {
         p.TypeName = "AnsiString";
     } else if constexpr (std::is_floating_point_v<V>) {
         p.Kind = tkFloat;
-        p.TypeName = sizeof(V) == sizeof(float) ? "Single" : std::is_same_v<V, double> ? "Double" : "Extended";
+        p.TypeName = sizeof(V) == sizeof(float)  ? "Single"
+                     : std::is_same_v<V, double> ? "Double"
+                                                 : "Extended";
     } else if constexpr (std::is_pointer_v<V>) {
         using T = std::remove_pointer_t<V>;
         static_assert(std::is_base_of_v<TObject, T>, "class properties point to TObject descendants");
@@ -453,7 +457,8 @@ public:
     TPropBuilder<C> Prop(const char* name) {
         using V = typename typinfo_detail::Member<decltype(Read)>::Value;
         if constexpr (std::is_null_pointer_v<decltype(Write)>) {
-            return Prop<V>(name, [](C* self) { return typinfo_detail::read<Read>(self); }, nullptr);
+            return Prop<V>(
+                name, [](C* self) { return typinfo_detail::read<Read>(self); }, nullptr);
         } else {
             static_assert(std::is_same_v<V, typename typinfo_detail::Member<decltype(Write)>::Value>,
                           "getter and setter disagree on the property's type");

@@ -18,8 +18,8 @@ TWinMM* SetWinMM(TWinMM* api) {
 
 UINT TWinMM::midiOutGetNumDevs() { return ::midiOutGetNumDevs(); }
 
-MMRESULT TWinMM::midiOutOpen(LPHMIDIOUT handle, UINT deviceId, DWORD_PTR callback,
-                             DWORD_PTR instance, DWORD flags) {
+MMRESULT TWinMM::midiOutOpen(LPHMIDIOUT handle, UINT deviceId, DWORD_PTR callback, DWORD_PTR instance,
+                             DWORD flags) {
     return ::midiOutOpen(handle, deviceId, callback, instance, flags);
 }
 
@@ -35,8 +35,8 @@ MMRESULT TWinMM::midiOutUnprepareHeader(HMIDIOUT handle, LPMIDIHDR header, UINT 
     return ::midiOutUnprepareHeader(handle, header, size);
 }
 
-MMRESULT TWinMM::midiStreamOpen(LPHMIDISTRM stream, LPUINT deviceId, DWORD streams,
-                                DWORD_PTR callback, DWORD_PTR instance, DWORD flags) {
+MMRESULT TWinMM::midiStreamOpen(LPHMIDISTRM stream, LPUINT deviceId, DWORD streams, DWORD_PTR callback,
+                                DWORD_PTR instance, DWORD flags) {
     return ::midiStreamOpen(stream, deviceId, streams, callback, instance, flags);
 }
 

@@ -13,14 +13,14 @@ public:
 
     // MIDI output and streams.
     virtual UINT midiOutGetNumDevs();
-    virtual MMRESULT midiOutOpen(LPHMIDIOUT handle, UINT deviceId, DWORD_PTR callback,
-                                 DWORD_PTR instance, DWORD flags);
+    virtual MMRESULT midiOutOpen(LPHMIDIOUT handle, UINT deviceId, DWORD_PTR callback, DWORD_PTR instance,
+                                 DWORD flags);
     virtual MMRESULT midiOutClose(HMIDIOUT handle);
     virtual MMRESULT midiOutReset(HMIDIOUT handle);
     virtual MMRESULT midiOutPrepareHeader(HMIDIOUT handle, LPMIDIHDR header, UINT size);
     virtual MMRESULT midiOutUnprepareHeader(HMIDIOUT handle, LPMIDIHDR header, UINT size);
-    virtual MMRESULT midiStreamOpen(LPHMIDISTRM stream, LPUINT deviceId, DWORD streams,
-                                    DWORD_PTR callback, DWORD_PTR instance, DWORD flags);
+    virtual MMRESULT midiStreamOpen(LPHMIDISTRM stream, LPUINT deviceId, DWORD streams, DWORD_PTR callback,
+                                    DWORD_PTR instance, DWORD flags);
     virtual MMRESULT midiStreamProperty(HMIDISTRM stream, LPBYTE data, DWORD property);
     virtual MMRESULT midiStreamOut(HMIDISTRM stream, LPMIDIHDR header, UINT size);
     virtual MMRESULT midiStreamRestart(HMIDISTRM stream);

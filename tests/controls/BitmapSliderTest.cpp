@@ -50,8 +50,8 @@ const TClassInfo TfrmSliderDemo::ClassInfo{"TfrmSliderDemo", &TForm::ClassInfo, 
 // The slider's protected entries, for the key and tick tests.
 class TOpenSlider : public TepBMPSlider {
 public:
-    using TepBMPSlider::TepBMPSlider;
     using TepBMPSlider::KeyDown;
+    using TepBMPSlider::TepBMPSlider;
 };
 
 // A picture of one colour with a key-coloured bottom-left corner.
@@ -109,9 +109,7 @@ TEST_F(SliderTest, VerticalExampleGeometryAndTicks) {
     EXPECT_EQ(s->Thumb()->Width(), 20);
     EXPECT_EQ(s->Thumb()->Height(), 11);
     EXPECT_EQ(s->Thumb()->Left(), 6);
-    const struct {
-        int value, top;
-    } tops[] = {{5, 6}, {-5, 83}, {0, 45}, {1, 37}, {-1, 52}};
+    const struct { int value, top; } tops[] = {{5, 6}, {-5, 83}, {0, 45}, {1, 37}, {-1, 52}};
     for (auto c : tops) {
         s->SetValue(c.value);
         EXPECT_EQ(s->Thumb()->Top(), c.top) << "value " << c.value;
@@ -130,7 +128,8 @@ TEST_F(SliderTest, VerticalExampleGeometryAndTicks) {
         const bool end = v == -5 || v == 5;
         const int x0 = end ? 27 : 28;
         EXPECT_TRUE(SameColor(image.At(x0 - 1, y), kBack)) << "value " << v;
-        for (int x = x0; x < 31; ++x) EXPECT_TRUE(SameColor(image.At(x, y), kTicks)) << "value " << v << " x " << x;
+        for (int x = x0; x < 31; ++x)
+            EXPECT_TRUE(SameColor(image.At(x, y), kTicks)) << "value " << v << " x " << x;
         EXPECT_TRUE(SameColor(image.At(31, y), kBack)) << "value " << v;
     }
     // Without soShowPoints: no ticks and no OnDrawPoints.
@@ -184,9 +183,9 @@ TEST_F(SliderTest, KeysStepOnTheIncrementGridAndIgnoreModifiers) {
         TShiftState shift;
         int from, to;
     } cases[] = {
-        {VK_UP, {}, 0, 1},        {VK_DOWN, {}, 0, -1},     {VK_HOME, {}, 2, -5},        {VK_END, {}, -2, 5},
-        {VK_UP, {}, 5, 5},        {VK_DOWN, {}, -5, -5},    {VK_LEFT, {}, 0, 0},         {VK_RIGHT, {}, 0, 0},
-        {VK_UP, {ssCtrl}, 0, 0},  {VK_DOWN, {ssShift}, 0, 0}, {VK_HOME, {ssCtrl}, 3, 3},
+        {VK_UP, {}, 0, 1},       {VK_DOWN, {}, 0, -1},       {VK_HOME, {}, 2, -5},      {VK_END, {}, -2, 5},
+        {VK_UP, {}, 5, 5},       {VK_DOWN, {}, -5, -5},      {VK_LEFT, {}, 0, 0},       {VK_RIGHT, {}, 0, 0},
+        {VK_UP, {ssCtrl}, 0, 0}, {VK_DOWN, {ssShift}, 0, 0}, {VK_HOME, {ssCtrl}, 3, 3},
     };
     for (auto& c : cases) {
         s->SetValue(c.from);

@@ -79,7 +79,8 @@ TEST(HitTests, RoundedRectangleAndEllipse) {
         {20, 10, 0, true},   // ...plus the corner points themselves
         {19, 9, 0, true},
     };
-    for (const auto& c : rounded) EXPECT_EQ(PointinRndRect(c.x, c.y, c.radius, r), c.inside) << c.x << "," << c.y;
+    for (const auto& c : rounded)
+        EXPECT_EQ(PointinRndRect(c.x, c.y, c.radius, r), c.inside) << c.x << "," << c.y;
 
     const struct {
         int x, y;
@@ -90,7 +91,7 @@ TEST(HitTests, RoundedRectangleAndEllipse) {
         {20, 5, r, true},  // on the axis end
         {19, 9, r, false},
         {0, 0, r, false},
-        {6, 5, TRect(5, 0, 5, 10), true},   // zero width: |dx| / 1
+        {6, 5, TRect(5, 0, 5, 10), true},  // zero width: |dx| / 1
         {7, 5, TRect(5, 0, 5, 10), false},
     };
     for (const auto& c : ellipse) EXPECT_EQ(PointinEllipse(c.x, c.y, c.rect), c.inside) << c.x << "," << c.y;
@@ -167,9 +168,7 @@ TEST(Frames, RoundedFrameEdgesAndLeftOutColours) {
     // (0, 0, 30, 20), corner 8, width 1: the straight edges run on rows 0
     // and 19 and columns 0 and 29, between the corners (whose arcs may touch
     // the edges' end pixels).
-    const struct {
-        TColor top, bottom;
-    } cases[] = {{clRed, clBlue}, {clNone, clBlue}, {clRed, clNone}};
+    const struct { TColor top, bottom; } cases[] = {{clRed, clBlue}, {clNone, clBlue}, {clRed, clNone}};
     for (const auto& k : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << k.top << " " << k.bottom);
         TBitmap bitmap;
@@ -203,7 +202,8 @@ TEST(CanvasBlur, MeansEachPixelWithItsNeighboursColumnsOuter) {
     };
     for (const auto& k : cases) {
         TBitmap source, dest;
-        pixels::Paint(source, {"0F", "80"}, {{'0', clBlack}, {'F', clWhite}, {'8', static_cast<TColor>(0x808080)}});
+        pixels::Paint(source, {"0F", "80"},
+                      {{'0', clBlack}, {'F', clWhite}, {'8', static_cast<TColor>(0x808080)}});
         dest.SetSize(2, 2);
         Blur(&source, &dest, static_cast<uint16_t>(k.n));
         for (int i = 0; i < 4; ++i) {

@@ -232,7 +232,8 @@ TEST_F(ControlBasesTest, OpaqueStyleFollowsTransparencyAndXPaintPaintsAtOnce) {
     TBitmap target;
     target.SetSize(4, 4);
     EXPECT_NE(SendMessageA(windowed->Handle(), WM_ERASEBKGND,
-                           reinterpret_cast<WPARAM>(target.Canvas()->Handle()), 0), 0);
+                           reinterpret_cast<WPARAM>(target.Canvas()->Handle()), 0),
+              0);
     EXPECT_EQ(target.Canvas()->Pixels(1, 1), clWhite) << "the background is never erased";
 }
 
@@ -242,9 +243,9 @@ TEST_F(ControlBasesTest, GlyphCellFollowsTheButtonState) {
         bool enabled, hot, pressed;
         TColor expected;
     } cases[] = {
-        {4, true, false, false, clRed},     {4, true, true, false, clLime},  {4, true, true, true, clBlue},
-        {4, false, false, false, clYellow}, {3, true, true, true, clLime},   {2, true, true, false, clRed},
-        {2, false, false, false, clLime},   {1, true, true, true, clRed},    {1, false, false, false, clRed},
+        {4, true, false, false, clRed},     {4, true, true, false, clLime}, {4, true, true, true, clBlue},
+        {4, false, false, false, clYellow}, {3, true, true, true, clLime},  {2, true, true, false, clRed},
+        {2, false, false, false, clLime},   {1, true, true, true, clRed},   {1, false, false, false, clRed},
     };
     for (const auto& c : cases) {
         TBitmap strip;
@@ -258,7 +259,8 @@ TEST_F(ControlBasesTest, GlyphCellFollowsTheButtonState) {
         auto painted = PaintOf(button, clWhite);
         EXPECT_EQ(painted->Canvas()->Pixels(1, 1), c.expected)
             << c.cells << " cells, enabled " << c.enabled << " hot " << c.hot << " pressed " << c.pressed;
-        EXPECT_EQ(painted->Canvas()->Pixels(0, 2), ColorToRGB(button->Color())) << "the key pixel shows the background";
+        EXPECT_EQ(painted->Canvas()->Pixels(0, 2), ColorToRGB(button->Color()))
+            << "the key pixel shows the background";
         delete button;
     }
 }
@@ -295,8 +297,14 @@ TEST_F(ControlBasesTest, HotPressedAndClickThroughRealMessages) {
         const int x = kind == 0 ? 20 : 10, y = kind == 0 ? 15 : 5;
         auto hot = [&] { return g ? g->MouseInside : w->MouseInside; };
         auto pressed = [&] { return g ? g->Pressed : w->Pressed; };
-        auto clicks = [&] { return kind == 0 ? static_cast<TGButton*>(control)->Clicks : static_cast<TCButton*>(control)->Clicks; };
-        auto ups = [&] { return kind == 0 ? static_cast<TGButton*>(control)->MouseUps : static_cast<TCButton*>(control)->MouseUps; };
+        auto clicks = [&] {
+            return kind == 0 ? static_cast<TGButton*>(control)->Clicks
+                             : static_cast<TCButton*>(control)->Clicks;
+        };
+        auto ups = [&] {
+            return kind == 0 ? static_cast<TGButton*>(control)->MouseUps
+                             : static_cast<TCButton*>(control)->MouseUps;
+        };
 
         SendMouse(window, WM_MOUSEMOVE, x, y);
         EXPECT_TRUE(hot()) << kind;
@@ -380,10 +388,10 @@ TEST(GlyphLayout, CalcLCoordPlacesGlyphAndText) {
         int margin;
         int glyphX, glyphY, textX, textY;
     } cases[] = {
-        {blGlyphLeft, -1, 20, 12, 40, 14},  {blGlyphRight, -1, 64, 12, 20, 14},
-        {blGlyphTop, -1, 42, 4, 30, 24},    {blGlyphBottom, -1, 42, 20, 30, 4},
-        {blGlyphLeft, 5, 5, 12, 25, 14},    {blGlyphRight, 5, 79, 12, 35, 14},
-        {blGlyphTop, 5, 42, 5, 30, 25},     {blGlyphBottom, 5, 42, 19, 30, 3},
+        {blGlyphLeft, -1, 20, 12, 40, 14}, {blGlyphRight, -1, 64, 12, 20, 14},
+        {blGlyphTop, -1, 42, 4, 30, 24},   {blGlyphBottom, -1, 42, 20, 30, 4},
+        {blGlyphLeft, 5, 5, 12, 25, 14},   {blGlyphRight, 5, 79, 12, 35, 14},
+        {blGlyphTop, 5, 42, 5, 30, 25},    {blGlyphBottom, 5, 42, 19, 30, 3},
     };
     for (const auto& c : cases) {
         int tx, ty, gx, gy;
@@ -420,27 +428,28 @@ TEST(GlyphLayout, FlatButtonLayoutSharesOutTheFreeRoom) {
         {blGlyphLeft, TRect(2, 3, 102, 43), TPoint(1, 1), 4, 5, true, false, TPoint(8, 19), TPoint(18, 24)},
         {blGlyphRight, TRect(0, 0, 100, 40), TPoint(0, 0), 4, 5, true, false, TPoint(85, 15), TPoint(85, 20)},
         {blGlyphTop, TRect(0, 0, 41, 30), TPoint(0, 0), -1, -1, true, false, TPoint(16, 10), TPoint(21, 20)},
-        {blGlyphBottom, TRect(0, 0, 40, 31), TPoint(0, 0), 2, -1, true, false, TPoint(15, 10), TPoint(20, 10)},
+        {blGlyphBottom, TRect(0, 0, 40, 31), TPoint(0, 0), 2, -1, true, false, TPoint(15, 10),
+         TPoint(20, 10)},
         // Centring with too little room gives a margin of -1, used as it is.
         {blGlyphLeft, TRect(0, 0, 6, 12), TPoint(0, 0), 0, -1, true, false, TPoint(-1, 1), TPoint(9, 6)},
         {blGlyphLeft, TRect(0, 0, 50, 20), TPoint(0, 0), 4, -1, false, false, TPoint(25, 10), TPoint(25, 10)},
         // With a caption.
-        {blGlyphLeft, TRect(0, 0, 100, 40), TPoint(0, 0), -1, -1, true, true,
-         TPoint((90 - tw) / 3, 15), TPoint(2 * ((90 - tw) / 3) + 10, (41 - th) / 2)},
-        {blGlyphRight, TRect(0, 0, 100, 40), TPoint(0, 0), 4, -1, true, true,
-         TPoint(90 - (87 - tw) / 2, 15), TPoint(86 - (87 - tw) / 2 - tw, (41 - th) / 2)},
-        {blGlyphTop, TRect(0, 0, 60, 80), TPoint(0, 0), -1, 2, true, true,
-         TPoint(25, 2), TPoint((61 - tw) / 2, 12 + (68 - th) / 2)},
-        {blGlyphBottom, TRect(5, 6, 65, 86), TPoint(2, -1), 4, 3, true, true,
-         TPoint(32, 72), TPoint(7 + (61 - tw) / 2, 68 - th)},
+        {blGlyphLeft, TRect(0, 0, 100, 40), TPoint(0, 0), -1, -1, true, true, TPoint((90 - tw) / 3, 15),
+         TPoint(2 * ((90 - tw) / 3) + 10, (41 - th) / 2)},
+        {blGlyphRight, TRect(0, 0, 100, 40), TPoint(0, 0), 4, -1, true, true, TPoint(90 - (87 - tw) / 2, 15),
+         TPoint(86 - (87 - tw) / 2 - tw, (41 - th) / 2)},
+        {blGlyphTop, TRect(0, 0, 60, 80), TPoint(0, 0), -1, 2, true, true, TPoint(25, 2),
+         TPoint((61 - tw) / 2, 12 + (68 - th) / 2)},
+        {blGlyphBottom, TRect(5, 6, 65, 86), TPoint(2, -1), 4, 3, true, true, TPoint(32, 72),
+         TPoint(7 + (61 - tw) / 2, 68 - th)},
     };
     for (const auto& c : cases) {
         TRect textBounds;
         TPoint glyphAt;
-        CalcButtonLayout(canvas, c.client, c.offset, c.layout, c.spacing, c.margin, c.glyph ? &strip : nullptr, 2,
-                         c.caption ? "Ab" : "", textBounds, glyphAt);
-        const auto where = testing::Message() << "layout " << c.layout << " spacing " << c.spacing << " margin "
-                                              << c.margin << " caption " << c.caption;
+        CalcButtonLayout(canvas, c.client, c.offset, c.layout, c.spacing, c.margin,
+                         c.glyph ? &strip : nullptr, 2, c.caption ? "Ab" : "", textBounds, glyphAt);
+        const auto where = testing::Message() << "layout " << c.layout << " spacing " << c.spacing
+                                              << " margin " << c.margin << " caption " << c.caption;
         EXPECT_EQ(glyphAt.X, c.glyphAt.X) << where;
         EXPECT_EQ(glyphAt.Y, c.glyphAt.Y) << where;
         EXPECT_EQ(textBounds.Left, c.textAt.X) << where;

@@ -56,8 +56,9 @@ inline std::unique_ptr<TBitmap> PaintOf(TControl* control, TColor background = c
 
 // The smallest wave file: one channel, 8 bits, two silent samples.
 inline std::vector<uint8_t> TinyWave() {
-    const uint8_t bytes[] = {'R', 'I', 'F', 'F', 38, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0,
-                             1,   0,   1,   0,   0x11, 0x2B, 0, 0, 0x11, 0x2B, 0, 0, 1, 0, 8, 0,
-                             'd', 'a', 't', 'a', 2, 0, 0, 0, 0x80, 0x80};
+    const uint8_t bytes[] = {'R',  'I',  'F', 'F', 38,   0,    0, 0, 'W',  'A', 'V', 'E',
+                             'f',  'm',  't', ' ', 16,   0,    0, 0, 1,    0,   1,   0,
+                             0x11, 0x2B, 0,   0,   0x11, 0x2B, 0, 0, 1,    0,   8,   0,
+                             'd',  'a',  't', 'a', 2,    0,    0, 0, 0x80, 0x80};
     return std::vector<uint8_t>(bytes, bytes + sizeof(bytes));
 }

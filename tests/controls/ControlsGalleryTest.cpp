@@ -213,12 +213,15 @@ SIZE Measured(TFont* font, const AnsiString& text) {
 }
 
 TRect Intersect(const TRect& a, const TRect& b) {
-    TRect r(std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right), std::min(a.Bottom, b.Bottom));
+    TRect r(std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right),
+            std::min(a.Bottom, b.Bottom));
     if (r.Right < r.Left) r.Right = r.Left;
     if (r.Bottom < r.Top) r.Bottom = r.Top;
     return r;
 }
-TRect Offset(const TRect& r, int dx, int dy) { return TRect(r.Left + dx, r.Top + dy, r.Right + dx, r.Bottom + dy); }
+TRect Offset(const TRect& r, int dx, int dy) {
+    return TRect(r.Left + dx, r.Top + dy, r.Right + dx, r.Bottom + dy);
+}
 bool Inside(const TRect& r, int x, int y) { return x >= r.Left && x < r.Right && y >= r.Top && y < r.Bottom; }
 
 // Where a control's pixels differ from a reference: the count inside box,
@@ -290,8 +293,8 @@ TRect InkExtent(HFONT font, const AnsiString& text) {
 }
 
 std::string Str(const TRect& r) {
-    return "(" + std::to_string(r.Left) + ", " + std::to_string(r.Top) + ", " + std::to_string(r.Right) + ", " +
-           std::to_string(r.Bottom) + ")";
+    return "(" + std::to_string(r.Left) + ", " + std::to_string(r.Top) + ", " + std::to_string(r.Right) +
+           ", " + std::to_string(r.Bottom) + ")";
 }
 
 // Whether the ink seen matches the measured ink moved to start point (x, y):
@@ -310,11 +313,12 @@ struct TInkAt {
     const TRect& c = expected.control;
     auto withinSlack = [&](LONG a, LONG b) { return a - b <= expected.slack && b - a <= expected.slack; };
     const bool ok = seen.Right > seen.Left && (e.Left <= c.Left || withinSlack(seen.Left, e.Left)) &&
-                    (e.Top <= c.Top || withinSlack(seen.Top, e.Top)) && (e.Right >= c.Right || withinSlack(seen.Right, e.Right)) &&
+                    (e.Top <= c.Top || withinSlack(seen.Top, e.Top)) &&
+                    (e.Right >= c.Right || withinSlack(seen.Right, e.Right)) &&
                     (e.Bottom >= c.Bottom || withinSlack(seen.Bottom, e.Bottom));
     if (ok) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "ink seen " << Str(seen) << ", measured ink from the start point " << Str(e)
-                                         << " within " << Str(c);
+    return ::testing::AssertionFailure() << "ink seen " << Str(seen) << ", measured ink from the start point "
+                                         << Str(e) << " within " << Str(c);
 }
 
 class ControlsGalleryTest : public ::testing::Test {
@@ -340,7 +344,8 @@ protected:
         // The dialogs fill their lists in code and select the current row.
         for (const char* item : {"6 Strings guitar", "Bass guitar", "Violin", "Ukulele"})
             form->lstInstr->Items()->Add(item);
-        for (const char* item : {"Standard tuning", "Drop D", "Open G", "DADGAD"}) form->lstTuning->Items()->Add(item);
+        for (const char* item : {"Standard tuning", "Drop D", "Open G", "DADGAD"})
+            form->lstTuning->Items()->Add(item);
         form->lstInstr->SetItemIndex(kSelectedRow);
         form->lstTuning->SetItemIndex(kSelectedRow);
         form->cbxLanguage->SetItemIndex(0);
@@ -452,7 +457,8 @@ TEST_F(ControlsGalleryTest, GalleryAndLevelMeters) {
     const struct {
         TLEDMeter* meter;
         int litCount;
-    } meters[] = {{form->barGraph0, 0}, {form->barGraph50, 5}, {form->barGraph85, 8}, {form->barGraph100, 10}};
+    } meters[] = {
+        {form->barGraph0, 0}, {form->barGraph50, 5}, {form->barGraph85, 8}, {form->barGraph100, 10}};
     const TPixelImage without = Without(form->barGraph50);
     for (const auto& m : meters) {
         SCOPED_TRACE(m.meter->Name().c_str());
@@ -508,7 +514,8 @@ TEST_F(ControlsGalleryTest, GalleryAndLevelMeters) {
 TEST_F(ControlsGalleryTest, IndicatorButtonsOnTheSkin) {
     ASSERT_EQ(form->StringButtons.size(), static_cast<size_t>(kStringButtons));
     EXPECT_FALSE(form->btnNote->Visible());
-    std::vector<TepIndiButton*> buttons{form->btnEarMode, form->btnTunerMode, form->btnQuit, form->btnFrenchEnglish};
+    std::vector<TepIndiButton*> buttons{form->btnEarMode, form->btnTunerMode, form->btnQuit,
+                                        form->btnFrenchEnglish};
     buttons.insert(buttons.end(), form->StringButtons.begin(), form->StringButtons.end());
     EXPECT_EQ(form->btnTunerMode->FrameColor(), kActive);
     EXPECT_EQ(form->btnEarMode->FrameColor(), kInactive);
@@ -543,8 +550,9 @@ TEST_F(ControlsGalleryTest, IndicatorButtonsOnTheSkin) {
         EXPECT_GT(CountColor(shown, box, b->Font()->Color(), 24), 0) << "the caption in the font colour";
         // And exactly where the caption's measured ink lies when drawn
         // from (x, y).
-        EXPECT_TRUE(InkMatches(DiffBounds(shown, interior, [&](int px, int py) { return without.At(px, py); }),
-                               TInkAt{InkExtent(b->Font()->Handle(), b->Caption()), r.Left + x, r.Top + y, interior}));
+        EXPECT_TRUE(InkMatches(
+            DiffBounds(shown, interior, [&](int px, int py) { return without.At(px, py); }),
+            TInkAt{InkExtent(b->Font()->Handle(), b->Caption()), r.Left + x, r.Top + y, interior}));
     }
 }
 
@@ -561,7 +569,8 @@ TEST_F(ControlsGalleryTest, TextOnlyInsideItsComputedBox) {
     // DY the halves of the turned text's diagonal, rounded to even and
     // truncated; the box bounds the turned text cell, one pixel wider on
     // each side for the rasterizer's rounding of the slanted edges.
-    for (TOrLabel* label : {form->OrLabel4, form->OrLabel1, form->lblPitch, form->lblPitchUp, form->lblPitchDown}) {
+    for (TOrLabel* label :
+         {form->OrLabel4, form->OrLabel1, form->lblPitch, form->lblPitchUp, form->lblPitchDown}) {
         SCOPED_TRACE(label->Name().c_str());
         const SIZE text = Extent(label->OrFont()->Handle(), label->Caption());
         const double phi = label->OrFont()->Orient() * 3.14159265358979323846 / 1800.0;
@@ -586,9 +595,11 @@ TEST_F(ControlsGalleryTest, TextOnlyInsideItsComputedBox) {
         const TPixelImage without = Without(label);
         const TInk ink = InkAgainst(shown, r, box, [&](int px, int py) { return without.At(px, py); });
         EXPECT_GT(ink.inside, 0);
-        EXPECT_EQ(ink.outside, 0) << "first stray pixel at " << ink.stray.X - r.Left << "," << ink.stray.Y - r.Top;
-        EXPECT_TRUE(InkMatches(DiffBounds(shown, r, [&](int px, int py) { return without.At(px, py); }),
-                               TInkAt{InkExtent(label->OrFont()->Handle(), label->Caption()), startX, startY, r}))
+        EXPECT_EQ(ink.outside, 0) << "first stray pixel at " << ink.stray.X - r.Left << ","
+                                  << ink.stray.Y - r.Top;
+        EXPECT_TRUE(
+            InkMatches(DiffBounds(shown, r, [&](int px, int py) { return without.At(px, py); }),
+                       TInkAt{InkExtent(label->OrFont()->Handle(), label->Caption()), startX, startY, r}))
             << "the turned text's ink from the start point";
     }
     // Nothing outside the labels changes when one is hidden.
@@ -616,8 +627,10 @@ TEST_F(ControlsGalleryTest, TextOnlyInsideItsComputedBox) {
         const TPixelImage without = Without(label);
         const TInk ink = InkAgainst(shown, r, box, [&](int px, int py) { return without.At(px, py); });
         EXPECT_GT(ink.inside, 0);
-        EXPECT_EQ(ink.outside, 0) << "first stray pixel at " << ink.stray.X - r.Left << "," << ink.stray.Y - r.Top;
-        EXPECT_GT(CountColor(shown, Intersect(box, r), label->Font()->Color(), 24), 0) << "the caption's colour";
+        EXPECT_EQ(ink.outside, 0) << "first stray pixel at " << ink.stray.X - r.Left << ","
+                                  << ink.stray.Y - r.Top;
+        EXPECT_GT(CountColor(shown, Intersect(box, r), label->Font()->Color(), 24), 0)
+            << "the caption's colour";
         // The caption's ink from (x, y) joined with the shadow's copies; a
         // pixel of slack, as only the mask's fully black pixels darken.
         const TRect ink1 = InkExtent(label->Font()->Handle(), label->Caption());
@@ -641,10 +654,12 @@ TEST_F(ControlsGalleryTest, TextOnlyInsideItsComputedBox) {
         const TRect box(r.Left + x + 1, r.Top + y + 1, r.Left + x + 1 + text.cx, r.Top + y + 1 + text.cy);
         const TInk ink = InkAgainst(shown, r, box, [](int, int) { return clBlack; });
         EXPECT_GT(ink.inside, 0);
-        EXPECT_EQ(ink.outside, 0) << "first stray pixel at " << ink.stray.X - r.Left << "," << ink.stray.Y - r.Top;
+        EXPECT_EQ(ink.outside, 0) << "first stray pixel at " << ink.stray.X - r.Left << ","
+                                  << ink.stray.Y - r.Top;
         EXPECT_GT(CountColor(shown, box, kMessageGreen, 24), 0);
-        EXPECT_TRUE(InkMatches(DiffBounds(shown, r, [](int, int) { return clBlack; }),
-                               TInkAt{InkExtent(line->RFont()->Handle(), kMessage), r.Left + x + 1, r.Top + y + 1, r}));
+        EXPECT_TRUE(InkMatches(
+            DiffBounds(shown, r, [](int, int) { return clBlack; }),
+            TInkAt{InkExtent(line->RFont()->Handle(), kMessage), r.Left + x + 1, r.Top + y + 1, r}));
         // Idle at step 0 the text waits beyond the right edge: a black line.
         const TRect idle = InForm(form->lblRunningIdle);
         EXPECT_EQ(CountColor(shown, idle, clBlack), idle.Width() * idle.Height());
@@ -659,10 +674,12 @@ TEST_F(ControlsGalleryTest, TextOnlyInsideItsComputedBox) {
         const TRect box(r.Left + x, r.Top + y, r.Left + x + text.cx, r.Top + y + text.cy);
         const TInk ink = InkAgainst(shown, r, box, [](int, int) { return clBlack; });
         EXPECT_GT(ink.inside, 0);
-        EXPECT_EQ(ink.outside, 0) << "first stray pixel at " << ink.stray.X - r.Left << "," << ink.stray.Y - r.Top;
+        EXPECT_EQ(ink.outside, 0) << "first stray pixel at " << ink.stray.X - r.Left << ","
+                                  << ink.stray.Y - r.Top;
         EXPECT_GT(CountColor(shown, box, clSilver, 24), 0);
-        EXPECT_TRUE(InkMatches(DiffBounds(shown, r, [](int, int) { return clBlack; }),
-                               TInkAt{InkExtent(title->Font()->Handle(), title->Caption()), r.Left + x, r.Top + y, r}));
+        EXPECT_TRUE(InkMatches(
+            DiffBounds(shown, r, [](int, int) { return clBlack; }),
+            TInkAt{InkExtent(title->Font()->Handle(), title->Caption()), r.Left + x, r.Top + y, r}));
     }
 }
 
@@ -734,8 +751,9 @@ TEST_F(ControlsGalleryTest, SlidersOnTheSkin) {
         int value;
         int top;
         bool focused;
-    } cases[] = {
-        {form->sliderPitch, 0, 45, false}, {form->sliderPitch2, 3, 21, true}, {form->sliderLevel, 10, 6, false}};
+    } cases[] = {{form->sliderPitch, 0, 45, false},
+                 {form->sliderPitch2, 3, 21, true},
+                 {form->sliderLevel, 10, 6, false}};
     for (const auto& c : cases) {
         TepBMPSlider* slider = c.slider;
         SCOPED_TRACE(slider->Name().c_str());
@@ -747,7 +765,8 @@ TEST_F(ControlsGalleryTest, SlidersOnTheSkin) {
         const int rulerLength = 100 - 12 - 11;
         auto offsetOf = [&](int v) {
             return 100 -
-                   static_cast<int>(std::nearbyint(rulerLength * static_cast<double>(v - slider->MinValue()) / range)) -
+                   static_cast<int>(
+                       std::nearbyint(rulerLength * static_cast<double>(v - slider->MinValue()) / range)) -
                    11 - 6;
         };
         EXPECT_EQ(offsetOf(c.value), c.top) << "the worked example";
@@ -793,7 +812,8 @@ TEST_F(ControlsGalleryTest, SlidersOnTheSkin) {
             tickPixels += length;
         }
         EXPECT_EQ(tickPixels, 2 * 4 + 9 * 3);
-        EXPECT_EQ(CountColor(shown, TRect(r.Left + 26, r.Top + 1, r.Left + 32, r.Bottom - 1), clGray), tickPixels)
+        EXPECT_EQ(CountColor(shown, TRect(r.Left + 26, r.Top + 1, r.Left + 32, r.Bottom - 1), clGray),
+                  tickPixels)
             << "no other tick";
 
         // The focus frame round the client area.
@@ -840,9 +860,10 @@ TEST_F(ControlsGalleryTest, ListsWithTheDialogsSettings) {
                              origin.y + (row + 1) * rowHeight);
             const TRect inner(item.Left + 1, item.Top + 1, item.Right - 1, item.Bottom - 1);
             const int mid = item.Top + rowHeight / 2;
-            const TRect glyphBox = selected ? TRect(item.Left + 2, mid - glyph.Height / 2, item.Left + 2 + glyph.Width,
-                                                    mid - glyph.Height / 2 + glyph.Height)
-                                            : TRect(0, 0, 0, 0);
+            const TRect glyphBox =
+                selected ? TRect(item.Left + 2, mid - glyph.Height / 2, item.Left + 2 + glyph.Width,
+                                 mid - glyph.Height / 2 + glyph.Height)
+                         : TRect(0, 0, 0, 0);
             // What the row shows without its text.
             auto plain = [&](int x, int y) {
                 if (!Inside(glyphBox, x, y)) return background;
@@ -853,7 +874,8 @@ TEST_F(ControlsGalleryTest, ListsWithTheDialogsSettings) {
             if (selected) {
                 int wrong = 0;
                 for (int y = glyphBox.Top; y < glyphBox.Bottom; ++y)
-                    for (int x = glyphBox.Left; x < glyphBox.Right; ++x) wrong += shown.At(x, y) != plain(x, y);
+                    for (int x = glyphBox.Left; x < glyphBox.Right; ++x)
+                        wrong += shown.At(x, y) != plain(x, y);
                 EXPECT_EQ(wrong, 0) << "the glyph's own pixels from x = 2, keyed";
                 EXPECT_EQ(shown.At(item.Left + 2 + 3, mid), clWhite);
             }
@@ -863,7 +885,8 @@ TEST_F(ControlsGalleryTest, ListsWithTheDialogsSettings) {
             const int textY = mid - extent.cy / 2;
             const TRect ink = DiffBounds(shown, inner, plain);
             EXPECT_GE(ink.Left, textX);
-            EXPECT_TRUE(InkMatches(ink, TInkAt{InkExtent(list->Font()->Handle(), text), textX, textY, inner}));
+            EXPECT_TRUE(
+                InkMatches(ink, TInkAt{InkExtent(list->Font()->Handle(), text), textX, textY, inner}));
             EXPECT_GT(CountColor(shown, ink, selected ? clWhite : clSilver, 24), 0) << "the text colour";
 
             // The focus frame on the selected row only (it holds the caret).
@@ -871,8 +894,10 @@ TEST_F(ControlsGalleryTest, ListsWithTheDialogsSettings) {
             const int w = item.Width(), h = item.Height();
             for (int x = 0; x < w - 1; ++x) inside += shown.At(item.Left + x, item.Top) == clWhite;
             for (int y = 0; y < h - 1; ++y) inside += shown.At(item.Left, item.Top + y) == clWhite;
-            for (int x = 0; x < w; ++x) outside += shown.At(item.Left + x, item.Bottom - 1) == list->OuterFocusColor();
-            for (int y = 0; y < h; ++y) outside += shown.At(item.Right - 1, item.Top + y) == list->OuterFocusColor();
+            for (int x = 0; x < w; ++x)
+                outside += shown.At(item.Left + x, item.Bottom - 1) == list->OuterFocusColor();
+            for (int y = 0; y < h; ++y)
+                outside += shown.At(item.Right - 1, item.Top + y) == list->OuterFocusColor();
             if (selected) {
                 EXPECT_EQ(inside, (w - 1) + (h - 1)) << "white top and left";
                 EXPECT_EQ(outside, w + h) << "outer colour bottom and right";

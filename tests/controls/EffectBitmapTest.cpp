@@ -33,14 +33,14 @@ void ExpectSame(const TEffectBmp& a, const TEffectBmp& b) {
 }
 
 // The colour a TBitmap canvas shows for an effect-bitmap pixel value.
-TColor AsColor(uint32_t pixel) { return static_cast<TColor>(Red(pixel) | (Green(pixel) << 8) | (Blue(pixel) << 16)); }
+TColor AsColor(uint32_t pixel) {
+    return static_cast<TColor>(Red(pixel) | (Green(pixel) << 8) | (Blue(pixel) << 16));
+}
 
 }  // namespace
 
 TEST(EffectBitmapLayout, StrideHeaderAndPixelBytes) {
-    const struct {
-        int width, stride;
-    } cases[] = {{1, 4}, {2, 8}, {3, 12}, {4, 12}, {5, 16}, {8, 24}};
+    const struct { int width, stride; } cases[] = {{1, 4}, {2, 8}, {3, 12}, {4, 12}, {5, 16}, {8, 24}};
     for (const auto& c : cases) {
         TEffectBmp bmp(c.width, 3);
         EXPECT_EQ(TEffectBmp::RowStride(c.width), c.stride);
@@ -137,8 +137,8 @@ TEST(EffectBitmapDrawing, DrawRectCopiesEveryBlock) {
                             same = same && shown.GetPixel(X + x, Y + y) == expected;
                         }
                     if (!same)
-                        wrong.push_back(std::to_string(srcX) + "," + std::to_string(srcY) + " " + std::to_string(w) +
-                                        "x" + std::to_string(h));
+                        wrong.push_back(std::to_string(srcX) + "," + std::to_string(srcY) + " " +
+                                        std::to_string(w) + "x" + std::to_string(h));
                 }
     EXPECT_TRUE(wrong.empty()) << wrong.size() << " of " << blocks << " blocks wrong, the first "
                                << (wrong.empty() ? "" : wrong[0]);
@@ -152,7 +152,8 @@ TEST(EffectBitmapDrawing, TileDrawRepeatsFromTheTopLeft) {
     target.SetSize(20, 12);
     bmp.TileDraw(target.Canvas()->Handle(), 1, 2, 11, 7);
     for (int y = 0; y < 7; ++y)
-        for (int x = 0; x < 11; ++x) ASSERT_EQ(target.Canvas()->Pixels(1 + x, 2 + y), AsColor(Tag(x % 3, y % 2)));
+        for (int x = 0; x < 11; ++x)
+            ASSERT_EQ(target.Canvas()->Pixels(1 + x, 2 + y), AsColor(Tag(x % 3, y % 2)));
     EXPECT_EQ(target.Canvas()->Pixels(12, 2), clWhite);
     EXPECT_EQ(target.Canvas()->Pixels(1, 9), clWhite);
 }
@@ -206,7 +207,8 @@ TEST(EffectBitmapGeometry, ResizeWritesEveryDestinationPixel) {
         for (int y = 0; y < c.dh; ++y)
             for (int x = 0; x < c.dw; ++x) {
                 const uint32_t p = dest.GetPixel(x, y);
-                ASSERT_NE(p, 0xEEEEEEu) << c.sw << "x" << c.sh << "->" << c.dw << "x" << c.dh << " at " << x << "," << y;
+                ASSERT_NE(p, 0xEEEEEEu)
+                    << c.sw << "x" << c.sh << "->" << c.dw << "x" << c.dh << " at " << x << "," << y;
                 // Nearest neighbour: monotonic and within the source.
                 const int sx = Red(p), sy = Green(p);
                 ASSERT_LT(sx, c.sw);
@@ -428,7 +430,8 @@ TEST(EffectBitmapEffects, WaveDisplacesBySines) {
     bmp.Wave(1, 1, 1);
     for (int y = 0; y < 3; ++y)
         for (int x = 0; x < 3; ++x)
-            EXPECT_EQ(bmp.GetPixel(x, y), Tag(std::min(x + (y > 0), 2), std::min(y + (x > 0), 2))) << x << "," << y;
+            EXPECT_EQ(bmp.GetPixel(x, y), Tag(std::min(x + (y > 0), 2), std::min(y + (x > 0), 2)))
+                << x << "," << y;
 }
 
 TEST(EffectBitmapEffects, MiddleBmpAndMorphHalfToEven) {
@@ -447,11 +450,9 @@ TEST(EffectBitmapEffects, MiddleBmpAndMorphHalfToEven) {
         double amount;
         uint8_t expected;
     } cases[] = {
-        {0.5, 176},  // 176.5 rounds to even
-        {1.0, 253},
-        {1.7, 253},  // limited to 1: a copy of the other bitmap
-        {-0.5, 100},
-        {std::numeric_limits<double>::quiet_NaN(), 100},
+        {0.5, 176},               // 176.5 rounds to even
+        {1.0, 253},  {1.7, 253},  // limited to 1: a copy of the other bitmap
+        {-0.5, 100}, {std::numeric_limits<double>::quiet_NaN(), 100},
         {0.25, 138},  // 75 + 63.25
     };
     for (const auto& c : cases) {
@@ -502,7 +503,8 @@ TEST(EffectBitmapEffects, GradientWeightsPerKind) {
             const int x = horizontal ? i : 1, y = horizontal ? 1 : i;
             const uint32_t grey = static_cast<uint32_t>(c.expected[i] * 0x010101);
             EXPECT_EQ(bmp.GetPixel(x, y), grey) << "kind " << c.kind << " length " << c.length << " at " << i;
-            EXPECT_EQ(viaBitmap.GetPixel(x, y), grey) << "kind " << c.kind << " length " << c.length << " at " << i;
+            EXPECT_EQ(viaBitmap.GetPixel(x, y), grey)
+                << "kind " << c.kind << " length " << c.length << " at " << i;
         }
     }
 }
@@ -532,7 +534,8 @@ TEST(EffectBitmapEffects, GradientWithoutRoomRaisesBeforeChanging) {
     const struct {
         TGradKind kind;
         int width, height;
-    } cases[] = {{gdLeft, 1, 3}, {gdRight, 1, 3}, {gdTop, 3, 1}, {gdBottom, 3, 1}, {gdVCenter, 2, 3}, {gdHCenter, 3, 2}};
+    } cases[] = {{gdLeft, 1, 3},   {gdRight, 1, 3},   {gdTop, 3, 1},
+                 {gdBottom, 3, 1}, {gdVCenter, 2, 3}, {gdHCenter, 3, 2}};
     for (const auto& c : cases) {
         TEffectBmp bmp(c.width, c.height);
         FillGrey(bmp, 100);

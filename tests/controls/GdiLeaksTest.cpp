@@ -71,7 +71,8 @@ protected:
 TEST(GdiSlotCount, SeesEveryObjectKept) {
     const auto start = std::chrono::steady_clock::now();
     const int free = FreeGdiSlots();
-    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     std::printf("free GDI slots: %d, counted in %.1f ms\n", free, ms);
     ASSERT_GT(free, 10000) << "too few slots to tell leaks apart";
 
@@ -92,16 +93,16 @@ TEST(GdiSlotCount, SeesEveryObjectKept) {
 // is set on the window, the face painted with title and bevel, all freed
 // with the form.
 TEST(GdiLeaks, RegionFormLoadedShownAndDestroyed) {
-    const AnsiString text = "object RegionLeak: TForm\n"
-                            "  Left = 220\n  Top = 180\n  ClientWidth = 10\n  ClientHeight = 6\n"
-                            "  object Skin: TepRegionForm\n"
-                            "    Left = 0\n    Top = 0\n    Width = 10\n    Height = 6\n"
-                            "    Align = alClient\n    ShowTitle = True\n    ShowBevel = True\n"
-                            "    TitleHeight = 2\n"
-                            "    Region = " +
-                            RegionText({"..######..", ".########.", "##########", "##########", "####..####",
-                                        "##########"}) +
-                            "\n  end\nend\n";
+    const AnsiString text =
+        "object RegionLeak: TForm\n"
+        "  Left = 220\n  Top = 180\n  ClientWidth = 10\n  ClientHeight = 6\n"
+        "  object Skin: TepRegionForm\n"
+        "    Left = 0\n    Top = 0\n    Width = 10\n    Height = 6\n"
+        "    Align = alClient\n    ShowTitle = True\n    ShowBevel = True\n"
+        "    TitleHeight = 2\n"
+        "    Region = " +
+        RegionText({"..######..", ".########.", "##########", "##########", "####..####", "##########"}) +
+        "\n  end\nend\n";
     const int kept = GdiObjectsKeptBy(kRounds, [&] {
         auto* form = new TForm(nullptr);
         ReadFormText(form, text, "TForm");

@@ -50,7 +50,9 @@ TRect CaptionBox(TControl* control, const AnsiString& text) {
     return TRect(x, y, x + w, y + h);
 }
 
-TRect Offset(const TRect& r, int dx, int dy) { return TRect(r.Left + dx, r.Top + dy, r.Right + dx, r.Bottom + dy); }
+TRect Offset(const TRect& r, int dx, int dy) {
+    return TRect(r.Left + dx, r.Top + dy, r.Right + dx, r.Bottom + dy);
+}
 
 // Every pixel of the control's one-pixel outline in color.
 bool OutlineIs(const TPixelImage& image, const TRect& r, TColor color) {
@@ -105,7 +107,8 @@ protected:
         const TPixelImage shot = CaptureWindow(form->Handle());
         const TRect box = Offset(CaptionBox(button, button->Caption()), button->Left(), button->Top());
         return TLook{shot.At(button->Left(), button->Top() + button->Height() / 2),
-                     CountColor(shot, box, button->Font()->Color()), CountColor(shot, box, button->UnActiveColor())};
+                     CountColor(shot, box, button->Font()->Color()),
+                     CountColor(shot, box, button->UnActiveColor())};
     }
 
 private:
@@ -227,12 +230,9 @@ TEST_F(IndicatorTest, OutlineCaptionBoxAndDisabledColours) {
         bool transparent, enabled, captionDark;
         TColor frame, text;
     } cases[] = {
-        {"Ear mode", false, true, false, clBlue, clRed},
-        {"Ear mode", true, true, false, clBlue, clRed},
-        {"A/La", true, false, false, clGray, clGray},
-        {"A/La", false, false, true, clGray, clGray},
-        {"Ear mode", false, true, true, clBlue, clGray},
-        {"", true, true, false, clBlue, clRed},
+        {"Ear mode", false, true, false, clBlue, clRed}, {"Ear mode", true, true, false, clBlue, clRed},
+        {"A/La", true, false, false, clGray, clGray},    {"A/La", false, false, true, clGray, clGray},
+        {"Ear mode", false, true, true, clBlue, clGray}, {"", true, true, false, clBlue, clRed},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.caption) + (c.transparent ? " transparent" : "") +
@@ -344,18 +344,30 @@ namespace {
 // 5 top, 6 middle, 7 bottom) of each character.
 std::set<int> SegmentsOf(char ch) {
     switch (ch) {
-        case '-': return {6};
-        case '0': return {1, 2, 3, 4, 5, 7};
-        case '1': return {3, 4};
-        case '2': return {5, 3, 6, 2, 7};
-        case '3': return {5, 3, 6, 4, 7};
-        case '4': return {1, 6, 3, 4};
-        case '5': return {5, 1, 6, 4, 7};
-        case '6': return {5, 1, 6, 4, 7, 2};
-        case '7': return {5, 3, 4};
-        case '8': return {1, 2, 3, 4, 5, 6, 7};
-        case '9': return {1, 3, 4, 5, 6, 7};
-        default: return {};
+        case '-':
+            return {6};
+        case '0':
+            return {1, 2, 3, 4, 5, 7};
+        case '1':
+            return {3, 4};
+        case '2':
+            return {5, 3, 6, 2, 7};
+        case '3':
+            return {5, 3, 6, 4, 7};
+        case '4':
+            return {1, 6, 3, 4};
+        case '5':
+            return {5, 1, 6, 4, 7};
+        case '6':
+            return {5, 1, 6, 4, 7, 2};
+        case '7':
+            return {5, 3, 4};
+        case '8':
+            return {1, 2, 3, 4, 5, 6, 7};
+        case '9':
+            return {1, 3, 4, 5, 6, 7};
+        default:
+            return {};
     }
 }
 
@@ -385,11 +397,12 @@ TEST_F(IndicatorTest, NumberPanelShowsTheValueRightAligned) {
         bool enabled;
         const char* shown;  // what each cell shows lit, ' ' for nothing
     } cases[] = {
-        {-12, 3, true, "-12"},   {12345, 3, true, "345"}, {7, 3, true, "  7"}, {-5, 2, true, "-5"},
-        {908, 4, true, " 908"},  {-12, 3, false, "   "},  {0, 1, true, "0"},   {64, 11, true, "         64"},
+        {-12, 3, true, "-12"},  {12345, 3, true, "345"}, {7, 3, true, "  7"}, {-5, 2, true, "-5"},
+        {908, 4, true, " 908"}, {-12, 3, false, "   "},  {0, 1, true, "0"},   {64, 11, true, "         64"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::to_string(c.value) + " in " + std::to_string(c.cells) + (c.enabled ? "" : " disabled"));
+        SCOPED_TRACE(std::to_string(c.value) + " in " + std::to_string(c.cells) +
+                     (c.enabled ? "" : " disabled"));
         auto* panel = Place<TepNumPanel>(0, 0, 100 + 20 * c.cells, 50);
         panel->SetCountNums(static_cast<uint8_t>(c.cells));
         panel->SetValue(c.value);
@@ -449,7 +462,8 @@ TEST_F(IndicatorTest, ZeroCellsDrawNothing) {
     gauge->SetProgress(50);
     for (TControl* control : {static_cast<TControl*>(panel), static_cast<TControl*>(gauge)}) {
         const TPixelImage image = CaptureBitmap(PaintOf(control).get());
-        EXPECT_EQ(CountColor(image, TRect(0, 0, image.Width, image.Height), clBlack), image.Width * image.Height);
+        EXPECT_EQ(CountColor(image, TRect(0, 0, image.Width, image.Height), clBlack),
+                  image.Width * image.Height);
     }
 }
 
@@ -487,8 +501,8 @@ TEST_F(IndicatorTest, GaugeCellsFollowProgressAndNormalValue) {
         const TPixelImage image = CaptureBitmap(PaintOf(gauge).get());
         for (int i = 1; i <= 10; ++i) {
             // Cell i's middle: 10 pixels per cell, a 1-pixel margin.
-            const TPoint p = c.kind == gkHorizontalBar ? TPoint(1 + (i - 1) * 10 + 4, 10)
-                                                       : TPoint(10, 100 - i * 10 + 4);
+            const TPoint p =
+                c.kind == gkHorizontalBar ? TPoint(1 + (i - 1) * 10 + 4, 10) : TPoint(10, 100 - i * 10 + 4);
             const char expected = c.cells[i - 1];
             const TColor color = expected == 'L' ? clLime : expected == 'U' ? clRed : clGray;
             EXPECT_EQ(image.At(p.X, p.Y), color) << "cell " << i;
@@ -586,8 +600,9 @@ TEST_F(IndicatorTest, LoadFromFormText) {
     EXPECT_EQ(gauge->IndiNums(), 20);
 
     TForm other(nullptr);
-    EXPECT_THROW(ReadFormText(&other,
-                              "object Main: TForm\n  object Panel: TepNumPanel\n    CountNums = 12\n  end\nend\n",
-                              "TForm"),
-                 EReadError);
+    EXPECT_THROW(
+        ReadFormText(&other,
+                     "object Main: TForm\n  object Panel: TepNumPanel\n    CountNums = 12\n  end\nend\n",
+                     "TForm"),
+        EReadError);
 }

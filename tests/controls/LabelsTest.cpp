@@ -47,8 +47,8 @@ TRect TextInk(TFont* font, const AnsiString& text) {
     for (int y = 0; y < image.Height; ++y)
         for (int x = 0; x < image.Width; ++x)
             if (image.At(x, y) == font->Color())
-                ink = TRect(std::min<LONG>(ink.Left, x), std::min<LONG>(ink.Top, y), std::max<LONG>(ink.Right, x + 1),
-                            std::max<LONG>(ink.Bottom, y + 1));
+                ink = TRect(std::min<LONG>(ink.Left, x), std::min<LONG>(ink.Top, y),
+                            std::max<LONG>(ink.Right, x + 1), std::max<LONG>(ink.Bottom, y + 1));
     return ink;
 }
 
@@ -58,12 +58,14 @@ TRect ColorBounds(const TPixelImage& image, TColor color) {
     for (int y = 0; y < image.Height; ++y)
         for (int x = 0; x < image.Width; ++x)
             if (image.At(x, y) == color)
-                ink = TRect(std::min<LONG>(ink.Left, x), std::min<LONG>(ink.Top, y), std::max<LONG>(ink.Right, x + 1),
-                            std::max<LONG>(ink.Bottom, y + 1));
+                ink = TRect(std::min<LONG>(ink.Left, x), std::min<LONG>(ink.Top, y),
+                            std::max<LONG>(ink.Right, x + 1), std::max<LONG>(ink.Bottom, y + 1));
     return ink;
 }
 
-TRect Offset(const TRect& r, int dx, int dy) { return TRect(r.Left + dx, r.Top + dy, r.Right + dx, r.Bottom + dy); }
+TRect Offset(const TRect& r, int dx, int dy) {
+    return TRect(r.Left + dx, r.Top + dy, r.Right + dx, r.Bottom + dy);
+}
 
 TRect Union(const TRect& a, const TRect& b) {
     return TRect(std::min(a.Left, b.Left), std::min(a.Top, b.Top), std::max(a.Right, b.Right),
@@ -164,7 +166,8 @@ TEST_F(LabelsTest, ShadowOffsetZeroLeavesADarkLowerRightEdge) {
             if (p != clWhite) continue;
             ++white;
             const TColor below = face.At(px + 1, py + 1);
-            EXPECT_NE(below, static_cast<TColor>(0xC8C8C8)) << "untouched background at " << px + 1 << ", " << py + 1;
+            EXPECT_NE(below, static_cast<TColor>(0xC8C8C8))
+                << "untouched background at " << px + 1 << ", " << py + 1;
             if (below == dark) ++edges;
         }
     EXPECT_GT(white, 0);
@@ -191,15 +194,19 @@ TEST_F(LabelsTest, DialogTitleAndThreeDCopies) {
         title->SetAlignment(c.alignment);
         title->SetCaption("Select your instrument");
         const SIZE e = Extent(title->Font(), "Select your instrument");
-        const int x = c.alignment == taCenter ? 280 / 2 - e.cx / 2 : c.alignment == taLeftJustify ? 2 : 280 - e.cx - 2;
+        const int x = c.alignment == taCenter        ? 280 / 2 - e.cx / 2
+                      : c.alignment == taLeftJustify ? 2
+                                                     : 280 - e.cx - 2;
         const int y = 17 / 2 - e.cy / 2;
-        const TRect box = c.copies ? TRect(x - 1, y - 1, x + e.cx + 1, y + e.cy + 1) : TRect(x, y, x + e.cx, y + e.cy);
+        const TRect box =
+            c.copies ? TRect(x - 1, y - 1, x + e.cx + 1, y + e.cy + 1) : TRect(x, y, x + e.cx, y + e.cy);
 
         const TPixelImage face = CaptureBitmap(PaintOf(title).get());
         const TRect ink = InkBounds(face, clBlack);
         ASSERT_GT(ink.Width(), 0);
         EXPECT_TRUE(Inside(ink, box)) << ink.Left << "," << ink.Top << "," << ink.Right << "," << ink.Bottom;
-        EXPECT_EQ(ColorBounds(face, clSilver), Offset(TextInk(title->Font(), "Select your instrument"), x, y));
+        EXPECT_EQ(ColorBounds(face, clSilver),
+                  Offset(TextInk(title->Font(), "Select your instrument"), x, y));
         const int lime = CountColor(face, ink, clLime);
         if (c.copies)
             EXPECT_GT(lime, 0);
@@ -354,9 +361,9 @@ TEST_F(LabelsTest, GradientTooSmallIsDrawnWithoutIt) {
         TGradKind kind;
         bool middle;  // transparent and half-tinted: the gradient of the label's own size
     } cases[] = {
-        {0, 17, gdRight, false},  {0, 17, gdLeft, false},  {65, 0, gdTop, false},    {1, 0, gdHCenter, false},
-        {1, 1, gdVCenter, false}, {1, 17, gdLeft, false},  {1, 17, gdRight, true},   {65, 1, gdBottom, true},
-        {2, 17, gdVCenter, true}, {65, 2, gdHCenter, true}, {0, 0, gdRight, true},   {3, 3, gdHCenter, true},
+        {0, 17, gdRight, false},  {0, 17, gdLeft, false},   {65, 0, gdTop, false},  {1, 0, gdHCenter, false},
+        {1, 1, gdVCenter, false}, {1, 17, gdLeft, false},   {1, 17, gdRight, true}, {65, 1, gdBottom, true},
+        {2, 17, gdVCenter, true}, {65, 2, gdHCenter, true}, {0, 0, gdRight, true},  {3, 3, gdHCenter, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) + " kind " +

@@ -75,8 +75,9 @@ TRect ColorBounds(const TPixelImage& image, TColor color) {
     TRect r(image.Width, image.Height, 0, 0);
     for (int y = 0; y < image.Height; ++y)
         for (int x = 0; x < image.Width; ++x)
-            if (image.At(x, y) == color) r = TRect(std::min<LONG>(r.Left, x), std::min<LONG>(r.Top, y),
-                                                   std::max<LONG>(r.Right, x + 1), std::max<LONG>(r.Bottom, y + 1));
+            if (image.At(x, y) == color)
+                r = TRect(std::min<LONG>(r.Left, x), std::min<LONG>(r.Top, y), std::max<LONG>(r.Right, x + 1),
+                          std::max<LONG>(r.Bottom, y + 1));
     return r;
 }
 
@@ -156,8 +157,9 @@ TEST_F(LedMeterTest, LitCountsAndZonesFromPixels) {
         EXPECT_EQ(LedCentres(image, 0, 0), c.Shown) << c.Min << ".." << c.Max << " at " << c.Position;
         for (int i = 0; i < 10; ++i) {
             const int top = LedTop(i);
-            for (const TPoint p : {TPoint(0, top), TPoint(8, top), TPoint(4, top), TPoint(0, top + 5),
-                                   TPoint(8, top + 5), TPoint(4, top + 5), TPoint(0, top + 3), TPoint(8, top + 3)})
+            for (const TPoint p :
+                 {TPoint(0, top), TPoint(8, top), TPoint(4, top), TPoint(0, top + 5), TPoint(8, top + 5),
+                  TPoint(4, top + 5), TPoint(0, top + 3), TPoint(8, top + 3)})
                 ASSERT_EQ(image.At(p.X, p.Y), kSeparator) << "LED " << i << " at " << p.X << "," << p.Y;
         }
         for (int x = 0; x < 9; ++x) {
@@ -195,7 +197,8 @@ TEST_F(LedMeterTest, DirectionsAndBevel) {
         EXPECT_EQ(image.At(r.Right - 1, r.Bottom - 1), clBlack) << c.Direction;
         EXPECT_EQ(ColorBounds(image, clLime), TRect(r.Left + 1, r.Top + 1, r.Right - 1, r.Bottom - 1))
             << "only the first LED is lit, inside its outline; direction " << c.Direction;
-        EXPECT_EQ(CountColor(image, TRect(0, 0, c.Width, c.Height), clLime), (r.Width() - 2) * (r.Height() - 2))
+        EXPECT_EQ(CountColor(image, TRect(0, 0, c.Width, c.Height), clLime),
+                  (r.Width() - 2) * (r.Height() - 2))
             << c.Direction;
         // The lowered bevel: shadow on the top and left, highlight on the
         // bottom and right.
@@ -272,8 +275,8 @@ TEST_F(LedMeterTest, SettersCompareFirstAndClamp) {
     meter->SetStartColor2(20);
     meter->SetStartColor3(60);
     const TCase cases[] = {
-        {false, -5, 0, 60}, {false, 80, 60, 60}, {false, 30, 30, 60}, {true, 500, 30, 100},
-        {true, 10, 30, 30}, {true, 90, 30, 90},
+        {false, -5, 0, 60},   {false, 80, 60, 60}, {false, 30, 30, 60},
+        {true, 500, 30, 100}, {true, 10, 30, 30},  {true, 90, 30, 90},
     };
     for (const TCase& c : cases) {
         if (c.Second)
@@ -346,9 +349,10 @@ TEST(LedMeterStream, MainWindowSettingsKeepTheConstructorsShades) {
     std::vector<AnsiString> names;
     for (TPropInfo* p : OwnPublishedProps(&TLEDMeter::ClassInfo)) names.push_back(p->Name);
     const std::vector<AnsiString> expected = {
-        "BevelStyle", "ColorLED1", "ColorLED2", "ColorLED3", "ColorSeperator", "Cursor", "Direction", "LEDContrast",
-        "Max", "Min", "NumDigits", "Position", "SingleLED", "StartColor2", "StartColor3", "Visible", "OnChange",
-        "OnClick", "OnDblClick", "OnMouseDown", "OnMouseMove", "OnMouseUp"};
+        "BevelStyle", "ColorLED1",   "ColorLED2",   "ColorLED3", "ColorSeperator", "Cursor",
+        "Direction",  "LEDContrast", "Max",         "Min",       "NumDigits",      "Position",
+        "SingleLED",  "StartColor2", "StartColor3", "Visible",   "OnChange",       "OnClick",
+        "OnDblClick", "OnMouseDown", "OnMouseMove", "OnMouseUp"};
     EXPECT_EQ(names, expected);
     for (const char* name : {"BevelStyle", "NumDigits", "Position", "LEDContrast"})
         EXPECT_TRUE(IsStoredProp(meter, name)) << name << " is always written";

@@ -26,7 +26,8 @@ inline void Paint(TBitmap& bitmap, const std::vector<std::string>& rows,
     for (size_t y = 0; y < rows.size(); ++y)
         for (size_t x = 0; x < rows[y].size(); ++x)
             for (const TPaletteEntry& e : palette)
-                if (e.Key == rows[y][x]) bitmap.Canvas()->SetPixels(static_cast<int>(x), static_cast<int>(y), e.Color);
+                if (e.Key == rows[y][x])
+                    bitmap.Canvas()->SetPixels(static_cast<int>(x), static_cast<int>(y), e.Color);
 }
 
 // "#" black, anything else white: a mask as the region scanners read it.
@@ -58,7 +59,8 @@ inline HRGN RegionOf(std::initializer_list<RECT> rects) {
 
 // True when the region data block describes the same area as expected.
 inline bool SameRegion(const std::vector<uint8_t>& data, HRGN expected) {
-    HRGN made = ExtCreateRegion(nullptr, static_cast<DWORD>(data.size()), reinterpret_cast<const RGNDATA*>(data.data()));
+    HRGN made = ExtCreateRegion(nullptr, static_cast<DWORD>(data.size()),
+                                reinterpret_cast<const RGNDATA*>(data.data()));
     const bool same = made && EqualRgn(made, expected);
     if (made) DeleteObject(made);
     return same;

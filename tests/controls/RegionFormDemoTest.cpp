@@ -112,9 +112,10 @@ TEST(RegionDemo, ShapedSkinnedWindowFromItsFormResource) {
     const struct {
         int x, y;
         bool inside;
-    } points[] = {{0, 0, false}, {20, 4, true}, {200, 4, false}, {204, 52, false}, {120, 100, true},
-                  {239, 159, false}, {230, 80, true}};
-    for (const auto& p : points) EXPECT_EQ(PtInRegion(window, p.x, p.y) != FALSE, p.inside) << p.x << "," << p.y;
+    } points[] = {{0, 0, false},    {20, 4, true},     {200, 4, false}, {204, 52, false},
+                  {120, 100, true}, {239, 159, false}, {230, 80, true}};
+    for (const auto& p : points)
+        EXPECT_EQ(PtInRegion(window, p.x, p.y) != FALSE, p.inside) << p.x << "," << p.y;
     DeleteObject(expected);
     DeleteObject(window);
 

@@ -35,12 +35,7 @@ std::vector<uint8_t> StoredRegion(const std::vector<std::string>& mask) {
 }
 
 const std::vector<std::string> kMask = {
-    "..######..",
-    ".########.",
-    "##########",
-    "##########",
-    "####..####",
-    "##########",
+    "..######..", ".########.", "##########", "##########", "####..####", "##########",
 };
 
 // Hands the region form a "Region" value as the form loader does.
@@ -267,7 +262,8 @@ TEST_F(RegionFormTest, ARegionBlockIsReadOnce) {
     std::memcpy(block.data(), header, sizeof(header));
     auto* rects = reinterpret_cast<RECT*>(block.data() + sizeof(header));
     for (int y = 0; y < rows; ++y)
-        for (int x = 0; x < perRow; ++x) rects[y * perRow + x] = RECT{2 * x + y % 2, y, 2 * x + y % 2 + 1, y + 1};
+        for (int x = 0; x < perRow; ++x)
+            rects[y * perRow + x] = RECT{2 * x + y % 2, y, 2 * x + y % 2 + 1, y + 1};
     const auto* data = reinterpret_cast<const RGNDATA*>(block.data());
 
     LARGE_INTEGER frequency;

@@ -46,7 +46,6 @@ protected:
         label->SetCaption(caption);
         return label;
     }
-
 };
 
 // Records the label's enter and leave events.
@@ -239,7 +238,8 @@ TEST(OrFont, ChangeNotificationsOnlyForNewValues) {
         {"Height", [](TOrFont& f) { f.SetHeight(f.Height()); }, [](TOrFont& f) { f.SetHeight(-40); }},
         {"Size", [](TOrFont& f) { f.SetSize(f.Size()); }, [](TOrFont& f) { f.SetSize(20); }},
         {"Name", [](TOrFont& f) { f.SetName("Arial"); }, [](TOrFont& f) { f.SetName("Arial Narrow"); }},
-        {"Style", [](TOrFont& f) { f.SetStyle(f.Style()); }, [](TOrFont& f) { f.SetStyle(TFontStyles{fsUnderline}); }},
+        {"Style", [](TOrFont& f) { f.SetStyle(f.Style()); },
+         [](TOrFont& f) { f.SetStyle(TFontStyles{fsUnderline}); }},
         {"Charset", [](TOrFont& f) { f.SetCharset(f.Charset()); }, [](TOrFont& f) { f.SetCharset(0); }},
         {"Pitch", [](TOrFont& f) { f.SetPitch(f.Pitch()); }, [](TOrFont& f) { f.SetPitch(fpVariable); }},
         {"Orient", [](TOrFont& f) { f.SetOrient(f.Orient()); }, [](TOrFont& f) { f.SetOrient(-450); }},

@@ -37,7 +37,9 @@ protected:
     struct TEventLog : TObject {
         std::string Text;
         void Began(TObject*) { Text += 'B'; }
-        void Stepped(TObject* sender) { Text += static_cast<char>('0' + static_cast<TRunString*>(sender)->CurStep()); }
+        void Stepped(TObject* sender) {
+            Text += static_cast<char>('0' + static_cast<TRunString*>(sender)->CurStep());
+        }
         void Ended(TObject*) { Text += 'E'; }
     } events;
     std::string& log = events.Text;
@@ -286,17 +288,18 @@ TEST_F(RunningLabelTest, StepsKeepNoGdiObjects) {
 // StepToView is ignored at run time.
 TEST(RunningLabelStream, MessageLineFromFormText) {
     TForm form(nullptr);
-    ReadFormText(&form,
-                 "object Main: TForm\n"
-                 "  object lblRunningMsg: TRunLabel\n"
-                 "    Left = 295\n    Top = 181\n    Width = 321\n    Height = 20\n"
-                 "    ParentShowHint = False\n    ShowHint = False\n    Color = clBlack\n"
-                 "    RFont.Charset = 1\n    RFont.Color = $0000FF80\n    RFont.Height = -13\n"
-                 "    RFont.Name = 'Arial'\n    RFont.Style = []\n    RText = '-'\n    StepToView = 10\n"
-                 "    Steps = 40\n    Speed = 5000\n    Direction = rdLeftToRight\n    LabelStyle = rlRaised\n"
-                 "  end\n"
-                 "end\n",
-                 "TForm");
+    ReadFormText(
+        &form,
+        "object Main: TForm\n"
+        "  object lblRunningMsg: TRunLabel\n"
+        "    Left = 295\n    Top = 181\n    Width = 321\n    Height = 20\n"
+        "    ParentShowHint = False\n    ShowHint = False\n    Color = clBlack\n"
+        "    RFont.Charset = 1\n    RFont.Color = $0000FF80\n    RFont.Height = -13\n"
+        "    RFont.Name = 'Arial'\n    RFont.Style = []\n    RText = '-'\n    StepToView = 10\n"
+        "    Steps = 40\n    Speed = 5000\n    Direction = rdLeftToRight\n    LabelStyle = rlRaised\n"
+        "  end\n"
+        "end\n",
+        "TForm");
     auto* line = dynamic_cast<TRunLabel*>(form.FindComponent("lblRunningMsg"));
     ASSERT_NE(line, nullptr);
     EXPECT_EQ(line->Color(), clBlack);

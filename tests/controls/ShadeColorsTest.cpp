@@ -105,15 +105,22 @@ TEST(ShadeColors, UnlitShades) {
     };
     const TCase cases[] = {
         // The meter's zone colours at 0.6 and at 0.4 of their luminance.
-        {clLime, 4, 0x009900}, {clYellow, 4, 0x009999}, {clRed, 4, 0x000099},
-        {clLime, 6, 0x006600}, {clYellow, 6, 0x006666}, {clRed, 6, 0x000066},
+        {clLime, 4, 0x009900},
+        {clYellow, 4, 0x009999},
+        {clRed, 4, 0x000099},
+        {clLime, 6, 0x006600},
+        {clYellow, 6, 0x006666},
+        {clRed, 6, 0x000066},
         // Step 0 keeps the colour; step 9 keeps a tenth of its luminance.
-        {0x3C82D2, 0, 0x3C82D2}, {clWhite, 9, 0x1A1A1A},
+        {0x3C82D2, 0, 0x3C82D2},
+        {clWhite, 9, 0x1A1A1A},
         // Halves go to the even byte: 5 * 0.5 = 2.5 and 17 * 0.5 = 8.5.
-        {0x050505, 5, 0x020202}, {0x111111, 5, 0x080808},
+        {0x050505, 5, 0x020202},
+        {0x111111, 5, 0x080808},
     };
     for (const TCase& c : cases)
-        EXPECT_EQ(CalcLEDShades(c.Color, c.Step), c.Shade) << std::hex << c.Color << " step " << std::dec << c.Step;
+        EXPECT_EQ(CalcLEDShades(c.Color, c.Step), c.Shade)
+            << std::hex << c.Color << " step " << std::dec << c.Step;
     // A system colour is looked up first.
     EXPECT_EQ(CalcLEDShades(clBtnShadow, 0), ColorToRGB(clBtnShadow));
     EXPECT_EQ(GetShadeColors(clWindowText, 0.5), GetShadeColors(ColorToRGB(clWindowText), 0.5));

@@ -145,15 +145,17 @@ TEST(FlatComboBoxStream, SortedAndMeasureItemLoad) {
     const AnsiString items = "    Items.Strings = (\n      'italiano'\n      'Deutsch'\n      'English')\n";
     const AnsiString sorted = "    Sorted = True\n";
     for (bool sortedFirst : {true, false}) {
-        const AnsiString text = AnsiString("object ComboForm: TComboForm\n  object Languages: TFlatComboBox\n") +
-                                "    Style = csOwnerDrawVariable\n" + (sortedFirst ? sorted + items : items + sorted) +
-                                "    ItemIndex = 1\n    OnMeasureItem = LanguagesMeasureItem\n  end\nend\n";
+        const AnsiString text =
+            AnsiString("object ComboForm: TComboForm\n  object Languages: TFlatComboBox\n") +
+            "    Style = csOwnerDrawVariable\n" + (sortedFirst ? sorted + items : items + sorted) +
+            "    ItemIndex = 1\n    OnMeasureItem = LanguagesMeasureItem\n  end\nend\n";
         TComboForm form(nullptr);
         ReadFormText(&form, text, "TComboForm");
         TFlatComboBox* combo = form.Languages;
         ASSERT_NE(combo, nullptr);
         EXPECT_TRUE(combo->Sorted());
-        EXPECT_EQ(combo->Items()->Text(), "Deutsch\r\nEnglish\r\nitaliano\r\n") << "sorted first: " << sortedFirst;
+        EXPECT_EQ(combo->Items()->Text(), "Deutsch\r\nEnglish\r\nitaliano\r\n")
+            << "sorted first: " << sortedFirst;
         EXPECT_EQ(combo->ItemIndex(), 1);
 
         HWND wnd = combo->Handle();
@@ -211,8 +213,8 @@ TEST_F(WidgetsTest, BevelShapesAndStyles) {
         TepBevelShape shape;
         TPoint first, second;  // where the first and the second colour land
     } lowered[] = {
-        {bsBox, TPoint(0, 10), TPoint(49, 10)},       {bsTopLine, TPoint(10, 0), TPoint(10, 1)},
-        {bsLeftLine, TPoint(0, 10), TPoint(1, 10)},   {bsRightLine, TPoint(48, 10), TPoint(49, 10)},
+        {bsBox, TPoint(0, 10), TPoint(49, 10)},         {bsTopLine, TPoint(10, 0), TPoint(10, 1)},
+        {bsLeftLine, TPoint(0, 10), TPoint(1, 10)},     {bsRightLine, TPoint(48, 10), TPoint(49, 10)},
         {bsBottomLine, TPoint(10, 48), TPoint(10, 49)},
     };
     for (const auto& l : lowered) {
@@ -451,7 +453,8 @@ TEST(WavePlayer, PlaysAPrivateCopyOnlyOfSoundWaveImages) {
         Fill(player.Wave(), wave);
         player.Play();
         ASSERT_EQ(played.size(), 1u);
-        EXPECT_NE(played[0].sound, player.Wave()->Data->Memory()) << "the system never plays the wave's own bytes";
+        EXPECT_NE(played[0].sound, player.Wave()->Data->Memory())
+            << "the system never plays the wave's own bytes";
         Fill(player.Wave(), std::vector<uint8_t>(100, 7));  // the wave changes while the sound plays
         EXPECT_EQ(std::vector<uint8_t>(played[0].sound, played[0].sound + wave.size()), wave);
 

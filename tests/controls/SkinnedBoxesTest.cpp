@@ -106,7 +106,8 @@ TEST_F(ListTest, DialogSettingsRendering) {
         EXPECT_TRUE(AllColor(image, TRect(selected ? 18 : 1, inner.Top, textX, inner.Bottom), back));
         EXPECT_TRUE(AllColor(image, TRect(textX + tw + 1, inner.Top, inner.Right, inner.Bottom), back));
         // And some text in its box.
-        EXPECT_LT(CountColor(image, TRect(textX, inner.Top, textX + tw, inner.Bottom), back), tw * (kRow - 2));
+        EXPECT_LT(CountColor(image, TRect(textX, inner.Top, textX + tw, inner.Bottom), back),
+                  tw * (kRow - 2));
         if (selected) {
             // The glyph's own pixels, keyed, vertically centred.
             const int gy = y0 + kRow / 2 - 9 / 2;
@@ -156,13 +157,15 @@ TEST_F(ListTest, WallpapersTiledAndCut) {
     auto large = std::make_unique<TBitmap>();
     large->SetSize(400, 40);
     for (int y = 0; y < 40; ++y)
-        for (int x = 0; x < 400; ++x) large->Canvas()->SetPixels(x, y, static_cast<TColor>((x % 200) + (y << 9)));
+        for (int x = 0; x < 400; ++x)
+            large->Canvas()->SetPixels(x, y, static_cast<TColor>((x % 200) + (y << 9)));
     const struct {
         TBitmap* paper;
         bool transparentSelect;
     } cases[] = {{small.get(), true}, {large.get(), true}, {small.get(), false}};
     for (auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << "wallpaper " << c.paper->Width() << " transparent " << c.transparentSelect);
+        SCOPED_TRACE(testing::Message()
+                     << "wallpaper " << c.paper->Width() << " transparent " << c.transparentSelect);
         TepListBox* list = form->lstInstr;
         list->SetItemWallPaper(c.paper);
         list->SetTransparentSelect(c.transparentSelect);

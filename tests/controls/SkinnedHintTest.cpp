@@ -146,7 +146,8 @@ protected:
     void RestOn(TControl* control, int x = 10, int y = 10) {
         Application->CancelHint();
         POINT p{control->Left() + x, control->Top() + y};
-        SendMessageA(form->Handle(), WM_MOUSEMOVE, 0, MAKELPARAM(form->ClientWidth() - 2, form->ClientHeight() - 2));
+        SendMessageA(form->Handle(), WM_MOUSEMOVE, 0,
+                     MAKELPARAM(form->ClientWidth() - 2, form->ClientHeight() - 2));
         ClientToScreen(form->Handle(), &p);
         SetCursorPos(p.x, p.y);
         cursor = TPoint(p.x, p.y);
@@ -163,7 +164,9 @@ protected:
         PumpFor(150);
         return asked && VisibleHintWindow() == nullptr;
     }
-    static TepHintWindow* HintWindowOf(HWND window) { return dynamic_cast<TepHintWindow*>(FindControl(window)); }
+    static TepHintWindow* HintWindowOf(HWND window) {
+        return dynamic_cast<TepHintWindow*>(FindControl(window));
+    }
 
     TfrmHintDemo* form = nullptr;
     TErrors errors;
@@ -213,8 +216,8 @@ TEST_F(SkinnedHintTest, TextHintFromTheMeasuredText) {
                 ++background;
                 continue;
             }
-            ink = TRect(std::min<LONG>(ink.Left, x), std::min<LONG>(ink.Top, y), std::max<LONG>(ink.Right, x + 1),
-                        std::max<LONG>(ink.Bottom, y + 1));
+            ink = TRect(std::min<LONG>(ink.Left, x), std::min<LONG>(ink.Top, y),
+                        std::max<LONG>(ink.Right, x + 1), std::max<LONG>(ink.Bottom, y + 1));
         }
     EXPECT_GT(background, 0);
     ASSERT_GT(ink.Right, 0) << "the text shows";
@@ -345,7 +348,8 @@ TEST_F(SkinnedHintTest, WallPaperTilesAndIsForgottenWithItsForm) {
     // The column right of the text, inside the frame.
     const int x = shot.Width - 2;
     int wrong = 0;
-    for (int y = 1; y < shot.Height - 1; ++y) wrong += shot.At(x, y) != picture->Canvas()->Pixels(x % 8, y % 8);
+    for (int y = 1; y < shot.Height - 1; ++y)
+        wrong += shot.At(x, y) != picture->Canvas()->Pixels(x % 8, y % 8);
     EXPECT_EQ(wrong, 0);
     EXPECT_EQ(CountColor(shot, TRect(1, 1, shot.Width - 1, shot.Height - 1), kPlainColor), 0);
 

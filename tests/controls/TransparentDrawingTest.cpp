@@ -77,12 +77,18 @@ TEST(TransparentDrawing, KeyRulesOfTheCanvasEntries) {
     for (const auto& c : cases) {
         std::unique_ptr<TBitmap> target(GreenTarget(8, 6));
         switch (c.entry) {
-            case canvas: DrawBitmapTransparent(target->Canvas(), 2, 1, &source, c.key); break;
-            case helpers: bitmap_helpers::DrawBitmapTransparent(target->Canvas(), 2, 1, &source, c.key); break;
-            case flat: DrawTransparentBmp(target->Canvas(), 2, 1, &source, c.key); break;
+            case canvas:
+                DrawBitmapTransparent(target->Canvas(), 2, 1, &source, c.key);
+                break;
+            case helpers:
+                bitmap_helpers::DrawBitmapTransparent(target->Canvas(), 2, 1, &source, c.key);
+                break;
+            case flat:
+                DrawTransparentBmp(target->Canvas(), 2, 1, &source, c.key);
+                break;
         }
         EXPECT_EQ(Seen(*target, 1, 0, 5, 4), (std::vector<std::string>{".....", "." + c.expected[0] + ".",
-                                                                      "." + c.expected[1] + ".", "....."}))
+                                                                       "." + c.expected[1] + ".", "....."}))
             << c.name;
     }
     EXPECT_EQ(GetTransparentColor(&source), clFuchsia) << "the source bitmap is left as it was";
@@ -144,7 +150,8 @@ TEST(FlatStyleDrawing, DisabledBitmapStampsTheOutlinePixels) {
         {true, {"S...", ".L..", "..SS"}},
     };
     for (const auto& c : cases) {
-        std::unique_ptr<TBitmap> made(CreateDisabledBitmap(&source, clBlack, clYellow, clLime, clBlue, c.highlight));
+        std::unique_ptr<TBitmap> made(
+            CreateDisabledBitmap(&source, clBlack, clYellow, clLime, clBlue, c.highlight));
         ASSERT_EQ(made->Width(), 4);
         ASSERT_EQ(made->Height(), 3);
         std::vector<std::string> seen;
@@ -177,8 +184,8 @@ TEST(TransparentDrawing, PaintGlyphDrawsOneCellKeyedOnItsOwnCorner) {
     for (const auto& c : cases) {
         std::unique_ptr<TBitmap> target(GreenTarget(6, 4));
         PaintGlyph(target->Canvas(), 1, 1, &strip, c.index, 4);
-        EXPECT_EQ(Seen(*target, 0, 0, 4, 4),
-                  (std::vector<std::string>{"....", "." + c.expected[0] + ".", "." + c.expected[1] + ".", "...."}))
+        EXPECT_EQ(Seen(*target, 0, 0, 4, 4), (std::vector<std::string>{"....", "." + c.expected[0] + ".",
+                                                                       "." + c.expected[1] + ".", "...."}))
             << "cell " << c.index;
     }
 

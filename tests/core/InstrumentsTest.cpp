@@ -46,8 +46,7 @@ protected:
     }
     static std::vector<AnsiString> notesOf(const CTuning* tuning) {
         std::vector<AnsiString> notes;
-        for (int i = 0; i < tuning->notes.Count(); ++i)
-            notes.push_back(tuning->getNote(i));
+        for (int i = 0; i < tuning->notes.Count(); ++i) notes.push_back(tuning->getNote(i));
         return notes;
     }
 
@@ -191,15 +190,15 @@ TEST_F(DescriptionFiles, ASaveThatCannotReachAFileReportsFailure) {
 
         const DWORD attributes = GetFileAttributesA(guitar.c_str());
         switch (c.after) {
-        case Unchanged:
-            EXPECT_EQ(fileBytes(guitar), GuitarFile);
-            break;
-        case Gone:
-            EXPECT_EQ(attributes, INVALID_FILE_ATTRIBUTES) << "made anew";
-            break;
-        case Folder:
-            EXPECT_TRUE(attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY));
-            break;
+            case Unchanged:
+                EXPECT_EQ(fileBytes(guitar), GuitarFile);
+                break;
+            case Gone:
+                EXPECT_EQ(attributes, INVALID_FILE_ATTRIBUTES) << "made anew";
+                break;
+            case Folder:
+                EXPECT_TRUE(attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY));
+                break;
         }
         EXPECT_EQ(readKey(ukulele, "desc.1", "custom.1"), "A4") << "the other file is written all the same";
     }
@@ -230,10 +229,9 @@ TEST_F(DescriptionFiles, BrokenOrMissingDescriptionsAddNoInstrument) {
         std::string(Garbage, sizeof Garbage - 1),
     };
     int n = 0;
-    for (const std::string& content : broken)
-        writeDescription("broken" + IntToStr(++n), content);
-    makeDir(root_ + "empty");                         // a folder without a description
-    temp_.Write("descr.txt", GuitarFile);             // a description outside any folder
+    for (const std::string& content : broken) writeDescription("broken" + IntToStr(++n), content);
+    makeDir(root_ + "empty");              // a folder without a description
+    temp_.Write("descr.txt", GuitarFile);  // a description outside any folder
 
     CInstrumentList list;
     list.scanDataFolder(root_);
@@ -253,8 +251,7 @@ TEST_F(DescriptionFiles, BrokenOrMissingDescriptionsAddNoInstrument) {
 AnsiString shippedDataFolder() {
     AnsiString dir = AnsiString("Z:") + TUNER_SOURCE_DIR + "/data";
     for (char& c : dir)
-        if (c == '/')
-            c = '\\';
+        if (c == '/') c = '\\';
     return dir;
 }
 
@@ -285,8 +282,7 @@ TEST(ShippedData, StandardGuitarTuningSoundsAtTheUsualFrequencies) {
     int guitars = 0;
     for (int i = 0; i < list.getCount(); ++i) {
         const CInstrumentCfg* instrument = list.getInstrument(i);
-        if (instrument->stringCount != 6)
-            continue;
+        if (instrument->stringCount != 6) continue;
         ++guitars;
         const CTuning* standard = instrument->tunings.front();
         ASSERT_EQ(standard->name, "Standard");

@@ -16,8 +16,8 @@ TEST(NoteTable, EntriesFollowEqualTemperamentFromA0) {
     struct {
         int index;
         double frequency;
-    } const cases[] = {{0, 13.75}, {24, 55.0}, {31, 82.4069}, {36, 110.0}, {39, 130.8128}, {60, 440.0},
-                       {119, 13289.75}};
+    } const cases[] = {{0, 13.75},     {24, 55.0},  {31, 82.4069},  {36, 110.0},
+                       {39, 130.8128}, {60, 440.0}, {119, 13289.75}};
     for (const auto& c : cases) {
         EXPECT_EQ(table.getEntry(c.index).index, c.index);
         EXPECT_NEAR(table.getEntry(c.index).frequency, c.frequency, 1e-3) << c.index;
@@ -31,8 +31,8 @@ TEST(NoteTable, EntriesFollowEqualTemperamentFromA0) {
 TEST(NoteTable, StaffStepsCountLetterChangesInEachSpelling) {
     struct {
         int index, sharp, flat;
-    } const cases[] = {{0, 0, 0},   {1, 0, 1},   {2, 1, 1},   {3, 2, 2},    {4, 2, 3},
-                       {12, 7, 7},  {22, 13, 13}, {43, 25, 25}, {119, 69, 70}, {-1, 0, 0}};
+    } const cases[] = {{0, 0, 0},  {1, 0, 1},    {2, 1, 1},    {3, 2, 2},     {4, 2, 3},
+                       {12, 7, 7}, {22, 13, 13}, {43, 25, 25}, {119, 69, 70}, {-1, 0, 0}};
     for (const auto& c : cases) {
         EXPECT_EQ(table.getStaffStep(c.index, true), c.sharp) << c.index;
         EXPECT_EQ(table.getStaffStep(c.index, false), c.flat) << c.index;
@@ -43,10 +43,10 @@ TEST(NoteTable, NearestNote) {
     struct {
         double frequency;
         int expected;
-    } const cases[] = {{440.0, 60},  {13.75, 0},   {82.41, 31},  {110.35, 36}, {113.0, 36}, {113.3, 37},
-                       {5.0, 0},     {13289.75, 119}, {13200.0, 119}, {0.0, -1}, {-3.0, -1}, {13300.0, -1}};
-    for (const auto& c : cases)
-        EXPECT_EQ(table.findNearestNote(c.frequency), c.expected) << c.frequency;
+    } const cases[] = {{440.0, 60},    {13.75, 0},  {82.41, 31}, {110.35, 36},
+                       {113.0, 36},    {113.3, 37}, {5.0, 0},    {13289.75, 119},
+                       {13200.0, 119}, {0.0, -1},   {-3.0, -1},  {13300.0, -1}};
+    for (const auto& c : cases) EXPECT_EQ(table.findNearestNote(c.frequency), c.expected) << c.frequency;
 }
 
 // A frequency whose relative distance to entries a and a + 1 is exactly
@@ -55,8 +55,7 @@ double exactTie(int a) {
     const double low = table.getEntry(a).frequency, high = table.getEntry(a + 1).frequency;
     double f = (low + high) / 2;
     for (int step = 0; step < 4; ++step, f = std::nextafter(f, high))
-        if (std::fabs(low - f) / f == std::fabs(high - f) / f)
-            return f;
+        if (std::fabs(low - f) / f == std::fabs(high - f) / f) return f;
     return 0;
 }
 
@@ -100,10 +99,8 @@ TEST(NoteInfo, IndexOfSpelledNotes) {
     EXPECT_EQ(noteIndexOf('A', 2, 'b'), 35);  // Ab is G#2's index
     EXPECT_EQ(noteIndexOf('B', 2, 'b'), 25);
     EXPECT_EQ(noteIndexOf('C', 3, ' '), 39);
-    for (char letter : {'B', 'E'})
-        EXPECT_EQ(noteIndexOf(letter, 2, '#'), -1);
-    for (char letter : {'C', 'F'})
-        EXPECT_EQ(noteIndexOf(letter, 2, 'b'), -1);
+    for (char letter : {'B', 'E'}) EXPECT_EQ(noteIndexOf(letter, 2, '#'), -1);
+    for (char letter : {'C', 'F'}) EXPECT_EQ(noteIndexOf(letter, 2, 'b'), -1);
     EXPECT_EQ(noteIndexOf('H', 2, ' '), -1);
 }
 
@@ -116,13 +113,13 @@ TEST(ParseNote, LettersSyllablesAndAccidentals) {
         int index;
         const char* syllable;
     } const cases[] = {
-        {"E2", "E", " ", 2, 31, "Mi"},        {"f#3", "F", "#", 3, 45, "Fa"},
-        {"Sol 3", "G", " ", 3, 46, "Sol"},    {"Bb2", "B", "b", 2, 25, "Si"},
-        {"  bB 2 ", "B", "b", 2, 25, "Si"},   {"re2", "D", " ", 2, 29, "R\xE9"},
-        {"DO", "C", " ", 0, 3, "Do"},         {"La3", "A", " ", 3, 36, "La"},
-        {"MIb1", "E", "b", 1, 18, "Mi"},      {"SOLb2", "G", "b", 2, 33, "Sol"},
-        {"Ab2", "A", "b", 2, 35, "La"},       {"A3 extra", "A", " ", 3, 36, "La"},
-        {"E#2", "E", "#", 2, -1, "Mi"},       {"Fb2", "F", "b", 2, -1, "Fa"},
+        {"E2", "E", " ", 2, 31, "Mi"},      {"f#3", "F", "#", 3, 45, "Fa"},
+        {"Sol 3", "G", " ", 3, 46, "Sol"},  {"Bb2", "B", "b", 2, 25, "Si"},
+        {"  bB 2 ", "B", "b", 2, 25, "Si"}, {"re2", "D", " ", 2, 29, "R\xE9"},
+        {"DO", "C", " ", 0, 3, "Do"},       {"La3", "A", " ", 3, 36, "La"},
+        {"MIb1", "E", "b", 1, 18, "Mi"},    {"SOLb2", "G", "b", 2, 33, "Sol"},
+        {"Ab2", "A", "b", 2, 35, "La"},     {"A3 extra", "A", " ", 3, 36, "La"},
+        {"E#2", "E", "#", 2, -1, "Mi"},     {"Fb2", "F", "b", 2, -1, "Fa"},
     };
     for (const auto& c : cases) {
         const TParsedNote note = parseNote(c.text);
@@ -156,21 +153,26 @@ TEST(HexToColor, SixDigitsRedGreenBlueToLowByteRed) {
     struct {
         const char* text;
         int32_t color;
-    } const cases[] = {{"FF0000", 0x0000FF}, {"00FF00", 0x00FF00}, {"0000FF", 0xFF0000}, {"FFFFFF", 0xFFFFFF},
-                       {"c0a080", 0x80A0C0}, {"", 0},         {"F", 0x0F},        {"1Z3456", 0x563401}};
-    for (const auto& c : cases)
-        EXPECT_EQ(hexToColor(c.text), c.color) << c.text;
+    } const cases[] = {{"FF0000", 0x0000FF}, {"00FF00", 0x00FF00}, {"0000FF", 0xFF0000},
+                       {"FFFFFF", 0xFFFFFF}, {"c0a080", 0x80A0C0}, {"", 0},
+                       {"F", 0x0F},          {"1Z3456", 0x563401}};
+    for (const auto& c : cases) EXPECT_EQ(hexToColor(c.text), c.color) << c.text;
 }
 
 TEST(MidiNames, MatchIgnoresCaseAndKeepsTheTableSpelling) {
     struct {
         const char* name;
         int value;
-    } const cases[] = {{"acousticgrandpiano", 0}, {"StringEsemble1", 48}, {"STRINGENSEMBLE2", 49},
-                       {"StringEnsemble1", -1},   {"", -1},              {"Violin", 40},
-                       {"GunShot", 127},          {"AcousticBassDrum", 128}, {"opentriangle", 174}};
-    for (const auto& c : cases)
-        EXPECT_EQ(matchMidiInstrument(c.name), c.value) << c.name;
+    } const cases[] = {{"acousticgrandpiano", 0},
+                       {"StringEsemble1", 48},
+                       {"STRINGENSEMBLE2", 49},
+                       {"StringEnsemble1", -1},
+                       {"", -1},
+                       {"Violin", 40},
+                       {"GunShot", 127},
+                       {"AcousticBassDrum", 128},
+                       {"opentriangle", 174}};
+    for (const auto& c : cases) EXPECT_EQ(matchMidiInstrument(c.name), c.value) << c.name;
     for (int i = 0; i < MidiInstrumentCount; ++i)
         EXPECT_EQ(matchMidiInstrument(MidiInstrumentNames[i]), i) << MidiInstrumentNames[i];
 }

@@ -16,8 +16,7 @@ const int N = 1024;
 // 1023) with the given magnitudes and zeros elsewhere.
 std::vector<float> spectrumOf(const std::map<int, float>& bins) {
     std::vector<float> s(N);
-    for (const auto& b : bins)
-        s[b.first] = b.second;
+    for (const auto& b : bins) s[b.first] = b.second;
     return s;
 }
 
@@ -25,10 +24,8 @@ TSpectrumPeak decide(const std::map<int, float>& bins, bool* silent = nullptr) {
     CSpectrumQualifier qualifier(N, 1.0);
     const std::vector<float> spectrum = spectrumOf(bins);
     qualifier.qualify(spectrum.data(), nullptr, 1.0);
-    for (int r = 1; r < 3; ++r)
-        EXPECT_EQ(qualifier.getResult(r).bin, 0);
-    if (silent)
-        *silent = qualifier.isSilent();
+    for (int r = 1; r < 3; ++r) EXPECT_EQ(qualifier.getResult(r).bin, 0);
+    if (silent) *silent = qualifier.isSilent();
     return qualifier.getResult(0);
 }
 
@@ -39,26 +36,28 @@ TEST(PitchDecision, StrongestHarmonicProductWithOctaveAndRatioCorrections) {
         int expected;
     } const cases[] = {
         {"a plain harmonic series", {{100, 1}, {200, 0.7f}, {300, 0.5f}}, 100},
-        {"octave: strongest 200, second 100",
-         {{200, 1}, {400, 1}, {600, 1}, {100, 0.5f}, {300, 0.5f}}, 100},
-        {"ratio 3/2: strongest 300, second 200",
-         {{300, 1}, {600, 1}, {900, 1}, {200, 0.5f}, {400, 1}}, 100},
-        {"ratio 2/3: strongest 200, second 300",
-         {{200, 1}, {400, 1}, {600, 1}, {300, 0.5f}, {900, 1}}, 100},
+        {"octave: strongest 200, second 100", {{200, 1}, {400, 1}, {600, 1}, {100, 0.5f}, {300, 0.5f}}, 100},
+        {"ratio 3/2: strongest 300, second 200", {{300, 1}, {600, 1}, {900, 1}, {200, 0.5f}, {400, 1}}, 100},
+        {"ratio 2/3: strongest 200, second 300", {{200, 1}, {400, 1}, {600, 1}, {300, 0.5f}, {900, 1}}, 100},
         {"neighbours 300 and 290: no small ratio",
-         {{300, 1}, {600, 1}, {900, 1}, {290, 0.8f}, {580, 0.8f}, {870, 0.8f}}, 300},
+         {{300, 1}, {600, 1}, {900, 1}, {290, 0.8f}, {580, 0.8f}, {870, 0.8f}},
+         300},
         {"ratio 5/4: strongest 250, second 200, the strongest bin over 5",
-         {{250, 1}, {500, 1}, {750, 1}, {200, 0.5f}, {400, 1}, {600, 1}}, 50},
+         {{250, 1}, {500, 1}, {750, 1}, {200, 0.5f}, {400, 1}, {600, 1}},
+         50},
         {"ratio 6/5: a term above 5, no correction",
-         {{300, 1}, {600, 1}, {900, 1}, {250, 0.5f}, {500, 1}, {750, 1}}, 300},
+         {{300, 1}, {600, 1}, {900, 1}, {250, 0.5f}, {500, 1}, {750, 1}},
+         300},
         {"ratio 5/6: a term above 5, no correction",
-         {{250, 1}, {500, 1}, {750, 1}, {300, 0.5f}, {600, 1}, {900, 1}}, 250},
-        {"energy below the band never counts",
-         {{0, 1000}, {20, 500}, {100, 1}, {200, 1}, {300, 1}}, 100},
+         {{250, 1}, {500, 1}, {750, 1}, {300, 0.5f}, {600, 1}, {900, 1}},
+         250},
+        {"energy below the band never counts", {{0, 1000}, {20, 500}, {100, 1}, {200, 1}, {300, 1}}, 100},
         {"equal products: the lowest bin is the candidate",
-         {{100, 1}, {200, 1}, {300, 1}, {400, 1}, {600, 1}}, 100},
+         {{100, 1}, {200, 1}, {300, 1}, {400, 1}, {600, 1}},
+         100},
         {"the octave check over all candidates comes before any ratio",
-         {{300, 1}, {600, 1}, {900, 1}, {200, 0.9f}, {400, 1}, {150, 0.8f}, {450, 1}}, 150},
+         {{300, 1}, {600, 1}, {900, 1}, {200, 0.9f}, {400, 1}, {150, 0.8f}, {450, 1}},
+         150},
     };
     for (const auto& c : cases) {
         const TSpectrumPeak peak = decide(c.bins);
@@ -76,7 +75,8 @@ TEST(PitchDecision, ResultCarriesTheBinsMagnitudes) {
 
 TEST(PitchDecision, QuietBandIsSilence) {
     bool silent = false;
-    const TSpectrumPeak quiet = decide({{0, 50}, {20, 3}, {100, 0.0049f}, {200, 0.0049f}, {300, 0.0049f}}, &silent);
+    const TSpectrumPeak quiet =
+        decide({{0, 50}, {20, 3}, {100, 0.0049f}, {200, 0.0049f}, {300, 0.0049f}}, &silent);
     EXPECT_TRUE(silent);
     EXPECT_EQ(quiet.bin, 0);
     EXPECT_EQ(quiet.frequency, 0);
@@ -104,7 +104,8 @@ TEST(PitchDecision, BandHoldsBothEdgeFrequencies) {
         const std::vector<float> spectrum = spectrumOf({{c.bin, 1}});
         qualifier.qualify(spectrum.data(), nullptr, c.seconds);
         EXPECT_EQ(qualifier.isSilent(), !c.inside) << c.bin / c.seconds << " Hz";
-        EXPECT_EQ(qualifier.getAnalysis().peaks[c.bin].magnitude, c.inside ? 1.0f : 0.0f) << c.bin / c.seconds;
+        EXPECT_EQ(qualifier.getAnalysis().peaks[c.bin].magnitude, c.inside ? 1.0f : 0.0f)
+            << c.bin / c.seconds;
     }
 }
 
@@ -136,8 +137,14 @@ TEST(ApproximateFraction, ContinuedFractions) {
         double x;
         int digits, numerator, denominator;
     } const cases[] = {
-        {1.5, 17, 3, 2},  {0.6667, 2, 2, 3},   {2.0, 17, 2, 1},         {1.5, 25, 3, 2},
-        {-0.5, 2, -1, 2}, {1.0345, 2, 29, 28}, {3.14159265358979, 6, 355, 113}, {0.25, -3, 1, 4},
+        {1.5, 17, 3, 2},
+        {0.6667, 2, 2, 3},
+        {2.0, 17, 2, 1},
+        {1.5, 25, 3, 2},
+        {-0.5, 2, -1, 2},
+        {1.0345, 2, 29, 28},
+        {3.14159265358979, 6, 355, 113},
+        {0.25, -3, 1, 4},
     };
     for (const auto& c : cases) {
         int p = -7, q = -7;

@@ -37,18 +37,15 @@ public:
             DefaultHandling(window, m);
     }
     int onSound(int status, CSoundInput* input) {
-        if (status != 1 || !workspace)
-            return 0;
-        if (buffers++ == 0)
-            firstBuffer = GetTickCount();
+        if (status != 1 || !workspace) return 0;
+        if (buffers++ == 0) firstBuffer = GetTickCount();
         lastBuffer = GetTickCount();
         std::vector<int32_t> left(input->getCopiedBytes() / input->getBlockAlign());
         int count = 0;
         input->extractChannels(input->getCopy(), input->getCopiedBytes(), left.data(), nullptr, count);
         recorded.insert(recorded.end(), left.begin(), left.begin() + count);
         workspace->feedCapturedBuffer();
-        while (workspace->analyseFrame())
-            detected.push_back(workspace->getDetection().frequency);
+        while (workspace->analyseFrame()) detected.push_back(workspace->getDetection().frequency);
         return 0;
     }
 
@@ -75,11 +72,9 @@ TEST(RealCapture, TheTunerFindsTheBinOfAHarmonicTonePlayedIntoTheSink) {
     const int playRate = 44100;
     const std::vector<double> tone = synth::render({frequency, 4, 0.5}, playRate, 6 * playRate);
     std::vector<int16_t> pcm(tone.size());
-    for (size_t i = 0; i < tone.size(); ++i)
-        pcm[i] = static_cast<int16_t>(std::lround(tone[i] * 32767));
+    for (size_t i = 0; i < tone.size(); ++i) pcm[i] = static_cast<int16_t>(std::lround(tone[i] * 32767));
     double square = 0;
-    for (double v : tone)
-        square += v * v;
+    for (double v : tone) square += v * v;
     const double toneRms = std::sqrt(square / tone.size());
 
     // The tone sounds before the capture starts, so that every analysed
@@ -121,10 +116,11 @@ TEST(RealCapture, TheTunerFindsTheBinOfAHarmonicTonePlayedIntoTheSink) {
     const realsound::TMeasure m = realsound::Measure(owner.recorded, 11025);
     EXPECT_NEAR(m.rms, toneRms, toneRms * 0.05);
     EXPECT_NEAR(m.frequency, frequency, frequency * 0.01);
-    std::printf("captured: decisions%s Hz (%zu of %zu in the bin, spacing %.2f Hz), period %.2f Hz, "
-                "level %.4f of full scale (played %.4f), peak %.4f, %.0f samples/s over %d buffers\n",
-                seen.c_str(), inBin, owner.detected.size(), spacing, m.frequency, m.rms, toneRms, m.peak, rate,
-                owner.buffers);
+    std::printf(
+        "captured: decisions%s Hz (%zu of %zu in the bin, spacing %.2f Hz), period %.2f Hz, "
+        "level %.4f of full scale (played %.4f), peak %.4f, %.0f samples/s over %d buffers\n",
+        seen.c_str(), inBin, owner.detected.size(), spacing, m.frequency, m.rms, toneRms, m.peak, rate,
+        owner.buffers);
 }
 
 }  // namespace

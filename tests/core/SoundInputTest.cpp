@@ -36,8 +36,8 @@ TEST(SoundInput, BufferSizesAreWholeFramesOfAPowerOfTwoTrimmedToWholeMillisecond
         {48000, 2, 16, 48000, 2, 16, 16320, 4080, 85},  // exact at a round rate
         {22050, 2, 16, 22050, 2, 16, 4056, 1014, 46},   // 4057 bytes would end in a partial frame
         {44100, 1, 8, 44100, 1, 8, 2028, 2028, 46},
-        {1, 1, 8, 1, 1, 8, 1, 1, 1000},                 // still at least one frame
-        {0, 2, 16, 11025, 2, 16, 2028, 507, 46},        // unusable formats take the defaults
+        {1, 1, 8, 1, 1, 8, 1, 1, 1000},           // still at least one frame
+        {0, 2, 16, 11025, 2, 16, 2028, 507, 46},  // unusable formats take the defaults
         {-5, 3, 24, 11025, 2, 16, 2028, 507, 46},
         {11025, 0, 4, 11025, 2, 16, 2028, 507, 46},
         {2000000, 2, 16, 11025, 2, 16, 2028, 507, 46},
@@ -135,13 +135,13 @@ public:
     }
     int onSound(int status, CSoundInput* from) {
         statuses.push_back(status);
-        if (status == 1)
-            copies.emplace_back(from->getCopy(), from->getCopy() + from->getCopiedBytes());
-        if (onBuffer)
-            onBuffer(status);
+        if (status == 1) copies.emplace_back(from->getCopy(), from->getCopy() + from->getCopiedBytes());
+        if (onBuffer) onBuffer(status);
         return 0;
     }
-    int countOf(int status) const { return static_cast<int>(std::count(statuses.begin(), statuses.end(), status)); }
+    int countOf(int status) const {
+        return static_cast<int>(std::count(statuses.begin(), statuses.end(), status));
+    }
 
     HWND window;
     CSoundInput* input = nullptr;
@@ -278,8 +278,7 @@ TEST_F(CaptureCycle, TunerWorkspaceAnalysesRecordedBuffersFromTheSeventeenthOn) 
     int buffers = 0;
     bool framesEnd = true;
     owner.onBuffer = [&](int status) {
-        if (status != 1 || !framesEnd)
-            return;
+        if (status != 1 || !framesEnd) return;
         ++buffers;
         workspace.feedCapturedBuffer();
         framesEnd = analyseFrames(workspace, input.getCopiedBytes() / input.getBlockAlign(), [&] {
@@ -301,13 +300,11 @@ TEST_F(CaptureCycle, TunerWorkspaceAnalysesRecordedBuffersFromTheSeventeenthOn) 
     // 16 buffers of 507 samples are 8112 <= N = 8192; the 17th brings 8619.
     // Each frame then drops N / 2 samples: the next ones come with buffers 25 and 33.
     EXPECT_EQ(frameAfterBuffer, (std::vector<int>{17, 25, 33}));
-    for (float f : detected)
-        EXPECT_NEAR(f, 110.0, 11025.0 / 8192);
+    for (float f : detected) EXPECT_NEAR(f, 110.0, 11025.0 / 8192);
 }
 
 TEST(SoundInputWithoutDevice, StartFailsQuietlyWithTheDriverText) {
-    if (waveInGetNumDevs() > 0)
-        GTEST_SKIP() << "this machine has a wave-input device";
+    if (waveInGetNumDevs() > 0) GTEST_SKIP() << "this machine has a wave-input device";
     TCaptureOwner owner;
     CSoundInput input(owner.window);
     owner.input = &input;

@@ -16,8 +16,7 @@ const double Pi = 3.14159265358979323846;
 TEST(SignalWindows, TablesOfEachType) {
     CSignalWindows windows(8);
     const float expected[] = {0, 2 / 7.f, 4 / 7.f, 6 / 7.f, 2 - 8 / 7.f, 2 - 10 / 7.f, 2 - 12 / 7.f, 0};
-    for (int j = 0; j < 8; ++j)
-        EXPECT_NEAR(windows.getWindow(wtTriangular)[j], expected[j], 1e-6) << j;
+    for (int j = 0; j < 8; ++j) EXPECT_NEAR(windows.getWindow(wtTriangular)[j], expected[j], 1e-6) << j;
     // Symmetric tables with their usual end values.
     struct {
         int type;
@@ -41,8 +40,7 @@ TEST(SignalWindows, ApplyMultipliesOnlyForKnownTypes) {
     }
     std::vector<float> hann = frame;
     windows.applyWindow(hann.data(), wtHann);
-    for (int j = 0; j < 8; ++j)
-        EXPECT_FLOAT_EQ(hann[j], frame[j] * windows.getWindow(wtHann)[j]);
+    for (int j = 0; j < 8; ++j) EXPECT_FLOAT_EQ(hann[j], frame[j] * windows.getWindow(wtHann)[j]);
 }
 
 TEST(FFT, TransformEqualsTheScaledDirectDFT) {
@@ -84,8 +82,7 @@ TEST(FFT, SpectrumOfAConstantAndOfACosineOnABin) {
     const float level = fft.computeSpectrum(constant.data());
     EXPECT_NEAR(level, 0.75 / n, 1e-9);
     EXPECT_NEAR(constant[0], 0.75, 1e-6);
-    for (int i = 1; i < n; ++i)
-        ASSERT_NEAR(constant[i], 0, 1e-6) << i;
+    for (int i = 1; i < n; ++i) ASSERT_NEAR(constant[i], 0, 1e-6) << i;
 
     const double amplitude = 0.6;
     for (int bin : {1, 37, n / 2 - 1}) {
@@ -108,8 +105,7 @@ TEST(FFT, MagnitudesAreTwiceTheRealPartNotTheModulus) {
     const int order = 8, n = 1 << order;
     CFFTHandler fft(order);
     std::vector<float> sine(n);
-    for (int t = 0; t < n; ++t)
-        sine[t] = static_cast<float>(std::sin(2 * Pi * 10 * t / n));
+    for (int t = 0; t < n; ++t) sine[t] = static_cast<float>(std::sin(2 * Pi * 10 * t / n));
     EXPECT_GT(fft.computeSpectrum(sine.data()), 0.0f);
     EXPECT_NEAR(sine[10], 0, 1e-5);
 }

@@ -12,8 +12,8 @@
 namespace synth {
 
 struct TTone {
-    double frequency = 0;  // 0: silence
-    int harmonics = 1;     // partials 1..harmonics, amplitude 1/k each
+    double frequency = 0;    // 0: silence
+    int harmonics = 1;       // partials 1..harmonics, amplitude 1/k each
     double amplitude = 0.5;  // of the whole tone, full scale 1
     double noise = 0;        // amplitude of uniform white noise added
 };
@@ -21,8 +21,7 @@ struct TTone {
 // Samples of tone at rate, scaled to full scale 1.
 inline std::vector<double> render(const TTone& tone, int rate, int count, unsigned seed = 7) {
     double norm = 0;
-    for (int k = 1; k <= tone.harmonics; ++k)
-        norm += 1.0 / k;
+    for (int k = 1; k <= tone.harmonics; ++k) norm += 1.0 / k;
     std::mt19937 random(seed);
     std::uniform_real_distribution<double> uniform(-1.0, 1.0);
     std::vector<double> out(count);
@@ -56,8 +55,7 @@ inline std::vector<uint8_t> pcm(const std::vector<double>& samples, int channels
 }
 
 inline void put32(std::string& s, uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        s += static_cast<char>((v >> (8 * i)) & 0xFF);
+    for (int i = 0; i < 4; ++i) s += static_cast<char>((v >> (8 * i)) & 0xFF);
 }
 inline void put16(std::string& s, uint16_t v) {
     s += static_cast<char>(v & 0xFF);

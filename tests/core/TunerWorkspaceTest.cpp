@@ -51,7 +51,8 @@ std::vector<TFrame> scan(RTTunerWorkspace& workspace, const std::vector<double>&
         const int length = std::min(input.getBufferBytes(), size - offset);
         workspace.feedSamples(bytes.data() + offset, length);
         if (!analyseFrames(workspace, length / input.getBlockAlign(), [&] {
-                frames.push_back({workspace.getLevel(), workspace.getDetection().frequency, workspace.isSilent()});
+                frames.push_back(
+                    {workspace.getLevel(), workspace.getDetection().frequency, workspace.isSilent()});
             }))
             break;
     }
@@ -85,7 +86,8 @@ TEST(TunerWorkspace, SettingsThatCannotWorkFallBackToTheirDefaults) {
         const char* settings;
         int order, ringSize, smoothing, shiftRatio, rate, channels, bits;
     } const cases[] = {
-        {"[spectrum]\r\norder=12\r\n[smoothing]\r\nlevel=5\r\nshiftratio=4\r\n[sampling]\r\nrate=22050\r\nchannels=1\r\nbits=8\r\n",
+        {"[spectrum]\r\norder=12\r\n[smoothing]\r\nlevel=5\r\nshiftratio=4\r\n[sampling]\r\nrate="
+         "22050\r\nchannels=1\r\nbits=8\r\n",
          12, 32768, 5, 4, 22050, 1, 8},
         {"[smoothing]\r\nlevel=0\r\nshiftratio=0\r\n", 13, 32768, 2, 2, 11025, 2, 16},
         {"[smoothing]\r\nlevel=-4\r\nshiftratio=-1\r\n", 13, 32768, 2, 2, 11025, 2, 16},
@@ -109,7 +111,8 @@ TEST(TunerWorkspace, SettingsThatCannotWorkFallBackToTheirDefaults) {
         EXPECT_EQ(s.channels, c.channels) << c.settings;
         EXPECT_EQ(s.bits, c.bits) << c.settings;
         // And the chain runs on them: frames come and end.
-        const std::vector<TFrame> frames = scan(*workspace, synth::render({220.0, 3, 0.5}, s.rate, 5 * (1 << s.order)));
+        const std::vector<TFrame> frames =
+            scan(*workspace, synth::render({220.0, 3, 0.5}, s.rate, 5 * (1 << s.order)));
         EXPECT_GE(frames.size(), 2u) << c.settings;
     }
 }
@@ -164,9 +167,18 @@ TEST(AnalysisChain, DetectsTonesWithinOneBinFromTheFirstFrame) {
         {"harmonic D4", "", {293.66, 6, 0.8}, 293.66},
         {"A3 in noise", "", {110.0, 6, 0.8, 0.1}, 110.0},
         {"8-bit mono G3", "[sampling]\r\nrate=22050\r\nchannels=1\r\nbits=8\r\n", {196.0, 6, 0.8}, 196.0},
-        {"unwindowed, order 12", "[analysis]\r\nwindowing=0\r\n[spectrum]\r\norder=12\r\n", {147.0, 4, 0.5}, 147.0},
-        {"Hann, shift 4", "[analysis]\r\nwindowing=2\r\n[smoothing]\r\nshiftratio=4\r\n", {98.0, 4, 0.5}, 98.0},
-        {"Blackman, no overlap", "[analysis]\r\nwindowing=4\r\n[smoothing]\r\nshiftratio=1\r\n", {164.81, 6, 0.8}, 164.81},
+        {"unwindowed, order 12",
+         "[analysis]\r\nwindowing=0\r\n[spectrum]\r\norder=12\r\n",
+         {147.0, 4, 0.5},
+         147.0},
+        {"Hann, shift 4",
+         "[analysis]\r\nwindowing=2\r\n[smoothing]\r\nshiftratio=4\r\n",
+         {98.0, 4, 0.5},
+         98.0},
+        {"Blackman, no overlap",
+         "[analysis]\r\nwindowing=4\r\n[smoothing]\r\nshiftratio=1\r\n",
+         {164.81, 6, 0.8},
+         164.81},
     };
     for (const auto& c : cases) {
         const auto workspace = workspaceFrom(c.settings);
@@ -274,9 +286,9 @@ TRun runPitchscan(const std::string& arguments) {
             const bool ended = WaitForSingleObject(process.hProcess, 10) == WAIT_OBJECT_0;
             readAvailable(outRead, run.out);
             readAvailable(errRead, run.err);
-            if (ended)
-                break;
-            if (GetTickCount() - start > kToolTimeoutMs || run.out.size() + run.err.size() > kToolOutputLimit) {
+            if (ended) break;
+            if (GetTickCount() - start > kToolTimeoutMs ||
+                run.out.size() + run.err.size() > kToolOutputLimit) {
                 ADD_FAILURE() << "pitchscan " << arguments << " did not end: stopped after "
                               << GetTickCount() - start << " ms and " << run.out.size() << " bytes";
                 TerminateProcess(process.hProcess, 0xDEAD);
@@ -307,7 +319,8 @@ std::vector<TLine> linesOf(const std::string& out) {
     std::string text;
     while (std::getline(in, text)) {
         TLine l{};
-        if (std::sscanf(text.c_str(), "%d %lf %lf %lf %d", &l.frame, &l.time, &l.level, &l.frequency, &l.silence) == 5)
+        if (std::sscanf(text.c_str(), "%d %lf %lf %lf %d", &l.frame, &l.time, &l.level, &l.frequency,
+                        &l.silence) == 5)
             lines.push_back(l);
         else
             ADD_FAILURE() << "malformed line: " << text;

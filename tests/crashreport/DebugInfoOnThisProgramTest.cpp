@@ -16,6 +16,9 @@ uint32_t AddressOf(const void* code) { return static_cast<uint32_t>(reinterpret_
 // which would hand it their own caller's return address.
 __attribute__((noinline)) const void* ReturnAddress() { return __builtin_return_address(0); }
 
+// The line markers below share a line with the code they mark: keep this
+// block out of automatic layout.
+// clang-format off
 constexpr int FreeFunctionLine = __LINE__ + 1;
 __attribute__((noinline)) int FreeFunction(int x) {
     return x * 7 + 3;
@@ -42,6 +45,7 @@ const void* TLookupProbe::Other(int& line) const {
     const void* volatile here = ReturnAddress(); line = __LINE__;
     return here;
 }
+// clang-format on
 
 TEST(LookupDemo, FunctionEntriesOfThisProgram) {
     TTavrinDebugInfo info;

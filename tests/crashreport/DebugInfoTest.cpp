@@ -137,13 +137,13 @@ protected:
 
 TEST_F(DebugTables, EveryRecordFormAndTheNamingRules) {
     const TBytes records = Join({
-        Short(4, 2),                          // 0x100-0x103 line 10
-        ShortNamed(8, 8, "TMain.Start"),      // 0x104-0x10B line 12: a unit's first name names its own record
-        Word(128, 32, "TMain.Stop"),          // 0x10C-0x18B line 20: still Start, the class already the new one
-        Long(16, -1),                         // 0x18C-0x19B line 52, then one line back
-        Long(0, 0, ".Run"),                   // no code: names what follows, in the remembered class
-        Wide(5000, 100),                      // 0x19C-0x1523 line 51
-        Long(2, 1, "@Helper"),                // 0x1524-0x1525 line 151, no class from here on
+        Short(4, 2),                      // 0x100-0x103 line 10
+        ShortNamed(8, 8, "TMain.Start"),  // 0x104-0x10B line 12: a unit's first name names its own record
+        Word(128, 32, "TMain.Stop"),      // 0x10C-0x18B line 20: still Start, the class already the new one
+        Long(16, -1),                     // 0x18C-0x19B line 52, then one line back
+        Long(0, 0, ".Run"),               // no code: names what follows, in the remembered class
+        Wide(5000, 100),                  // 0x19C-0x1523 line 51
+        Long(2, 1, "@Helper"),            // 0x1524-0x1525 line 151, no class from here on
     });
     Install(Tables({{"Forms", 10, 0x100, 0x3000, records}}, 466), 466);
     ExpectLines({{0x100, 10, "", ""},
@@ -204,7 +204,8 @@ TEST_F(DebugTables, OverlappingUnitsAnswerInTableOrderAndDamageBehindAMatchIsNot
         {"Tail", 500, 0x400, 0x10, {}},              // 0x400-0x40F
     };
     Install(Tables(units, 466), 466);
-    ExpectLines({{0x100, 100, "", ""}, {0x11F, 100, "", ""}, {0x120, 101, "", ""}, {0x1FF, 101, "", ""}}, "Inner.cpp");
+    ExpectLines({{0x100, 100, "", ""}, {0x11F, 100, "", ""}, {0x120, 101, "", ""}, {0x1FF, 101, "", ""}},
+                "Inner.cpp");
     ExpectLines({{0x000, 200, "", ""}, {0x0FF, 200, "", ""}, {0x200, 200, "", ""}, {0x2FF, 200, "", ""}},
                 "Outer.cpp");
     ExpectLines({{0x400, 500, "", ""}, {0x40F, 500, "", ""}}, "Tail.cpp");

@@ -20,7 +20,8 @@ TEST(ToolProcedureNames, ClassAndMethodFromDemangledNames) {
         {"ns::TFoo::Bar(std::vector<int, std::allocator<int> > const&)", "ns::TFoo.Bar"},
         {"(anonymous namespace)::MainProc(HWND__*, unsigned int, unsigned int, long)@16", "MainProc"},
         {"WinMain@16", "WinMain"},
-        {"std::vector<int, std::allocator<int> >::push_back(int const&)", "std::vector<int, std::allocator<int> >.push_back"},
+        {"std::vector<int, std::allocator<int> >::push_back(int const&)",
+         "std::vector<int, std::allocator<int> >.push_back"},
         {"unsigned int Convert<int>(int)", "Convert<int>"},
         {"TFoo::operator()(int)", "TFoo.operator()"},
         {"TFoo::operator<(TFoo const&) const", "TFoo.operator<"},
@@ -56,7 +57,9 @@ protected:
     }
     void TearDown() override { FreeTavrinModulesList(); }
 
-    uint32_t Base() const { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(GetModuleHandleA(nullptr))); }
+    uint32_t Base() const {
+        return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(GetModuleHandleA(nullptr)));
+    }
     uint32_t At(uint32_t offset) const { return code_.Start + offset; }
 
     // "file  line  0xaddress" as objdump prints a row; line -1 ends a sequence.
@@ -89,9 +92,9 @@ TEST_F(ToolTables, LinesAndProceduresComeBackExactly) {
         Row("Alpha.cpp", 20, 0x020 + 70000),       // a range longer than one record holds
         Row("Alpha.cpp", 19, 0x030 + 70000),       // 4095 bytes, then one line back
         Row("Alpha.cpp", 18, 0x030 + 70000 + 4095),
-        Row("Alpha.cpp", 40000, 0x040 + 74095),    // too far for a line step: a unit of its own
-        Row("Beta.h", 5, 0x050 + 74095),           // inlined code of another file
-        Row("Alpha.cpp", 13, 0x060 + 74095),       // back in the first file
+        Row("Alpha.cpp", 40000, 0x040 + 74095),  // too far for a line step: a unit of its own
+        Row("Beta.h", 5, 0x050 + 74095),         // inlined code of another file
+        Row("Alpha.cpp", 13, 0x060 + 74095),     // back in the first file
         Row("Alpha.cpp", -1, 0x070 + 74095),
         Row("Alpha.cpp", 99, 0x5),  // a discarded duplicate on top of described code
         Row("Alpha.cpp", -1, 0x8),
@@ -152,7 +155,8 @@ TEST_F(ToolTables, ProceduresAreFoundByUnitClassAndName) {
 
 TEST_F(ToolTables, NoSourceLineInTheCodeIsAnError) {
     EXPECT_THROW(BuildDebugTables({}, {}, code_), std::runtime_error);
-    EXPECT_THROW(BuildDebugTables({"Gamma.h   7   0x10", "Gamma.h   -   0x20"}, {}, code_), std::runtime_error);
+    EXPECT_THROW(BuildDebugTables({"Gamma.h   7   0x10", "Gamma.h   -   0x20"}, {}, code_),
+                 std::runtime_error);
 }
 
 // --- The build step's program on a module file --------------------------------------------
@@ -166,7 +170,8 @@ int RunReporterData(const AnsiString& args) {
     STARTUPINFOA startup = {};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION process = {};
-    if (!CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+    if (!CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                        &process))
         return -1;
     DWORD code = DWORD(-1);
     if (WaitForSingleObject(process.hProcess, 60000) == WAIT_OBJECT_0)

@@ -61,7 +61,8 @@ std::vector<TLineRange> ReadLineRanges(const TBytes& text) {
         if (lineEnd == nullptr) lineEnd = end;
         const std::vector<std::string> words = Words(at, lineEnd);
         at = lineEnd + 1;
-        if (words.size() < 3 || !IsHexAddress(words[2]) || !(words[1] == "-" || IsDecimal(words[1]))) continue;
+        if (words.size() < 3 || !IsHexAddress(words[2]) || !(words[1] == "-" || IsDecimal(words[1])))
+            continue;
         const auto address = static_cast<uint32_t>(std::stoul(words[2], nullptr, 16));
         if (open && address > pending.Start) {
             pending.End = address;
@@ -70,7 +71,8 @@ std::vector<TLineRange> ReadLineRanges(const TBytes& text) {
         open = words[1] != "-";
         if (open) {
             const size_t slash = words[0].find_last_of("/\\");
-            pending = {address, 0, std::stoi(words[1]), slash == std::string::npos ? words[0] : words[0].substr(slash + 1)};
+            pending = {address, 0, std::stoi(words[1]),
+                       slash == std::string::npos ? words[0] : words[0].substr(slash + 1)};
         }
     }
     return ranges;
@@ -96,7 +98,8 @@ TLinkedCode ReadLinkedCode() {
     IMAGE_NT_HEADERS32 nt;
     std::memcpy(&nt, &head[pe], sizeof(nt));
     code.ImageBase = nt.OptionalHeader.ImageBase;
-    const size_t sections = pe + offsetof(IMAGE_NT_HEADERS32, OptionalHeader) + nt.FileHeader.SizeOfOptionalHeader;
+    const size_t sections =
+        pe + offsetof(IMAGE_NT_HEADERS32, OptionalHeader) + nt.FileHeader.SizeOfOptionalHeader;
     for (int i = 0; i < nt.FileHeader.NumberOfSections; ++i) {
         IMAGE_SECTION_HEADER section;
         std::memcpy(&section, &head[sections + i * sizeof(section)], sizeof(section));
@@ -146,7 +149,8 @@ TEST(LineTable, TheLookupAgreesWithTheCompilersLineTable) {
             if (++differing <= 10)
                 ADD_FAILURE() << std::hex << "0x" << address << std::dec << ": the table says " << unit << ":"
                               << r.Line << ", the lookup "
-                              << (found ? info.UnitName + ":" + IntToStr(info.LineNumber) : AnsiString("nothing"));
+                              << (found ? info.UnitName + ":" + IntToStr(info.LineNumber)
+                                        : AnsiString("nothing"));
         }
     }
     EXPECT_EQ(differing, 0) << "of " << compared << " addresses";

@@ -89,7 +89,9 @@ TEST_F(Modules, ExportedFunctionsNameAddressesWithoutSourceLines) {
     const struct {
         uint32_t address;
         const char* procedure;
-    } cases[] = {{plain, "SizeProbePlain"}, {plain + 2, "SizeProbePlain"}, {framed, "SizeProbeFramed"},
+    } cases[] = {{plain, "SizeProbePlain"},
+                 {plain + 2, "SizeProbePlain"},
+                 {framed, "SizeProbeFramed"},
                  {framed + 6, "SizeProbeFramed"}};
     for (const auto& c : cases) {
         TTavrinDebugInfo info;
@@ -107,7 +109,7 @@ TEST_F(Modules, APlainLibraryAndASystemLibrary) {
     const TTavrinModuleInfo* info = GetModuleInfo(plain.Handle());
     ASSERT_NE(info, nullptr);
     EXPECT_EQ(info->Description, "Plain test library");
-    EXPECT_EQ(info->Version, "");               // 0.0.0.0
+    EXPECT_EQ(info->Version, "");              // 0.0.0.0
     EXPECT_EQ(info->ModuleType, mtOSLibrary);  // only one package resource
     EXPECT_FALSE(IsTavrinLogModule(plain.Handle()));
     EXPECT_EQ(info->DataVersion, TavrinLogCurrentVersion);
@@ -125,7 +127,8 @@ TEST_F(Modules, APlainLibraryAndASystemLibrary) {
 
 TEST_F(Modules, AddressesAndHandlesOfNoModule) {
     const std::unique_ptr<int> heap(new int(0));
-    EXPECT_EQ(GetModuleInfoByAddress(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(heap.get()))), nullptr);
+    EXPECT_EQ(GetModuleInfoByAddress(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(heap.get()))),
+              nullptr);
     EXPECT_EQ(GetModuleInfoByAddress(0), nullptr);
     EXPECT_EQ(GetModuleInfo(nullptr), nullptr);
     EXPECT_EQ(GetModuleInfo(reinterpret_cast<HMODULE>(heap.get())), nullptr);
@@ -246,8 +249,9 @@ TEST_F(Modules, UnloadedAndChangedModulesAreDropped) {
     const int count = TavrinModulesList()->Count();
     DropChangedModules();
     EXPECT_EQ(TavrinModulesList()->Count(), count);
-    HANDLE file = CreateFileA(changed.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE |
-                              FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE file = CreateFileA(changed.c_str(), FILE_WRITE_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                              0, nullptr);
     ASSERT_NE(file, INVALID_HANDLE_VALUE);
     FILETIME later;
     GetSystemTimeAsFileTime(&later);
@@ -308,9 +312,9 @@ TEST(FunctionsList, AnAddressFindsTheFirstFunctionWhoseRangeHoldsIt) {
         uint32_t address;
         const char* found;  // "": none
     } cases[] = {
-        {0xFF, ""}, {0x100, "A"}, {0x109, "A"},  // A and B both hold it: the first
+        {0xFF, ""},   {0x100, "A"}, {0x109, "A"},  // A and B both hold it: the first
         {0x10A, "A"}, {0x200, "C"}, {0x201, ""},
-        {0x2FF, ""}, {0x300, "D"}, {0x320, "D"},  // both ends belong to the range
+        {0x2FF, ""},  {0x300, "D"}, {0x320, "D"},  // both ends belong to the range
         {0x321, ""},
     };
     for (const auto& c : cases) {
@@ -359,7 +363,8 @@ struct TLoadOutcome {
 
 // Loads a copy of the plain library with a tail or a TLDATA resource of
 // its own, and checks what the module record got.
-void ExpectLoad(const TTempFolder& temp, const AnsiString& name, const TLoadOutcome& expected, int32_t timeout) {
+void ExpectLoad(const TTempFolder& temp, const AnsiString& name, const TLoadOutcome& expected,
+                int32_t timeout) {
     SCOPED_TRACE(name.c_str());
     // The copies load one after the other at the same address.
     FreeTavrinModulesList();
@@ -383,9 +388,9 @@ void ExpectLoad(const TTempFolder& temp, const AnsiString& name, const TLoadOutc
 bool AddDataResource(const AnsiString& fileName, const TBytes& resource) {
     HANDLE update = BeginUpdateResourceA(fileName.c_str(), FALSE);
     if (update == nullptr) return false;
-    const bool added = UpdateResourceA(update, RT_RCDATA, TavrinDataResourceName,
-                                       MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL),
-                                       const_cast<uint8_t*>(resource.data()), DWORD(resource.size()));
+    const bool added =
+        UpdateResourceA(update, RT_RCDATA, TavrinDataResourceName, MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL),
+                        const_cast<uint8_t*>(resource.data()), DWORD(resource.size()));
     return EndUpdateResourceA(update, !added) && added;
 }
 
@@ -408,7 +413,9 @@ TEST_F(Modules, AppendedBlocksWholeAndDamaged) {
         {"length-below-header.dll", AppendedBlock(payload, 4), {true, false}},
         {"debug-length-beyond.dll", AppendedBlock(Payload(settings, SomeTables, 100000)), {true, false}},
         {"settings-cut.dll", AppendedBlock(TBytes(settings.begin(), settings.begin() + 20)), {true, false}},
-        {"text-beyond.dll", AppendedBlock(Payload(hugeText, SomeTables, uint32_t(SomeTables.size()))), {true, false}},
+        {"text-beyond.dll",
+         AppendedBlock(Payload(hugeText, SomeTables, uint32_t(SomeTables.size()))),
+         {true, false}},
     };
     TTempFolder temp;
     for (const auto& c : cases) {

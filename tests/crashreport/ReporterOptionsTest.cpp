@@ -203,9 +203,7 @@ TEST(Options, Defaults) {
 }
 
 TEST(Options, ErrorsNumberToSaveKeepsAtLeastOne) {
-    const struct {
-        int32_t set, stored;
-    } cases[] = {{0, 1}, {-5, 1}, {1, 1}, {7, 7}};
+    const struct { int32_t set, stored; } cases[] = {{0, 1}, {-5, 1}, {1, 1}, {7, 7}};
     TTavrinModuleOptions o("", false);
     for (const auto& c : cases) {
         o.SetErrorsNumberToSave(c.set);
@@ -362,8 +360,9 @@ namespace {
 // The reporter module's channel as another module sees it: its bytes, or
 // nothing when it does not exist.
 bool ReadChannel(TBytes& data) {
-    const AnsiString name = Format("%.8X%.8XMODULE", {unsigned(GetCurrentProcessId()),
-                                                      unsigned(reinterpret_cast<uintptr_t>(ReporterModule()))});
+    const AnsiString name =
+        Format("%.8X%.8XMODULE",
+               {unsigned(GetCurrentProcessId()), unsigned(reinterpret_cast<uintptr_t>(ReporterModule()))});
     HANDLE mapping = OpenFileMappingA(FILE_MAP_READ, FALSE, name.c_str());
     if (mapping == nullptr) return false;
     const auto* view = static_cast<const uint8_t*>(MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0));
@@ -445,14 +444,9 @@ TEST(CoreUtilities, QuickStringReplace) {
     const struct {
         const char *text, *oldText, *newText, *result;
     } cases[] = {
-        {"a-b-c", "-", "--", "a--b--c"},
-        {"aaaa", "aa", "b", "bb"},
-        {"aaa", "aa", "b", "ba"},
-        {"abc", "x", "y", "abc"},
-        {"Abc", "a", "x", "Abc"},
-        {"", "a", "b", ""},
-        {"abc", "", "x", "abc"},
-        {"one two", "two", "", "one "},
+        {"a-b-c", "-", "--", "a--b--c"}, {"aaaa", "aa", "b", "bb"},      {"aaa", "aa", "b", "ba"},
+        {"abc", "x", "y", "abc"},        {"Abc", "a", "x", "Abc"},       {"", "a", "b", ""},
+        {"abc", "", "x", "abc"},         {"one two", "two", "", "one "},
     };
     for (const auto& c : cases)
         EXPECT_EQ(QuickStringReplace(c.text, c.oldText, c.newText), c.result) << c.text << " " << c.oldText;

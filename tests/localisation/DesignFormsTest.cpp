@@ -38,7 +38,8 @@ TEST(DesignForms, AFormIsBuiltFromItsResourceWithoutItsClass) {
     auto* localizer = dynamic_cast<TZemMultilang*>(form->FindComponent("LOCALIZER"));
     ASSERT_NE(nullptr, localizer);
     EXPECT_EQ(form->FindComponent("cbxLanguage"), localizer->ComboSelect);
-    EXPECT_EQ(form->FindComponent("pnlHolder"), dynamic_cast<TControl*>(form->FindComponent("lblOnPanel"))->Parent());
+    EXPECT_EQ(form->FindComponent("pnlHolder"),
+              dynamic_cast<TControl*>(form->FindComponent("lblOnPanel"))->Parent());
 
     // Events stay unbound: the methods belong to the class not built.
     EXPECT_FALSE(localizer->OnLanguageChange.Assigned());

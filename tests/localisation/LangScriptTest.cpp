@@ -78,11 +78,13 @@ const char* const Form =
 
 const char* const Languages =
     "language 0 en \"English\"\n"
-    "language 1 fr \"Fran\xC3\xA7" "ais\"\n";
+    "language 1 fr \"Fran\xC3\xA7"
+    "ais\"\n";
 
 // A translation of every text of Form; extra is put after it.
 std::string translation(const std::string& replaceB = "", const std::string& extra = "") {
-    std::string b = replaceB.empty() ? "text frmCheck->lblB->Caption\n  en \"Beta\"\n  fr \"B\xC3\xAAta\"\n" : replaceB;
+    std::string b =
+        replaceB.empty() ? "text frmCheck->lblB->Caption\n  en \"Beta\"\n  fr \"B\xC3\xAAta\"\n" : replaceB;
     return std::string(Languages) +
            "text frmCheck->Caption\n  en \"Check\"\n  fr \"V\xC3\xA9rification\"\n"
            "text frmCheck->lblA->Caption\n  en \"Alpha\"\n  fr \"Alpha\"\n" +
@@ -96,10 +98,13 @@ TEST(LangScript, WritesTheFinishedScriptForAGoodTranslation) {
     TToolRun run = runLangScript(dir);
     ASSERT_EQ(0u, run.exitCode) << run.output;
     AnsiString script = readFile(dir.File("out.rc"));
-    for (const char* line : {"\t2,\t\"1\"\t// Standard resources\r\n", "\t100,\t\"en\"\r\n", "\t101,\t\"English\"\r\n",
-                             "\t103,\t\"fr\"\r\n", "\t104,\t\"Fran\xE7" "ais\"\r\n", "\t105,\t\"2003\"\r\n",
-                             "\t1002\t\"Beta\"\r\n", "\t1003\t\"Loop\"\r\n", "\t2003\t\"V\xE9rification\"\r\n",
-                             "\t2005\t\"B\xEAta\"\r\n", "\t2006\t\"Boucle\"\r\n"})
+    for (const char* line :
+         {"\t2,\t\"1\"\t// Standard resources\r\n", "\t100,\t\"en\"\r\n", "\t101,\t\"English\"\r\n",
+          "\t103,\t\"fr\"\r\n",
+          "\t104,\t\"Fran\xE7"
+          "ais\"\r\n",
+          "\t105,\t\"2003\"\r\n", "\t1002\t\"Beta\"\r\n", "\t1003\t\"Loop\"\r\n",
+          "\t2003\t\"V\xE9rification\"\r\n", "\t2005\t\"B\xEAta\"\r\n", "\t2006\t\"Boucle\"\r\n"})
         EXPECT_NE(AnsiString::npos, script.find(line)) << line << "\n" << script;
     EXPECT_EQ(AnsiString::npos, script.find("Beta hint")) << "a key left out";
 }
@@ -113,21 +118,22 @@ TEST(LangScript, RefusesWhatTheLibraryCannotCarryNamingTheKey) {
     } const cases[] = {
         {"missing French text", Form, translation("text frmCheck->lblB->Caption\n  en \"Beta\"\n"),
          "frmCheck->lblB->Caption", "no French text"},
-        {"no entry at all", Form, translation("# lblB forgotten\n"), "frmCheck->lblB->Caption", "no French text"},
+        {"no entry at all", Form, translation("# lblB forgotten\n"), "frmCheck->lblB->Caption",
+         "no French text"},
         {"stale French text", Form, translation("text frmCheck->lblB->Caption\n  en \"Bet\"\n  fr \"B\"\n"),
          "frmCheck->lblB->Caption", "the French text was made for the English \"Bet\""},
         {"backslash in the form", StringReplace(Form, "'Beta'", "'C:\\new'", rfReplaceAll),
-         translation("text frmCheck->lblB->Caption\n  en \"C:\\\\new\"\n  fr \"C:\"\n"), "frmCheck->lblB->Caption",
-         "designed text holds a backslash"},
+         translation("text frmCheck->lblB->Caption\n  en \"C:\\\\new\"\n  fr \"C:\"\n"),
+         "frmCheck->lblB->Caption", "designed text holds a backslash"},
         {"backslash in the French text", Form,
-         translation("text frmCheck->lblB->Caption\n  en \"Beta\"\n  fr \"B\\\\\"\n"), "frmCheck->lblB->Caption",
-         "French text holds a backslash"},
+         translation("text frmCheck->lblB->Caption\n  en \"Beta\"\n  fr \"B\\\\\"\n"),
+         "frmCheck->lblB->Caption", "French text holds a backslash"},
         {"too long", Form,
          translation("text frmCheck->lblB->Caption\n  en \"Beta\"\n  fr \"" + longText + "\"\n"),
          "frmCheck->lblB->Caption", "255 characters"},
         {"outside code page 1252", Form,
-         translation("text frmCheck->lblB->Caption\n  en \"Beta\"\n  fr \"\xCE\xB2\"\n"), "frmCheck->lblB->Caption",
-         "U+03B2 is not in code page 1252"},
+         translation("text frmCheck->lblB->Caption\n  en \"Beta\"\n  fr \"\xCE\xB2\"\n"),
+         "frmCheck->lblB->Caption", "U+03B2 is not in code page 1252"},
         {"translated text of no form", Form,
          translation("", "text frmCheck->lblGone->Caption\n  en \"x\"\n  fr \"y\"\n"),
          "frmCheck->lblGone->Caption", "no form has this text"},
@@ -140,7 +146,8 @@ TEST(LangScript, RefusesWhatTheLibraryCannotCarryNamingTheKey) {
         dir.Write("translation.txt", c.translation);
         TToolRun run = runLangScript(dir);
         EXPECT_EQ(1u, run.exitCode) << c.what << "\n" << run.output;
-        EXPECT_NE(AnsiString::npos, run.output.find(AnsiString(c.key) + ": ")) << c.what << "\n" << run.output;
+        EXPECT_NE(AnsiString::npos, run.output.find(AnsiString(c.key) + ": ")) << c.what << "\n"
+                                                                               << run.output;
         EXPECT_NE(AnsiString::npos, run.output.find(c.says)) << c.what << "\n" << run.output;
         EXPECT_FALSE(FileExists(dir.File("out.rc"))) << c.what;
     }

@@ -79,7 +79,8 @@ const TLoadCase LoadCases[] = {
 
 void PrintTo(const TLoadCase& c, std::ostream* out) { *out << c.library; }
 
-class LanguageLibraryLoadTest : public LanguageLibraryTest, public ::testing::WithParamInterface<TLoadCase> {};
+class LanguageLibraryLoadTest : public LanguageLibraryTest,
+                                public ::testing::WithParamInterface<TLoadCase> {};
 
 TEST_P(LanguageLibraryLoadTest, AnswersAfterLoading) {
     const TLoadCase& c = GetParam();
@@ -136,7 +137,10 @@ TEST_F(LanguageLibraryTest, LanguagesAndTheirTexts) {
     EXPECT_EQ(1, reader.getLanguage());
 
     EXPECT_EQ("fr", reader.getLanguageCode(1));
-    EXPECT_EQ("Fran\xe7" "ais", reader.getLanguageName(1));  // code page 1252, as the script holds it
+    EXPECT_EQ(
+        "Fran\xe7"
+        "ais",
+        reader.getLanguageName(1));  // code page 1252, as the script holds it
     // Languages the header does not count are answered null, although the
     // library holds their descriptors.
     EXPECT_EQ("", reader.getLanguageCode(2));

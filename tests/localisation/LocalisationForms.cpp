@@ -31,7 +31,8 @@ TfrmLocMain::TfrmLocMain(TComponent* AOwner) : TForm(AOwner) {
 void TfrmLocMain::LocalizerLanguageChange(TObject*, int iOldLangageIndex, int iNewLangageIndex) {
     AnsiString dialogText;
     for (int i = 0; i < Screen->FormCount(); ++i)
-        if (auto* dialog = dynamic_cast<TdlgLoc*>(Screen->Forms(i))) dialogText = dialog->lblQuestion->Caption();
+        if (auto* dialog = dynamic_cast<TdlgLoc*>(Screen->Forms(i)))
+            dialogText = dialog->lblQuestion->Caption();
     changes.push_back({iOldLangageIndex, iNewLangageIndex, Caption(), dialogText});
 }
 

@@ -21,8 +21,9 @@
 
 namespace {
 
-const char* const French = "Fran\xE7"
-                           "ais";
+const char* const French =
+    "Fran\xE7"
+    "ais";
 
 // One text of the fixture forms and what it shows designed, in language 1
 // and in language 0.
@@ -57,7 +58,8 @@ protected:
         return {
             {"form caption", [m] { return m->Caption(); }, "Main fixture", "Principal", "Main (en)"},
             {"label caption", [m] { return m->lblTitle->Caption(); }, "Title", "Titre", "Title (en)"},
-            {"label hint", [m] { return m->lblTitle->Hint(); }, "Title hint", "Bulle du titre", "Title hint (en)"},
+            {"label hint", [m] { return m->lblTitle->Hint(); }, "Title hint", "Bulle du titre",
+             "Title hint (en)"},
             {"key in capitals", [m] { return m->lblUpper->Caption(); }, "Upper", "Majuscules", "Upper (en)"},
             // Owned by the form, placed on the panel: the key skips the panel.
             {"label on a panel", [m] { return m->lblOnPanel->Caption(); }, "On the panel", "Sur le panneau",
@@ -111,8 +113,10 @@ TEST_F(LocalizerTest, InitFromDllMakesEveryComboStyleShowAFixedList) {
     struct {
         TComboBoxStyle before, after;
     } const cases[] = {
-        {csDropDown, csDropDownList},         {csSimple, csDropDownList},
-        {csDropDownList, csDropDownList},     {csOwnerDrawFixed, csOwnerDrawFixed},
+        {csDropDown, csDropDownList},
+        {csSimple, csDropDownList},
+        {csDropDownList, csDropDownList},
+        {csOwnerDrawFixed, csOwnerDrawFixed},
         {csOwnerDrawVariable, csOwnerDrawVariable},
     };
     for (const auto& c : cases) {

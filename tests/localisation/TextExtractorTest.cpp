@@ -65,15 +65,18 @@ private:
         p.Method<&TfrmWholePath::FormCreate>("FormCreate");
     }
 };
-const TClassInfo TfrmWholePath::ClassInfo{"TfrmWholePath", &TForm::ClassInfo, nullptr, &TfrmWholePath::Publish};
+const TClassInfo TfrmWholePath::ClassInfo{"TfrmWholePath", &TForm::ClassInfo, nullptr,
+                                          &TfrmWholePath::Publish};
 
 // --- The script --------------------------------------------------------------
 
 TEST(ResourceScript, MatchesTheLayoutByteForByte) {
     CResourceList texts;
     texts.push_back(std::make_unique<CResourceData>("frmGolden->Caption", "TfrmGolden", "Golden"));
-    texts.push_back(std::make_unique<CResourceData>("frmGolden->lblSay->Caption", "TLabel", "Say \\\"hi\\\""));
-    texts.push_back(std::make_unique<CResourceData>("frmGolden->lstItems->Items", "TListBox", "one\\r\\ntwo"));
+    texts.push_back(
+        std::make_unique<CResourceData>("frmGolden->lblSay->Caption", "TLabel", "Say \\\"hi\\\""));
+    texts.push_back(
+        std::make_unique<CResourceData>("frmGolden->lstItems->Items", "TListBox", "one\\r\\ntwo"));
     TStringList standard;
     standard.Add("Loop");
     standard.Add("1 Note");
@@ -112,8 +115,9 @@ TEST(CollectTexts, GivesEveryNonEmptyTextOfANamedControlInWalkOrder) {
         {"frmWholePath->Caption", "TfrmWholePath", "Tuner \\\"fixture\\\""},
         {"frmWholePath->lblQuoted->Hint", "TLabel", "Tab\\tstop"},
         {"frmWholePath->lblQuoted->Caption", "TLabel", "Say \\\"hello\\\" & go"},
-        {"frmWholePath->lblAccents->Caption", "TLabel", "Fr\xE9quence \xE0 l'\xE9"
-                                                        "cran"},
+        {"frmWholePath->lblAccents->Caption", "TLabel",
+         "Fr\xE9quence \xE0 l'\xE9"
+         "cran"},
         {"frmWholePath->lblLines->Caption", "TLabel", "first line\\r\\nsecond line"},
         // lblEmpty: an empty caption gives no record. Items: the lines
         // joined with an escaped line break, none after the last.
@@ -166,17 +170,21 @@ TEST(WholePath, AFormsTextsGoThroughTheLibraryAndComeBackAsDesigned) {
         std::function<AnsiString()> read;
         AnsiString designed, french;
     };
-    auto caption = [form](const char* name) { return [form, name] { return form->Find<TControl>(name)->Caption(); }; };
+    auto caption = [form](const char* name) {
+        return [form, name] { return form->Find<TControl>(name)->Caption(); };
+    };
     const std::vector<TRow> rows = {
         {"form", [form] { return form->Caption(); }, "Tuner \"fixture\"", "Accordeur \xAB essai \xBB"},
         {"quotes", caption("lblQuoted"), "Say \"hello\" & go", "Dites \"bonjour\" & partez"},
-        {"tab", [form] { return form->Find<TControl>("lblQuoted")->Hint(); }, "Tab\tstop", "Tabulation\tarr\xEAt"},
+        {"tab", [form] { return form->Find<TControl>("lblQuoted")->Hint(); }, "Tab\tstop",
+         "Tabulation\tarr\xEAt"},
         {"accents", caption("lblAccents"),
          "Fr\xE9quence \xE0 l'\xE9"
          "cran",
          "Fr\xE9quence \xE0 l'\xE9"
          "cran (\xE7, \x9C, \x80)"},
-        {"line break", caption("lblLines"), "first line\r\nsecond line", "premi\xE8re ligne\r\ndeuxi\xE8me ligne"},
+        {"line break", caption("lblLines"), "first line\r\nsecond line",
+         "premi\xE8re ligne\r\ndeuxi\xE8me ligne"},
         {"list", [form] { return form->Find<TListBox>("lstChoices")->Items()->Text(); },
          "one\r\ntwo \"2\"\r\nthree\r\n", "un\r\ndeux \xAB 2 \xBB\r\ntrois\r\n"},
         {"panel", caption("pnlHolder"), "Panel", "Panneau"},
@@ -190,17 +198,19 @@ TEST(WholePath, AFormsTextsGoThroughTheLibraryAndComeBackAsDesigned) {
     loc->DLLName = binFolder() + "localisation-fixtures\\" + loc->DLLName;
     loc->initFromDLL();
     auto* combo = form->Find<TCustomComboBox>("cbxLanguage");
-    const AnsiString languages = "English\r\nFran\xE7"
-                                 "ais\r\n";
+    const AnsiString languages =
+        "English\r\nFran\xE7"
+        "ais\r\n";
     EXPECT_EQ(languages, combo->Items()->Text());
     EXPECT_EQ("en\r\nfr\r\n", loc->LanguageCodes()->Text());
 
     ASSERT_TRUE(loc->setLangIndex(1));
     for (const TRow& row : rows) EXPECT_EQ(row.french, row.read()) << row.what;
     EXPECT_EQ("Boucle", ZEMLGlobal->getStdResource(0, "?"));
-    EXPECT_EQ("Aucun son MIDI d\xE9"
-              "fini pour ",
-              ZEMLGlobal->getStdResource(1, "?"));
+    EXPECT_EQ(
+        "Aucun son MIDI d\xE9"
+        "fini pour ",
+        ZEMLGlobal->getStdResource(1, "?"));
     // Left out of the library: the combo box keeps the language list.
     EXPECT_EQ(languages, combo->Items()->Text());
 
@@ -242,11 +252,13 @@ TEST(ScanProjectSources, TurnsTheFirstTaggedLiteralOfEachLineIntoAStandardString
     // Units first, forms after; a literal goes in as the source writes it.
     EXPECT_EQ("Loop\r\nSay \\\"hi\\\"\r\nC:\\\\\r\nunterminated\r\nlegacy\r\nform\r\n", standard.Text());
 
-    EXPECT_EQ("a = /*CALL LOCALIZER*/ZEMLGlobal->getStdResource(0,\"Loop\")/*LOCALIZER CALL*/; b = \"ZEML>Twice\";\r\n"
-              "say(/*CALL LOCALIZER*/ZEMLGlobal->getStdResource(1,\"Say \\\"hi\\\"\")/*LOCALIZER CALL*/, 1);\r\n"
-              "dir(/*CALL LOCALIZER*/ZEMLGlobal->getStdResource(2,\"C:\\\\\")/*LOCALIZER CALL*/);\r\n"
-              "open(/*CALL LOCALIZER*/ZEMLGlobal->getStdResource(3,\"unterminated\")/*LOCALIZER CALL*/\r\n",
-              readFile(dir.File("src\\Helper.cpp.ZEML")));
+    EXPECT_EQ(
+        "a = /*CALL LOCALIZER*/ZEMLGlobal->getStdResource(0,\"Loop\")/*LOCALIZER CALL*/; b = "
+        "\"ZEML>Twice\";\r\n"
+        "say(/*CALL LOCALIZER*/ZEMLGlobal->getStdResource(1,\"Say \\\"hi\\\"\")/*LOCALIZER CALL*/, 1);\r\n"
+        "dir(/*CALL LOCALIZER*/ZEMLGlobal->getStdResource(2,\"C:\\\\\")/*LOCALIZER CALL*/);\r\n"
+        "open(/*CALL LOCALIZER*/ZEMLGlobal->getStdResource(3,\"unterminated\")/*LOCALIZER CALL*/\r\n",
+        readFile(dir.File("src\\Helper.cpp.ZEML")));
     EXPECT_EQ("l = /*CALL LOCALIZER*/ZEMLGlobal->getStdResource(4,\"legacy\")/*LOCALIZER CALL*/;\r\n",
               readFile(dir.File("Legacy.C.ZEML")));
     EXPECT_EQ("m = /*CALL LOCALIZER*/ZEMLGlobal->getStdResource(5,\"form\")/*LOCALIZER CALL*/;\r\n",
@@ -331,7 +343,8 @@ private:
                 DWORD start = GetTickCount();
                 while (IsWindow(box) && IsWindowVisible(box)) {
                     if (GetTickCount() - start > 10000) {
-                        std::fprintf(stderr, "the box \"%s\" does not close when answered\n", caption.c_str());
+                        std::fprintf(stderr, "the box \"%s\" does not close when answered\n",
+                                     caption.c_str());
                         ExitProcess(3);
                     }
                     Sleep(10);
@@ -350,9 +363,10 @@ private:
 TEST(SaveResources, AsksBeforeReplacingAnExistingScript) {
     TTempFolder dir;
     AnsiString script = dir.Write("texts.rc", "old");
-    auto* form = CreateDesignForm("object frmSaved: TfrmSaved\n  Caption = 'Saved'\n"
-                                  "  object LOCALIZER: TZemMultilang\n  end\nend\n",
-                                  "saved");
+    auto* form = CreateDesignForm(
+        "object frmSaved: TfrmSaved\n  Caption = 'Saved'\n"
+        "  object LOCALIZER: TZemMultilang\n  end\nend\n",
+        "saved");
     auto* loc = dynamic_cast<TZemMultilang*>(form->FindComponent("LOCALIZER"));
     ASSERT_NE(nullptr, loc);
 

@@ -16,7 +16,8 @@ bool operator==(const TRecordedEvent& a, const TRecordedEvent& b) {
 }
 
 void PrintTo(const TRecordedEvent& e, std::ostream* os) {
-    *os << "{delta " << e.Delta << ", id " << e.StreamId << ", word 0x" << std::hex << e.Word << std::dec << "}";
+    *os << "{delta " << e.Delta << ", id " << e.StreamId << ", word 0x" << std::hex << e.Word << std::dec
+        << "}";
 }
 
 namespace {
@@ -68,9 +69,10 @@ TEST_F(MidiGenTest, PlaysOneNoteAsOneBufferOfTimedShortEvents) {
     EXPECT_EQ(rec.Events(), expected);
     EXPECT_EQ(rec.TimeDivision, 50u);
     const std::vector<std::string> calls = {
-        "midiOutOpen",     "midiOutClose",         "midiStreamOpen",    "midiOutReset",
-        "midiStreamProperty", "midiOutPrepareHeader", "midiStreamOut",  "midiStreamRestart",
-        "midiOutUnprepareHeader", "midiStreamStop", "midiOutReset",     "midiStreamClose",
+        "midiOutOpen",    "midiOutClose",       "midiStreamOpen",
+        "midiOutReset",   "midiStreamProperty", "midiOutPrepareHeader",
+        "midiStreamOut",  "midiStreamRestart",  "midiOutUnprepareHeader",
+        "midiStreamStop", "midiOutReset",       "midiStreamClose",
     };
     EXPECT_EQ(rec.Calls, calls);
     EXPECT_EQ(rec.Stream, nullptr);
@@ -113,10 +115,10 @@ TEST_F(MidiGenTest, OutOfRangeValuesAreClampedSilently) {
         int value;
         int stored;
     } cases[] = {
-        {"Volume", 101, 100},      {"Volume", -1, 0},        {"Pan", -37, -37},        {"Pan", 101, 100},
-        {"Pan", -101, -100},       {"Reverb", 200, 100},     {"Chorus", -5, 0},        {"Modulation", 150, 100},
-        {"PitchBend", 121, 120},   {"PitchBend", -121, -120}, {"PBDelay", 101, 100},   {"PBDuration", -1, 0},
-        {"Octave", 11, 10},        {"Octave", -1, 0},
+        {"Volume", 101, 100},    {"Volume", -1, 0},         {"Pan", -37, -37},     {"Pan", 101, 100},
+        {"Pan", -101, -100},     {"Reverb", 200, 100},      {"Chorus", -5, 0},     {"Modulation", 150, 100},
+        {"PitchBend", 121, 120}, {"PitchBend", -121, -120}, {"PBDelay", 101, 100}, {"PBDuration", -1, 0},
+        {"Octave", 11, 10},      {"Octave", -1, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.property) + " " + std::to_string(c.value));
@@ -135,8 +137,8 @@ TEST_F(MidiGenTest, ANoteAboveTheMidiRangePlaysAs127) {
     gen->SetNote(mgB);
     gen->SetOctave(10);
     ASSERT_TRUE(PlayAndWait());
-    const std::vector<TRecordedEvent> expected = {
-        Event(0, 0xC0, 0), Event(0, 0x90, 127, 127), Event(50, 0x90, 127, 0)};
+    const std::vector<TRecordedEvent> expected = {Event(0, 0xC0, 0), Event(0, 0x90, 127, 127),
+                                                  Event(50, 0x90, 127, 0)};
     EXPECT_EQ(Body(rec.Events()), expected);
 }
 
@@ -144,8 +146,8 @@ TEST_F(MidiGenTest, PercussionSoundsPlayOnChannel10) {
     // From a melodic channel: program 127 and the sound's key on channel 10.
     gen->SetInstrument(mgAcousticBassDrum);
     ASSERT_TRUE(PlayAndWait());
-    std::vector<TRecordedEvent> expected = {
-        Event(0, 0xC9, 127), Event(0, 0x99, 35, 127), Event(50, 0x99, 35, 0)};
+    std::vector<TRecordedEvent> expected = {Event(0, 0xC9, 127), Event(0, 0x99, 35, 127),
+                                            Event(50, 0x99, 35, 0)};
     EXPECT_EQ(Body(rec.Events(0)), expected);
 
     // On channel 10 itself a melodic instrument is the program ahead of the
@@ -163,16 +165,15 @@ TEST_F(MidiGenTest, PercussionSoundsPlayOnChannel10) {
 TEST_F(MidiGenTest, PitchBendSweepsInOneTickStepsWithinTheNote) {
     const struct {
         int pitchBend, delay, duration;
-        int count;          // pitch-bend events
+        int count;  // pitch-bend events
         DWORD firstDelta;
         int step;
-        int last;           // the bend the sweep ends on
+        int last;  // the bend the sweep ends on
     } cases[] = {
         {120, 0, 100, 50, 1, 163, 16342},  // 8355, 8518, ... 16342
-        {120, 50, 50, 12, 26, 682, 16376},
-        {-60, 0, 100, 50, 1, -81, 4142},
-        {120, 100, 100, 0, 0, 0, 0},       // starts at the note's end: none
-        {120, 0, 0, 0, 0, 0, 0},           // no time to sweep: none
+        {120, 50, 50, 12, 26, 682, 16376}, {-60, 0, 100, 50, 1, -81, 4142},
+        {120, 100, 100, 0, 0, 0, 0},  // starts at the note's end: none
+        {120, 0, 0, 0, 0, 0, 0},      // no time to sweep: none
     };
     for (const auto& c : cases) {
         SCOPED_TRACE("PitchBend " + std::to_string(c.pitchBend) + " PBDelay " + std::to_string(c.delay) +
@@ -190,7 +191,8 @@ TEST_F(MidiGenTest, PitchBendSweepsInOneTickStepsWithinTheNote) {
         for (int k = 1; k <= c.count; ++k) {
             const TRecordedEvent& e = body[1 + k];
             const int value = 8192 + k * c.step;
-            EXPECT_EQ(e, Event(k == 1 ? c.firstDelta : 1, 0xE0, value & 0x7F, (value >> 7) & 0x7F)) << "k " << k;
+            EXPECT_EQ(e, Event(k == 1 ? c.firstDelta : 1, 0xE0, value & 0x7F, (value >> 7) & 0x7F))
+                << "k " << k;
             ticks += e.Delta;
         }
         if (c.count > 0) {
@@ -352,12 +354,12 @@ TEST_F(MidiGenTest, PlayStringSortsItsItemsAndRepeatsLeftOutFields) {
     ASSERT_TRUE(gen->PlayString(" c4;10 , 30;e , ;G-5;5, i40, x9, ;n61 "));
     ASSERT_TRUE(PumpUntil([&] { return !gen->IsPlaying(); }));
     const std::vector<TRecordedEvent> expected = {
-        Event(0, 0xC0, 0),                                   // the instrument ahead of the first note
-        Event(0, 0x90, 48, 127),  Event(10, 0x90, 48, 0),    // C4 at 0 for 10
-        Event(20, 0x90, 52, 127), Event(10, 0x90, 52, 0),    // E4 at 30
-        Event(20, 0x90, 66, 127), Event(5, 0x90, 66, 0),     // G flat 5 at 60 for 5
-        Event(25, 0xC0, 40),                                 // program 40 at 90
-        Event(30, 0x90, 61, 127), Event(5, 0x90, 61, 0),     // note 61 at 120; "x9" is no note
+        Event(0, 0xC0, 0),                                 // the instrument ahead of the first note
+        Event(0, 0x90, 48, 127),  Event(10, 0x90, 48, 0),  // C4 at 0 for 10
+        Event(20, 0x90, 52, 127), Event(10, 0x90, 52, 0),  // E4 at 30
+        Event(20, 0x90, 66, 127), Event(5, 0x90, 66, 0),   // G flat 5 at 60 for 5
+        Event(25, 0xC0, 40),                               // program 40 at 90
+        Event(30, 0x90, 61, 127), Event(5, 0x90, 61, 0),   // note 61 at 120; "x9" is no note
     };
     EXPECT_EQ(Body(rec.Events()), expected);
 }
@@ -367,10 +369,10 @@ TEST_F(MidiGenTest, PlayStringPlaysPercussionSoundsOnChannel10) {
     ASSERT_TRUE(gen->PlayString("C;10,10;I128,;D,10;I0,;E"));
     ASSERT_TRUE(PumpUntil([&] { return !gen->IsPlaying(); }));
     const std::vector<TRecordedEvent> expected = {
-        Event(0, 0xC0, 0),          Event(0, 0x90, 48, 127),  // C4 at 0
-        Event(10, 0xC9, 127),       Event(0, 0x90, 48, 0),    // the bass drum selected at 10
-        Event(10, 0x99, 35, 127),   Event(10, 0xC0, 0),       // "D" sounds the drum at 20; piano at 30
-        Event(0, 0x99, 35, 0),      Event(10, 0x90, 52, 127), // E4 at 40
+        Event(0, 0xC0, 0),        Event(0, 0x90, 48, 127),   // C4 at 0
+        Event(10, 0xC9, 127),     Event(0, 0x90, 48, 0),     // the bass drum selected at 10
+        Event(10, 0x99, 35, 127), Event(10, 0xC0, 0),        // "D" sounds the drum at 20; piano at 30
+        Event(0, 0x99, 35, 0),    Event(10, 0x90, 52, 127),  // E4 at 40
         Event(10, 0x90, 52, 0),
     };
     EXPECT_EQ(Body(rec.Events()), expected);
@@ -433,7 +435,8 @@ TEST(MidiGenPublished, FormStreamsReachEveryPropertyByName) {
     EXPECT_EQ(GetEnumName(instruments, mgAcousticBassDrum), "mgAcousticBassDrum");
     EXPECT_EQ(GetEnumName(instruments, mgOpenTriangle), "mgOpenTriangle");
     for (int v = 0; v < MidiInstrumentCount; ++v) {
-        const AnsiString expected = AnsiString("mg") + (v == mgStringEnsemble1 ? "StringEnsemble1" : MidiInstrumentNames[v]);
+        const AnsiString expected =
+            AnsiString("mg") + (v == mgStringEnsemble1 ? "StringEnsemble1" : MidiInstrumentNames[v]);
         EXPECT_EQ(GetEnumName(instruments, v), expected);
     }
 

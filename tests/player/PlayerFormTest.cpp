@@ -31,7 +31,8 @@ private:
     }
 };
 
-const TClassInfo TPlayerForm::ClassInfo{"TPlayerForm", &TComponent::ClassInfo, nullptr, &TPlayerForm::Publish};
+const TClassInfo TPlayerForm::ClassInfo{"TPlayerForm", &TComponent::ClassInfo, nullptr,
+                                        &TPlayerForm::Publish};
 
 // The partial table in the form's hexadecimal notation: the reset partials,
 // except the third one.
@@ -58,7 +59,9 @@ AnsiString FormText(int entries) {
            "    Channel = mgCh10\n"
            "  end\n"
            "  object ToneGen1: TToneGen\n"
-           "    AMArrayData = {" + PartialTable(entries) + "}\n"
+           "    AMArrayData = {" +
+           PartialTable(entries) +
+           "}\n"
            "    AMAmplitude = 0\n"
            "    AMWaveform = tgSine\n"
            "    AMFrequency = 2.5\n"

@@ -33,8 +33,8 @@ realsound::TMeasure RecordWhile(const std::string& label, Play play) {
     const std::vector<int16_t> samples = recorder.Finish(10000);
     EXPECT_EQ(recorder.Error(), "") << label;
     const realsound::TMeasure m = realsound::Measure(samples, RecordRate);
-    std::printf("%s: %.2f Hz, level %.4f of full scale, peak %.4f, sounding %.3f s (gaps %.3f s)\n", label.c_str(),
-                m.frequency, m.rms, m.peak, m.seconds, m.gaps);
+    std::printf("%s: %.2f Hz, level %.4f of full scale, peak %.4f, sounding %.3f s (gaps %.3f s)\n",
+                label.c_str(), m.frequency, m.rms, m.peak, m.seconds, m.gaps);
     return m;
 }
 
@@ -53,7 +53,8 @@ TEST(RealPlayback, TheToneGeneratorsSoundHasItsFrequencyLevelAndLength) {
         // The defaults, as the main window's instance would play: a full-scale sine.
         {"440 Hz sine", 440, true, tgHiQ, tg16Bit, false, 0, 1 / std::sqrt(2.0)},
         // Synchronous: the thread waits for the end while the recording runs on.
-        {"220 Hz sine, 44.1 kHz stereo, synchronous", 220, false, tgLoQ, tg16Bit, true, 0, 1 / std::sqrt(2.0)},
+        {"220 Hz sine, 44.1 kHz stereo, synchronous", 220, false, tgLoQ, tg16Bit, true, 0,
+         1 / std::sqrt(2.0)},
         // Unsigned bytes around 128, at most 127 from it.
         {"1000 Hz sine, 8 bits", 1000, true, tgHiQ, tg8Bit, false, 0, 127.0 / 128 / std::sqrt(2.0)},
         // Two layers of half amplitude mixed: the period is the base tone's.
@@ -69,8 +70,8 @@ TEST(RealPlayback, TheToneGeneratorsSoundHasItsFrequencyLevelAndLength) {
         gen.SetStereo(c.stereo);
         gen.SetAMParameter(1, c.octaveAmplitude, tgSine, 2.0f);
 
-        const realsound::TMeasure m =
-            RecordWhile(std::string("tone generator, ") + c.label, [&] { EXPECT_EQ(gen.Play(), !c.async) << c.label; });
+        const realsound::TMeasure m = RecordWhile(std::string("tone generator, ") + c.label,
+                                                  [&] { EXPECT_EQ(gen.Play(), !c.async) << c.label; });
         gen.Stop();
         EXPECT_NEAR(m.frequency, c.frequency, c.frequency * 0.005) << c.label;
         EXPECT_NEAR(m.rms, c.level, c.level * 0.05) << c.label;
@@ -82,7 +83,8 @@ TEST(RealPlayback, TheWavePlayersSoundHasTheWavesFrequencyLevelAndLength) {
     ASSERT_EQ(realsound::MissingDevices(), "");
     const int rate = 22050;
     const double frequency = 330, amplitude = 0.25;
-    const std::vector<uint8_t> data = synth::pcm(synth::render({frequency, 1, amplitude}, rate, rate * 3 / 2), 2, 16);
+    const std::vector<uint8_t> data =
+        synth::pcm(synth::render({frequency, 1, amplitude}, rate, rate * 3 / 2), 2, 16);
     const std::string image = synth::wavImage(data, rate, 2, 16);
 
     TepWavePlayer player(nullptr);

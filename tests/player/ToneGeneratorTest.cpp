@@ -128,9 +128,9 @@ TEST_F(ToneGenTest, TriangleAndSawtoothFollowPeriodsOfAFractionalLength) {
         uint32_t frame;
         int16_t triangle, sawtooth;
     } cases[] = {
-        {0, -32767, -32767},  {22, 32767, 0},        {23, 29788, 1489},      {43, -29788, 31277},
-        {44, -32767, -32767}, {418, 32767, -728},    {439, -29788, 29854},   {440, -32767, 31310},
-        {441, -32767, -32767},
+        {0, -32767, -32767},  {22, 32767, 0},       {23, 29788, 1489},
+        {43, -29788, 31277},  {44, -32767, -32767}, {418, 32767, -728},
+        {439, -29788, 29854}, {440, -32767, 31310}, {441, -32767, -32767},
     };
     gen->SetQuality(tgLoQ);
     gen->SetFrequency(1000);
@@ -216,12 +216,12 @@ TEST_F(ToneGenTest, TheEnvelopeSharesAreScaledToTheSoundsLength) {
         uint32_t frame;
         int16_t sample;
     } cases[] = {
-        {0, 0},                             // attack from silence
-        {960, -16383},                      // half way up
-        {2000, -32767},                     // hold
-        {3840, 24575},                      // decay, 75 percent
-        {4800, -16383},                     // release from the sustain level
-        {7200, 8191},                       // half way down
+        {0, 0},          // attack from silence
+        {960, -16383},   // half way up
+        {2000, -32767},  // hold
+        {3840, 24575},   // decay, 75 percent
+        {4800, -16383},  // release from the sustain level
+        {7200, 8191},    // half way down
     };
     for (const auto& c : cases) EXPECT_EQ(Sample(c.frame), c.sample) << "frame " << c.frame;
 }
@@ -229,15 +229,14 @@ TEST_F(ToneGenTest, TheEnvelopeSharesAreScaledToTheSoundsLength) {
 TEST(NoteToFrequency, NoteTextsGiveHertzAndTheirOctave) {
     const struct {
         const char* text;
-        int octave;        // before
-        int frequency;     // 0: no note
+        int octave;     // before
+        int frequency;  // 0: no note
         int octaveAfter;
     } cases[] = {
-        {"A", 4, 440, 4},      {" c ", 4, 523, 4},   {"G#", 4, 831, 4},    {"O5A", 4, 880, 5},
-        {">A", 4, 880, 5},     {"<<A", 4, 110, 2},   {"A-", 4, 415, 3},    {"N48", 4, 440, 4},
-        {"N0", 4, 28, 4},      {"E#", 4, 0, 4},      {"B+", 4, 0, 4},      {"C-", 4, 0, 4},
-        {"A-", 0, 0, 0},       {"N122", 4, 0, 4},    {"N121", 4, 0, 4},    {"A4", 4, 0, 4},
-        {"H", 4, 0, 4},        {"", 4, 0, 4},
+        {"A", 4, 440, 4},   {" c ", 4, 523, 4}, {"G#", 4, 831, 4},  {"O5A", 4, 880, 5}, {">A", 4, 880, 5},
+        {"<<A", 4, 110, 2}, {"A-", 4, 415, 3},  {"N48", 4, 440, 4}, {"N0", 4, 28, 4},   {"E#", 4, 0, 4},
+        {"B+", 4, 0, 4},    {"C-", 4, 0, 4},    {"A-", 0, 0, 0},    {"N122", 4, 0, 4},  {"N121", 4, 0, 4},
+        {"A4", 4, 0, 4},    {"H", 4, 0, 4},     {"", 4, 0, 4},
     };
     for (const auto& c : cases) {
         int octave = c.octave;
@@ -266,8 +265,9 @@ TEST_F(ToneGenTest, OutOfRangeValuesAreClampedSilently) {
         int value;
         int stored;
     } cases[] = {
-        {"Frequency", 10, 20},    {"Frequency", 25000, 20000}, {"Frequency", 1000, 1000}, {"Duration", 5, 10},
-        {"Attack", 101, 100},     {"Sustain", -1, 0},          {"LeftVolume", 120, 100},  {"AMAmplitude", 200, 100},
+        {"Frequency", 10, 20},    {"Frequency", 25000, 20000}, {"Frequency", 1000, 1000},
+        {"Duration", 5, 10},      {"Attack", 101, 100},        {"Sustain", -1, 0},
+        {"LeftVolume", 120, 100}, {"AMAmplitude", 200, 100},
     };
     for (const auto& c : cases) {
         SetOrdProp(gen.get(), c.property, c.value);
@@ -293,8 +293,9 @@ TEST_F(ToneGenTest, FormStreamsReachThePropertiesAndTheSelectedPartial) {
     EXPECT_EQ(t->AMAmplitude(), 30);
     EXPECT_EQ(t->AMWaveform(), tgSawtooth);
     EXPECT_FLOAT_EQ(t->AMFrequency(), 2.5f);
-    for (const char* method : {"Play", "PlayADSR", "Stop", "PresetVolume", "Prepare", "PrepareADSR", "ResetAM",
-                               "SetAMParameter", "GetDataBuffer", "ExportFile", "SetNote", "SetAMNote"})
+    for (const char* method :
+         {"Play", "PlayADSR", "Stop", "PresetVolume", "Prepare", "PrepareADSR", "ResetAM", "SetAMParameter",
+          "GetDataBuffer", "ExportFile", "SetNote", "SetAMNote"})
         EXPECT_TRUE(MethodAddress(tone, method).Assigned()) << method;
 }
 

@@ -32,8 +32,8 @@ TEST(DisplaySmoke, WindowPixelsReadBackFromScreen) {
     wc.hInstance = GetModuleHandleA(nullptr);
     wc.lpszClassName = "SmokeWindow";
     ASSERT_NE(RegisterClassA(&wc), 0);
-    HWND wnd = CreateWindowExA(WS_EX_TOPMOST, "SmokeWindow", "smoke", WS_POPUP | WS_VISIBLE,
-                               100, 100, 200, 120, nullptr, nullptr, wc.hInstance, nullptr);
+    HWND wnd = CreateWindowExA(WS_EX_TOPMOST, "SmokeWindow", "smoke", WS_POPUP | WS_VISIBLE, 100, 100, 200,
+                               120, nullptr, nullptr, wc.hInstance, nullptr);
     ASSERT_NE(wnd, nullptr);
     UpdateWindow(wnd);
     PumpFor(500);

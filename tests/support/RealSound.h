@@ -73,8 +73,7 @@ public:
     bool WaitRecording(DWORD timeout) {
         const DWORD end = GetTickCount() + timeout;
         while (handle_ && !(headers_.front().dwFlags & WHDR_DONE)) {
-            if (static_cast<LONG>(end - GetTickCount()) <= 0)
-                return false;
+            if (static_cast<LONG>(end - GetTickCount()) <= 0) return false;
             Sleep(5);
         }
         return handle_ != nullptr;
@@ -95,7 +94,8 @@ public:
         Close();
         std::vector<int16_t> samples;
         for (size_t i = 0; i < headers_.size(); ++i)
-            samples.insert(samples.end(), buffers_[i].begin(), buffers_[i].begin() + headers_[i].dwBytesRecorded / 2);
+            samples.insert(samples.end(), buffers_[i].begin(),
+                           buffers_[i].begin() + headers_[i].dwBytesRecorded / 2);
         return samples;
     }
 
@@ -103,20 +103,17 @@ public:
 
 private:
     bool Check(MMRESULT result, const char* call) {
-        if (result == MMSYSERR_NOERROR)
-            return true;
+        if (result == MMSYSERR_NOERROR) return true;
         char text[MAXERRORLENGTH] = {};
         waveInGetErrorTextA(result, text, sizeof text);
         error_ = std::string(call) + ": " + text;
         return false;
     }
     void Close() {
-        if (!handle_)
-            return;
+        if (!handle_) return;
         waveInReset(handle_);
         for (WAVEHDR& h : headers_)
-            if (h.dwFlags & WHDR_PREPARED)
-                waveInUnprepareHeader(handle_, &h, sizeof h);
+            if (h.dwFlags & WHDR_PREPARED) waveInUnprepareHeader(handle_, &h, sizeof h);
         waveInClose(handle_);
         handle_ = nullptr;
     }
@@ -141,11 +138,9 @@ public:
         format_.nAvgBytesPerSec = rate * format_.nBlockAlign;
     }
     ~TPlayer() {
-        if (!handle_)
-            return;
+        if (!handle_) return;
         waveOutReset(handle_);
-        if (header_.dwFlags & WHDR_PREPARED)
-            waveOutUnprepareHeader(handle_, &header_, sizeof header_);
+        if (header_.dwFlags & WHDR_PREPARED) waveOutUnprepareHeader(handle_, &header_, sizeof header_);
         waveOutClose(handle_);
     }
     TPlayer(const TPlayer&) = delete;
@@ -161,8 +156,7 @@ public:
         header_.lpData = reinterpret_cast<LPSTR>(samples_.data());
         header_.dwBufferLength = static_cast<DWORD>(samples_.size() * 2);
         result = waveOutPrepareHeader(handle_, &header_, sizeof header_);
-        if (result == MMSYSERR_NOERROR)
-            result = waveOutWrite(handle_, &header_, sizeof header_);
+        if (result == MMSYSERR_NOERROR) result = waveOutWrite(handle_, &header_, sizeof header_);
         return result == MMSYSERR_NOERROR ? "" : "waveOutWrite: " + Text(result);
     }
 
@@ -200,8 +194,7 @@ struct TMeasure {
 inline double PeriodicFrequency(const int16_t* x, int n, int rate) {
     const int minLag = rate / 2000, maxLag = rate / 50;
     const int length = n - maxLag - 1;
-    if (minLag < 1 || length < maxLag)
-        return 0;
+    if (minLag < 1 || length < maxLag) return 0;
     std::vector<double> r(maxLag + 2, 0.0);
     for (int lag = minLag - 1; lag <= maxLag + 1; ++lag) {
         double sum = 0, energy = 0;
@@ -212,10 +205,8 @@ inline double PeriodicFrequency(const int16_t* x, int n, int rate) {
         r[lag] = energy > 0 ? sum / energy : 0;
     }
     double best = 0;
-    for (int lag = minLag; lag <= maxLag; ++lag)
-        best = std::max(best, r[lag]);
-    if (best < 0.5)
-        return 0;
+    for (int lag = minLag; lag <= maxLag; ++lag) best = std::max(best, r[lag]);
+    if (best < 0.5) return 0;
     for (int lag = minLag; lag <= maxLag; ++lag) {
         if (r[lag] >= 0.9 * best && r[lag] >= r[lag - 1] && r[lag] >= r[lag + 1]) {
             const double a = r[lag - 1], b = r[lag], c = r[lag + 1];
@@ -234,10 +225,8 @@ inline std::vector<bool> StandingRuns(const std::vector<int16_t>& x, int rate) {
     const size_t minimum = std::max(2, rate / 1000);
     size_t start = 0;
     for (size_t i = 1; i <= x.size(); ++i) {
-        if (i < x.size() && std::abs(static_cast<int>(x[i]) - x[i - 1]) <= 4)
-            continue;
-        if (i - start >= minimum)
-            std::fill(standing.begin() + start, standing.begin() + i, true);
+        if (i < x.size() && std::abs(static_cast<int>(x[i]) - x[i - 1]) <= 4) continue;
+        if (i - start >= minimum) std::fill(standing.begin() + start, standing.begin() + i, true);
         start = i;
     }
     return standing;
@@ -246,18 +235,16 @@ inline std::vector<bool> StandingRuns(const std::vector<int16_t>& x, int rate) {
 inline TMeasure Measure(const std::vector<int16_t>& samples, int rate) {
     TMeasure m;
     int loudest = 0;
-    for (int16_t s : samples)
-        loudest = std::max(loudest, std::abs(static_cast<int>(s)));
-    if (loudest == 0)
-        return m;
+    for (int16_t s : samples) loudest = std::max(loudest, std::abs(static_cast<int>(s)));
+    if (loudest == 0) return m;
     const int threshold = loudest / 10;
     const auto loud = [&](int16_t s) { return std::abs(static_cast<int>(s)) > threshold; };
     const int first = static_cast<int>(std::find_if(samples.begin(), samples.end(), loud) - samples.begin());
-    const int last = static_cast<int>(samples.rend() - std::find_if(samples.rbegin(), samples.rend(), loud)) - 1;
+    const int last =
+        static_cast<int>(samples.rend() - std::find_if(samples.rbegin(), samples.rend(), loud)) - 1;
     const std::vector<bool> standing = StandingRuns(samples, rate);
     int gapSamples = 0;
-    for (int i = first; i <= last; ++i)
-        gapSamples += standing[i];
+    for (int i = first; i <= last; ++i) gapSamples += standing[i];
     m.gaps = static_cast<double>(gapSamples) / rate;
     m.seconds = static_cast<double>(last - first + 1 - gapSamples) / rate;
 
@@ -280,8 +267,7 @@ inline TMeasure Measure(const std::vector<int16_t>& samples, int rate) {
             longestEnd = i + 1;
         }
     }
-    if (counted < rate / 10)
-        return m;
+    if (counted < rate / 10) return m;
     m.rms = std::sqrt(energy / counted) / FullScale;
     m.peak = peak / FullScale;
     // Half a second of it is plenty; a tenth is enough.

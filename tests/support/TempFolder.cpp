@@ -35,7 +35,8 @@ AnsiString writeBytes(const AnsiString& path, const void* bytes, size_t size) {
     const TKernelHandle file(
         CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     DWORD written = 0;
-    if (!file || !WriteFile(file.Get(), bytes, static_cast<DWORD>(size), &written, nullptr) || written != size)
+    if (!file || !WriteFile(file.Get(), bytes, static_cast<DWORD>(size), &written, nullptr) ||
+        written != size)
         ADD_FAILURE() << "cannot write " << path << " (error " << GetLastError() << ")";
     return path;
 }
@@ -51,7 +52,8 @@ TTempFolder::TTempFolder() {
     static int serial = 0;
     const unsigned process = static_cast<unsigned>(GetCurrentProcessId());
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const AnsiString folder = IncludeTrailingBackslash(base) + Format("tuner_test_%u_%d", {process, ++serial});
+        const AnsiString folder =
+            IncludeTrailingBackslash(base) + Format("tuner_test_%u_%d", {process, ++serial});
         if (CreateDirectoryA(folder.c_str(), nullptr)) {
             path_ = folder + "\\";
             made_ = true;

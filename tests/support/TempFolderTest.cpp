@@ -27,7 +27,8 @@ TEST(TempFolder, IsANewFolderRemovedWithEverythingInIt) {
     for (const AnsiString& p : {path, second.Path()}) {
         EXPECT_TRUE(folderExists(p)) << p;
         EXPECT_EQ(p.back(), '\\');
-        EXPECT_EQ(p.compare(0, IncludeTrailingBackslash(base).size(), IncludeTrailingBackslash(base)), 0) << p;
+        EXPECT_EQ(p.compare(0, IncludeTrailingBackslash(base).size(), IncludeTrailingBackslash(base)), 0)
+            << p;
     }
 
     EXPECT_EQ(first->Write("plain.txt", std::string("abc")), path + "plain.txt");

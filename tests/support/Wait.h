@@ -20,4 +20,5 @@ bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs = WaitLimitMs,
 void PumpFor(DWORD milliseconds);
 // Runs the messages that wait; messages that keep coming (a handler that
 // posts again at once) fail the test after timeoutMs.
-void PumpPending(DWORD timeoutMs = WaitLimitMs, const char* file = __builtin_FILE(), int line = __builtin_LINE());
+void PumpPending(DWORD timeoutMs = WaitLimitMs, const char* file = __builtin_FILE(),
+                 int line = __builtin_LINE());

@@ -126,7 +126,8 @@ TEST(TestWaits, PumpUntilRunsMessagesAndFailsAtTheCallersLineWhenTimeRunsOut) {
         EXPECT_FALSE(PumpUntil([] { return false; }, 50));
     });
     ASSERT_EQ(failures.size(), 1u);
-    EXPECT_NE(failures[0].message.find("still waiting after 50 ms"), std::string::npos) << failures[0].message;
+    EXPECT_NE(failures[0].message.find("still waiting after 50 ms"), std::string::npos)
+        << failures[0].message;
     EXPECT_EQ(failures[0].file, __FILE__);
     EXPECT_EQ(failures[0].line, line);
 }

@@ -24,7 +24,8 @@ std::vector<TRecordedEvent> TWinMMRecorder::Events(size_t n) const {
 }
 
 void TWinMMRecorder::Post(UINT message) {
-    const LPARAM header = message == MM_MOM_DONE || message == MM_MOM_POSITIONCB ? reinterpret_cast<LPARAM>(queued_) : 0;
+    const LPARAM header =
+        message == MM_MOM_DONE || message == MM_MOM_POSITIONCB ? reinterpret_cast<LPARAM>(queued_) : 0;
     if (message == MM_MOM_DONE && queued_) queued_->dwFlags |= MHDR_DONE;
     PostMessageA(Window, message, reinterpret_cast<WPARAM>(Stream), header);
 }
@@ -217,5 +218,6 @@ void TWinMMRecorder::CompleteWaveIn(const uint8_t* bytes, int length) {
     header->dwBytesRecorded = std::min<DWORD>(length, header->dwBufferLength);
     if (bytes) std::copy_n(bytes, header->dwBytesRecorded, header->lpData);
     header->dwFlags = (header->dwFlags & ~WHDR_INQUEUE) | WHDR_DONE;
-    PostMessageA(WaveInWindow, MM_WIM_DATA, reinterpret_cast<WPARAM>(WaveInHandle()), reinterpret_cast<LPARAM>(header));
+    PostMessageA(WaveInWindow, MM_WIM_DATA, reinterpret_cast<WPARAM>(WaveInHandle()),
+                 reinterpret_cast<LPARAM>(header));
 }

@@ -26,7 +26,7 @@ struct TRecordedEvent {
 
 class TWinMMRecorder : public TWinMM {
 public:
-    TWinMMRecorder();   // puts itself in place of the real functions
+    TWinMMRecorder();            // puts itself in place of the real functions
     ~TWinMMRecorder() override;  // and gives them back
 
     // --- How the devices behave -------------------------------------------
@@ -56,17 +56,17 @@ public:
     int FailWaveInAddsFrom = -1;
 
     // --- What happened ----------------------------------------------------
-    std::vector<std::string> Calls;                // function names in call order
-    std::vector<std::vector<uint8_t>> Buffers;     // bytes of every midiStreamOut
-    HWND Window = nullptr;                         // callback window of the last stream open
-    HMIDISTRM Stream = nullptr;                    // the open stream, null when closed
+    std::vector<std::string> Calls;             // function names in call order
+    std::vector<std::vector<uint8_t>> Buffers;  // bytes of every midiStreamOut
+    HWND Window = nullptr;                      // callback window of the last stream open
+    HMIDISTRM Stream = nullptr;                 // the open stream, null when closed
     DWORD TimeDivision = 0;
     std::vector<DWORD> VolumesSet;
     struct TSound {
         const void* Data;
         DWORD Flags;
     };
-    std::vector<TSound> Sounds;                    // every PlaySoundA
+    std::vector<TSound> Sounds;  // every PlaySoundA
     // Wave input: the open's callback window, instance and format, the
     // buffers the device holds (oldest first) and the buffers prepared now.
     HWND WaveInWindow = nullptr;

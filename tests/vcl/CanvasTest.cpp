@@ -37,7 +37,8 @@ TEST(Colors, IdentifiersAndHexRoundTrip) {
         TColor color;
         const char* text;
     };
-    const Case cases[] = {{clRed, "clRed"}, {clBtnFace, "clBtnFace"}, {clNone, "clNone"}, {0x00804020, "$00804020"}};
+    const Case cases[] = {
+        {clRed, "clRed"}, {clBtnFace, "clBtnFace"}, {clNone, "clNone"}, {0x00804020, "$00804020"}};
     for (const Case& c : cases) {
         EXPECT_EQ(ColorToString(c.color), c.text);
         EXPECT_EQ(StringToColor(c.text), c.color) << c.text;

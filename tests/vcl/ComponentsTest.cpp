@@ -20,7 +20,8 @@ class TTracked : public TComponent {
 public:
     TTracked(TComponent* owner, const char* name) : TComponent(owner) { SetName(name); }
     ~TTracked() override {
-        journal().push_back("free " + Name() + (ComponentState().Contains(csDestroying) ? " destroying" : ""));
+        journal().push_back("free " + Name() +
+                            (ComponentState().Contains(csDestroying) ? " destroying" : ""));
     }
 
 protected:
@@ -53,7 +54,8 @@ public:
     using TTracked::TTracked;
     void BeforeDestruction() override {
         TTracked::BeforeDestruction();
-        journal().push_back("before " + Name() + (ComponentState().Contains(csDestroying) ? " destroying" : ""));
+        journal().push_back("before " + Name() +
+                            (ComponentState().Contains(csDestroying) ? " destroying" : ""));
     }
 };
 
@@ -169,7 +171,8 @@ TEST_F(Components, InsertAndRemoveNotifyTheOwnersTreeOnce) {
     other.InsertComponent(&moved);  // leaves form first
     EXPECT_EQ(moved.Owner(), &other);
     EXPECT_EQ(form.ComponentCount(), 1);
-    EXPECT_EQ(journal(), (std::vector<std::string>{"form -moved", "panel -moved", "inner -moved", "other +moved"}));
+    EXPECT_EQ(journal(),
+              (std::vector<std::string>{"form -moved", "panel -moved", "inner -moved", "other +moved"}));
 
     journal().clear();
     other.RemoveComponent(&moved);
@@ -184,9 +187,9 @@ TEST_F(Components, InsertAndRemoveNotifyTheOwnersTreeOnce) {
 TEST_F(Components, FreedComponentNotifiesOwnerTreeAndFreeNotificationLinksExactlyOnceEach) {
     auto* form = new TTracked(nullptr, "form");
     auto* sound = new TTracked(form, "sound");
-    auto* sibling = new TReferrer(form, "sibling");    // same owner, also linked
+    auto* sibling = new TReferrer(form, "sibling");  // same owner, also linked
     auto* panel = new TTracked(form, "panel");
-    auto* nested = new TReferrer(panel, "nested");     // below the owner, also linked
+    auto* nested = new TReferrer(panel, "nested");  // below the owner, also linked
     auto* dialog = new TTracked(nullptr, "dialog");
     auto* outside = new TReferrer(dialog, "outside");  // another form, linked
     sibling->SetSound(sound);
@@ -237,8 +240,8 @@ TEST_F(Components, ThrowingNotificationDuringFreeGoesToTheBoundaryHandler) {
         }
     };
     std::vector<AnsiString> seen;
-    TBoundaryHandler previous =
-        SetBoundaryHandler([&](const std::exception_ptr& e) { seen.push_back(DescribeException(e).Message); });
+    TBoundaryHandler previous = SetBoundaryHandler(
+        [&](const std::exception_ptr& e) { seen.push_back(DescribeException(e).Message); });
     {
         TThrower form(nullptr);
         delete new TComponent(&form);  // must not terminate the process

@@ -26,7 +26,7 @@ TEST(Conversions, IntToStrAndHex) {
 
 TEST(Conversions, StrToIntAcceptsPascalForms) {
     EXPECT_EQ(12, StrToInt("12"));
-    EXPECT_EQ(12, StrToInt("   12"));   // leading blanks are skipped
+    EXPECT_EQ(12, StrToInt("   12"));  // leading blanks are skipped
     EXPECT_EQ(7, StrToInt("+7"));
     EXPECT_EQ(-16, StrToInt("-$10"));
     EXPECT_EQ(-1, StrToInt("$FFFFFFFF"));
@@ -39,7 +39,8 @@ TEST(Conversions, StrToIntAcceptsPascalForms) {
 }
 
 TEST(Conversions, StrToIntRejects) {
-    for (const char* s : {"12 ", "", " ", "abc", "2147483648", "-2147483649", "$1FFFFFFFF", "1.5", "$", "--1", "1e3"}) {
+    for (const char* s :
+         {"12 ", "", " ", "abc", "2147483648", "-2147483649", "$1FFFFFFFF", "1.5", "$", "--1", "1e3"}) {
         try {
             StrToInt(s);
             ADD_FAILURE() << "accepted '" << s << "'";
@@ -105,7 +106,7 @@ TEST(Text, TrimAndCase) {
     EXPECT_EQ("a b \t", TrimLeft("\x01 a b \t"));
     EXPECT_EQ("  a", TrimRight("  a \r\n"));
     EXPECT_EQ("", Trim("   "));
-    EXPECT_EQ("ABC\xE4", UpperCase("abC\xE4"));   // ASCII only
+    EXPECT_EQ("ABC\xE4", UpperCase("abC\xE4"));  // ASCII only
     EXPECT_EQ("abc\xC4", LowerCase("ABc\xC4"));
     EXPECT_LT(CompareText("abc", "ABD"), 0);
     EXPECT_EQ(0, CompareText("Hello", "hELLO"));

@@ -17,7 +17,9 @@ BOOL CALLBACK answerDialog(HWND wnd, LPARAM) {
     return TRUE;
 }
 
-void CALLBACK watchForDialog(HWND, UINT, UINT_PTR, DWORD) { EnumThreadWindows(GetCurrentThreadId(), answerDialog, 0); }
+void CALLBACK watchForDialog(HWND, UINT, UINT_PTR, DWORD) {
+    EnumThreadWindows(GetCurrentThreadId(), answerDialog, 0);
+}
 
 bool runAnswered(TColorDialog& dialog, WPARAM button) {
     answer = button;

@@ -12,7 +12,11 @@
 
 namespace {
 
-class ETestSocketError : public ExceptionClass<ETestSocketError, EInOutError> { public: using ExceptionClass::ExceptionClass; static const TClassInfo ClassInfo; };
+class ETestSocketError : public ExceptionClass<ETestSocketError, EInOutError> {
+public:
+    using ExceptionClass::ExceptionClass;
+    static const TClassInfo ClassInfo;
+};
 const TClassInfo ETestSocketError::ClassInfo{"ETestSocketError", &EInOutError::ClassInfo};
 
 std::vector<AnsiString> ancestry(const TObject& o) {
@@ -23,14 +27,17 @@ std::vector<AnsiString> ancestry(const TObject& o) {
 
 TEST(Exceptions, NamesAndAncestors) {
     using V = std::vector<AnsiString>;
-    EXPECT_EQ((V{"EZeroDivide", "EMathError", "EExternal", "Exception", "TObject"}), ancestry(EZeroDivide("x")));
+    EXPECT_EQ((V{"EZeroDivide", "EMathError", "EExternal", "Exception", "TObject"}),
+              ancestry(EZeroDivide("x")));
     EXPECT_EQ((V{"EInvalidOp", "EMathError", "EExternal", "Exception", "TObject"}), ancestry(EInvalidOp()));
     EXPECT_EQ((V{"EOverflow", "EMathError", "EExternal", "Exception", "TObject"}), ancestry(EOverflow()));
     EXPECT_EQ((V{"EAccessViolation", "EExternal", "Exception", "TObject"}), ancestry(EAccessViolation()));
     EXPECT_EQ((V{"EExternalException", "EExternal", "Exception", "TObject"}), ancestry(EExternalException()));
     EXPECT_EQ((V{"EDivByZero", "EIntError", "EExternal", "Exception", "TObject"}), ancestry(EDivByZero()));
-    EXPECT_EQ((V{"EReadError", "EFilerError", "EStreamError", "Exception", "TObject"}), ancestry(EReadError()));
-    EXPECT_EQ((V{"EWriteError", "EFilerError", "EStreamError", "Exception", "TObject"}), ancestry(EWriteError()));
+    EXPECT_EQ((V{"EReadError", "EFilerError", "EStreamError", "Exception", "TObject"}),
+              ancestry(EReadError()));
+    EXPECT_EQ((V{"EWriteError", "EFilerError", "EStreamError", "Exception", "TObject"}),
+              ancestry(EWriteError()));
     EXPECT_EQ((V{"EFOpenError", "EStreamError", "Exception", "TObject"}), ancestry(EFOpenError()));
     EXPECT_EQ((V{"EFCreateError", "EStreamError", "Exception", "TObject"}), ancestry(EFCreateError()));
     EXPECT_EQ((V{"EOutOfMemory", "EHeapException", "Exception", "TObject"}), ancestry(EOutOfMemory()));
@@ -41,7 +48,8 @@ TEST(Exceptions, NamesAndAncestors) {
         EXPECT_EQ((V{e->ClassName(), "Exception", "TObject"}), ancestry(*e));
         delete e;
     }
-    EXPECT_EQ((V{"ETestSocketError", "EInOutError", "Exception", "TObject"}), ancestry(ETestSocketError("s")));
+    EXPECT_EQ((V{"ETestSocketError", "EInOutError", "Exception", "TObject"}),
+              ancestry(ETestSocketError("s")));
 
     EZeroDivide z("z");
     EXPECT_TRUE(z.InheritsFrom(&EMathError::ClassInfo));
@@ -87,7 +95,8 @@ TEST(Exceptions, StandardLibraryExceptionsTranslateToTheClassLibrarys) {
     const Case cases[] = {
         {"out of memory", std::make_exception_ptr(std::bad_alloc()), "EOutOfMemory", "Out of memory"},
         {"a standard exception", std::make_exception_ptr(std::runtime_error("plain")), "Exception", "plain"},
-        {"a standard logic error", std::make_exception_ptr(std::length_error("too long")), "Exception", "too long"},
+        {"a standard logic error", std::make_exception_ptr(std::length_error("too long")), "Exception",
+         "too long"},
         {"the class library's own", std::make_exception_ptr(EConvertError("kept")), "EConvertError", "kept"},
         {"anything else", std::make_exception_ptr(42), nullptr, nullptr},
     };
@@ -113,8 +122,7 @@ TEST(Exceptions, StandardLibraryExceptionsTranslateToTheClassLibrarys) {
     try {
         CallTranslated([] { throw std::bad_alloc(); });
         ADD_FAILURE();
-    } catch (const EOutOfMemory&) {
-    }
+    } catch (const EOutOfMemory&) {}
     EXPECT_EQ(CallTranslated([] { return 7; }), 7);
 }
 

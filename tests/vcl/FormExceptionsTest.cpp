@@ -106,7 +106,8 @@ BOOL CALLBACK collectStatic(HWND wnd, LPARAM) {
     char text[256] = {};
     char cls[32] = {};
     GetClassNameA(wnd, cls, sizeof(cls));
-    if (lstrcmpiA(cls, "Static") == 0 && GetWindowTextA(wnd, text, sizeof(text)) > 0) boxTexts.push_back(text);
+    if (lstrcmpiA(cls, "Static") == 0 && GetWindowTextA(wnd, text, sizeof(text)) > 0)
+        boxTexts.push_back(text);
     return TRUE;
 }
 
@@ -121,7 +122,9 @@ BOOL CALLBACK closeBox(HWND wnd, LPARAM) {
     return TRUE;
 }
 
-void CALLBACK watchForBox(HWND, UINT, UINT_PTR, DWORD) { EnumThreadWindows(GetCurrentThreadId(), closeBox, 0); }
+void CALLBACK watchForBox(HWND, UINT, UINT_PTR, DWORD) {
+    EnumThreadWindows(GetCurrentThreadId(), closeBox, 0);
+}
 
 TEST_F(HandlerExceptions, WithoutOnExceptionTheStandardErrorBoxShowsTheMessage) {
     Application->OnException = nullptr;
@@ -130,7 +133,8 @@ TEST_F(HandlerExceptions, WithoutOnExceptionTheStandardErrorBoxShowsTheMessage) 
     UINT_PTR watcher = SetTimer(nullptr, 0, 50, watchForBox);
     Click(form_->Handle(), 10, 10);  // returns once the box is closed
     KillTimer(nullptr, watcher);
-    EXPECT_NE(std::find(boxTexts.begin(), boxTexts.end(), "'x' is not a valid integer value."), boxTexts.end())
+    EXPECT_NE(std::find(boxTexts.begin(), boxTexts.end(), "'x' is not a valid integer value."),
+              boxTexts.end())
         << "the message, ended with a full stop";
 }
 
@@ -150,7 +154,9 @@ TEST_F(HandlerExceptions, HandlingAndDisplayAreReplaceable) {
 TEST_F(HandlerExceptions, StandardLibraryExceptionsArriveAsTheClassLibrarysOwn) {
     static std::vector<AnsiString> shown;
     shown.clear();
-    ShowExceptionProc = [](TApplication*, Exception* e) { shown.push_back(e->ClassName() + ": " + e->Message); };
+    ShowExceptionProc = [](TApplication*, Exception* e) {
+        shown.push_back(e->ClassName() + ": " + e->Message);
+    };
     try {
         throw std::bad_alloc();
     } catch (...) {
@@ -200,8 +206,9 @@ TEST_F(HandlerExceptions, WorkerThreadExceptionsStayWithTheThread) {
         // raises its exception again on the worker.
         {"OnTerminate", nullptr, true, "OnTerminate failed"},
         // A callback boundary on the worker itself.
-        {"a boundary inside Execute", [] { CallGuarded([] { throw EInvalidOperation("guarded on the worker"); }); },
-         false, "guarded on the worker"},
+        {"a boundary inside Execute",
+         [] { CallGuarded([] { throw EInvalidOperation("guarded on the worker"); }); }, false,
+         "guarded on the worker"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.where);

@@ -50,7 +50,8 @@ private:
         p.Method<&TLifeCycleForm::FormDestroy>("FormDestroy");
     }
 };
-const TClassInfo TLifeCycleForm::ClassInfo{"TLifeCycleForm", &TForm::ClassInfo, nullptr, &TLifeCycleForm::Publish};
+const TClassInfo TLifeCycleForm::ClassInfo{"TLifeCycleForm", &TForm::ClassInfo, nullptr,
+                                           &TLifeCycleForm::Publish};
 bool TLifeCycleForm::failCreate = false;
 
 struct TCatcher : TObject {
@@ -92,15 +93,18 @@ TEST_F(FormLifeCycle, EveryWayOfFreeingRunsOnDestroyBeforeTheFormsOwnDestructor)
     const Case cases[] = {
         {"Free", [](TLifeCycleForm* form, TComponent*&) { form->Free(); }},
         {"FreeAndNil", [](TLifeCycleForm* form, TComponent*&) { FreeAndNil(form); }},
-        {"the owner frees what it owns", [](TLifeCycleForm*, TComponent*& owner) {
+        {"the owner frees what it owns",
+         [](TLifeCycleForm*, TComponent*& owner) {
              delete owner;
              owner = nullptr;
          }},
-        {"Release", [](TLifeCycleForm* form, TComponent*&) {
+        {"Release",
+         [](TLifeCycleForm* form, TComponent*&) {
              form->Release();
              EXPECT_TRUE(PumpUntil([form] { return !Screen->HasForm(form); }));
          }},
-        {"BeforeDestruction by hand first, then Free", [](TLifeCycleForm* form, TComponent*&) {
+        {"BeforeDestruction by hand first, then Free",
+         [](TLifeCycleForm* form, TComponent*&) {
              form->BeforeDestruction();
              form->Free();
          }},

@@ -159,7 +159,9 @@ const TClassInfo TBrokenForm::ClassInfo{"TBrokenForm", &TTestForm::ClassInfo, Vi
 
 // Records the parent hook's calls as "child<parent".
 std::vector<AnsiString> parents;
-void RecordParent(TComponent* child, TComponent* parent) { parents.push_back(child->Name() + "<" + parent->Name()); }
+void RecordParent(TComponent* child, TComponent* parent) {
+    parents.push_back(child->Name() + "<" + parent->Name());
+}
 
 struct FormStreamTest : ::testing::Test {
     TFormReaderParentHook oldHook = nullptr;
@@ -230,8 +232,9 @@ TEST_F(FormStreamTest, LoadingStateParentsAndLoadedOrder) {
     TTestForm form(nullptr);
     ASSERT_TRUE(ReadFormResource(&form));
     EXPECT_EQ(parents, (std::vector<AnsiString>{"Widget1<TestForm1", "Widget2<Widget1", "Widget4<Widget2",
-                                                 "Widget3<TestForm1"}));
-    EXPECT_EQ(loadedOrder, (std::vector<AnsiString>{"Widget1", "Widget2", "Widget4", "Widget3", "TestForm1"}));
+                                                "Widget3<TestForm1"}));
+    EXPECT_EQ(loadedOrder,
+              (std::vector<AnsiString>{"Widget1", "Widget2", "Widget4", "Widget3", "TestForm1"}));
     TTestWidget* w1 = form.Widget("Widget1");
     // Loaded comes after the whole form: still loading, no longer reading,
     // references already resolved.
@@ -257,7 +260,8 @@ TEST_F(FormStreamTest, BrokenResourceRaisesAClearReadError) {
         FAIL() << "no exception";
     } catch (const EReadError& e) {
         EXPECT_EQ(e.Message,
-                  "Error reading form TBrokenForm, line 4, property Widget1.Font.Style: Invalid set element fsBlink");
+                  "Error reading form TBrokenForm, line 4, property Widget1.Font.Style: Invalid set element "
+                  "fsBlink");
     }
     EXPECT_TRUE(form.ComponentState().Empty());
     ASSERT_EQ(form.ComponentCount(), 1);  // freed with the form
@@ -266,37 +270,46 @@ TEST_F(FormStreamTest, BrokenResourceRaisesAClearReadError) {
 
 TEST_F(FormStreamTest, MalformedFormsSayWhereAndWhat) {
     struct Case {
-        const char* body;      // inside "object TestForm1: TTestForm ... end"
-        int line;              // of the error, counting the object line as 1
-        const char* message;   // the end of the message
+        const char* body;     // inside "object TestForm1: TTestForm ... end"
+        int line;             // of the error, counting the object line as 1
+        const char* message;  // the end of the message
     };
     const Case cases[] = {
         {"  object W: TNoSuchClass\n  end\n", 2, ": Class TNoSuchClass not found"},
         {"  object Widget3: TImageList\n  end\n", 2,
          ": Widget3 is a TImageList, but the form declares it as a TTestWidget"},
-        {"  object W: TTestWidget\n    Colour = clRed\n  end\n", 3, "property W.Colour: Unknown property Colour"},
-        {"  object W: TTestWidget\n    Font.Hue = 3\n  end\n", 3, "property W.Font.Hue: Unknown property Hue"},
-        {"  object W: TTestWidget\n    Kind = kdFourth\n  end\n", 3, "property W.Kind: Invalid property value kdFourth"},
-        {"  object W: TTestWidget\n    Color = clPlaid\n  end\n", 3, "property W.Color: Invalid property value clPlaid"},
-        {"  object W: TTestWidget\n    Count = 'x'\n  end\n", 3, "property W.Count: An integer expected, found a string"},
+        {"  object W: TTestWidget\n    Colour = clRed\n  end\n", 3,
+         "property W.Colour: Unknown property Colour"},
+        {"  object W: TTestWidget\n    Font.Hue = 3\n  end\n", 3,
+         "property W.Font.Hue: Unknown property Hue"},
+        {"  object W: TTestWidget\n    Kind = kdFourth\n  end\n", 3,
+         "property W.Kind: Invalid property value kdFourth"},
+        {"  object W: TTestWidget\n    Color = clPlaid\n  end\n", 3,
+         "property W.Color: Invalid property value clPlaid"},
+        {"  object W: TTestWidget\n    Count = 'x'\n  end\n", 3,
+         "property W.Count: An integer expected, found a string"},
         {"  object W: TTestWidget\n    Count = 99999999999\n  end\n", 3,
          "property W.Count: Integer value out of range: 99999999999"},
-        {"  object W: TTestWidget\n    Caption = 'open\n  end\n", 3, "property W.Caption: Unterminated string"},
+        {"  object W: TTestWidget\n    Caption = 'open\n  end\n", 3,
+         "property W.Caption: Unterminated string"},
         {"  object W: TTestWidget\n    Count = @\n  end\n", 3, "property W.Count: Invalid character '@'"},
         {"  object W: TTestWidget\n    OnClick = NoSuchMethod\n  end\n", 3,
          "property W.OnClick: Method NoSuchMethod not found in TTestForm"},
         {"  object W: TTestWidget\n    OnClick = WrongSignature\n  end\n", 3,
          "property W.OnClick: Method WrongSignature does not match the type of OnClick"},
-        {"  object W: TTestWidget\n    Buddy = Ghost\n  end\n", 3, "property W.Buddy: Component Ghost not found"},
+        {"  object W: TTestWidget\n    Buddy = Ghost\n  end\n", 3,
+         "property W.Buddy: Component Ghost not found"},
         {"  object W: TTestWidget\n    Buddy = TestForm1\n  end\n", 3,
          "property W.Buddy: TestForm1: Invalid property value"},
         {"  object W: TTestWidget\n    Region = { 123 }\n  end\n", 3,
          "property W.Region: Odd number of hexadecimal digits in binary value"},
         {"  object W: TTestWidget\n    Region = 'abc'\n  end\n", 3,
          "property W.Region: Binary data expected, found a string"},
-        {"  object W: TTestWidget\n    Region = { 10000000 0102 }\n  end\n", 3, "property W.Region: Stream read error"},
+        {"  object W: TTestWidget\n    Region = { 10000000 0102 }\n  end\n", 3,
+         "property W.Region: Stream read error"},
         {"  object W: TTestWidget\n    Picture.Data = file 'x.bmp'\n  end\n", 3,
-         "property W.Picture.Data: File reference left in the form: the build inlines the file (tuner_add_forms)"},
+         "property W.Picture.Data: File reference left in the form: the build inlines the file "
+         "(tuner_add_forms)"},
         {"  object W: TTestWidget\n    Count = { 00 }\n  end\n", 3,
          "property W.Count: An integer expected, found binary data"},
         {"  object W: TTestWidget\n    Picture.Data = { 00112233 }\n  end\n", 3,
@@ -311,10 +324,12 @@ TEST_F(FormStreamTest, MalformedFormsSayWhereAndWhat) {
          ": A component named W already exists"},
         {"  object I: TImage\n    Stretch = True\n    Height = 2147483647\n  end\n", 4,
          "property I.Height: Height out of range (0..32767): 2147483647"},
-        {"  object I: TImage\n    Width = -1\n  end\n", 3, "property I.Width: Width out of range (0..32767): -1"},
+        {"  object I: TImage\n    Width = -1\n  end\n", 3,
+         "property I.Width: Width out of range (0..32767): -1"},
         {"  object I: TImage\n    Left = -32769\n  end\n", 3,
          "property I.Left: Left out of range (-32768..32767): -32769"},
-        {"  object I: TImage\n    Top = 40000\n  end\n", 3, "property I.Top: Top out of range (-32768..32767): 40000"},
+        {"  object I: TImage\n    Top = 40000\n  end\n", 3,
+         "property I.Top: Top out of range (-32768..32767): 40000"},
         {"  object W: TTestWidget\n    Count = 1\n", 5, ": 'end' expected"},
         {"  object W TTestWidget\n  end\n", 2, ": ':' expected"},
     };
@@ -395,9 +410,10 @@ TEST_F(FormStreamTest, ControlBoundsStayWithinWhatAWindowHolds) {
     };
     for (TControl* control : std::initializer_list<TControl*>{&graphic, &unparented, windowed}) {
         for (const Case& c : cases) {
-            SCOPED_TRACE(testing::Message() << control->ClassName() << (control->Parent() ? " with a window " : " ")
-                                            << c.asked.Left << "," << c.asked.Top << " " << c.asked.Right << " x "
-                                            << c.asked.Bottom);
+            SCOPED_TRACE(testing::Message()
+                         << control->ClassName() << (control->Parent() ? " with a window " : " ")
+                         << c.asked.Left << "," << c.asked.Top << " " << c.asked.Right << " x "
+                         << c.asked.Bottom);
             control->SetBounds(c.asked.Left, c.asked.Top, c.asked.Right, c.asked.Bottom);
             EXPECT_EQ(control->Left(), c.held.Left);
             EXPECT_EQ(control->Top(), c.held.Top);

@@ -21,8 +21,8 @@ TEST(Format, Integers) {
         {"   42", Format("%5d", 42)},
         {"42   |", Format("%-5d|", 42)},
         {"-007", Format("%.3d", -7)},
-        {"05", Format("%0.2d", 5)},      // "0" is a width, ".2" the digit count
-        {" 5", Format("%02d", 5)},       // no zero flag: 0 is read as part of the width
+        {"05", Format("%0.2d", 5)},  // "0" is a width, ".2" the digit count
+        {" 5", Format("%02d", 5)},   // no zero flag: 0 is read as part of the width
         {"-2147483648", Format("%d", INT_MIN)},
         {"9223372036854775807", Format("%d", INT64_MAX)},
         {"-9223372036854775808", Format("%d", INT64_MIN)},
@@ -34,7 +34,7 @@ TEST(Format, Integers) {
         {"00FF", Format("%.4x", 255)},
         {"      FF", Format("%8x", 255)},
         {"FFFFFFFFFFFFFFFF", Format("%x", static_cast<int64_t>(-1))},
-        {"1", Format("%D", 1)},          // type letters in either case
+        {"1", Format("%D", 1)},  // type letters in either case
         {"200", Format("%d", static_cast<unsigned char>(200))},
         {"-3", Format("%d", static_cast<short>(-3))},
         {"12", Format("%d", 12L)},
@@ -54,7 +54,7 @@ TEST(Format, Strings) {
         {"100%", Format("%d%%", 100)},
         {"plain", Format("plain")},
         {"b a", Format("%1:s %0:s", "a", "b")},
-        {"b c", Format("%1:s %s", "a", "b", "c")},   // plain specifiers continue after an index
+        {"b c", Format("%1:s %s", "a", "b", "c")},  // plain specifiers continue after an index
         {"a a", Format("%s %0:s", "a")},
         {"   42", Format("%*d", 5, 42)},
         {"42   |", Format("%-*d|", 5, 42)},
@@ -71,10 +71,10 @@ TEST(Format, Reals) {
     FixedFormatSettings fixed;
     const Case cases[] = {
         {"3.14", Format("%f", 3.14159)},
-        {"3", Format("%.0f", 2.5)},          // halves round away from zero
+        {"3", Format("%.0f", 2.5)},  // halves round away from zero
         {"0.3", Format("%.1f", 0.25)},
         {"-0.3", Format("%.1f", -0.25)},
-        {"0.00", Format("%.2f", -0.001)},     // no sign on a zero result
+        {"0.00", Format("%.2f", -0.001)},  // no sign on a zero result
         {"1000000.00", Format("%f", 1e6)},
         {"110", Format("%.0f", 110.0)},
         {"82.4", Format("%.1f", 82.41)},
@@ -104,21 +104,14 @@ TEST(Format, Reals) {
 TEST(Format, PrintfStyleSignAndSizeLetters) {
     FixedFormatSettings fixed;
     const Case cases[] = {
-        {"+0.5", Format("%+.1f", 0.5)},
-        {"-1.5", Format("%+.1f", -1.5)},
-        {"+0.0", Format("%+.1f", 0.0)},
-        {"+12", Format("%+d", 12)},
-        {"-12", Format("%+d", -12)},
-        {"  +12|", Format("%+5d|", 12)},
-        {"+12  |", Format("%-+5d|", 12)},
-        {"+1.5E+000", Format("%+.2e", 1.5)},
-        {"+1.5", Format("%+g", 1.5)},
-        {"+1,000.00", Format("%+n", 1000.0)},
-        {"FF", Format("%+x", 255)},          // unsigned kinds take no sign
-        {"ab", Format("%+s", "ab")},
-        {"1 && 1/2", Format("%ld && %ld/%ld", 1, 1, 2)},
-        {"3/4 ", Format("%ld/%ld ", 3, 4)},
-        {"7", Format("%hd", 7)},
+        {"+0.5", Format("%+.1f", 0.5)},     {"-1.5", Format("%+.1f", -1.5)},
+        {"+0.0", Format("%+.1f", 0.0)},     {"+12", Format("%+d", 12)},
+        {"-12", Format("%+d", -12)},        {"  +12|", Format("%+5d|", 12)},
+        {"+12  |", Format("%-+5d|", 12)},   {"+1.5E+000", Format("%+.2e", 1.5)},
+        {"+1.5", Format("%+g", 1.5)},       {"+1,000.00", Format("%+n", 1000.0)},
+        {"FF", Format("%+x", 255)},  // unsigned kinds take no sign
+        {"ab", Format("%+s", "ab")},        {"1 && 1/2", Format("%ld && %ld/%ld", 1, 1, 2)},
+        {"3/4 ", Format("%ld/%ld ", 3, 4)}, {"7", Format("%hd", 7)},
         {"0042", Format("%.4lx", 0x42)},
     };
     for (const Case& c : cases) EXPECT_EQ(c.expected, c.actual);

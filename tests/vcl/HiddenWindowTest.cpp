@@ -59,7 +59,8 @@ public:
 class BoundaryRecorder {
 public:
     BoundaryRecorder()
-        : previous_(SetBoundaryHandler([this](const std::exception_ptr& e) { Seen.push_back(DescribeException(e)); })) {}
+        : previous_(SetBoundaryHandler(
+              [this](const std::exception_ptr& e) { Seen.push_back(DescribeException(e)); })) {}
     ~BoundaryRecorder() { SetBoundaryHandler(previous_); }
     std::vector<TExceptionDescription> Seen;
 
@@ -151,7 +152,8 @@ TEST(Boundary, GuardedBodyGivesItsResultOrTheFallback) {
 }
 
 TEST(Boundary, FailingHandlerFallsBackToTheDefaultAndEmptyRestoresIt) {
-    TBoundaryHandler previous = SetBoundaryHandler([](const std::exception_ptr&) { throw EAbort("handler"); });
+    TBoundaryHandler previous =
+        SetBoundaryHandler([](const std::exception_ptr&) { throw EAbort("handler"); });
     CallGuarded([] { throw Exception("first"); });  // must not escape
     TBoundaryHandler mine = SetBoundaryHandler(nullptr);
     EXPECT_TRUE(static_cast<bool>(mine));

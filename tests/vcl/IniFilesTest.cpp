@@ -40,9 +40,9 @@ TEST(TIniFile, ReadsHandWrittenDescriptionFiles) {
     TTempFolder tmp;
     AnsiString name = tmp.File("descr.txt");
     WriteWholeFile(name,
-                          "[common]\r\nstrings=6\r\n\r\n[desc.1]\r\nname= Guitar \r\npic.hint.bkg=FFFFFF\r\n"
-                          "custom.1=e2\r\nhex=$1F\r\nchex=0x20\r\nbad=12abc\r\nspaced=  5\r\n"
-                          "[tuning.1]\r\nname=Standard\r\nstring.1=E2\r\n");
+                   "[common]\r\nstrings=6\r\n\r\n[desc.1]\r\nname= Guitar \r\npic.hint.bkg=FFFFFF\r\n"
+                   "custom.1=e2\r\nhex=$1F\r\nchex=0x20\r\nbad=12abc\r\nspaced=  5\r\n"
+                   "[tuning.1]\r\nname=Standard\r\nstring.1=E2\r\n");
     TIniFile ini(name);
     EXPECT_EQ(6, ini.ReadInteger("common", "strings", 0));
     EXPECT_EQ("Guitar", ini.ReadString("desc.1", "name", ""));  // the profile API trims values

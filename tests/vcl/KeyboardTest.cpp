@@ -121,7 +121,8 @@ TEST_F(KeyRouting, FormWithKeyPreviewSeesKeysFirstAndMayUseThemUp) {
     Post(WM_KEYDOWN, VK_F5);
     Post(WM_CHAR, 'a');
     Post(WM_KEYDOWN, VK_F6);
-    EXPECT_EQ(log_, (Log{"form down 116", "first down 116", "form press a", "first press a", "form down 117"}));
+    EXPECT_EQ(log_,
+              (Log{"form down 116", "first down 116", "form press a", "first press a", "form down 117"}));
 
     log_.clear();
     form_->SetKeyPreview(false);

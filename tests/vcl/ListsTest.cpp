@@ -328,9 +328,10 @@ TEST(Readers, StandardLibraryFailuresArriveAsTheClassLibrarysExceptions) {
         const char* raised;
     };
     const Case cases[] = {
-        {"40 MB of line breaks into a string list", [&] { TStringList().LoadFromFile(tmp.File("breaks.txt")); },
-         "EOutOfMemory"},
-        {"a string stream longer than a string can be", [] { TStringStream().SetSize(0x7FFF0000); }, "Exception"},
+        {"40 MB of line breaks into a string list",
+         [&] { TStringList().LoadFromFile(tmp.File("breaks.txt")); }, "EOutOfMemory"},
+        {"a string stream longer than a string can be", [] { TStringStream().SetSize(0x7FFF0000); },
+         "Exception"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

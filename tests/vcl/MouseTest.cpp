@@ -115,7 +115,8 @@ TEST_F(MouseRouting, ClickNeedsPressAndReleaseInsideTheCapturingControl) {
     EXPECT_EQ(b_->LastMove, TPoint(-1, -1));
     SendMouse(wnd(), WM_LBUTTONUP, 100, 90);
     EXPECT_EQ(GetCaptureControl(), nullptr);
-    EXPECT_EQ(log_, (Log{"a enter", "a down 10,10", "a leave", "a up 90,80"})) << "released outside: no click";
+    EXPECT_EQ(log_, (Log{"a enter", "a down 10,10", "a leave", "a up 90,80"}))
+        << "released outside: no click";
 
     log_.clear();
     Click(wnd(), 20, 20);

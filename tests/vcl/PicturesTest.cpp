@@ -138,7 +138,8 @@ public:
 
 protected:
     void DefineProperties(TFiler* filer) override {
-        filer->DefineBinaryProperty("Data", TStreamProc::Of<&TFileBytes::ReadData>(this), TStreamProc(), false);
+        filer->DefineBinaryProperty("Data", TStreamProc::Of<&TFileBytes::ReadData>(this), TStreamProc(),
+                                    false);
     }
 
 private:
@@ -156,7 +157,8 @@ public:
     using TComponent::TComponent;
     ~TPictureFiles() override { DestroyComponents(); }
 };
-const TClassInfo TPictureFiles::ClassInfo{"TPictureFiles", &TComponent::ClassInfo, VirtualCreate<TPictureFiles>};
+const TClassInfo TPictureFiles::ClassInfo{"TPictureFiles", &TComponent::ClassInfo,
+                                          VirtualCreate<TPictureFiles>};
 
 // The file of picture-fixtures/PictureFiles.dfm that the component name
 // stands for.
@@ -336,14 +338,16 @@ TEST(Bitmap, ScanLinesAreTopDownBlueFirstAndResizeKeepsContent) {
 
 TEST(Bitmap, PaletteAndTopDownFilesDecode) {
     const std::vector<uint32_t> palette16 = {0x000000, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF, 0x808080,
-                                             0x123456, 0xABCDEF, 0, 0, 0, 0, 0, 0, 0, 0};
+                                             0x123456, 0xABCDEF, 0,        0,        0,        0,
+                                             0,        0,        0,        0};
     // Expected colours as 0x00RRGGBB per pixel, 5 x 3.
     const std::vector<uint32_t> indexes = {0, 1, 2, 3, 4, 5, 6, 7, 0, 1, 2, 3, 4, 5, 6};
     struct Case {
         int bits;
         bool topDown;
     };
-    for (Case c : {Case{1, false}, Case{4, false}, Case{4, true}, Case{8, false}, Case{24, false}, Case{24, true}}) {
+    for (Case c :
+         {Case{1, false}, Case{4, false}, Case{4, true}, Case{8, false}, Case{24, false}, Case{24, true}}) {
         SCOPED_TRACE(testing::Message() << c.bits << " bits, top-down " << c.topDown);
         std::vector<uint32_t> palette, pixels;
         if (c.bits == 1) {
@@ -362,7 +366,9 @@ TEST(Bitmap, PaletteAndTopDownFilesDecode) {
         ASSERT_EQ(image.Width, 5);
         ASSERT_EQ(image.Height, 3);
         for (int i = 0; i < 15; ++i) {
-            uint32_t expected = c.bits == 1 ? palette[pixels[i]] : c.bits <= 8 ? palette16[indexes[i]] : pixels[i];
+            uint32_t expected = c.bits == 1   ? palette[pixels[i]]
+                                : c.bits <= 8 ? palette16[indexes[i]]
+                                              : pixels[i];
             EXPECT_EQ(image.Rgb(i % 5, i / 5), expected) << "pixel " << i;
         }
     }
@@ -372,12 +378,14 @@ TEST(Bitmap, PackedDibsAsBitmapResourcesHoldThem) {
     // No file header: the pixels follow the colour table, also the optional
     // table of a 24-bit bitmap.
     const std::vector<uint32_t> pixels = {0x112233, 0x445566, 0x778899, 0xAABBCC};
-    for (const std::vector<uint32_t>& palette : {std::vector<uint32_t>{}, std::vector<uint32_t>{0xFF00FF, 0}}) {
+    for (const std::vector<uint32_t>& palette :
+         {std::vector<uint32_t>{}, std::vector<uint32_t>{0xFF00FF, 0}}) {
         Bytes file = MakeBmp(24, 2, 2, false, palette, pixels);
         TBitmap bitmap;
         bitmap.LoadFromDib(file.data() + 14, file.size() - 14);
         TPixelImage image = CaptureBitmap(&bitmap);
-        for (int i = 0; i < 4; ++i) EXPECT_EQ(image.Rgb(i % 2, i / 2), pixels[i]) << palette.size() << " " << i;
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(image.Rgb(i % 2, i / 2), pixels[i]) << palette.size() << " " << i;
     }
 }
 
@@ -399,7 +407,12 @@ TEST(Bitmap, BrokenFilesRaiseAndLeaveTheBitmapAlone) {
         {"huge height", [](Bytes& b) { Set32(b, 22, 0x7FFFFFFF); }},
         {"pixel offset beyond", [](Bytes& b) { Set32(b, 10, static_cast<uint32_t>(b.size() + 1)); }},
         {"pixel offset inside header", [](Bytes& b) { Set32(b, 10, 20); }},
-        {"palette beyond data", [](Bytes& b) { Set32(b, 46, 0); b.resize(54 + 100); Set32(b, 10, 54); }},
+        {"palette beyond data",
+         [](Bytes& b) {
+             Set32(b, 46, 0);
+             b.resize(54 + 100);
+             Set32(b, 10, 54);
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -448,7 +461,10 @@ TEST(Bitmap, RunLengthCodesOfEveryKindDecodeAsGdiDecodesThem) {
         const char* rows;  // the palette index of each pixel as a hex digit, top row first
     };
     const Case cases[] = {
-        {"8 bits", 8, 7, 4,
+        {"8 bits",
+         8,
+         7,
+         4,
          {3, 1, 0, 3, 2, 3, 4, 0, 1, 5, 0, 0,  // a run, odd literal pixels (padded), a run, end of line
           2, 6, 0, 2, 3, 0, 2, 7, 0, 0,        // a jump to the right over three pixels
           0, 4, 1, 2, 3, 4, 0, 0,              // even literal pixels, the line ended early
@@ -457,14 +473,24 @@ TEST(Bitmap, RunLengthCodesOfEveryKindDecodeAsGdiDecodesThem) {
          "1234000"
          "6600077"
          "1112345"},
-        {"4 bits", 4, 5, 3,
-         {5, 0x12, 0, 0,                        // a run alternates the halves of its byte
-          0, 3, 0x34, 0x50, 2, 0x67, 0, 0,      // three literal pixels in two bytes
-          0, 2, 1, 0, 0, 4, 0x89, 0xAB, 0, 1},  // a jump, then four literal pixels
+        {"4 bits",
+         4,
+         5,
+         3,
+         {5, 0x12, 0,    0,                                 // a run alternates the halves of its byte
+          0, 3,    0x34, 0x50, 2, 0x67, 0,    0,            // three literal pixels in two bytes
+          0, 2,    1,    0,    0, 4,    0x89, 0xAB, 0, 1},  // a jump, then four literal pixels
          "089AB"
          "34567"
          "12121"},
-        {"jump over a row", 8, 3, 3, {1, 4, 0, 2, 1, 2, 1, 5, 0, 1}, "005" "000" "400"},
+        {"jump over a row",
+         8,
+         3,
+         3,
+         {1, 4, 0, 2, 1, 2, 1, 5, 0, 1},
+         "005"
+         "000"
+         "400"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -500,8 +526,11 @@ TEST(Bitmap, DamagedRunLengthDataIsRefused) {
     const size_t codes = Read32At(real, 10);
     const Case cases[] = {
         {"cut short", damaged(real.size() - 40, [](Bytes&) {})},
-        {"cut short, file size and image size to match",
-         damaged(real.size() - 40, [&](Bytes& b) { Set32(b, 2, b.size()); Set32(b, 34, b.size() - codes); })},
+        {"cut short, file size and image size to match", damaged(real.size() - 40,
+                                                                 [&](Bytes& b) {
+                                                                     Set32(b, 2, b.size());
+                                                                     Set32(b, 34, b.size() - codes);
+                                                                 })},
         {"image size cuts the codes", damaged(real.size(), [](Bytes& b) { Set32(b, 34, 100); })},
         {"top-down", damaged(real.size(), [](Bytes& b) { Set32(b, 22, static_cast<uint32_t>(-23)); })},
         {"run beyond the padded row", damaged(real.size(), [&](Bytes& b) { b[codes] = 41; })},
@@ -513,7 +542,8 @@ TEST(Bitmap, DamagedRunLengthDataIsRefused) {
         {"jump below the picture", MakeRleBmp(8, 4, 2, palette, {0, 2, 0, 3, 0, 1})},
         {"jump cut short", MakeRleBmp(8, 4, 2, palette, {4, 1, 0, 2, 1})},
         {"literal pixels beyond the data", MakeRleBmp(8, 8, 1, palette, {0, 5, 1, 2, 3})},
-        {"literal pixels beyond the row", MakeRleBmp(4, 3, 1, palette, {0, 9, 0x12, 0x34, 0x56, 0x78, 0x90, 0})},
+        {"literal pixels beyond the row",
+         MakeRleBmp(4, 3, 1, palette, {0, 9, 0x12, 0x34, 0x56, 0x78, 0x90, 0})},
         {"no end, rows missing", MakeRleBmp(8, 4, 2, palette, {4, 1, 0, 0})},
         {"forged size", MakeRleBmp(8, 30000, 30000, palette, {0, 1})},
     };
@@ -540,10 +570,11 @@ TEST(Bitmap, PicturesBeyondTheSizeLimitAreRefused) {
         int width, height;
         bool allowed;
     };
-    for (Case c :
-         {Case{MaxPictureSide, 2, true}, Case{MaxPictureSide + 1, 1, false}, Case{1, MaxPictureSide + 1, false}}) {
+    for (Case c : {Case{MaxPictureSide, 2, true}, Case{MaxPictureSide + 1, 1, false},
+                   Case{1, MaxPictureSide + 1, false}}) {
         SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
-        Bytes file = MakeBmp(1, c.width, c.height, false, {0, 0xFFFFFF}, std::vector<uint32_t>(c.width * c.height, 1));
+        Bytes file =
+            MakeBmp(1, c.width, c.height, false, {0, 0xFFFFFF}, std::vector<uint32_t>(c.width * c.height, 1));
         TBitmap bitmap;
         if (c.allowed) {
             bitmap.LoadFromBytes(file.data(), file.size());
@@ -566,7 +597,8 @@ TEST(Bitmap, PicturesBeyondTheSizeLimitAreRefused) {
                 bitmap.LoadFromBytes(file.data(), file.size());
                 ADD_FAILURE() << "no exception";
             } catch (const EInvalidGraphic& e) {
-                EXPECT_EQ(e.Message, Format("Bitmap image is too large (%d x %d pixels)", {c.width, c.height}));
+                EXPECT_EQ(e.Message,
+                          Format("Bitmap image is too large (%d x %d pixels)", {c.width, c.height}));
             }
         }
     }
@@ -648,7 +680,8 @@ TEST(Bitmap, PatternBrushRepeatsItsBitmap) {
     target.Canvas()->FillRect(Rect(0, 0, 8, 8));
     TPixelImage image = CaptureBitmap(&target);
     for (int y = 0; y < 8; ++y)
-        for (int x = 0; x < 8; ++x) EXPECT_EQ(image.At(x, y), (x + y) % 2 ? clWhite : clBlack) << x << "," << y;
+        for (int x = 0; x < 8; ++x)
+            EXPECT_EQ(image.At(x, y), (x + y) % 2 ? clWhite : clBlack) << x << "," << y;
 }
 
 TEST(Jpeg, DecodesWhatLibjpegEncoded) {
@@ -667,7 +700,8 @@ TEST(Jpeg, DecodesWhatLibjpegEncoded) {
     TPixelImage image = CaptureBitmap(&target);
     for (auto [x, y] : {std::pair{0, 0}, {31, 0}, {0, 23}, {31, 23}, {16, 12}}) {
         TColor expected = RGB(x * 255 / 31, y * 255 / 23, 128);
-        EXPECT_TRUE(SameColor(image.At(x, y), expected, 12)) << x << "," << y << " " << std::hex << image.At(x, y);
+        EXPECT_TRUE(SameColor(image.At(x, y), expected, 12))
+            << x << "," << y << " " << std::hex << image.At(x, y);
     }
     // Saving writes the original bytes; a bitmap takes the decoded picture.
     TMemoryStream saved;
@@ -729,8 +763,9 @@ TEST(Jpeg, ForgedSizesBeyondTheLimitAreRefusedBeforeDecoding) {
         int width, height;
         bool tooLarge;
     };
-    for (Case c : {Case{13000, 13000, true}, Case{MaxPictureSide + 1, 8, true}, Case{8, MaxPictureSide + 1, true},
-                   Case{8192, 8200, true}, Case{MaxPictureSide, 8, false}, Case{4096, 4096, false}}) {
+    for (Case c :
+         {Case{13000, 13000, true}, Case{MaxPictureSide + 1, 8, true}, Case{8, MaxPictureSide + 1, true},
+          Case{8192, 8200, true}, Case{MaxPictureSide, 8, false}, Case{4096, 4096, false}}) {
         SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
         Bytes forged = ForgeJpegSize(small, c.width, c.height);
         TJPEGImage jpeg;
@@ -741,7 +776,8 @@ TEST(Jpeg, ForgedSizesBeyondTheLimitAreRefusedBeforeDecoding) {
         } catch (const EJPEG& e) {
             // Within the limit the data runs out: damaged, not too large.
             if (c.tooLarge)
-                EXPECT_EQ(e.Message, Format("JPEG error: picture too large (%d x %d pixels)", {c.width, c.height}));
+                EXPECT_EQ(e.Message,
+                          Format("JPEG error: picture too large (%d x %d pixels)", {c.width, c.height}));
             else
                 EXPECT_EQ(e.Message.rfind("JPEG error #", 0), 0u) << e.Message;
         }

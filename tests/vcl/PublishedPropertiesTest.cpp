@@ -94,7 +94,8 @@ void TTestWidget::Publish(TClassInfo& info) {
     p.Prop<&TTestWidget::Version>("Version");
     p.Prop<&TTestWidget::Font, &TTestWidget::SetFont>("Font");
     p.Prop<int>(
-        "ImageB", [](TTestWidget* w) { return w->Image(1); }, [](TTestWidget* w, int v) { w->SetImage(1, v); });
+        "ImageB", [](TTestWidget* w) { return w->Image(1); },
+        [](TTestWidget* w, int v) { w->SetImage(1, v); });
     p.Field<&TTestWidget::OnClick>("OnClick");
     p.Field<&TTestWidget::OnChange>("OnChange").Type("TChangeEvent");
 }
@@ -145,7 +146,8 @@ const TClassInfo TTestForm::ClassInfo{"TTestForm", &TComponent::ClassInfo, Virtu
 
 enum TTestComboStyle { csDropDown, csSimple, csDropDownList, csOwnerDrawFixed };
 const TEnumInfo& EnumInfoOf(TTestComboStyle) {
-    static const TEnumInfo info{"TComboBoxStyle", {"csDropDown", "csSimple", "csDropDownList", "csOwnerDrawFixed"}};
+    static const TEnumInfo info{"TComboBoxStyle",
+                                {"csDropDown", "csSimple", "csDropDownList", "csOwnerDrawFixed"}};
     return info;
 }
 
@@ -194,12 +196,12 @@ TEST(Published, KindsAndTypeNamesFollowTheDeclarations) {
         const char* typeName;
     };
     const Expect table[] = {
-        {"Name", tkString, "TComponentName"}, {"Tag", tkInteger, "Longint"},
-        {"Width", tkInteger, "Integer"},      {"Accel", tkChar, "Char"},
+        {"Name", tkString, "TComponentName"},   {"Tag", tkInteger, "Longint"},
+        {"Width", tkInteger, "Integer"},        {"Accel", tkChar, "Char"},
         {"Align", tkEnumeration, "TTestAlign"}, {"Enabled", tkEnumeration, "Boolean"},
-        {"Styles", tkSet, "TTestStyles"},     {"Caption", tkString, "TCaption"},
-        {"Ratio", tkFloat, "Double"},         {"Small", tkInteger, "Smallint"},
-        {"Font", tkClass, "TTestFont"},       {"OnClick", tkMethod, "TNotifyEvent"},
+        {"Styles", tkSet, "TTestStyles"},       {"Caption", tkString, "TCaption"},
+        {"Ratio", tkFloat, "Double"},           {"Small", tkInteger, "Smallint"},
+        {"Font", tkClass, "TTestFont"},         {"OnClick", tkMethod, "TNotifyEvent"},
         {"OnChange", tkMethod, "TChangeEvent"},
     };
     TTestWidget w(nullptr);
@@ -217,8 +219,8 @@ TEST(Published, KindsAndTypeNamesFollowTheDeclarations) {
 
 TEST(Published, ListHasAncestorsFirstInDeclarationOrderAndRedeclarationsInPlace) {
     TTestButton b(nullptr);
-    std::vector<AnsiString> expected = {"Name",  "Tag",     "Width",  "Accel",   "Align",   "Enabled",
-                                        "Styles", "Caption", "Ratio", "Small",   "Version", "Font",
+    std::vector<AnsiString> expected = {"Name",   "Tag",     "Width",    "Accel",  "Align",   "Enabled",
+                                        "Styles", "Caption", "Ratio",    "Small",  "Version", "Font",
                                         "ImageB", "OnClick", "OnChange", "Spacing"};
     std::vector<TPropInfo*> list = GetPropList(&b);
     EXPECT_EQ(names(list), expected);
@@ -328,7 +330,7 @@ TEST(Published, WrongNamesKindsAndValuesRaiseEPropertyError) {
 TEST(Published, StoredWhenNoDefaultOrDifferentAndTheConditionHolds) {
     TTestButton b(nullptr);
     b.SetWidth(75);
-    EXPECT_FALSE(IsStoredProp(&b, "Width"));   // equals the descendant's default
+    EXPECT_FALSE(IsStoredProp(&b, "Width"));  // equals the descendant's default
     b.SetWidth(100);
     EXPECT_TRUE(IsStoredProp(&b, "Width"));    // the ancestor's default no longer counts
     EXPECT_TRUE(IsStoredProp(&b, "Spacing"));  // constructed 0, declared 4
@@ -336,8 +338,8 @@ TEST(Published, StoredWhenNoDefaultOrDifferentAndTheConditionHolds) {
     EXPECT_FALSE(IsStoredProp(&b, "Styles"));
     b.Styles.Include(tsItalic);
     EXPECT_TRUE(IsStoredProp(&b, "Styles"));
-    EXPECT_TRUE(IsStoredProp(&b, "Ratio"));    // no default: always
-    EXPECT_FALSE(IsStoredProp(&b, "Name"));    // stored False
+    EXPECT_TRUE(IsStoredProp(&b, "Ratio"));  // no default: always
+    EXPECT_FALSE(IsStoredProp(&b, "Name"));  // stored False
     EXPECT_TRUE(IsStoredProp(&b, "Caption"));
     b.KeepCaption = false;
     EXPECT_FALSE(IsStoredProp(&b, "Caption"));

@@ -146,8 +146,8 @@ TEST_F(SampleForm, ComponentsEventsAndFieldsComeFromTheResource) {
     EXPECT_EQ(form_->ClientWidth(), 320);
     EXPECT_EQ(form_->ClientHeight(), 200);
     EXPECT_TRUE(form_->KeyPreview());
-    ASSERT_TRUE(form_->lblTitle && form_->imgPicture && form_->pnlInfo && form_->lblInside && form_->pbDisplay &&
-                form_->cbxChoice);
+    ASSERT_TRUE(form_->lblTitle && form_->imgPicture && form_->pnlInfo && form_->lblInside &&
+                form_->pbDisplay && form_->cbxChoice);
     EXPECT_EQ(form_->displayBindings, 1);
     EXPECT_EQ(form_->lblInside->Parent(), form_->pnlInfo);
     EXPECT_EQ(form_->lblInside->Owner(), form_);
@@ -159,7 +159,9 @@ TEST_F(SampleForm, ComponentsEventsAndFieldsComeFromTheResource) {
     EXPECT_EQ(form_->pbDisplay->Cursor(), crHandPoint);
     EXPECT_TRUE(form_->pbDisplay->OnPaint.Assigned());
     EXPECT_EQ(form_->cbxChoice->Items()->Count(), 3);
-    EXPECT_EQ(form_->cbxChoice->Items()->Strings(1), "Fran\xE7" "ais");
+    EXPECT_EQ(form_->cbxChoice->Items()->Strings(1),
+              "Fran\xE7"
+              "ais");
     EXPECT_EQ(form_->cbxChoice->ItemIndex(), 1);
     EXPECT_EQ(form_->ActiveControl(), form_->cbxChoice);
     auto* jpeg = dynamic_cast<TJPEGImage*>(form_->imgPicture->Picture()->Graphic());
@@ -201,10 +203,13 @@ TEST_F(SampleForm, ScreenshotShowsThePictureAndTheTexts) {
     // combo box has the focus).
     TRect field = form_->cbxChoice->BoundsRect();
     // Inside the item's focus rectangle.
-    TPixelImage fieldShot = crop(shot_, TRect(field.Left + 5, field.Top + 5, field.Left + 100, field.Bottom - 5));
+    TPixelImage fieldShot =
+        crop(shot_, TRect(field.Left + 5, field.Top + 5, field.Left + 100, field.Bottom - 5));
     TRect fieldInk = InkBounds(fieldShot, fieldShot.At(fieldShot.Width - 1, 0), 60);
     EXPECT_TRUE(form_->cbxChoice->Focused());
-    SIZE choiceExtent = textExtent(form_->cbxChoice->Font(), "Fran\xE7" "ais");
+    SIZE choiceExtent = textExtent(form_->cbxChoice->Font(),
+                                   "Fran\xE7"
+                                   "ais");
     EXPECT_NEAR(fieldInk.Width(), choiceExtent.cx, 3);
 }
 

@@ -20,8 +20,8 @@ inline void WriteWholeFile(const AnsiString& name, const AnsiString& bytes) {
 
 inline AnsiString ReadWholeFile(const AnsiString& name) {
     AnsiString r;
-    const TKernelHandle file(CreateFileA(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    const TKernelHandle file(CreateFileA(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) return r;
     char buf[4096];
     DWORD n;

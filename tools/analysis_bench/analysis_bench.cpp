@@ -22,8 +22,7 @@ std::vector<uint8_t> toneBytes(int rate, int frames, long long& phase) {
     const double pi = 3.14159265358979323846;
     for (int i = 0; i < frames; ++i, ++phase) {
         double v = 0;
-        for (int k = 1; k <= 5; ++k)
-            v += std::sin(2 * pi * 110.0 * k * phase / rate) / k;
+        for (int k = 1; k <= 5; ++k) v += std::sin(2 * pi * 110.0 * k * phase / rate) / k;
         const int16_t s = static_cast<int16_t>(v * 8000);
         for (int c = 0; c < 2; ++c) {
             bytes.push_back(static_cast<uint8_t>(s & 0xFF));
@@ -60,8 +59,7 @@ int main() {
             QueryPerformanceCounter(&start);
             const bool analysed = workspace.analyseFrame();
             QueryPerformanceCounter(&end);
-            if (!analysed)
-                continue;
+            if (!analysed) continue;
             costs.push_back(1000.0 * (end.QuadPart - start.QuadPart) / frequency.QuadPart);
             lastFrequency = workspace.getDetection().frequency;
         }

@@ -72,11 +72,21 @@ bool quotedText(const AnsiString& s, AnsiString& out, AnsiString& problem) {
             return false;
         }
         switch (s[i]) {
-            case 'n': out += '\n'; break;
-            case 'r': out += '\r'; break;
-            case 't': out += '\t'; break;
-            case '"': out += '"'; break;
-            case '\\': out += '\\'; break;
+            case 'n':
+                out += '\n';
+                break;
+            case 'r':
+                out += '\r';
+                break;
+            case 't':
+                out += '\t';
+                break;
+            case '"':
+                out += '"';
+                break;
+            case '\\':
+                out += '\\';
+                break;
             default:
                 problem = Format("unknown escape \\%s", AnsiString(1, s[i]));
                 return false;
@@ -110,9 +120,7 @@ TTranslation ReadTranslation(const AnsiString& fileName, std::vector<AnsiString>
         line = trimmed(line);
         if (line.empty() || line[0] == '#') continue;
 
-        auto fail = [&](const AnsiString& what) {
-            errors.push_back(Format("line %d: %s", lineNo, what));
-        };
+        auto fail = [&](const AnsiString& what) { errors.push_back(Format("line %d: %s", lineNo, what)); };
         AnsiString rest;
         AnsiString word = firstWord(line, rest);
         if (word == "language") {

@@ -95,7 +95,8 @@ bool leftOut(const TTranslation& translation, const AnsiString& key) {
 }
 
 // What a text of the library must be: no backslash, at most 254 characters.
-void checkText(const AnsiString& key, const char* what, const AnsiString& text, std::vector<AnsiString>& errors) {
+void checkText(const AnsiString& key, const char* what, const AnsiString& text,
+               std::vector<AnsiString>& errors) {
     if (text.find('\\') != AnsiString::npos)
         errors.push_back(Format("%s: the %s text holds a backslash, which the library cannot carry", key,
                                 AnsiString(what)));
@@ -135,8 +136,9 @@ void collect(const TOptions& options, const TTranslation& translation, CResource
             continue;
         }
         if (!text->HasEnglish || escapeText(text->English) != record->text)
-            errors.push_back(Format("%s: the French text was made for the English \"%s\", but the form now says \"%s\"",
-                                    key, escapeText(text->English), record->text));
+            errors.push_back(
+                Format("%s: the French text was made for the English \"%s\", but the form now says \"%s\"",
+                       key, escapeText(text->English), record->text));
         checkText(key, "French", text->French, errors);
         records.push_back(std::move(record));
     }
@@ -145,7 +147,8 @@ void collect(const TOptions& options, const TTranslation& translation, CResource
         for (const auto& r : *collected) found = found || (r && SameText(r->key, text.Key));
         for (const auto& r : records) found = found || SameText(r->key, text.Key);
         if (!found && !leftOut(translation, text.Key))
-            errors.push_back(Format("%s: translated, but no form has this text (line %d)", text.Key, text.Line));
+            errors.push_back(
+                Format("%s: translated, but no form has this text (line %d)", text.Key, text.Line));
     }
     int expected = 0;
     for (const auto& [n, text] : translation.Standards) {
@@ -153,7 +156,8 @@ void collect(const TOptions& options, const TTranslation& translation, CResource
             errors.push_back(Format("standard %d: the standard strings are not numbered 0, 1, 2, ...", n));
             break;
         }
-        if (!text.HasEnglish || text.English.empty()) errors.push_back(Format("%s: no English text", text.Key));
+        if (!text.HasEnglish || text.English.empty())
+            errors.push_back(Format("%s: no English text", text.Key));
         if (!text.HasFrench || text.French.empty()) errors.push_back(Format("%s: no French text", text.Key));
         checkText(text.Key, "English", text.English, errors);
         checkText(text.Key, "French", text.French, errors);

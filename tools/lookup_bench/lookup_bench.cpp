@@ -69,7 +69,8 @@ int main(int argc, char** argv) {
     }
     const auto base = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(module));
     const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(module);
-    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS32*>(reinterpret_cast<const uint8_t*>(module) + dos->e_lfanew);
+    const auto* nt =
+        reinterpret_cast<const IMAGE_NT_HEADERS32*>(reinterpret_cast<const uint8_t*>(module) + dos->e_lfanew);
     const uint32_t codeStart = base + nt->OptionalHeader.BaseOfCode;
     const uint32_t codeSize = nt->OptionalHeader.SizeOfCode;
 
@@ -83,8 +84,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::printf("module %s: %u bytes of debug tables, %u units, %u bytes of code; record made in %.1f ms\n",
-                ExtractFileName(moduleName).c_str(), unsigned(info->DebugData->Size()), unsigned(UnitCount(*info)),
-                unsigned(codeSize), Microseconds(t0, t1, frequency) / 1000);
+                ExtractFileName(moduleName).c_str(), unsigned(info->DebugData->Size()),
+                unsigned(UnitCount(*info)), unsigned(codeSize), Microseconds(t0, t1, frequency) / 1000);
 
     // Addresses spread over the whole code, the same ones on every run.
     std::vector<uint32_t> addresses(static_cast<size_t>(count));
@@ -105,7 +106,8 @@ int main(int argc, char** argv) {
     costs.reserve(addresses.size());
     uint32_t digest = 2166136261u;  // of every answer, to compare two builds' lookups
     const auto mix = [&digest](const void* data, size_t size) {
-        for (size_t i = 0; i < size; ++i) digest = (digest ^ static_cast<const uint8_t*>(data)[i]) * 16777619u;
+        for (size_t i = 0; i < size; ++i)
+            digest = (digest ^ static_cast<const uint8_t*>(data)[i]) * 16777619u;
     };
     for (uint32_t address : addresses) {
         QueryPerformanceCounter(&t0);

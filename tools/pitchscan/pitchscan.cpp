@@ -33,18 +33,15 @@ int main(int argc, char** argv) {
         else
             return fail("usage: pitchscan [--ini SETTINGS.ini] INPUT.wav");
     }
-    if (wavPath.empty())
-        return fail("usage: pitchscan [--ini SETTINGS.ini] INPUT.wav");
+    if (wavPath.empty()) return fail("usage: pitchscan [--ini SETTINGS.ini] INPUT.wav");
 
     TWavFile wav;
     AnsiString error;
-    if (!readWavFile(wavPath, wav, error))
-        return fail(error);
+    if (!readWavFile(wavPath, wav, error)) return fail(error);
 
     try {
         TTunerSettings settings;
-        if (!iniPath.empty())
-            settings.read(TIniFile(iniPath));
+        if (!iniPath.empty()) settings.read(TIniFile(iniPath));
         settings.rate = wav.rate;
         settings.channels = wav.channels;
         settings.bits = wav.bits;
@@ -62,7 +59,8 @@ int main(int argc, char** argv) {
             workspace.feedSamples(wav.data.data() + offset, length);
             while (workspace.analyseFrame())
                 std::printf("%d %.6f %.6g %.4f %d\n", frame++, static_cast<double>(consumed) / wav.rate,
-                            workspace.getLevel(), workspace.getDetection().frequency, workspace.isSilent() ? 1 : 0);
+                            workspace.getLevel(), workspace.getDetection().frequency,
+                            workspace.isSilent() ? 1 : 0);
         }
     } catch (const std::exception& e) {
         return fail(e.what());

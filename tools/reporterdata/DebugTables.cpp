@@ -45,8 +45,10 @@ std::vector<TLineRow> ParseDecodedLines(const std::vector<std::string>& text) {
         fields >> name >> number >> address;
         unsigned long lineNumber = 0, at = 0;
         const bool isEnd = number == "-";
-        if (!address.empty() && (isEnd || ParseNumber(number, 10, lineNumber)) && ParseNumber(address, 16, at)) {
-            rows.push_back({static_cast<uint32_t>(at), isEnd ? -1 : static_cast<int>(lineNumber), BaseName(name)});
+        if (!address.empty() && (isEnd || ParseNumber(number, 10, lineNumber)) &&
+            ParseNumber(address, 16, at)) {
+            rows.push_back(
+                {static_cast<uint32_t>(at), isEnd ? -1 : static_cast<int>(lineNumber), BaseName(name)});
         }
     }
     return rows;
@@ -229,7 +231,8 @@ std::string ProcedureName(const std::string& demangled) {
     for (size_t i = 0; i < name.size(); ++i) {
         const char c = name[i];
         if (depth == 0 && parts.back().empty() && name.compare(i, 8, "operator") == 0 &&
-            (i + 8 == name.size() || !(std::isalnum(static_cast<unsigned char>(name[i + 8])) || name[i + 8] == '_'))) {
+            (i + 8 == name.size() ||
+             !(std::isalnum(static_cast<unsigned char>(name[i + 8])) || name[i + 8] == '_'))) {
             parts.back() = name.substr(i);
             break;
         }
@@ -263,8 +266,8 @@ std::string ProcedureName(const std::string& demangled) {
     return cls.empty() ? procedure : cls + "." + procedure;
 }
 
-TDebugTables BuildDebugTables(const std::vector<std::string>& decodedLines, const std::vector<std::string>& symbols,
-                              const TCodeRange& code) {
+TDebugTables BuildDebugTables(const std::vector<std::string>& decodedLines,
+                              const std::vector<std::string>& symbols, const TCodeRange& code) {
     const std::vector<TLineRow> rows = ParseDecodedLines(decodedLines);
     const std::vector<TSegment> segments = BuildSegments(rows, code);
     if (segments.empty()) throw std::runtime_error("no source line information inside the code");

@@ -28,5 +28,5 @@ struct TDebugTables {
 
 // Builds the tables from the text of the two tools. Raises std::runtime_error
 // when the text holds no source line inside the code range.
-TDebugTables BuildDebugTables(const std::vector<std::string>& decodedLines, const std::vector<std::string>& symbols,
-                              const TCodeRange& code);
+TDebugTables BuildDebugTables(const std::vector<std::string>& decodedLines,
+                              const std::vector<std::string>& symbols, const TCodeRange& code);

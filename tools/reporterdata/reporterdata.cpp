@@ -67,9 +67,10 @@ TCodeRange ReadCodeRange(const std::vector<uint8_t>& file) {
         const auto section = At<IMAGE_SECTION_HEADER>(file, sections + i * sizeof(IMAGE_SECTION_HEADER));
         if ((section.Characteristics & IMAGE_SCN_CNT_CODE) == 0) continue;
         if (section.VirtualAddress != TavrinCodeOffsetBase)
-            Fail(Format("the first code section starts at 0x%x, not at 0x%x: the crash reporter's code offsets "
-                        "would be wrong",
-                        {section.VirtualAddress, TavrinCodeOffsetBase}));
+            Fail(Format(
+                "the first code section starts at 0x%x, not at 0x%x: the crash reporter's code offsets "
+                "would be wrong",
+                {section.VirtualAddress, TavrinCodeOffsetBase}));
         TCodeRange code;
         code.ImageBase = optional.ImageBase;
         code.Start = optional.ImageBase + section.VirtualAddress;
@@ -102,7 +103,8 @@ void WriteDataHeader(TStream& stream) {
 
 // Appends version, reserved, payload, length and magic to the module file;
 // a block that an earlier run appended is replaced.
-size_t AppendBlock(const AnsiString& fileName, const std::vector<uint8_t>& file, const std::vector<uint8_t>& payload) {
+size_t AppendBlock(const AnsiString& fileName, const std::vector<uint8_t>& file,
+                   const std::vector<uint8_t>& payload) {
     int64_t end = static_cast<int64_t>(file.size());
     if (file.size() >= 8 && At<uint32_t>(file, file.size() - 4) == TavrinDataMagic) {
         const uint32_t length = At<uint32_t>(file, file.size() - 8);
