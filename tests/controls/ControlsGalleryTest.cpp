@@ -26,6 +26,7 @@
 #include "controls/SkinnedHint.h"
 #include "tests/support/Pixels.h"
 #include "tests/support/Screenshot.h"
+#include "tests/support/Input.h"
 #include "tests/support/Wait.h"
 #include "vcl/ExtCtrls.h"
 #include "vcl/Forms.h"
@@ -409,24 +410,7 @@ protected:
     TErrors errors;
 };
 
-struct TWindowSearch {
-    const char* name;
-    HWND found;
-};
-
-BOOL CALLBACK MatchClass(HWND wnd, LPARAM data) {
-    auto* search = reinterpret_cast<TWindowSearch*>(data);
-    char cls[64] = {};
-    GetClassNameA(wnd, cls, sizeof(cls));
-    if (IsWindowVisible(wnd) && lstrcmpA(cls, search->name) == 0) search->found = wnd;
-    return TRUE;
-}
-
-HWND VisibleHintWindow() {
-    TWindowSearch search{"TepHintWindow", nullptr};
-    EnumThreadWindows(GetCurrentThreadId(), MatchClass, reinterpret_cast<LPARAM>(&search));
-    return search.found;
-}
+HWND VisibleHintWindow() { return VisibleThreadWindow("TepHintWindow"); }
 
 // What the screen shows over r.
 TPixelImage ScreenAt(const TRect& r) {

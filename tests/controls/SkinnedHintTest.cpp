@@ -84,24 +84,7 @@ struct TErrors : TObject {
     void Seen(TObject*, Exception* E) { Messages.push_back(E ? E->Message : AnsiString("?")); }
 };
 
-struct TWindowSearch {
-    const char* name;
-    HWND found;
-};
-
-BOOL CALLBACK MatchClass(HWND wnd, LPARAM data) {
-    auto* search = reinterpret_cast<TWindowSearch*>(data);
-    char cls[64] = {};
-    GetClassNameA(wnd, cls, sizeof(cls));
-    if (IsWindowVisible(wnd) && lstrcmpA(cls, search->name) == 0) search->found = wnd;
-    return TRUE;
-}
-
-HWND VisibleHintWindow() {
-    TWindowSearch search{"TepHintWindow", nullptr};
-    EnumThreadWindows(GetCurrentThreadId(), MatchClass, reinterpret_cast<LPARAM>(&search));
-    return search.found;
-}
+HWND VisibleHintWindow() { return VisibleThreadWindow("TepHintWindow"); }
 
 // The size DrawText measures for text in font.
 SIZE Measured(TFont* font, const AnsiString& text) {

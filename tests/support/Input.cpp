@@ -21,3 +21,26 @@ void PressKey(HWND window, UINT virtualKey) {
     if (ch) SendMessageA(window, WM_CHAR, ch, down);
     SendMessageA(window, WM_KEYUP, virtualKey, up);
 }
+
+namespace {
+
+struct TWindowSearch {
+    const char* className;
+    HWND found;
+};
+
+BOOL CALLBACK MatchVisibleClass(HWND wnd, LPARAM data) {
+    auto* search = reinterpret_cast<TWindowSearch*>(data);
+    char cls[64] = {};
+    GetClassNameA(wnd, cls, sizeof(cls));
+    if (IsWindowVisible(wnd) && lstrcmpA(cls, search->className) == 0) search->found = wnd;
+    return TRUE;
+}
+
+}  // namespace
+
+HWND VisibleThreadWindow(const char* className) {
+    TWindowSearch search{className, nullptr};
+    EnumThreadWindows(GetCurrentThreadId(), MatchVisibleClass, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
