@@ -46,6 +46,12 @@ bool IdentToInteger(const AnsiString& typeName, const AnsiString& ident, int64_t
         value = color;
         return true;
     }
+    if (SameText(typeName, "TFontCharset")) {
+        int charset;
+        if (!IdentToCharset(ident, charset)) return false;
+        value = charset;
+        return true;
+    }
     for (const IntegerConsts& c : integerConsts()) {
         int v;
         if (SameText(c.TypeName, typeName) && c.IdentToInt(ident, v)) {

@@ -130,6 +130,9 @@ TColor ColorToRGB(TColor color);
 // The clXxx identifiers (as form streams write them) and back.
 bool ColorToIdent(TColor color, AnsiString& ident);
 bool IdentToColor(const AnsiString& ident, TColor& color);
+// The character-set names that form texts write for Font.Charset
+// ("DEFAULT_CHARSET", "ANSI_CHARSET", ...), case-insensitive.
+bool IdentToCharset(const AnsiString& ident, int& charset);
 // An identifier, or "$00BBGGRR"; StringToColor also takes decimal and raises
 // EConvertError for anything else.
 AnsiString ColorToString(TColor color);

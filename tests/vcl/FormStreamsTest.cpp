@@ -286,6 +286,8 @@ TEST_F(FormStreamTest, MalformedFormsSayWhereAndWhat) {
          "property W.Kind: Invalid property value kdFourth"},
         {"  object W: TTestWidget\n    Color = clPlaid\n  end\n", 3,
          "property W.Color: Invalid property value clPlaid"},
+        {"  object W: TTestWidget\n    Font.Charset = KLINGON_CHARSET\n  end\n", 3,
+         "property W.Font.Charset: Invalid property value KLINGON_CHARSET"},
         {"  object W: TTestWidget\n    Count = 'x'\n  end\n", 3,
          "property W.Count: An integer expected, found a string"},
         {"  object W: TTestWidget\n    Count = 99999999999\n  end\n", 3,
@@ -375,6 +377,28 @@ TEST_F(FormStreamTest, StructuralErrorsOfTheWholeText) {
         } catch (const EReadError& e) {
             EXPECT_EQ(e.Message, AnsiString("Error reading form TTestForm, ") + c.message);
         }
+    }
+}
+
+TEST_F(FormStreamTest, FontCharsetsByName) {
+    const struct {
+        const char* text;
+        int charset;
+    } cases[] = {{"DEFAULT_CHARSET", DEFAULT_CHARSET},
+                 {"ANSI_CHARSET", ANSI_CHARSET},
+                 {"russian_charset", RUSSIAN_CHARSET},
+                 {"OEM_CHARSET", OEM_CHARSET},
+                 {"238", EASTEUROPE_CHARSET}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        TTestForm form(nullptr);
+        ReadFormText(&form,
+                     AnsiString("object TestForm1: TTestForm\n  object W: TTestWidget\n    Font.Charset = ") +
+                         c.text + "\n  end\nend\n",
+                     "TTestForm");
+        auto* widget = dynamic_cast<TTestWidget*>(form.FindComponent("W"));
+        ASSERT_NE(widget, nullptr);
+        EXPECT_EQ(widget->Font()->Charset(), c.charset);
     }
 }
 
