@@ -35,20 +35,11 @@ constexpr int kRounds = 100;
 
 // The stored "Region" value of a mask as form text: { hex bytes }.
 AnsiString RegionText(const std::vector<std::string>& mask) {
-    TBitmap bitmap;
-    PaintMask(bitmap, mask);
-    std::vector<uint8_t> scanned;
-    CreateRgnFromBmp(&bitmap, scanned);
-    HRGN rgn = ExtCreateRegion(nullptr, static_cast<DWORD>(scanned.size()),
-                               reinterpret_cast<const RGNDATA*>(scanned.data()));
-    TMemoryStream stream;
-    WriteRegionData(&stream, rgn);
-    DeleteObject(rgn);
-    const auto* bytes = static_cast<const uint8_t*>(stream.Memory());
+    const std::vector<uint8_t> bytes = StoredRegion(mask);
     AnsiString hex = "{ ";
     char digits[3];
-    for (int i = 0; i < stream.Size(); ++i) {
-        std::snprintf(digits, sizeof(digits), "%02X", bytes[i]);
+    for (uint8_t byte : bytes) {
+        std::snprintf(digits, sizeof(digits), "%02X", byte);
         hex += digits;
     }
     return hex + " }";

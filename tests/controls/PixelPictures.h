@@ -1,5 +1,5 @@
-// Small helpers for the pixel tests: bitmaps from text pictures, grey
-// effect bitmaps, and region comparison.
+// Small helpers for the pixel tests: bitmaps from text pictures, stored
+// region values of masks, grey effect bitmaps, and region comparison.
 #pragma once
 
 #include <windows.h>
@@ -9,7 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "controls/BitmapHelpers.h"
 #include "controls/EffectBitmap.h"
+#include "controls/TransparentDrawing.h"
+#include "vcl/Streams.h"
 #include "vcl/Graphics.h"
 
 namespace pixels {
@@ -33,6 +36,22 @@ inline void Paint(TBitmap& bitmap, const std::vector<std::string>& rows,
 // "#" black, anything else white: a mask as the region scanners read it.
 inline void PaintMask(TBitmap& bitmap, const std::vector<std::string>& rows) {
     Paint(bitmap, rows, {{'#', clBlack}, {'.', clWhite}});
+}
+
+// The stored "Region" value of a mask: int32 byte count, then the block as
+// GetRegionData gives it.
+inline std::vector<uint8_t> StoredRegion(const std::vector<std::string>& mask) {
+    TBitmap bitmap;
+    PaintMask(bitmap, mask);
+    std::vector<uint8_t> scanned;
+    CreateRgnFromBmp(&bitmap, scanned);
+    HRGN rgn = ExtCreateRegion(nullptr, static_cast<DWORD>(scanned.size()),
+                               reinterpret_cast<const RGNDATA*>(scanned.data()));
+    TMemoryStream stream;
+    WriteRegionData(&stream, rgn);
+    DeleteObject(rgn);
+    const auto* bytes = static_cast<const uint8_t*>(stream.Memory());
+    return std::vector<uint8_t>(bytes, bytes + stream.Size());
 }
 
 // An effect bitmap whose pixels are all the grey value g (B = G = R = g).

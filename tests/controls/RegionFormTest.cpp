@@ -18,22 +18,6 @@ using namespace pixels;
 
 namespace {
 
-// The stored "Region" value of a mask: int32 byte count, then the block as
-// GetRegionData gives it.
-std::vector<uint8_t> StoredRegion(const std::vector<std::string>& mask) {
-    TBitmap bitmap;
-    PaintMask(bitmap, mask);
-    std::vector<uint8_t> scanned;
-    CreateRgnFromBmp(&bitmap, scanned);
-    HRGN rgn = ExtCreateRegion(nullptr, static_cast<DWORD>(scanned.size()),
-                               reinterpret_cast<const RGNDATA*>(scanned.data()));
-    TMemoryStream stream;
-    WriteRegionData(&stream, rgn);
-    DeleteObject(rgn);
-    const auto* bytes = static_cast<const uint8_t*>(stream.Memory());
-    return std::vector<uint8_t>(bytes, bytes + stream.Size());
-}
-
 const std::vector<std::string> kMask = {
     "..######..", ".########.", "##########", "##########", "####..####", "##########",
 };

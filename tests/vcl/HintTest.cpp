@@ -6,30 +6,11 @@
 
 #include <memory>
 
+#include "tests/support/Input.h"
 #include "tests/support/Pixels.h"
 #include "tests/vcl/FormTestSupport.h"
 
 namespace {
-
-struct WindowSearch {
-    const char* name;
-    HWND found;
-};
-
-BOOL CALLBACK matchClass(HWND wnd, LPARAM data) {
-    auto* search = reinterpret_cast<WindowSearch*>(data);
-    char cls[64] = {};
-    GetClassNameA(wnd, cls, sizeof(cls));
-    if (IsWindowVisible(wnd) && lstrcmpA(cls, search->name) == 0) search->found = wnd;
-    return TRUE;
-}
-
-// The visible top-level window of this thread of window class name, if any.
-HWND visibleWindowOfClass(const char* name) {
-    WindowSearch search{name, nullptr};
-    EnumThreadWindows(GetCurrentThreadId(), matchClass, reinterpret_cast<LPARAM>(&search));
-    return search.found;
-}
 
 // The size of text in the hint window's font.
 SIZE hintTextExtent(const char* text) {
@@ -108,7 +89,7 @@ protected:
     }
     static HWND WaitForHint(const char* cls = "THintWindow") {
         HWND hint = nullptr;
-        PumpUntil([&] { return (hint = visibleWindowOfClass(cls)) != nullptr; }, 1500);
+        PumpUntil([&] { return (hint = VisibleThreadWindow(cls)) != nullptr; }, 1500);
         return hint;
     }
 
@@ -165,7 +146,7 @@ TEST_F(Hints, OnShowHintMayChangeTheTextOrKeepTheHintHidden) {
     PumpUntil([&] { return watcher_.calls > before; }, 1500);
     PumpFor(100);
     EXPECT_GT(watcher_.calls, before);
-    EXPECT_EQ(visibleWindowOfClass("THintWindow"), nullptr);
+    EXPECT_EQ(VisibleThreadWindow("THintWindow"), nullptr);
 }
 
 TEST_F(Hints, HintWindowClassIsTheApplicationsAndTheHintHidesAfterItsPause) {
