@@ -4,6 +4,7 @@
 
 #include "controls/TransparentDrawing.h"
 #include "controls/ParentImage.h"
+#include "vcl/FormStreams.h"
 
 const TClassInfo TEffectGControl::ClassInfo{"TEffectGControl", &TGraphicControl::ClassInfo,
                                             VirtualCreate<TEffectGControl>, &TEffectGControl::Publish};
@@ -22,12 +23,15 @@ const TClassRegistration registration{&TEffectGControl::ClassInfo, &TEffectCCont
                                       &TButtonGControl::ClassInfo, &TButtonGTControl::ClassInfo,
                                       &TButtonCControl::ClassInfo};
 
-}  // namespace
+// A form stating a glyph count outside 1 .. 4 is refused rather than taken.
+const bool ranges = [] {
+    RegisterIntegerRange(&TButtonGControl::ClassInfo, "NumGlyphs", 1, 4);
+    RegisterIntegerRange(&TButtonGTControl::ClassInfo, "NumGlyphs", 1, 4);
+    RegisterIntegerRange(&TButtonCControl::ClassInfo, "NumGlyphs", 1, 4);
+    return true;
+}();
 
-const TEnumInfo& EnumInfoOf(TLayout) {
-    static const TEnumInfo info{"TLayout", {"blGlyphLeft", "blGlyphRight", "blGlyphTop", "blGlyphBottom"}};
-    return info;
-}
+}  // namespace
 
 namespace {
 
@@ -210,6 +214,8 @@ TButtonControl<Base>::TButtonControl(TComponent* AOwner) : Base(AOwner), glyph_(
 
 template <typename Base>
 void TButtonControl<Base>::SetNumGlyphs(int Value) {
+    // A strip holds one to four cells; the cell width divides by the count.
+    if (Value < 1 || Value > 4) return;
     numGlyphs_ = Value;
     RepaintButton();
 }
@@ -353,7 +359,7 @@ void PublishButton(TClassInfo& info, bool layout) {
     if (layout) {
         p.template Prop<&C::Margin, &C::SetMargin>("Margin").Default(-1);
         p.template Prop<&C::Spacing, &C::SetSpacing>("Spacing").Default(4);
-        p.template Prop<&C::Layout, &C::SetLayout>("Layout").Default(blGlyphLeft);
+        p.template Prop<&C::Layout, &C::SetLayout>("Layout").Type("TLayout").Default(blGlyphLeft);
     }
     p.template Prop<&C::ClickSound, &C::SetClickSound>("ClickSound");
     p.template Prop<&C::ActiveSound, &C::SetActiveSound>("ActiveSound");

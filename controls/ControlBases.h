@@ -22,8 +22,8 @@
 #include "vcl/Controls.h"
 #include "vcl/ExtCtrls.h"
 
-enum TLayout { blGlyphLeft, blGlyphRight, blGlyphTop, blGlyphBottom };
-const TEnumInfo& EnumInfoOf(TLayout);
+// The skinned buttons place glyph and caption as the class library's buttons do.
+using TLayout = TButtonLayout;
 
 // Places a glyph and a caption inside Rect. Margin -1 centres the pair;
 // otherwise the glyph keeps Margin from the edge of its side and the text
@@ -95,6 +95,7 @@ public:
     explicit TButtonControl(TComponent* AOwner);
 
     TColor ActiveTextColor = clBlack;
+    // 1 .. 4 cells; other counts are refused and the old one kept.
     int NumGlyphs() const { return numGlyphs_; }
     void SetNumGlyphs(int Value);
     TBitmap* Glyph() const { return glyph_.get(); }

@@ -1,8 +1,6 @@
 // The group box with a tiled wallpaper and an etched frame, and the open box.
 #include "controls/GroupBoxes.h"
 
-#include <cctype>
-
 #include "controls/ParentImage.h"
 #include "controls/TransparentDrawing.h"
 #include "vcl/FormStreams.h"
@@ -25,22 +23,6 @@ const bool ranges = [] {
     RegisterIntegerRange(&TepOpenBox::ClassInfo, "Spacing", 0, 2147483647);
     return true;
 }();
-
-// True when Key is the "&" accelerator of Caption (a "&&" is a literal
-// ampersand), letters compared without case.
-bool IsAccelerator(char Key, const AnsiString& Caption) {
-    const std::string& s = Caption;
-    for (size_t i = 0; i + 1 < s.size(); ++i) {
-        if (s[i] != '&') continue;
-        if (s[i + 1] == '&') {
-            ++i;
-            continue;
-        }
-        return std::toupper(static_cast<unsigned char>(s[i + 1])) ==
-               std::toupper(static_cast<unsigned char>(Key));
-    }
-    return false;
-}
 
 }  // namespace
 
@@ -136,8 +118,8 @@ void TepCustomGroupBox::Paint() {
 void TepCustomGroupBox::Dispatch(TMessage& Message) {
     switch (Message.Msg) {
         case CM_DIALOGCHAR:
-            if (IsAccelerator(static_cast<char>(Message.WParam), Caption()) && CanFocus()) {
-                if (TWinControl* first = FindNextControl(nullptr, true, true)) first->SetFocus();
+            if (IsAccel(Message.WParam, Caption()) && CanFocus()) {
+                SelectFirst();
                 Message.Result = 1;
                 return;
             }
@@ -393,7 +375,7 @@ void TepOpenBox::Publish(TClassInfo& info) {
     p.Prop<&TepOpenBox::BtnOuterColor, &TepOpenBox::SetBtnOuterColor>("BtnOuterColor").Type("TColor");
     p.Prop<&TepOpenBox::FrameColor, &TepOpenBox::SetFrameColor>("FrameColor").Type("TColor");
     p.Prop<&TepOpenBox::NumGlyphs, &TepOpenBox::SetNumGlyphs>("NumGlyphs").Type("TNumGlyphs").Default(1);
-    p.Prop<&TepOpenBox::Layout, &TepOpenBox::SetLayout>("Layout").Default(blGlyphLeft);
+    p.Prop<&TepOpenBox::Layout, &TepOpenBox::SetLayout>("Layout").Type("TLayout").Default(blGlyphLeft);
     p.Prop<&TepOpenBox::Glyph, &TepOpenBox::SetGlyph>("Glyph");
     p.Caption();
     p.Prop<&TepOpenBox::CloseBox, &TepOpenBox::SetCloseBox>("CloseBox");

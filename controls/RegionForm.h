@@ -23,7 +23,7 @@
 // The region of a mask's NON-WHITE pixels (the convention of the region-
 // shaped controls): every pixel that is not pure white, scanned as
 // BitmapHelpers' mask scanner scans black ones. Null for an empty mask; the
-// caller owns the region. Nothing in the program calls this yet.
+// caller owns the region.
 HRGN CreateRgnFromNonWhite(TBitmap* Mask);
 
 class TRegionHook;

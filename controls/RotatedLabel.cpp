@@ -407,14 +407,16 @@ void TOrLabel::UpdateTextOffset() {
     const AnsiString caption = Caption();
     SIZE extent{};
     {
-        // The label's canvas when it has a parent; a label not yet placed
-        // measures on the screen, which gives the same extent.
-        TWindowDC screen;
+        // The label's canvas once its parent has a window; a label not yet
+        // placed, or on a form read without a window (as the text extractor
+        // reads forms, without a display), measures on a memory DC of the
+        // screen, which gives the same extent and makes no window.
+        TMemoryDC screen;
         HDC dc;
-        if (Parent()) {
+        if (Parent() && Parent()->HandleAllocated()) {
             dc = Canvas()->Handle();
         } else {
-            screen = TWindowDC(nullptr);
+            screen = TMemoryDC(nullptr);
             dc = screen.Get();
         }
         TSelectedObject font(dc, orFont_->Handle());

@@ -54,7 +54,10 @@ void TRunString::Measure(TCanvas* Canvas) {
 
 void TRunString::RecalcText(TObject*) {
     if (!Parent()) return;
-    Measure(Canvas());
+    // Measured off-screen as Paint measures: the parent's window need not
+    // exist (a form read without a display, as the text extractor reads it).
+    TBitmap bitmap;
+    Measure(bitmap.Canvas());
     Invalidate();
 }
 

@@ -71,8 +71,8 @@ public:
 
 protected:
     void Paint() override;
-    // Measures the text in RFont and invalidates; needs a parent window to
-    // measure on (without one the next paint measures).
+    // Measures the text in RFont off-screen and invalidates; only once the
+    // label has a parent (without one the next paint measures).
     void RecalcText(TObject* Sender = nullptr);
     void DrawRunText(TCanvas* Canvas, int X, int Y, const AnsiString& Text);
 

@@ -100,7 +100,9 @@ void TMidiGen::Publish(TClassInfo& info) {
 }
 
 TMidiGen::TMidiGen(TComponent* AOwner) : TComponent(AOwner), FId(nextInstanceId++) {
-    FWindow = AllocateHWnd(TWndMethod::Of<&TMidiGen::WndProc>(this));
+    // Being designed it plays nothing, so it needs no window for the
+    // player's notifications (a form read without a display has none).
+    if (!designing()) FWindow = AllocateHWnd(TWndMethod::Of<&TMidiGen::WndProc>(this));
 }
 
 TMidiGen::~TMidiGen() {

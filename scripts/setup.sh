@@ -14,6 +14,9 @@ PACKAGES=(
   wine wine32:i386 xvfb xauth x11-utils
   fonts-liberation fonts-wine fonts-dejavu-core
   imagemagick
+  python3-pil  # the build draws the program's pictures with Pillow
+  # The help file is compiled and checked by chmcmd and chmls.
+  fp-utils
   # The tests play and record through a private sound server; Wine's pulse
   # driver is a 32-bit client of it.
   pulseaudio pulseaudio-utils libpulse0:i386

@@ -7,7 +7,7 @@
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 . "$ROOT/scripts/env.sh"
-MARKER="$WINEPREFIX/.tuner-prefix-v3"
+MARKER="$WINEPREFIX/.tuner-prefix-v4"
 [ -f "$MARKER" ] && exit 0
 
 if ! compgen -G "$WINEPREFIX/.tuner-prefix-v*" >/dev/null; then
@@ -30,6 +30,13 @@ REGEDIT4
 ; user's. Without a server there is no device, never a fallback to a card.
 [HKEY_CURRENT_USER\Software\Wine\Drivers]
 "Audio"="pulse"
+
+; No browser engine and no .NET: Wine would offer to install them, and the
+; help viewer (pages stay blank, the contents tree works) would wait for an
+; answer.
+[HKEY_CURRENT_USER\Software\Wine\DllOverrides]
+"mshtml"=""
+"mscoree"=""
 
 [HKEY_CURRENT_USER\Software\Wine\WineDbg]
 "ShowCrashDialog"=dword:00000000

@@ -55,6 +55,9 @@ const TEnumInfo controlStateInfo{
     {"csLButtonDown", "csClicked", "csPalette", "csReadingState", "csAlignmentNeeded", "csFocusing",
      "csCreating", "csPaintCopy", "csCustomPaint", "csDestroyingHandle"}};
 const TEnumInfo alignmentInfo{"TAlignment", {"taLeftJustify", "taRightJustify", "taCenter"}};
+const TEnumInfo buttonLayoutInfo{"TButtonLayout",
+                                 {"blGlyphLeft", "blGlyphRight", "blGlyphTop", "blGlyphBottom"}};
+const TEnumInfo buttonStateInfo{"TButtonState", {"bsUp", "bsDisabled", "bsDown", "bsExclusive"}};
 const TEnumInfo borderStyleInfo{
     "TFormBorderStyle", {"bsNone", "bsSingle", "bsSizeable", "bsDialog", "bsToolWindow", "bsSizeToolWin"}};
 const TEnumInfo mouseButtonInfo{"TMouseButton", {"mbLeft", "mbRight", "mbMiddle"}};
@@ -159,9 +162,28 @@ const TEnumInfo& EnumInfoOf(TAlign) { return alignInfo; }
 const TEnumInfo& EnumInfoOf(TControlStyleItem) { return controlStyleInfo; }
 const TEnumInfo& EnumInfoOf(TControlStateItem) { return controlStateInfo; }
 const TEnumInfo& EnumInfoOf(TAlignment) { return alignmentInfo; }
+const TEnumInfo& EnumInfoOf(TButtonLayout) { return buttonLayoutInfo; }
+const TEnumInfo& EnumInfoOf(TButtonState) { return buttonStateInfo; }
 const TEnumInfo& EnumInfoOf(TFormBorderStyle) { return borderStyleInfo; }
 const TEnumInfo& EnumInfoOf(TMouseButton) { return mouseButtonInfo; }
 const TEnumInfo& EnumInfoOf(TShiftStateItem) { return shiftStateInfo; }
+
+bool IsAccel(WPARAM Key, const AnsiString& Caption) {
+    if (Key > 0xFF) return false;
+    const std::string& s = Caption;
+    for (size_t i = 0; i + 1 < s.size(); ++i) {
+        if (s[i] != '&') continue;
+        if (s[i + 1] == '&') {
+            ++i;
+            continue;
+        }
+        // The code page's own case mapping, so accented letters match too.
+        char pair[2] = {s[i + 1], static_cast<char>(Key)};
+        CharUpperBuffA(pair, 2);
+        return pair[0] == pair[1];
+    }
+    return false;
+}
 
 TShiftState KeysToShiftState(WPARAM keys) {
     TShiftState s;
@@ -1314,6 +1336,12 @@ TWinControl* TWinControl::FindNextControl(TWinControl* CurControl, bool GoForwar
 
 void TWinControl::SelectNext(TWinControl* CurControl, bool GoForward, bool CheckTabStop) {
     if (TWinControl* next = FindNextControl(CurControl, GoForward, CheckTabStop)) next->SetFocus();
+}
+
+bool TWinControl::SelectFirst() {
+    TWinControl* first = FindNextControl(nullptr, true, true);
+    if (first) first->SetFocus();
+    return first != nullptr;
 }
 
 bool TWinControl::WantsKey(WORD Key) {

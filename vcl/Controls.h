@@ -131,6 +131,15 @@ using TControlState = Set<TControlStateItem>;
 enum TAlignment { taLeftJustify, taRightJustify, taCenter };
 const TEnumInfo& EnumInfoOf(TAlignment);
 
+// Where a button's glyph sits against its caption.
+enum TButtonLayout { blGlyphLeft, blGlyphRight, blGlyphTop, blGlyphBottom };
+const TEnumInfo& EnumInfoOf(TButtonLayout);
+
+// A speed button's state: bsDown is pressed by the mouse at this moment,
+// bsExclusive is held down (its Down property).
+enum TButtonState { bsUp, bsDisabled, bsDown, bsExclusive };
+const TEnumInfo& EnumInfoOf(TButtonState);
+
 // A form's border; windowed controls with a border use bsNone and bsSingle.
 enum TFormBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
 const TEnumInfo& EnumInfoOf(TFormBorderStyle);
@@ -145,6 +154,11 @@ using TShiftState = Set<TShiftStateItem>;
 // keyboard; and of the keyboard for key messages.
 TShiftState KeysToShiftState(WPARAM keys);
 TShiftState KeyboardStateToShiftState();
+
+// True when Key (a character, as CM_DIALOGCHAR carries it) is the "&"
+// accelerator of Caption; "&&" is a literal ampersand. Letters are compared
+// without case.
+bool IsAccel(WPARAM Key, const AnsiString& Caption);
 
 // Cursors: 0 the window's default, negative values the system cursors.
 using TCursor = int;
@@ -493,6 +507,9 @@ public:
     // control's descendants, wrapping around; null when none.
     TWinControl* FindNextControl(TWinControl* CurControl, bool GoForward, bool CheckTabStop) const;
     void SelectNext(TWinControl* CurControl, bool GoForward, bool CheckTabStop);
+    // Focuses the first tab-stop descendant in tab order; false when none
+    // can take the focus.
+    bool SelectFirst();
 
     TBrush* Brush() const { return brush_.get(); }
     TRect ClientRect() const override;

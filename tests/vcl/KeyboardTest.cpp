@@ -154,4 +154,36 @@ TEST_F(KeyRouting, DialogCharacterTakenByAControlNeverReachesTheKeyHandlers) {
     EXPECT_EQ(log_, (Log{"form press j", "first press j"}));
 }
 
+TEST_F(KeyRouting, SelectFirstFocusesTheFirstTabStopInTabOrder) {
+    second_->SetFocus();
+    PumpUntil([] { return second_->Focused(); });
+    EXPECT_TRUE(form_->SelectFirst());
+    EXPECT_EQ(GetFocus(), first_->Handle());
+
+    // Without a tab stop the first control is passed over.
+    first_->SetTabStop(false);
+    second_->SetFocus();
+    EXPECT_TRUE(form_->SelectFirst());
+    EXPECT_EQ(GetFocus(), second_->Handle());
+    first_->SetTabStop(true);
+
+    // A control without focusable children focuses nothing.
+    EXPECT_FALSE(first_->SelectFirst());
+    EXPECT_EQ(GetFocus(), second_->Handle());
+}
+
+TEST(Accelerators, TheCharacterAfterASingleAmpersandInAnyCase) {
+    struct Case {
+        const char* caption;
+        WPARAM key;
+        bool accel;
+    } cases[] = {
+        {"&Open", 'O', true},   {"&Open", 'o', true},   {"Op&en", 'E', true},   {"Open", 'O', false},
+        {"&&Open", 'O', false}, {"&&Open", '&', false}, {"a && &b", 'B', true}, {"&a &b", 'b', false},
+        {"Open&", 'O', false},  {"", 'O', false},       {"&1", '1', true},      {"&O", 'O' + 0x100, false},
+        {"&\xe4", 0xC4, true},  // ANSI letters in either case
+    };
+    for (const Case& c : cases) EXPECT_EQ(IsAccel(c.key, c.caption), c.accel) << c.caption << " " << c.key;
+}
+
 }  // namespace

@@ -1,0 +1,136 @@
+// The tuner-mode step: every recorded buffer goes through the analysis
+// chain to the level bar, the detected-frequency label and the deviation
+// needle; and the needle's drawing.
+#include "app/TunerForm.h"
+
+#include <cmath>
+
+#include "vcl/SysUtils.h"
+
+namespace {
+
+// The last detections, for the needle's weighted mean. They live as long as
+// the process: a stop and a new start of tuner mode, or a new target, keep
+// them, so the needle does not jump back to a cold start.
+constexpr int ReadingSlots = 15;
+float readings[ReadingSlots] = {};
+int readingCount = 0;  // detections so far; the newest is at (count - 1) mod 15
+
+// Above 0 while a step runs: a notification that arrives meanwhile (a paint
+// that pumps messages, say) is dropped rather than analysed half-way.
+int stepDepth = 0;
+
+// Holds the step for its scope, so that an exception leaving the step cannot
+// leave tuner mode deaf for the rest of the run.
+class TStepScope {
+public:
+    TStepScope() { ++stepDepth; }
+    ~TStepScope() { --stepDepth; }
+    TStepScope(const TStepScope&) = delete;
+    TStepScope& operator=(const TStepScope&) = delete;
+};
+
+constexpr TColor GreyText = 0x808080;
+constexpr TColor NeedleGrey = 0x808080;
+constexpr TColor OnTuneGreen = 0x00FF00;
+constexpr double Pi = 3.14159265358979323846;
+
+// The needle for a new detection against target: -100 x log2 of the
+// weighted mean of the readings over the target (1/100 octave per unit; a
+// low string gives a positive needle), limited to -100..100. The newest
+// reading weighs 50, the one before 33.3, then 25, 20, ... Answers false
+// when there is nothing to average yet (the first detection of the run).
+bool WeightedNeedle(double target, double& needle) {
+    const int held = readingCount < ReadingSlots ? readingCount : ReadingSlots;
+    double sum = 0;
+    double weights = 0;
+    for (int i = 0; i < held; ++i) {
+        const double weight = 100.0 / (i + 2);
+        sum += weight * readings[(readingCount + ReadingSlots - i) % ReadingSlots];
+        weights += weight;
+    }
+    if (!(sum > 0)) return false;
+    needle = -100.0 * std::log2(sum / weights / target);
+    if (needle < -100) needle = -100.0;
+    if (needle > 100) needle = 100.0;
+    return true;
+}
+
+}  // namespace
+
+int TfrmTuner::ProcessSoundInput(int status, CSoundInput* input) {
+    // A buffer that could not be queued again brings no analysis.
+    if (status < 0 || !input) return 0;
+    input->setPending(input->getPending() - 1);
+    if (stepDepth > 0) return 0;
+    TStepScope scope;
+    if (!workspace_) return 0;
+
+    // Only a delivered buffer is new sound. The notifications of the open and
+    // of the stop carry none: feeding the last buffer again there would
+    // analyse the same few milliseconds up to five times after every stop.
+    if (status == 1) workspace_->feedSamples(input->getCopy(), input->getCopiedBytes());
+
+    const float n = static_cast<float>(workspace_->getN());
+    while (workspace_->analyseFrame()) {
+        // About StartColor2 x log2(1 + 20 x RMS) of the windowed frame.
+        const float t = (workspace_->getLevel() + 1e-15) * n;
+        const float u = (1 / n + 1e-15) * n * 0.1;
+        barGraph->SetPosition(static_cast<int>(std::log2(2.0 * t / u + 1) * barGraph->StartColor2()));
+
+        const double f = workspace_->getDetection().frequency;
+        if (f != 0) {
+            readings[readingCount % ReadingSlots] = static_cast<float>(f);
+            if (targetFrequency_ != 0) {
+                double needle = 0;
+                if (WeightedNeedle(targetFrequency_, needle)) needle_ = needle;
+                pbArea->Repaint();
+            }
+            ++readingCount;
+            lblFreqDetected->SetCaption(FormatFrequency(f));
+            lblFreqDetected->Font()->SetColor(clBlack);
+            lblFreqDetectedUnit->Font()->SetColor(clBlack);
+        } else {
+            // Silence or nothing found: the last reading stays, greyed.
+            lblFreqDetected->Font()->SetColor(GreyText);
+            lblFreqDetectedUnit->Font()->SetColor(GreyText);
+        }
+    }
+    return 0;
+}
+
+// The needle pivots at the top-left corner of the box: 0 points down-right
+// at 45 degrees, -100 along the top edge, +100 straight down. The box has
+// no background: the skin behind it shows through.
+void TfrmTuner::pbAreaPaint(TObject*) {
+    TCanvas* canvas = pbArea->Canvas();
+    TRect r = pbArea->ClientRect();
+    r = TRect(r.Left + 4, r.Top + 4, r.Right - 4, r.Bottom - 4);
+    const double angle = needle_ * (Pi / 4) * 0.01 + Pi / 4;
+    const double radius = 0.8 * (r.Right - r.Left);
+    const double c = std::cos(angle);
+    const double s = std::sin(angle);
+
+    TPen* pen = canvas->Pen();
+    pen->SetStyle(psSolid);
+    pen->SetColor(NeedleGrey);
+    pen->SetWidth(2);
+    canvas->MoveTo(r.Left, r.Top);
+    canvas->LineTo(static_cast<int>(r.Left + radius * c), static_cast<int>(r.Top + radius * s));
+    pen->SetColor(clBlack);
+    pen->SetWidth(5);
+    canvas->LineTo(static_cast<int>(r.Left + (radius + 15) * c), static_cast<int>(r.Top + (radius + 15) * s));
+
+    if (std::fabs(needle_) < 1) {
+        pen->SetStyle(psClear);
+        canvas->Brush()->SetStyle(bsSolid);
+        canvas->Brush()->SetColor(OnTuneGreen);
+        canvas->Ellipse(r.Left + 95, r.Top + 95, r.Left + 103, r.Top + 103);
+    }
+}
+
+AnsiString TfrmTuner::FormatFrequency(double f) {
+    if (f > 100) return Format("%.0f", f);
+    if (f > 0) return Format("%.1f", f);
+    return "";
+}

@@ -1,0 +1,484 @@
+// The speed button: state machine, grouping, sounds and the painted face.
+#include "controls/SpeedButtons.h"
+
+#include "controls/ParentImage.h"
+#include "controls/TransparentDrawing.h"
+#include "vcl/FormStreams.h"
+
+const TClassInfo TepSpeedButton::ClassInfo{"TepSpeedButton", &TEffectGControl::ClassInfo,
+                                           VirtualCreate<TepSpeedButton>, &TepSpeedButton::Publish};
+
+namespace SpeedButtons {
+
+const TEnumInfo& EnumInfoOf(TBtnKind) {
+    static const TEnumInfo info{"TBtnKind", {"bkRect", "bkEllipse", "bkRndRect"}};
+    return info;
+}
+
+const TEnumInfo& EnumInfoOf(TMarkAlign) {
+    static const TEnumInfo info{"TMarkAlign", {"mkLeft", "mkTop", "mkRight", "mkBottom"}};
+    return info;
+}
+
+bool GradientFits(TGradKind Kind, int Width, int Height) {
+    // The effect bitmap steps through the length less one (half of it for
+    // the centre kinds) and refuses a step count of 0.
+    const bool horizontal = Kind == gdRight || Kind == gdLeft || Kind == gdVCenter;
+    const int length = horizontal ? Width : Height;
+    const int steps = (Kind == gdVCenter || Kind == gdHCenter) ? (length - 1) / 2 : length - 1;
+    return steps > 0;
+}
+
+}  // namespace SpeedButtons
+
+using SpeedButtons::GradientFits;
+
+namespace {
+
+const TClassRegistration registration{&TepSpeedButton::ClassInfo};
+
+// A form stating a value outside its range is refused rather than taken.
+const bool ranges = [] {
+    RegisterIntegerRange(&TepSpeedButton::ClassInfo, "NumGlyphs", SpeedButtons::kMinNumGlyphs,
+                         SpeedButtons::kMaxNumGlyphs);
+    RegisterIntegerRange(&TepSpeedButton::ClassInfo, "FrameWidth", 0, 255);
+    return true;
+}();
+
+bool IsDownState(TButtonState state) { return state == bsDown || state == bsExclusive; }
+
+}  // namespace
+
+TepSpeedButton::TepSpeedButton(TComponent* AOwner)
+    : TEffectGControl(AOwner), glyph_(std::make_unique<TBitmap>()), pattern_(std::make_unique<TBitmap>()) {
+    SetBounds(0, 0, 25, 25);
+    // The button raises its clicks itself.
+    SetControlStyle(TControlStyle{csCaptureMouse, csOpaque, csDoubleClicks});
+    pattern_->SetSize(8, 8);
+    pattern_->Canvas()->Brush()->SetStyle(bsSolid);
+}
+
+TepSpeedButton::~TepSpeedButton() = default;
+
+// ---------------------------------------------------------------------------
+// Properties
+// ---------------------------------------------------------------------------
+
+void TepSpeedButton::SetActiveGradColor(TColor Value) {
+    activeGradColor_ = Value;
+    XPaint();
+}
+
+void TepSpeedButton::SetGradColor(TColor Value) {
+    gradColor_ = Value;
+    XPaint();
+}
+
+void TepSpeedButton::SetGradEffect(bool Value) {
+    gradEffect_ = Value;
+    XPaint();
+}
+
+void TepSpeedButton::SetGradKind(TGradKind Value) {
+    gradKind_ = Value;
+    XPaint();
+}
+
+void TepSpeedButton::SetMiddleTransparent(bool Value) {
+    middleTransparent_ = Value;
+    XPaint();
+}
+
+void TepSpeedButton::SetSound(TepWavePlayer*& Field, TepWavePlayer* Value) {
+    Field = Value;
+    if (Value) FreeNotification(Value);
+}
+
+void TepSpeedButton::SetClickSound(TepWavePlayer* Value) { SetSound(clickSound_, Value); }
+
+void TepSpeedButton::SetActiveSound(TepWavePlayer* Value) { SetSound(activeSound_, Value); }
+
+void TepSpeedButton::SetLayout(TLayout Value) {
+    layout_ = Value;
+    XPaint();
+}
+
+void TepSpeedButton::SetNumGlyphs(int Value) {
+    if (Value < SpeedButtons::kMinNumGlyphs || Value > SpeedButtons::kMaxNumGlyphs) return;
+    numGlyphs_ = Value;
+    XPaint();
+}
+
+void TepSpeedButton::SetGlyph(TBitmap* Value) {
+    glyph_->Assign(Value);
+    XPaint();
+}
+
+void TepSpeedButton::SetFrameWidth(int Value) {
+    if (Value < 0 || Value > 255) return;
+    frameWidth_ = Value;
+    XPaint();
+}
+
+void TepSpeedButton::SetInnerColor(TColor Value) {
+    innerColor_ = Value;
+    XPaint();
+}
+
+void TepSpeedButton::SetOuterColor(TColor Value) {
+    outerColor_ = Value;
+    XPaint();
+}
+
+void TepSpeedButton::SetAllowAllUp(bool Value) {
+    if (Value == allowAllUp_) return;
+    allowAllUp_ = Value;
+    UpdateExclusive();
+}
+
+void TepSpeedButton::SetGroupIndex(int Value) {
+    if (Value == groupIndex_) return;
+    groupIndex_ = Value;
+    UpdateExclusive();
+}
+
+void TepSpeedButton::SetDown(bool Value) {
+    if (groupIndex_ == 0) Value = false;
+    if (Value == down_) return;
+    if (down_ && !allowAllUp_) return;
+    down_ = Value;
+    state_ = Value ? bsExclusive : bsUp;
+    XPaint();
+    if (Value) UpdateExclusive();
+}
+
+void TepSpeedButton::SetFlat(bool Value) {
+    if (Value == flat_) return;
+    flat_ = Value;
+    XPaint();
+}
+
+void TepSpeedButton::SetMargin(int Value) {
+    if (Value == margin_ || Value < -1) return;
+    margin_ = Value;
+    XPaint();
+}
+
+void TepSpeedButton::SetSpacing(int Value) {
+    if (Value == spacing_) return;
+    spacing_ = Value;
+    XPaint();
+}
+
+// ---------------------------------------------------------------------------
+// Grouping, sounds, messages
+// ---------------------------------------------------------------------------
+
+void TepSpeedButton::Loaded() { TEffectGControl::Loaded(); }
+
+void TepSpeedButton::Notification(TComponent* AComponent, TOperation Operation) {
+    TEffectGControl::Notification(AComponent, Operation);
+    if (Operation != opRemove) return;
+    if (AComponent == clickSound_) clickSound_ = nullptr;
+    if (AComponent == activeSound_) activeSound_ = nullptr;
+}
+
+void TepSpeedButton::PlaySound(TepWavePlayer* Player) {
+    if (Player && !Player->Wave()->GetEmpty()) Player->Play();
+}
+
+void TepSpeedButton::Click() {
+    PlaySound(clickSound_);
+    TEffectGControl::Click();
+}
+
+void TepSpeedButton::UpdateExclusive() {
+    if (groupIndex_ == 0 || !Parent()) return;
+    TMessage message{CM_BUTTONPRESSED, static_cast<WPARAM>(groupIndex_), reinterpret_cast<LPARAM>(this), 0};
+    Parent()->Broadcast(message);
+}
+
+void TepSpeedButton::ButtonPressed(TMessage& Message) {
+    // Another family's grouped buttons broadcast the same message with
+    // fields of their own: only speed buttons are listened to.
+    auto* sender = reinterpret_cast<TControl*>(Message.LParam);
+    if (!sender || !sender->InheritsFrom(&TepSpeedButton::ClassInfo)) return;
+    auto* peer = static_cast<TepSpeedButton*>(sender);
+    if (static_cast<int>(Message.WParam) != groupIndex_ || peer == this) return;
+    if (peer->Down() && down_) {
+        down_ = false;
+        state_ = bsUp;
+        Repaint();
+    }
+    allowAllUp_ = peer->AllowAllUp();
+}
+
+void TepSpeedButton::UpdateTracking() {
+    if (!flat_ || !Enabled()) return;
+    POINT cursor;
+    if (!GetCursorPos(&cursor)) return;
+    const bool over = FindDragTarget(TPoint(cursor.x, cursor.y), true) == this;
+    hot_ = !over;
+    Perform(over ? CM_MOUSEENTER : CM_MOUSELEAVE, 0, 0);
+}
+
+bool TepSpeedButton::Inside(int X, int Y) const {
+    return X >= 0 && X <= ClientWidth() && Y >= 0 && Y <= ClientHeight();
+}
+
+void TepSpeedButton::Dispatch(TMessage& Message) {
+    switch (Message.Msg) {
+        case WM_LBUTTONDBLCLK:
+            TEffectGControl::Dispatch(Message);
+            if (down_) DblClick();
+            return;
+        case CM_ENABLEDCHANGED:
+            TEffectGControl::Dispatch(Message);
+            UpdateTracking();
+            Repaint();
+            return;
+        case CM_BUTTONPRESSED:
+            ButtonPressed(Message);
+            return;
+        case CM_DIALOGCHAR:
+            if (IsAccel(Message.WParam, Caption()) && Enabled()) {
+                Click();
+                Message.Result = 1;
+                return;
+            }
+            TEffectGControl::Dispatch(Message);
+            return;
+        case CM_FONTCHANGED:
+        case CM_TEXTCHANGED:
+            TEffectGControl::Dispatch(Message);
+            Repaint();
+            return;
+        case CM_MOUSEENTER:
+            TEffectGControl::Dispatch(Message);
+            if (!hot_ && Enabled()) {
+                hot_ = true;
+                Repaint();
+                PlaySound(activeSound_);
+            }
+            return;
+        case CM_MOUSELEAVE:
+            TEffectGControl::Dispatch(Message);
+            if (hot_ && Enabled() && !dragging_) {
+                hot_ = false;
+                Repaint();
+            }
+            return;
+        default:
+            TEffectGControl::Dispatch(Message);
+    }
+}
+
+void TepSpeedButton::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
+    TEffectGControl::MouseDown(Button, Shift, X, Y);
+    if (Button != mbLeft || !Enabled()) return;
+    if (!down_) {
+        state_ = bsDown;
+        hot_ = true;
+        Repaint();
+    }
+    dragging_ = true;
+}
+
+void TepSpeedButton::MouseMove(TShiftState Shift, int X, int Y) {
+    TEffectGControl::MouseMove(Shift, X, Y);
+    if (!dragging_) return;
+    TButtonState next;
+    if (Inside(X, Y)) {
+        hot_ = true;
+        next = down_ ? bsExclusive : bsDown;
+    } else {
+        hot_ = false;
+        next = down_ ? bsExclusive : bsUp;
+    }
+    if (next != state_) {
+        state_ = next;
+        Repaint();
+    }
+}
+
+void TepSpeedButton::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
+    TEffectGControl::MouseUp(Button, Shift, X, Y);
+    if (!dragging_) return;
+    dragging_ = false;
+    const bool click = Inside(X, Y);
+    if (groupIndex_ == 0) {
+        state_ = bsUp;
+        if (click) Repaint();
+    } else if (click) {
+        SetDown(!down_);
+        // A held-down member that may not come up shows held down again.
+        if (down_) Repaint();
+    } else {
+        if (down_) state_ = bsExclusive;
+        Repaint();
+    }
+    if (click) Click();
+    UpdateTracking();
+}
+
+// ---------------------------------------------------------------------------
+// Painting
+// ---------------------------------------------------------------------------
+
+void TepSpeedButton::PaintFace() {
+    TCanvas* canvas = FaceBitmap->Canvas();
+    const int w = Width(), h = Height();
+    const TColor gradient = hot_ ? activeGradColor_ : gradColor_;
+
+    // 1. The face: the gradient blended halfway with the picture behind, or
+    //    the effects of PaintEffects.
+    if (Transparent() && middleTransparent_ && gradEffect_) {
+        if (GradientFits(gradKind_, w, h)) {
+            TBitmap work;
+            work.SetSize(w, h);
+            work.Canvas()->Brush()->SetColor(Color());
+            work.Canvas()->FillRect(TRect(0, 0, w, h));
+            {
+                TEffectBmp effect(work.Handle());
+                effect.AddGradColor(gradient, gradKind_);
+                effect.Draw(work.Canvas()->Handle(), 0, 0);
+            }
+            work.Changed();
+            work.SetSize(FaceBitmap->Width(), FaceBitmap->Height());
+            TEffectBmp face(FaceBitmap->Handle());
+            const TEffectBmp blend(work.Handle());
+            face.MiddleBMP(&blend);
+            face.Draw(canvas->Handle(), 0, 0);
+            FaceBitmap->Changed();
+        }
+    } else {
+        PaintEf();
+    }
+
+    // 2. The state follows Enabled.
+    if (!Enabled()) {
+        state_ = bsDisabled;
+        dragging_ = false;
+    } else if (state_ == bsDisabled) {
+        state_ = down_ && groupIndex_ != 0 ? bsExclusive : bsUp;
+    }
+
+    // 3. The edge.
+    TRect r(0, 0, w, h);
+    const bool down = IsDownState(state_);
+    if (flat_) {
+        if (down) {
+            Frm3D(canvas, r, outerColor_, innerColor_, 1);
+            r = TRect(r.Left + 1, r.Top + 1, r.Right - 1, r.Bottom - 1);
+        } else if ((hot_ && state_ != bsDisabled) || ComponentState().Contains(csDesigning)) {
+            Frm3D(canvas, r, innerColor_, outerColor_, 1);
+        }
+    } else if (down) {
+        Frm3D(canvas, r, outerColor_, innerColor_, frameWidth_);
+        r = TRect(r.Left + frameWidth_, r.Top + frameWidth_, r.Right - frameWidth_, r.Bottom - frameWidth_);
+    } else {
+        Frm3D(canvas, r, innerColor_, outerColor_, frameWidth_);
+    }
+
+    // 4. A held-down button that the pointer is not over: a checkerboard.
+    if (!Transparent() && !gradEffect_ && state_ == bsExclusive && !hot_) {
+        CreateBrushPattern();
+        canvas->Brush()->SetBitmap(pattern_.get());
+        canvas->FillRect(r);
+        canvas->Brush()->SetBitmap(nullptr);
+    }
+
+    // 5. - 7. Layout, glyph, caption.
+    SetLayoutCoord();
+    DrawGlyph();
+    canvas->Brush()->SetStyle(bsClear);
+    if (hot_) canvas->Font()->SetColor(ActiveTextColor);
+    canvas->TextOut(textX_, textY_, Caption());
+}
+
+void TepSpeedButton::PaintEffects() {
+    if (!gradEffect_ && Transparent() && middleTransparent_) {
+        EffectBitmap->AddMiddleColor(Color());
+    } else if (gradEffect_ && GradientFits(gradKind_, EffectBitmap->PixelWidth, EffectBitmap->PixelHeight)) {
+        EffectBitmap->AddGradColor(hot_ ? activeGradColor_ : gradColor_, gradKind_);
+    }
+}
+
+void TepSpeedButton::CreateBrushPattern() {
+    TCanvas* canvas = pattern_->Canvas();
+    canvas->Brush()->SetStyle(bsSolid);
+    canvas->Brush()->SetColor(Color());
+    canvas->FillRect(TRect(0, 0, 8, 8));
+    const TColor pattern = ColorToRGB(PatternColor);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            if (x % 2 == y % 2) canvas->SetPixels(x, y, pattern);
+    pattern_->Changed();
+}
+
+void TepSpeedButton::SetLayoutCoord() {
+    TCanvas* canvas = FaceBitmap->Canvas();
+    const AnsiString caption = Caption();
+    const int textW = canvas->TextWidth(caption);
+    const int textH = canvas->TextHeight(caption);
+    const int glyphW = glyph_->Width() / numGlyphs_;
+    CalcLCoord(layout_, TRect(0, 0, Width(), Height()), glyphW, glyph_->Height(), textW, textH, spacing_,
+               margin_, textX_, textY_, glyphX_, glyphY_);
+    if (IsDownState(state_) && (frameWidth_ != 0 || flat_)) {
+        ++textX_, ++textY_;
+        ++glyphX_, ++glyphY_;
+    }
+}
+
+void TepSpeedButton::DrawGlyph() {
+    if (glyph_->Empty()) return;
+    int cell;
+    if (IsDownState(state_) && numGlyphs_ >= 4)
+        cell = 3;
+    else if (hot_ && numGlyphs_ >= 3)
+        cell = 2;
+    else if (Enabled())
+        cell = 1;
+    else
+        cell = numGlyphs_;
+    PaintGlyph(FaceBitmap->Canvas(), glyphX_, glyphY_, glyph_.get(), cell, numGlyphs_);
+}
+
+// ---------------------------------------------------------------------------
+// Type information
+// ---------------------------------------------------------------------------
+
+void TepSpeedButton::Publish(TClassInfo& info) {
+    using B = TepSpeedButton;
+    TControlPublisher<B> p(info);
+    p.Prop<&B::ActiveGradColor, &B::SetActiveGradColor>("ActiveGradColor").Type("TColor");
+    p.Prop<&B::GradColor, &B::SetGradColor>("GradColor").Type("TColor");
+    p.Prop<&B::GradEffect, &B::SetGradEffect>("GradEffect");
+    p.Prop<&B::GradKind, &B::SetGradKind>("GradKind");
+    p.Prop<&B::MiddleTransparent, &B::SetMiddleTransparent>("MiddleTransparent");
+    p.Prop<&B::ClickSound, &B::SetClickSound>("ClickSound");
+    p.Prop<&B::ActiveSound, &B::SetActiveSound>("ActiveSound");
+    p.Field<&B::ActiveTextColor>("ActiveTextColor").Type("TColor");
+    p.Prop<&B::Layout, &B::SetLayout>("Layout").Type("TLayout").Default(blGlyphLeft);
+    p.Prop<&B::NumGlyphs, &B::SetNumGlyphs>("NumGlyphs").Type("TNumGlyphs").Default(1);
+    p.Prop<&B::Glyph, &B::SetGlyph>("Glyph");
+    p.Prop<&B::FrameWidth, &B::SetFrameWidth>("FrameWidth").Type("Byte");
+    p.Prop<&B::InnerColor, &B::SetInnerColor>("InnerColor").Type("TColor");
+    p.Prop<&B::OuterColor, &B::SetOuterColor>("OuterColor").Type("TColor");
+    p.Field<&B::PatternColor>("PatternColor").Type("TColor");
+    p.Prop<&B::AllowAllUp, &B::SetAllowAllUp>("AllowAllUp").Default(false);
+    p.Prop<&B::GroupIndex, &B::SetGroupIndex>("GroupIndex").Default(0);
+    p.Prop<&B::Down, &B::SetDown>("Down").Default(false);
+    p.Prop<&B::Flat, &B::SetFlat>("Flat").Default(false);
+    p.Prop<&B::Margin, &B::SetMargin>("Margin").Default(-1);
+    p.Prop<&B::Spacing, &B::SetSpacing>("Spacing").Default(4);
+    p.Color();
+    p.Caption();
+    p.Enabled();
+    p.Font();
+    p.ParentFont();
+    p.ParentShowHint();
+    p.ShowHint();
+    p.Visible();
+    p.MouseEvents();
+}

@@ -1,0 +1,91 @@
+// The main window in a temporary program folder.
+#include "tests/app/TunerFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "tests/support/Wait.h"
+#include "vcl/SysUtils.h"
+
+namespace {
+
+// The build puts the program's data beside the programs, test programs
+// included.
+AnsiString BuildDataFolder() { return ExtractFilePath(Application->ExeName()) + "data\\"; }
+
+void CopyFolder(const AnsiString& from, const AnsiString& to) {
+    ASSERT_TRUE(ForceDirectories(to)) << to.c_str();
+    TSearchRec rec;
+    if (FindFirst(from + "*", faAnyFile, rec) != 0) return;
+    TFindGuard guard(rec);
+    do {
+        if (rec.Name == "." || rec.Name == ".." || (rec.Attr & faDirectory)) continue;
+        ASSERT_TRUE(CopyFileA((from + rec.Name).c_str(), (to + rec.Name).c_str(), FALSE))
+            << (from + rec.Name).c_str();
+        // Copies are the test's own: never read-only.
+        SetFileAttributesA((to + rec.Name).c_str(), FILE_ATTRIBUTE_NORMAL);
+    } while (FindNext(rec) == 0);
+}
+
+}  // namespace
+
+TTunerFolder::TTunerFolder(std::initializer_list<const char*> instruments) {
+    for (const char* name : instruments)
+        CopyFolder(BuildDataFolder() + name + "\\", DataFolder() + name + "\\");
+    SetTunerProgramPath(ProgramPath());
+}
+
+TTunerFolder::~TTunerFolder() { SetTunerProgramPath(""); }
+
+void TTunerFolder::CopyLanguageLibrary() const {
+    const AnsiString from = ExtractFilePath(Application->ExeName()) + "Velmor2Loc.dll";
+    ASSERT_TRUE(CopyFileA(from.c_str(), folder_.File("Velmor2Loc.dll").c_str(), FALSE)) << from.c_str();
+}
+
+void TTunerFolder::WriteSettings(const std::string& text) const { folder_.Write("tuner.ini", text); }
+
+std::string TTunerFolder::ReadSettings() const {
+    std::ifstream in(SettingsPath().c_str(), std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+int TTunerFolder::SettingsValue(const char* section, const char* key, int def) const {
+    return static_cast<int>(GetPrivateProfileIntA(section, key, def, SettingsPath().c_str()));
+}
+
+struct TTunerWindow::TErrorSink : TObject {
+    TTunerWindow* window = nullptr;
+    void Seen(TObject*, Exception* E) {
+        window->Errors.push_back(E ? E->Message : AnsiString("?"));
+        if (window->OnError) window->OnError();
+    }
+};
+
+TTunerWindow::TTunerWindow(const TTunerFolder&, bool show) : sink_(std::make_unique<TErrorSink>()) {
+    sink_->window = this;
+    Application->OnException = TExceptionEvent::Of<&TErrorSink::Seen>(sink_.get());
+    form_ = new TfrmTuner(Application);
+    if (show) {
+        form_->Show();
+        PumpUntil([&] { return IsWindowVisible(form_->Handle()) != FALSE; });
+        UpdateWindow(form_->Handle());
+        PumpPending();
+    }
+}
+
+// Free, not delete: the destroy handler runs as the program runs it.
+TTunerWindow::~TTunerWindow() {
+    if (form_) form_->Free();
+    Application->OnException = nullptr;
+}
+
+void TTunerWindow::CloseAndDestroy() {
+    form_->Close();
+    PumpPending();
+    form_->Free();
+    form_ = nullptr;
+}

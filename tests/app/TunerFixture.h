@@ -1,0 +1,62 @@
+// The main window in a temporary program folder: the folder holds the
+// settings file and a "data" folder with the instruments a test asks for,
+// copied with their pictures from the build's program folder, and the
+// window is built from its form resource exactly as the program builds it.
+#pragma once
+
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/TunerForm.h"
+#include "tests/support/TempFolder.h"
+
+class TTunerFolder {
+public:
+    // Copies the named instrument folders of the build's "data" folder;
+    // none gives a program folder without a "data" folder.
+    explicit TTunerFolder(std::initializer_list<const char*> instruments = {"guitar"});
+    ~TTunerFolder();
+
+    // The program's path inside the folder; the window reads its settings
+    // file and data folder from here.
+    AnsiString ProgramPath() const { return folder_.File("tuner.exe"); }
+    AnsiString SettingsPath() const { return folder_.File("tuner.ini"); }
+    AnsiString DataFolder() const { return folder_.File("data\\"); }
+    const TTempFolder& Folder() const { return folder_; }
+
+    // The program's language library beside the program, from the build.
+    void CopyLanguageLibrary() const;
+    void WriteSettings(const std::string& text) const;
+    std::string ReadSettings() const;
+    // An integer of the settings file, or def when it has none.
+    int SettingsValue(const char* section, const char* key, int def = -99999) const;
+
+private:
+    TTempFolder folder_;
+};
+
+// Builds and shows the main window of folder; exceptions that reach the
+// application are kept in Errors instead of going to an error box.
+class TTunerWindow {
+public:
+    explicit TTunerWindow(const TTunerFolder& folder, bool show = true);
+    ~TTunerWindow();
+
+    TfrmTuner* operator->() const { return form_; }
+    TfrmTuner* Form() const { return form_; }
+    // Closes the window as the user's Exit does (the closing steps run),
+    // then destroys it.
+    void CloseAndDestroy();
+
+    std::vector<AnsiString> Errors;
+    // Runs when an exception reaches the application, after it is kept.
+    std::function<void()> OnError;
+
+private:
+    struct TErrorSink;
+    std::unique_ptr<TErrorSink> sink_;
+    TfrmTuner* form_ = nullptr;
+};

@@ -1,0 +1,307 @@
+// Tuner mode on the real window: synthetic sound reaches it as the driver
+// delivers it, in MM_WIM_DATA messages (a recorder stands in for the sound
+// card), and the level bar, the detected frequency and the needle follow.
+//
+// The needle's 15 readings live as long as the process, so every case first
+// feeds enough of its own tone to fill them, and predicts the needle from
+// the detections it has seen.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/app/TunerFixture.h"
+#include "tests/core/SyntheticSound.h"
+#include "tests/support/Input.h"
+#include "tests/support/Pixels.h"
+#include "tests/support/Wait.h"
+#include "tests/support/WinMMRecorder.h"
+#include "vcl/SysUtils.h"
+
+namespace {
+
+constexpr TColor Grey = 0x808080;
+constexpr TColor Green = 0x00FF00;
+constexpr int Readings = 15;
+
+// A two-string pitch pipe: the top button is A4 (220 Hz), the bottom one
+// A3 (110 Hz).
+const char* const PitchPipe =
+    "[common]\r\nstrings=2\r\n"
+    "[desc.1]\r\nname=Pitch pipe\r\nmidi=Flute\r\n"
+    "[tuning.1]\r\nname=A\r\nstring.1=A3\r\nstring.2=A4\r\n";
+constexpr int StringA4 = 0;
+constexpr int StringA3 = 1;
+
+synth::TTone Tone(double frequency) { return {frequency, 4, 0.5, 0}; }
+
+// The needle that the weighted mean of the newest readings (newest first)
+// gives against target.
+double ExpectedNeedle(const std::vector<double>& newestFirst, double target) {
+    double sum = 0, weights = 0;
+    for (size_t i = 0; i < newestFirst.size() && i < static_cast<size_t>(Readings); ++i) {
+        sum += 100.0 / (i + 2) * static_cast<float>(newestFirst[i]);
+        weights += 100.0 / (i + 2);
+    }
+    return std::max(-100.0, std::min(100.0, -100.0 * std::log2(sum / weights / target)));
+}
+
+class TunerStep : public ::testing::Test {
+protected:
+    TunerStep() : folder({}) {
+        ForceDirectories(folder.DataFolder() + "pitchpipe\\");
+        folder.Folder().Write("data\\pitchpipe\\descr.txt", PitchPipe);
+        window = std::make_unique<TTunerWindow>(folder);
+    }
+    ~TunerStep() override {
+        if (window && window->Form()) window->CloseAndDestroy();
+    }
+
+    TfrmTuner* Form() const { return window->Form(); }
+    HWND Handle() const { return Form()->Handle(); }
+    CSoundInput& Input() const { return Form()->Workspace()->getSoundInput(); }
+    int Held() const { return Form()->Workspace()->getAudio().getRing().getAvailable(); }
+
+    void ClickControl(TControl* control) {
+        Click(Handle(), control->Left() + control->Width() / 2, control->Top() + control->Height() / 2);
+        PumpPending();
+    }
+    void ToggleTunerMode() { ClickControl(Form()->btnTunerMode); }
+    // Selects the string by key, as in tuner mode: P steps down, Enter up.
+    void SelectByKey(int string) {
+        for (int i = 0; i < 2 && Form()->SelectedString() != string; ++i) PressKey(Handle(), 'P');
+        PumpPending();
+        ASSERT_EQ(Form()->SelectedString(), string);
+    }
+
+    // Feeds up to buffers buffers of tone, one driver delivery each, until
+    // done() holds; answers what each analysed frame detected (0: nothing),
+    // oldest first. Every non-zero detection is also kept in seen_, newest
+    // first.
+    std::vector<double> Feed(const synth::TTone& tone, int buffers, const std::function<bool()>& done = {}) {
+        CSoundInput& input = Input();
+        const int samples = input.getSamplesPerBuffer();
+        const int bytes = input.getBufferBytes();
+        const std::vector<uint8_t> sound =
+            synth::pcm(synth::render(tone, input.getRate(), buffers * samples, ++seed_), input.getChannels(),
+                       input.getBits());
+        std::vector<double> frames;
+        for (int b = 0; b < buffers && !(done && done()); ++b) {
+            const int before = Held();
+            driver.CompleteWaveIn(sound.data() + b * bytes, bytes);
+            PumpPending();
+            // A frame drops N / shift ratio samples, far more than a buffer
+            // brings; a step that ran nothing leaves the ring as it was.
+            if (Held() < before) {
+                const double f = Form()->Workspace()->getDetection().frequency;
+                frames.push_back(f);
+                lastFrame_ = f;
+                if (f != 0) seen_.insert(seen_.begin(), f);
+            }
+        }
+        return frames;
+    }
+    // Feeds tone until count more frames have detected something; false
+    // after far more buffers than that takes.
+    bool FeedUntilDetections(const synth::TTone& tone, int count) {
+        const size_t wanted = seen_.size() + count;
+        Feed(tone, 20 + 9 * count, [&] { return seen_.size() >= wanted; });
+        return seen_.size() >= wanted;
+    }
+    // Feeds tone until a frame detects nothing.
+    bool FeedUntilSilent(const synth::TTone& tone) {
+        lastFrame_ = -1;
+        Feed(tone, 60, [&] { return lastFrame_ == 0; });
+        return lastFrame_ == 0;
+    }
+
+    // Where the needle's grey part passes at 60 pixels from its pivot, in
+    // window client coordinates.
+    TPoint NeedlePoint(double needle) const {
+        const double angle = needle * (3.14159265358979323846 / 4) * 0.01 + 3.14159265358979323846 / 4;
+        return TPoint(Form()->pbArea->Left() + 4 + static_cast<int>(60 * std::cos(angle)),
+                      Form()->pbArea->Top() + 4 + static_cast<int>(60 * std::sin(angle)));
+    }
+    TPoint DotCentre() const { return TPoint(Form()->pbArea->Left() + 103, Form()->pbArea->Top() + 103); }
+
+    TWinMMRecorder driver;  // before the window: it outlives the capture
+    TTunerFolder folder;
+    std::unique_ptr<TTunerWindow> window;
+    std::vector<double> seen_;  // every detection of this test, newest first
+    double lastFrame_ = -1;     // what the last frame analysed detected
+    unsigned seed_ = 0;
+};
+
+// The in-process sound feed: a harmonic tone as a microphone would give it,
+// against targets at, an octave above, and a little below what is played.
+TEST_F(TunerStep, NeedleLabelAndLevelBarFollowTheSoundAgainstTheTarget) {
+    ToggleTunerMode();
+    ASSERT_EQ(Form()->Mode(), tmTuner);
+    ASSERT_TRUE(Form()->pbArea->Visible());
+
+    const struct {
+        double tone;
+        int string;
+        double target;
+        const char* caption;
+        double needle, tolerance;
+        bool dot;
+    } cases[] = {
+        {110.0, StringA3, 110.0, "110", 0, 1, true},        // the 110.35 Hz bin
+        {110.0, StringA4, 220.0, "110", 100, 1, false},     // an octave low
+        {113.3, StringA3, 110.0, "113", -4.3, 0.5, false},  // about half a semitone sharp
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.tone) + " Hz against " + std::to_string(c.target));
+        SelectByKey(c.string);
+        ASSERT_NEAR(Form()->TargetFrequency(), c.target, 0.01);
+        ASSERT_TRUE(FeedUntilDetections(Tone(c.tone), Readings + 3));
+
+        EXPECT_EQ(Form()->lblFreqDetected->Caption(), c.caption);
+        EXPECT_EQ(Form()->lblFreqDetected->Font()->Color(), clBlack);
+        EXPECT_EQ(Form()->lblFreqDetectedUnit->Font()->Color(), clBlack);
+        EXPECT_NEAR(Form()->Needle(), c.needle, c.tolerance);
+        EXPECT_NEAR(Form()->Needle(), ExpectedNeedle(seen_, c.target), 1e-3);
+        EXPECT_GT(Form()->barGraph->Position(), 0);
+
+        const TPixelImage shown = CaptureWindow(Handle());
+        const TPoint dot = DotCentre();
+        EXPECT_EQ(SameColor(shown.At(dot.X, dot.Y), Green, 8), c.dot) << std::hex << shown.At(dot.X, dot.Y);
+        const TPoint on = NeedlePoint(Form()->Needle());
+        EXPECT_GT(CountColor(shown, TRect(on.X - 1, on.Y - 1, on.X + 2, on.Y + 2), Grey, 8), 0)
+            << "no needle at " << on.X << "," << on.Y;
+    }
+}
+
+TEST_F(TunerStep, SilenceGreysTheLabelsAndKeepsTheCaptionAndTheNeedle) {
+    ToggleTunerMode();
+    SelectByKey(StringA3);
+    ASSERT_TRUE(FeedUntilDetections(Tone(110.0), Readings + 1));
+    const double needle = Form()->Needle();
+    const int level = Form()->barGraph->Position();
+
+    ASSERT_TRUE(FeedUntilSilent(Tone(0)));
+    EXPECT_EQ(Form()->lblFreqDetected->Font()->Color(), Grey);
+    EXPECT_EQ(Form()->lblFreqDetectedUnit->Font()->Color(), Grey);
+    EXPECT_EQ(Form()->lblFreqDetected->Caption(), "110");
+    EXPECT_EQ(Form()->Needle(), needle);
+    EXPECT_LT(Form()->barGraph->Position(), level);
+
+    // The tone again: the labels turn black once more.
+    ASSERT_TRUE(FeedUntilDetections(Tone(110.0), 1));
+    EXPECT_EQ(Form()->lblFreqDetected->Font()->Color(), clBlack);
+}
+
+// Counts the paints of the needle box and draws it as the window does.
+struct TPaintCounter : TObject {
+    TfrmTuner* form = nullptr;
+    int paints = 0;
+    void Paint(TObject* Sender) {
+        ++paints;
+        form->pbAreaPaint(Sender);
+    }
+};
+
+TEST_F(TunerStep, WithoutATargetTheLabelFollowsButTheNeedleStaysUnpainted) {
+    ASSERT_EQ(Form()->TargetFrequency(), 0);  // no string chosen since the start
+    ToggleTunerMode();
+    TPaintCounter counter;
+    counter.form = Form();
+    Form()->pbArea->OnPaint = TNotifyEvent::Of<&TPaintCounter::Paint>(&counter);
+
+    ASSERT_TRUE(FeedUntilDetections(Tone(110.0), 3));
+    EXPECT_EQ(Form()->lblFreqDetected->Caption(), "110");
+    EXPECT_EQ(Form()->Needle(), 0);
+    EXPECT_EQ(counter.paints, 0);
+
+    // The first detection once a target is there moves it and paints.
+    SelectByKey(StringA3);
+    counter.paints = 0;
+    ASSERT_TRUE(FeedUntilDetections(Tone(110.0), 1));
+    EXPECT_NEAR(Form()->Needle(), ExpectedNeedle(seen_, 110.0), 1e-3);
+    EXPECT_GT(counter.paints, 0);
+}
+
+TEST_F(TunerStep, AfterStopAndRestartTheFirstDetectionIsAveragedWithTheEarlierReadings) {
+    ToggleTunerMode();
+    SelectByKey(StringA3);
+    ASSERT_TRUE(FeedUntilDetections(Tone(110.0), Readings + 1));
+    // Silence clears the sample ring and the spectrum average of the tone,
+    // not the readings.
+    ASSERT_TRUE(FeedUntilSilent(Tone(0)));
+    ASSERT_TRUE(FeedUntilSilent(Tone(0)));
+    const double before = Form()->Needle();
+
+    ToggleTunerMode();
+    ASSERT_EQ(Form()->Mode(), tmIdle);
+    ToggleTunerMode();
+    ASSERT_EQ(Form()->Mode(), tmTuner);
+    ASSERT_TRUE(FeedUntilDetections(Tone(220.0), 1));
+    ASSERT_GT(seen_[0], 200);  // the new tone, not what was left of the old one
+    // 50 x 220.7 with 14 readings of 110.35 weighing 188 in all: about 133.5 Hz.
+    EXPECT_NEAR(Form()->Needle(), ExpectedNeedle(seen_, 110.0), 1e-3);
+    EXPECT_LT(Form()->Needle(), before - 20);
+    EXPECT_GT(Form()->Needle(), -100);
+}
+
+TEST_F(TunerStep, OnlyDeliveredBuffersFeedTheSampleRing) {
+    ToggleTunerMode();  // the open: status 0
+    EXPECT_EQ(Held(), 0);
+    Feed(Tone(110.0), 5);
+    const int fed = 5 * Input().getSamplesPerBuffer();
+    EXPECT_EQ(Held(), fed);
+
+    ToggleTunerMode();  // the stop returns every queued buffer, then the close: status 2
+    EXPECT_GE(driver.Count("waveInReset"), 1);
+    EXPECT_EQ(Held(), fed);
+    ToggleTunerMode();
+    EXPECT_EQ(Held(), fed);
+}
+
+// Throws from the level bar's change event, inside the step, once.
+struct TFailingMeter : TObject {
+    int changes = 0;
+    void Changed(TObject*) {
+        if (++changes == 1) throw Exception("level bar failed");
+    }
+};
+
+TEST_F(TunerStep, AnExceptionInsideTheStepLeavesTheNextBuffersAnalysed) {
+    ToggleTunerMode();
+    SelectByKey(StringA3);
+    TFailingMeter meter;
+    Form()->barGraph->OnChange = TNotifyEvent::Of<&TFailingMeter::Changed>(&meter);
+
+    // The first frame fails at the level bar, before its detection is shown.
+    for (int buffers = 0; buffers < 40 && meter.changes == 0; ++buffers) Feed(Tone(110.0), 1);
+    ASSERT_EQ(meter.changes, 1);
+    ASSERT_EQ(window->Errors.size(), 1u);
+    EXPECT_EQ(window->Errors[0], "level bar failed");
+    EXPECT_EQ(Form()->lblFreqDetected->Caption(), "");
+
+    // The next buffers still reach the ring, and their frames the labels.
+    const int held = Held();
+    Feed(Tone(110.0), 1);
+    EXPECT_EQ(Held(), held + Input().getSamplesPerBuffer());
+    ASSERT_TRUE(FeedUntilDetections(Tone(110.0), 1));
+    EXPECT_NEAR(seen_[0], 110, 2);
+    EXPECT_EQ(Form()->lblFreqDetected->Caption(), TfrmTuner::FormatFrequency(seen_[0]));
+    EXPECT_EQ(window->Errors.size(), 1u);
+}
+
+TEST(FormatFrequency, WholeHertzAbove100TenthsUpTo100NothingForNone) {
+    const struct {
+        double f;
+        const char* text;
+    } cases[] = {
+        {110.35, "110"}, {100.4, "100"}, {1000.6, "1001"}, {100.0, "100.0"}, {99.5, "99.5"},
+        {55.0, "55.0"},  {0.26, "0.3"},  {0.0, ""},        {-3.0, ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(TfrmTuner::FormatFrequency(c.f), c.text) << c.f;
+}
+
+}  // namespace
