@@ -332,8 +332,11 @@ bool TCustomForm::SetFocusedControl(TWinControl* Control) {
     TWinControl* old = focusedControl_;
     focusedControl_ = Control;
     if (old && old != this) old->Perform(CM_EXIT, 0, 0);
-    // The handlers may have moved the focus on.
-    if (focusedControl_ == Control && Control != this) Control->Perform(CM_ENTER, 0, 0);
+    // The handlers may have moved the focus on; that move has told the
+    // controls already, and this one must not name Control after it.
+    if (focusedControl_ != Control) return false;
+    if (Control != this) Control->Perform(CM_ENTER, 0, 0);
+    if (focusedControl_ != Control) return false;
     Perform(CM_FOCUSCHANGED, 0, reinterpret_cast<LPARAM>(Control));
     return true;
 }
