@@ -5,6 +5,10 @@
 #include <cmath>
 
 #include "app/TunerForm.h"
+
+#include "app/CustomTuningCopy.h"
+#include "app/InstrumentChooser.h"
+#include "app/TuningChooser.h"
 #include "core/MidiInstrumentNames.h"
 #include "core/NoteTable.h"
 #include "core/PitchDecision.h"
@@ -153,8 +157,11 @@ void TfrmTuner::SelectTuning() {
 }
 
 void TfrmTuner::imgThumbClick(TObject*) {
-    if (!currentInstrument_) return;
-    // The instrument chooser goes here; a new choice runs SelectInstrument.
+    if (!currentInstrument_ || !formSelectInstrument) return;
+    const int chosen = formSelectInstrument->ChooseInstrument(instruments_.get(), currentInstrument_);
+    if (chosen < 0 || chosen == instruments_->getSelected()) return;
+    instruments_->setSelected(chosen);
+    SelectInstrument();
 }
 
 void TfrmTuner::lblTuningNameMouseDown(TObject* Sender, TMouseButton, TShiftState Shift, int, int) {
@@ -166,9 +173,13 @@ void TfrmTuner::lblTuningNameMouseDown(TObject* Sender, TMouseButton, TShiftStat
 }
 
 void TfrmTuner::lblTuningNameClick(TObject*) {
-    if (!currentInstrument_) return;
-    // The tuning chooser goes here; a choice runs SelectTuning, and the
-    // Custom tuning chosen in a mode shows standard string 5.
+    if (!currentInstrument_ || !frmTuningSelector) return;
+    const int chosen = frmTuningSelector->ChooseTuning(currentInstrument_, currentTuning_);
+    if (chosen < 0) return;
+    currentInstrument_->selectedTuning = chosen;
+    SelectTuning();
+    if (currentTuning_ && currentTuning_->custom == 1 && mode_ != tmIdle)
+        ShowRunningMessage(StdText(5, "Ctrl+Clic on Custom tuning to edit Custom tuning"));
 }
 
 // ---------------------------------------------------------------------------
@@ -284,9 +295,20 @@ void TfrmTuner::btnNoteClick(TObject* Sender) {
 void TfrmTuner::btnNoteDblClick(TObject*) {
     if (!currentInstrument_ || !currentTuning_) return;
     if (mode_ == tmIdle) {
-        if (currentTuning_->custom == 1) return;
-        // The custom-copy dialog goes here; on OK the current tuning is
-        // copied into the instrument's Custom tuning, which becomes current.
+        CTuning* custom = currentInstrument_->getCustomTuning();
+        if (currentTuning_->custom == 1 || !custom || !OKBottomDlg) return;
+        OKBottomDlg->lblInstrName->SetCaption(currentInstrument_->name);
+        OKBottomDlg->lblTuningName->SetCaption(currentTuning_->name);
+        if (OKBottomDlg->ShowModal() != mrOk) return;
+        // The Custom tuning gets a copy of the notes: editing it later never
+        // reaches the tuning it came from.
+        custom->notes.Clear();
+        for (int i = 0; i < currentTuning_->notes.Count(); ++i)
+            custom->notes.Add(currentTuning_->notes.Strings(i));
+        currentInstrument_->selectedTuning = static_cast<int>(currentInstrument_->tunings.size()) - 1;
+        currentTuning_ = custom;
+        lblTuningName->SetCaption(custom->name);
+        UpdateStringCaptions(currentTuning_);
         return;
     }
     // In a mode, a double click on the Custom tuning leaves the mode.

@@ -68,6 +68,7 @@ TfrmTuner::TfrmTuner(TComponent* AOwner) : TForm(AOwner) {
     if (language >= 0 && language < cbxLanguage->Items()->Count()) {
         cbxLanguage->SetItemIndex(language);
         LOCALIZER->setLangIndex(language);
+        startLanguage_ = language;
     }
     // 6.
     Timer1->SetEnabled(true);
@@ -136,6 +137,10 @@ void TfrmTuner::Dispatch(TMessage& Message) {
             break;
     }
     TForm::Dispatch(Message);
+}
+
+void TfrmTuner::ApplyStartLanguage() {
+    if (startLanguage_ >= 0 && startLanguage_ == cbxLanguage->ItemIndex()) LOCALIZER->setLangIndex(startLanguage_);
 }
 
 // Every closing step runs even when an earlier one fails (a read-only

@@ -57,6 +57,9 @@ public:
 
     // Wave-input notifications go to the tuner workspace's sound input.
     void Dispatch(TMessage& Message) override;
+    // Applies the language the settings file named at start again, to every
+    // form that exists now (the dialogs are made after the main window).
+    void ApplyStartLanguage();
 
     // Components, bound by the form resource (stream order).
     TepRegionForm* rgnFrm = nullptr;
@@ -255,4 +258,5 @@ private:
     std::unique_ptr<RTTunerWorkspace> workspace_;
     std::unique_ptr<CWinCHMHelp> help_;  // made on the first help request
     double needle_ = 0;                  // -100..100, 1/100 octave per unit
+    int startLanguage_ = -1;             // the saved language applied at start, or -1
 };

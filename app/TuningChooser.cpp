@@ -53,9 +53,8 @@ void TfrmTuningSelector::Publish(TClassInfo& info) {
     p.Method<&TfrmTuningSelector::FormKeyPress>("FormKeyPress");
 }
 
-const TClassInfo TfrmTuningSelector::ClassInfo{"TfrmTuningSelector", &TForm::ClassInfo,
-                                               VirtualCreate<TfrmTuningSelector>,
-                                               &TfrmTuningSelector::Publish};
+const TClassInfo TfrmTuningSelector::ClassInfo{
+    "TfrmTuningSelector", &TForm::ClassInfo, VirtualCreate<TfrmTuningSelector>, &TfrmTuningSelector::Publish};
 
 namespace {
 const TClassRegistration registration{&TfrmTuningSelector::ClassInfo};

@@ -1,11 +1,11 @@
-// The program entry: the main window and the message loop.
+// The program entry: the four forms and the message loop.
+#include "app/ProgramForms.h"
 #include "app/TunerForm.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     Application->Initialize();
     try {
-        TfrmTuner* frmTuner = nullptr;
-        Application->CreateForm(frmTuner);
+        CreateProgramForms();
         Application->Run();
     } catch (Exception& E) {
         Application->ShowException(&E);

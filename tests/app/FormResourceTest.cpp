@@ -295,11 +295,11 @@ TEST(TunerForm, FrenchFromTheLanguageLibrary) {
     ChooseLanguage(f, 1);
     EXPECT_EQ(f->Caption(), "Accordeur");
     EXPECT_EQ(f->btnQuit->Caption(), "Quitter");
-    EXPECT_EQ(f->btnEarMode->Caption(), "Mode oreille");
+    EXPECT_EQ(f->btnEarMode->Caption(), "\xC0 l'oreille");
     EXPECT_EQ(f->btnTunerMode->Caption(), "Accordeur");
-    EXPECT_EQ(f->btnTunerMode->Hint(), "Activer le mode accordeur");
-    EXPECT_EQ(f->OrLabel4->Caption(), "Note cible et fr\xE9quence");
-    EXPECT_EQ(f->OrLabel3->Caption(), "D\xE9tection automatique");
+    EXPECT_EQ(f->btnTunerMode->Hint(), "Activer l'accordeur");
+    EXPECT_EQ(f->OrLabel4->Caption(), "Note et fr\xE9quence cibles");
+    EXPECT_EQ(f->OrLabel3->Caption(), "D\xE9tection auto");
     EXPECT_EQ(f->sliderLevel->Hint(), "Volume de lecture");
     EXPECT_EQ(f->btnPlayMode->Caption(), "1 note") << "standard string 6";
     EXPECT_EQ(StdText(4, "Midi not available"), "MIDI indisponible");

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "app/SingleInstance.h"
 #include "tests/support/TempFolder.h"
@@ -94,6 +95,61 @@ TEST(SingleInstance, ASecondInstanceHandsItsWholeCommandLineToTheFirstAndEnds) {
     TProbe stopper(common + " stop");
     EXPECT_EQ(stopper.WaitExit(20000), 2);
     EXPECT_EQ(first.WaitExit(20000), 0) << "the first instance saw the stop";
+}
+
+struct TWindowOf {
+    DWORD process;
+    bool found;
+};
+
+BOOL CALLBACK FindVisibleWindow(HWND window, LPARAM data) {
+    auto* find = reinterpret_cast<TWindowOf*>(data);
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    if (process == find->process && IsWindowVisible(window)) {
+        find->found = true;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// tuner.exe carries the guard switched off: two copies run side by side and
+// neither makes the shared block.
+TEST(SingleInstance, TheTunerRunsTwiceSideBySide) {
+    TTempFolder folder;
+    const AnsiString bin = ExtractFilePath(Application->ExeName());
+    const AnsiString program = folder.File("tuner.exe");
+    ASSERT_TRUE(CopyFileA((bin + "tuner.exe").c_str(), program.c_str(), FALSE));
+    std::vector<PROCESS_INFORMATION> started;
+    for (int i = 0; i < 2; ++i) {
+        STARTUPINFOA startup{};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION info{};
+        std::string line = "\"" + std::string(program.c_str()) + "\"";
+        ASSERT_TRUE(CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                                   folder.Path().c_str(), &startup, &info));
+        CloseHandle(info.hThread);
+        started.push_back(info);
+    }
+    for (const PROCESS_INFORMATION& info : started) {
+        TWindowOf find{info.dwProcessId, false};
+        EXPECT_TRUE(WaitFor(
+            [&] {
+                EnumWindows(FindVisibleWindow, reinterpret_cast<LPARAM>(&find));
+                return find.found || WaitForSingleObject(info.hProcess, 0) == WAIT_OBJECT_0;
+            },
+            30000));
+        EXPECT_TRUE(find.found) << "instance " << info.dwProcessId << " shows its window";
+        EXPECT_EQ(WaitForSingleObject(info.hProcess, 0), static_cast<DWORD>(WAIT_TIMEOUT))
+            << "and still runs";
+    }
+    const AnsiString marker = TSingleAppInstance::TranslateSlashes(program);
+    EXPECT_EQ(TKernelHandle(OpenFileMappingA(FILE_MAP_READ, FALSE, marker.c_str())).Get(), nullptr);
+    for (const PROCESS_INFORMATION& info : started) {
+        TerminateProcess(info.hProcess, 0);
+        WaitForSingleObject(info.hProcess, 10000);
+        CloseHandle(info.hProcess);
+    }
 }
 
 TEST(SingleInstance, AMarkerWithABackslashIsRefusedAndTheOldOneStays) {

@@ -1,11 +1,14 @@
 // The real tuner.exe, run from a temporary copy of the program folder and
 // driven from outside with real messages: it hears a tone played into the
-// run's sound server through Wine's real wave input, shows it, keeps what
-// the user changed across two runs, and the figures of its use (processor,
-// first paint, reaction to a new tone) are printed. Saves
-// build/screenshots/tuner-start.png, tuner-mode.png and ear-mode.png.
+// run's sound server through Wine's real wave input, shows it, shows its
+// dialogs and help, keeps what the user changed (through the dialogs too)
+// across two runs, and the figures of its use (processor, first paint,
+// reaction to a new tone) are printed. Saves build/screenshots/
+// tuner-start.png, tuner-mode.png, ear-mode.png, tuner-changed.png,
+// dlg-instrument.png, dlg-tuning.png, dlg-attention.png and help.png.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -15,6 +18,9 @@
 #include <string>
 #include <vector>
 
+#include "core/Instruments.h"
+#include "core/NoteTable.h"
+#include "localisation/LanguageLibrary.h"
 #include "tests/app/TunerFixture.h"
 #include "tests/core/SyntheticSound.h"
 #include "tests/support/Input.h"
@@ -40,6 +46,22 @@ const TRect LevelBar(357, 324, 366, 386);
 const TPoint NeedleDot(589, 391);
 // Below the strings, on the skin: no control there.
 const TPoint DragPoint(150, 420);
+// The thumbnail opens the instrument chooser; the tuning's name the tuning
+// chooser, or with Ctrl the confirmation before Custom is overwritten.
+const TPoint Thumbnail(52, 81);
+const TPoint TuningName(192, 94);
+const TPoint HelpButton(539, 27);
+// The "+" beside the hovered string button.
+TPoint PlusBeside(TPoint stringButton) { return TPoint(84, stringButton.Y); }
+
+// The dialogs (client coordinates): their OK and Cancel buttons.
+const TPoint DialogOk(388, 28);
+const TPoint DialogCancel(388, 68);
+// The confirmation's two names: the instrument's and the tuning's labels
+// (white, bold Arial 16 pixels high, on the dialog's colour).
+const TRect AttentionInstrument(24, 96, 305, 116);
+const TRect AttentionTuning(24, 184, 305, 204);
+const TColor AttentionColor = static_cast<TColor>(0x333300);
 
 std::string ReadFile(const AnsiString& path) {
     std::ifstream in(path.c_str(), std::ios::binary);
@@ -61,6 +83,25 @@ BOOL CALLBACK FindProcessWindow(HWND window, LPARAM data) {
     GetWindowRect(window, &r);
     if (process == find->process && IsWindowVisible(window) && r.right - r.left == 650 &&
         r.bottom - r.top == 451) {
+        find->found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+struct TFindClass {
+    DWORD process;
+    const char* className;
+    HWND found;
+};
+
+BOOL CALLBACK FindProcessClass(HWND window, LPARAM data) {
+    auto* find = reinterpret_cast<TFindClass*>(data);
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    char name[64] = {};
+    GetClassNameA(window, name, sizeof name);
+    if (process == find->process && IsWindowVisible(window) && lstrcmpA(name, find->className) == 0) {
         find->found = window;
         return FALSE;
     }
@@ -116,6 +157,20 @@ public:
         return nullptr;
     }
     DWORD MillisecondsToWindow() const { return shown_ - started_; }
+
+    // A visible top-level window of the program by class (a dialog is of
+    // its form's class), within a time limit.
+    HWND WaitClass(const char* className, DWORD limitMs = 10000) {
+        const DWORD end = GetTickCount() + limitMs;
+        while (static_cast<LONG>(end - GetTickCount()) > 0) {
+            TFindClass find{id_, className, nullptr};
+            EnumWindows(FindProcessClass, reinterpret_cast<LPARAM>(&find));
+            if (find.found) return find.found;
+            if (WaitForSingleObject(process_.Get(), 20) != WAIT_TIMEOUT) break;
+        }
+        ADD_FAILURE() << "no " << className << " of tuner.exe within " << limitMs << " ms";
+        return nullptr;
+    }
 
     bool WaitExit(DWORD limitMs) { return WaitForSingleObject(process_.Get(), limitMs) == WAIT_OBJECT_0; }
 
@@ -196,13 +251,193 @@ std::vector<int16_t> Tone(double frequency, int rate, int seconds) {
     return pcm;
 }
 
-// The program folder: the program, its language library and the guitars
-// only, so that instrument 0 is known.
+// Messages posted, not sent, for what opens or drives a dialog: the click
+// that opens one returns only when the dialog ends.
+void PostMouse(HWND window, UINT message, TPoint p, WPARAM keys) {
+    PostMessageA(window, message, keys, MAKELPARAM(p.X, p.Y));
+}
+
+void PostClick(HWND window, TPoint p, WPARAM keys = 0) {
+    PostMouse(window, WM_MOUSEMOVE, p, keys);
+    PostMouse(window, WM_LBUTTONDOWN, p, keys | MK_LBUTTON);
+    PostMouse(window, WM_LBUTTONUP, p, keys);
+}
+
+// Press, release, the double-click press, release.
+void PostDoubleClick(HWND window, TPoint p) {
+    PostClick(window, p);
+    PostMouse(window, WM_LBUTTONDBLCLK, p, MK_LBUTTON);
+    PostMouse(window, WM_LBUTTONUP, p, 0);
+}
+
+// A key as the keyboard gives it; the program's loop makes its character.
+void PostKey(HWND window, UINT virtualKey) {
+    const LPARAM down = 1 | (static_cast<LPARAM>(MapVirtualKeyA(virtualKey, 0)) << 16);
+    PostMessageA(window, WM_KEYDOWN, virtualKey, down);
+    PostMessageA(window, WM_KEYUP, virtualKey, down | (LPARAM(1) << 30) | (LPARAM(1) << 31));
+}
+
+// A chooser's list of rows, and what the list box answers about it.
+HWND ListOf(HWND dialog) { return dialog ? FindWindowExA(dialog, nullptr, "TepListBox", nullptr) : nullptr; }
+int RowCount(HWND list) { return static_cast<int>(SendMessageA(list, LB_GETCOUNT, 0, 0)); }
+int SelectedRow(HWND list) { return static_cast<int>(SendMessageA(list, LB_GETCURSEL, 0, 0)); }
+
+// The centre of a row, from messages that carry no pointer (this is
+// another process).
+TPoint RowCentre(HWND list, int row) {
+    const int height = static_cast<int>(SendMessageA(list, LB_GETITEMHEIGHT, 0, 0));
+    const int top = static_cast<int>(SendMessageA(list, LB_GETTOPINDEX, 0, 0));
+    RECT client{};
+    GetClientRect(list, &client);
+    return TPoint(client.right / 2, (row - top) * height + height / 2);
+}
+
+AnsiString WindowText(HWND window) {
+    char text[256] = {};
+    GetWindowTextA(window, text, sizeof text);
+    return text;
+}
+
+bool Hidden(HWND window, DWORD limitMs = 5000) {
+    return Waited([&] { return !IsWindowVisible(window); }, limitMs);
+}
+
+// A dialog of the program as it must appear: its size, shaped by its region
+// (its corner still shows the main window as it was before, on the
+// screen), and centred on the main window wherever that is.
+void ExpectShapedAndCentred(HWND dialog, HWND form, const TPixelImage& before, int width, int height) {
+    RECT d{}, m{};
+    GetWindowRect(dialog, &d);
+    GetWindowRect(form, &m);
+    EXPECT_EQ(d.right - d.left, width);
+    EXPECT_EQ(d.bottom - d.top, height);
+    EXPECT_EQ(d.left, m.left + (m.right - m.left - width) / 2) << "centred on the main window";
+    EXPECT_EQ(d.top, m.top + (m.bottom - m.top - height) / 2) << "centred on the main window";
+    TGdiObject<HRGN> region(CreateRectRgn(0, 0, 0, 0));
+    EXPECT_EQ(GetWindowRgn(dialog, region.Get()), COMPLEXREGION) << "shaped";
+    EXPECT_FALSE(PtInRegion(region.Get(), 1, 1)) << "the top-left corner is cut away";
+    EXPECT_TRUE(PtInRegion(region.Get(), width / 2, height / 2));
+    const TPoint centre(d.left - m.left + width / 2, d.top - m.top + height / 2);
+    TPixelImage shown;
+    EXPECT_TRUE(Waited(
+        [&] {
+            shown = Shown(form);
+            return shown.At(centre.X, centre.Y) != before.At(centre.X, centre.Y);
+        },
+        5000))
+        << "the dialog shows";
+    const TPoint corner(d.left - m.left + 1, d.top - m.top + 1);
+    EXPECT_EQ(shown.At(corner.X, corner.Y), before.At(corner.X, corner.Y))
+        << "the main window shows outside the dialog's shape";
+}
+
+// The confirmation's name in r of what the dialog shows: white ink on its
+// colour, centred in the label, as wide as the name in the label's font.
+void ExpectName(const TPixelImage& dialog, const TRect& r, const AnsiString& name) {
+    SCOPED_TRACE(name.c_str());
+    TRect ink(r.Right, r.Bottom, r.Left, r.Top);
+    for (int y = r.Top; y < r.Bottom; ++y)
+        for (int x = r.Left; x < r.Right; ++x)
+            if (!SameColor(dialog.At(x, y), AttentionColor, 60)) {
+                ink.Left = std::min<LONG>(ink.Left, x);
+                ink.Right = std::max<LONG>(ink.Right, x + 1);
+            }
+    TGdiObject<HFONT> font(
+        CreateFontA(-16, 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, DEFAULT_CHARSET, 0, 0, 0, 0, "Arial"));
+    TWindowDC screen(nullptr);
+    TSelectedObject selected(screen.Get(), font.Get());
+    SIZE extent{};
+    GetTextExtentPoint32A(screen.Get(), name.c_str(), static_cast<int>(name.size()), &extent);
+    ASSERT_LT(ink.Left, ink.Right) << "no name shown";
+    EXPECT_NEAR(ink.Right - ink.Left, extent.cx, 4) << "the whole name";
+    EXPECT_NEAR((ink.Left + ink.Right) / 2, (r.Left + r.Right) / 2, 3) << "centred";
+}
+
+// Component text key of the built language library in language (its
+// texts are translated elsewhere and may change).
+AnsiString LibraryText(const char* key, int language) {
+    CLocalizedTextResources library;
+    library.loadLanguageLibrary(ExtractFilePath(Application->ExeName()) + "Velmor2Loc.dll");
+    if (!library.setLanguage(language)) return "";
+    for (int k = 0; k < library.getComponentCount(); ++k) {
+        AnsiString name, text;
+        if (library.getComponentResource(k, name, text) == 0 && SameText(name, key))
+            return unescapeText(text);
+    }
+    return "";
+}
+
+// A note text one semitone up, as the Custom tuning stores it (sharps).
+AnsiString SemitoneUp(const AnsiString& note) {
+    const TNoteInfo info(parseNote(note).index + 1);
+    return (info.hasAccidental ? AnsiString(1, info.sharpLetter) + "#" : AnsiString(1, info.naturalLetter)) +
+           IntToStr(info.octave);
+}
+
+AnsiString ProfileText(const AnsiString& file, const AnsiString& section, const AnsiString& key) {
+    char text[256] = {};
+    GetPrivateProfileStringA(section.c_str(), key.c_str(), "", text, sizeof text, file.c_str());
+    return text;
+}
+
+// The names of a profile file's sections, or the key=value lines of one.
+std::vector<std::string> ProfileList(const AnsiString& file, const char* section = nullptr) {
+    std::vector<char> text(32768);
+    const DWORD size =
+        section
+            ? GetPrivateProfileSectionA(section, text.data(), static_cast<DWORD>(text.size()), file.c_str())
+            : GetPrivateProfileSectionNamesA(text.data(), static_cast<DWORD>(text.size()), file.c_str());
+    std::vector<std::string> items;
+    for (const char* item = text.data(); item < text.data() + size && *item; item += items.back().size() + 1)
+        items.push_back(item);
+    return items;
+}
+
+BOOL CALLBACK FindTreeView(HWND window, LPARAM data) {
+    char name[32] = {};
+    GetClassNameA(window, name, sizeof name);
+    if (lstrcmpA(name, "SysTreeView32") != 0) return TRUE;
+    *reinterpret_cast<HWND*>(data) = window;
+    return FALSE;
+}
+
+// The help viewer's contents tree, among all its windows.
+HWND ContentsTree(HWND help) {
+    HWND tree = nullptr;
+    EnumChildWindows(help, FindTreeView, reinterpret_cast<LPARAM>(&tree));
+    return tree;
+}
+
+// The program folder: the program, its language library and the named
+// instrument folders; the guitars only by default, so that instrument 0
+// is known.
 struct TProgramFolder : TTunerFolder {
-    TProgramFolder() : TTunerFolder({"guitar"}) {
+    explicit TProgramFolder(std::initializer_list<const char*> instruments = {"guitar"})
+        : TTunerFolder(instruments) {
         const AnsiString bin = ExtractFilePath(Application->ExeName());
         for (const char* file : {"tuner.exe", "Velmor2Loc.dll"})
             EXPECT_TRUE(CopyFileA((bin + file).c_str(), Folder().File(file).c_str(), FALSE)) << file;
+    }
+
+    // Every instrument folder of the build's data folder, with its files.
+    void CopyEveryInstrument() const {
+        const AnsiString data = ExtractFilePath(Application->ExeName()) + "data\\";
+        TSearchRec folder;
+        ASSERT_EQ(FindFirst(data + "*", faDirectory, folder), 0) << data.c_str();
+        TFindGuard folders(folder);
+        do {
+            if (!(folder.Attr & faDirectory) || folder.Name == "." || folder.Name == "..") continue;
+            const AnsiString from = data + folder.Name + "\\", to = DataFolder() + folder.Name + "\\";
+            ASSERT_TRUE(ForceDirectories(to)) << to.c_str();
+            TSearchRec file;
+            if (FindFirst(from + "*", faAnyFile, file) != 0) continue;
+            TFindGuard files(file);
+            do {
+                if (!(file.Attr & faDirectory)) {
+                    EXPECT_TRUE(CopyFileA((from + file.Name).c_str(), (to + file.Name).c_str(), FALSE));
+                }
+            } while (FindNext(file) == 0);
+        } while (FindNext(folder) == 0);
     }
 };
 
@@ -235,12 +470,17 @@ TEST(TunerProgram, HearsAToneFromTheSoundCardAndShowsIt) {
             return DarkTextPixels(shown) > 40;
         },
         15000);
-    Sleep(1500);
-    shown = Shown(form);
-    Save(form, "tuner-mode.png");
     EXPECT_TRUE(heard) << "the detected frequency in dark text";
-    EXPECT_GT(DarkTextPixels(shown), 40) << "the detected frequency in dark text";
-    EXPECT_EQ(shown.At(NeedleDot.X, NeedleDot.Y), static_cast<TColor>(0x00FF00)) << "the needle's green dot";
+    // The needle averages the last readings: it settles on the target once
+    // the tone's first moments have left the average.
+    const bool onTarget = Waited(
+        [&] {
+            shown = Shown(form);
+            return DarkTextPixels(shown) > 40 && shown.At(NeedleDot.X, NeedleDot.Y) == static_cast<TColor>(0x00FF00);
+        },
+        15000);
+    Save(form, "tuner-mode.png");
+    EXPECT_TRUE(onTarget) << "the needle's green dot and the detected frequency";
     EXPECT_GT(CountColor(shown, LevelBar, static_cast<TColor>(0x00FF00), 40), 0) << "the level bar is lit";
     std::printf("processor use, tuner mode: %.1f %%\n", 100 * tuner.ProcessorUse(3000));
 
@@ -282,19 +522,144 @@ TEST(TunerProgram, HearsAToneFromTheSoundCardAndShowsIt) {
     EXPECT_TRUE(tuner.WaitExit(15000)) << "Exit ends the program";
 }
 
-// What the user changes in one run is there in the next: pitch shift,
-// volume, notation, language, window position and a Custom note.
+// The dialogs and help of the real program, each opened as a user opens
+// it, with every instrument folder of the build: each dialog shaped by its
+// region and centred on the main window, and shown over it in
+// dlg-instrument.png (the instruments of the data folder, the first one
+// current), dlg-tuning.png (the file's tunings, then Custom) and
+// dlg-attention.png (the instrument's and the tuning's names); help.png is
+// the help viewer with its contents.
+TEST(TunerProgram, ShowsItsDialogsAndHelp) {
+    TProgramFolder folder({});
+    folder.CopyEveryInstrument();
+    const AnsiString chm = ExtractFilePath(Application->ExeName()) + "tuner.chm";
+    ASSERT_TRUE(CopyFileA(chm.c_str(), folder.Folder().File("tuner.chm").c_str(), FALSE)) << chm.c_str();
+    // What the program will list: the instruments of every description
+    // file, and the first one's tunings, then Custom.
+    CInstrumentList instruments;
+    instruments.scanDataFolder(folder.DataFolder());
+    ASSERT_GE(instruments.getCount(), 4);
+    CInstrumentCfg* first = instruments.getInstrument(0);
+
+    TTunerProcess tuner(folder);
+    HWND form = tuner.WaitWindow();
+    ASSERT_NE(form, nullptr);
+    Sleep(1000);
+    const TPixelImage plain = Shown(form);
+
+    PostClick(form, Thumbnail);
+    HWND dialog = tuner.WaitClass("TformSelectInstrument");
+    ASSERT_NE(dialog, nullptr);
+    Sleep(700);
+    ExpectShapedAndCentred(dialog, form, plain, 446, 267);
+    HWND list = ListOf(dialog);
+    EXPECT_EQ(RowCount(list), instruments.getCount());
+    EXPECT_EQ(SelectedRow(list), 0) << "the current instrument";
+    // Each row as long as its instrument's name (texts do not cross
+    // processes, their lengths do).
+    for (int i = 0; i < instruments.getCount(); ++i)
+        EXPECT_EQ(SendMessageA(list, LB_GETTEXTLEN, i, 0), instruments.getInstrument(i)->name.size()) << i;
+    Save(form, "dlg-instrument.png");
+    PostKey(list, VK_ESCAPE);
+    EXPECT_TRUE(Hidden(dialog)) << "Esc ends the chooser";
+
+    PostClick(form, TuningName);
+    dialog = tuner.WaitClass("TfrmTuningSelector");
+    ASSERT_NE(dialog, nullptr);
+    Sleep(700);
+    ExpectShapedAndCentred(dialog, form, plain, 445, 267);
+    list = ListOf(dialog);
+    EXPECT_EQ(RowCount(list), static_cast<int>(first->tunings.size()));
+    EXPECT_EQ(SelectedRow(list), 0) << "the current tuning";
+    for (size_t i = 0; i < first->tunings.size(); ++i)
+        EXPECT_EQ(SendMessageA(list, LB_GETTEXTLEN, i, 0), first->tunings[i]->name.size()) << i;
+    Save(form, "dlg-tuning.png");
+    PostKey(list, VK_ESCAPE);
+    EXPECT_TRUE(Hidden(dialog)) << "Esc ends the chooser";
+
+    PostClick(form, TuningName, MK_CONTROL);
+    dialog = tuner.WaitClass("TOKBottomDlg");
+    ASSERT_NE(dialog, nullptr);
+    Sleep(700);
+    ExpectShapedAndCentred(dialog, form, plain, 450, 270);
+    const TPixelImage attention = Shown(dialog);
+    ExpectName(attention, AttentionInstrument, first->name);
+    ExpectName(attention, AttentionTuning, first->tunings[0]->name);
+    Save(form, "dlg-attention.png");
+    PostClick(dialog, DialogCancel);
+    EXPECT_TRUE(Hidden(dialog)) << "Cancel ends the confirmation";
+
+    ClickAt(form, HelpButton);
+    HWND help = tuner.WaitClass("HH Parent");
+    ASSERT_NE(help, nullptr);
+    EXPECT_TRUE(Waited(
+        [&] {
+            HWND tree = ContentsTree(help);
+            return tree && IsWindowVisible(tree) && SendMessageA(tree, TVM_GETCOUNT, 0, 0) > 0;
+        },
+        10000))
+        << "the contents";
+    Sleep(1000);
+    Save(help, "help.png");
+
+    ClickAt(form, QuitButton);
+    EXPECT_TRUE(tuner.WaitExit(15000)) << "Exit ends the program";
+}
+
+// What the user changes in one run is there in the next: another
+// instrument and tuning chosen through the dialogs, that tuning copied into
+// Custom through the confirmation and one Custom note edited, pitch shift,
+// volume, notation, the language (the dialogs speak it too) and the window
+// position.
 TEST(TunerProgram, TheNextRunStartsWithWhatTheUserChanged) {
     TProgramFolder folder;
-    // Custom is the last of the acoustic guitar's tunings (seven in its file).
-    folder.WriteSettings("[Tuning]\r\ninstrument=0\r\ntuning=7\r\n");
     const AnsiString description = folder.DataFolder() + "guitar\\descr.txt";
+    CInstrumentList guitars;
+    guitars.scanDataFolder(folder.DataFolder());
+    ASSERT_EQ(guitars.getCount(), 3);
+    // The last guitar, its second tuning, then its Custom tuning (the last).
+    const int instrument = 2, tuning = 1;
+    CInstrumentCfg* chosen = guitars.getInstrument(instrument);
+    const int custom = static_cast<int>(chosen->tunings.size()) - 1;
+    CTuning* source = chosen->tunings[tuning];
+    ASSERT_EQ(source->notes.Count(), 6);
+    const AnsiString untouched = folder.Folder().File("descr-before.txt");
+    ASSERT_TRUE(CopyFileA(description.c_str(), untouched.c_str(), FALSE));
+    const AnsiString french[] = {LibraryText("formSelectInstrument->Caption", 1),
+                                 LibraryText("frmTuningSelector->Caption", 1)};
+    const AnsiString english[] = {"Instrument selection", "Tuning Selection"};
     RECT moved{};
     {
         TTunerProcess tuner(folder);
         HWND form = tuner.WaitWindow();
         ASSERT_NE(form, nullptr);
         Sleep(500);
+        // Another instrument by a double click on its row.
+        PostClick(form, Thumbnail);
+        HWND dialog = tuner.WaitClass("TformSelectInstrument");
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(WindowText(dialog), english[0]);
+        PostDoubleClick(ListOf(dialog), RowCentre(ListOf(dialog), instrument));
+        ASSERT_TRUE(Hidden(dialog)) << "a double click confirms";
+        // Another tuning: its row clicked, then Enter.
+        PostClick(form, TuningName);
+        dialog = tuner.WaitClass("TfrmTuningSelector");
+        ASSERT_NE(dialog, nullptr);
+        HWND list = ListOf(dialog);
+        EXPECT_EQ(RowCount(list), custom + 1) << "the tunings of the chosen instrument";
+        PostClick(list, RowCentre(list, tuning));
+        EXPECT_TRUE(Waited([&] { return SelectedRow(list) == tuning; }, 5000));
+        PostKey(list, VK_RETURN);
+        ASSERT_TRUE(Hidden(dialog)) << "Enter confirms";
+        // Ctrl+click on the tuning's name, and OK: Custom gets its notes.
+        PostClick(form, TuningName, MK_CONTROL);
+        dialog = tuner.WaitClass("TOKBottomDlg");
+        ASSERT_NE(dialog, nullptr);
+        PostClick(dialog, DialogOk);
+        ASSERT_TRUE(Hidden(dialog)) << "OK ends the confirmation";
+        // A Custom note one semitone up: hover the bottom string, then "+".
+        HoverAt(form, StringButton(5));
+        ClickAt(form, PlusBeside(StringButton(5)));
         ClickAt(form, PitchUpArrow);
         ClickAt(form, PitchUpArrow);
         // The volume slider's thumb is at the top: a click under it is one
@@ -306,9 +671,6 @@ TEST(TunerProgram, TheNextRunStartsWithWhatTheUserChanged) {
         HWND box = ChildWindowFromPointEx(form, combo, CWP_SKIPINVISIBLE);
         ASSERT_NE(box, form);
         PressKey(box, VK_DOWN);
-        // A Custom note one semitone up: hover the bottom string, then "+".
-        HoverAt(form, StringButton(5));
-        ClickAt(form, TPoint(84, StringButton(5).Y));
         // The window dragged by its skin.
         SendMouse(form, WM_LBUTTONDOWN, DragPoint.X, DragPoint.Y, MK_LBUTTON);
         SendMouse(form, WM_MOUSEMOVE, DragPoint.X + 40, DragPoint.Y + 30, MK_LBUTTON);
@@ -320,15 +682,37 @@ TEST(TunerProgram, TheNextRunStartsWithWhatTheUserChanged) {
         ClickAt(form, QuitButton);
         ASSERT_TRUE(tuner.WaitExit(15000));
     }
+    // The chosen guitar's description section: its Custom notes.
+    AnsiString section;
+    for (int n = 1; n <= 3 && section.empty(); ++n)
+        if (ProfileText(description, "desc." + IntToStr(n), "name") == chosen->name)
+            section = "desc." + IntToStr(n);
+    ASSERT_FALSE(section.empty()) << chosen->name.c_str();
     auto check = [&] {
+        EXPECT_EQ(folder.SettingsValue("Tuning", "instrument"), instrument);
+        EXPECT_EQ(folder.SettingsValue("Tuning", "tuning"), custom);
         EXPECT_EQ(folder.SettingsValue("Tuning", "tone.shift"), 2);
         EXPECT_EQ(folder.SettingsValue("Tuning", "volume"), 9);
         EXPECT_EQ(folder.SettingsValue("Tuning", "notation"), 1);
         EXPECT_EQ(folder.SettingsValue("Custom", "language"), 1);
-        EXPECT_EQ(folder.SettingsValue("Tuning", "tuning"), 7);
         EXPECT_EQ(folder.SettingsValue("Form.Position", "left"), moved.left);
         EXPECT_EQ(folder.SettingsValue("Form.Position", "top"), moved.top);
-        EXPECT_NE(ReadFile(description).find("custom.1=F2"), std::string::npos) << ReadFile(description);
+        // The copy of the chosen tuning, string 1 (the bottom one) edited;
+        // the file's tunings and the other guitars' Custom notes as they were.
+        for (int i = 1; i <= 6; ++i) {
+            const AnsiString key = "custom." + IntToStr(i);
+            const AnsiString copied = source->getNote(i - 1);
+            EXPECT_EQ(ProfileText(description, section, key), i == 1 ? SemitoneUp(copied) : copied)
+                << key.c_str() << "\n"
+                << ReadFile(description);
+        }
+        const std::vector<std::string> sections = ProfileList(untouched);
+        EXPECT_EQ(ProfileList(description), sections);
+        for (const std::string& name : sections)
+            if (name != section.c_str()) {
+                EXPECT_EQ(ProfileList(description, name.c_str()), ProfileList(untouched, name.c_str()))
+                    << name;
+            }
     };
     check();
     {
@@ -340,6 +724,26 @@ TEST(TunerProgram, TheNextRunStartsWithWhatTheUserChanged) {
         EXPECT_EQ(r.left, moved.left);
         EXPECT_EQ(r.top, moved.top);
         Sleep(500);
+        const TPixelImage plain = Shown(form);
+        // The choosers in French, the chosen instrument and Custom current.
+        PostClick(form, Thumbnail);
+        HWND dialog = tuner.WaitClass("TformSelectInstrument");
+        ASSERT_NE(dialog, nullptr);
+        Sleep(500);
+        ExpectShapedAndCentred(dialog, form, plain, 446, 267);
+        EXPECT_EQ(SelectedRow(ListOf(dialog)), instrument);
+        EXPECT_EQ(WindowText(dialog), french[0]);
+        EXPECT_NE(WindowText(dialog), english[0]);
+        PostKey(ListOf(dialog), VK_ESCAPE);
+        ASSERT_TRUE(Hidden(dialog));
+        PostClick(form, TuningName);
+        dialog = tuner.WaitClass("TfrmTuningSelector");
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(SelectedRow(ListOf(dialog)), custom);
+        EXPECT_EQ(WindowText(dialog), french[1]);
+        EXPECT_NE(WindowText(dialog), english[1]);
+        PostKey(ListOf(dialog), VK_ESCAPE);
+        ASSERT_TRUE(Hidden(dialog));
         ClickAt(form, QuitButton);
         ASSERT_TRUE(tuner.WaitExit(15000));
     }

@@ -118,10 +118,11 @@ void collect(const TOptions& options, const TTranslation& translation, CResource
                            designed[UpperCase(key)] = readTextProperty(control, prop);
                        });
 
+    // A text the program writes at run time is often empty as designed, so
+    // it has no record; leaving it out still keeps a later design value out.
     for (const AnsiString& key : translation.LeftOut) {
-        bool found = false;
-        for (const auto& r : *collected) found = found || SameText(r->key, key);
-        if (!found) errors.push_back(Format("%s: left out, but no form has this text", key));
+        if (!designed.count(UpperCase(key)))
+            errors.push_back(Format("%s: left out, but no form has this text", key));
         if (findText(translation, key)) errors.push_back(Format("%s: left out and translated both", key));
     }
     for (auto& record : *collected) {
