@@ -476,7 +476,8 @@ TEST(TunerProgram, HearsAToneFromTheSoundCardAndShowsIt) {
     const bool onTarget = Waited(
         [&] {
             shown = Shown(form);
-            return DarkTextPixels(shown) > 40 && shown.At(NeedleDot.X, NeedleDot.Y) == static_cast<TColor>(0x00FF00);
+            return DarkTextPixels(shown) > 40 &&
+                   shown.At(NeedleDot.X, NeedleDot.Y) == static_cast<TColor>(0x00FF00);
         },
         15000);
     Save(form, "tuner-mode.png");
