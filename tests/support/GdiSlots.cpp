@@ -12,15 +12,15 @@ namespace {
 constexpr size_t kSlotLimit = 1u << 20;
 
 int FillAndFree() {
-    std::vector<HBRUSH> brushes;
-    brushes.reserve(70000);
-    while (brushes.size() < kSlotLimit) {
-        HBRUSH brush = CreateSolidBrush(RGB(1, 2, 3));
-        if (!brush) break;
-        brushes.push_back(brush);
+    std::vector<HRGN> regions;
+    regions.reserve(70000);
+    while (regions.size() < kSlotLimit) {
+        HRGN region = CreateRectRgn(0, 0, 1, 1);
+        if (!region) break;
+        regions.push_back(region);
     }
-    for (HBRUSH brush : brushes) DeleteObject(brush);
-    return static_cast<int>(brushes.size());
+    for (HRGN region : regions) DeleteObject(region);
+    return static_cast<int>(regions.size());
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 
 #include <functional>
 
-// Creates brushes until GDI refuses one, frees them all and answers how
+// Creates regions until GDI refuses one, frees them all and answers how
 // many fitted: every GDI object the process holds takes one slot, so a fall
 // in this count is that many objects kept. About 65,000 in a fresh process
 // under Wine, in a few tens of milliseconds. The first call first makes and
