@@ -1,11 +1,11 @@
 // Worker threads and synchronisation with the main thread (see Threads.h).
 #include "vcl/Threads.h"
 
-#include <process.h>
-
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <mutex>
+#include <set>
 
 #include "vcl/Boundary.h"
 #include "vcl/HiddenWindow.h"
@@ -13,6 +13,7 @@
 // Static initialisation runs on the thread that starts the program.
 const DWORD MainThreadID = GetCurrentThreadId();
 TNotifyEvent WakeMainThread;
+TSynchronizeReportProc SynchronizeReportProc = nullptr;
 
 const TClassInfo TThread::ClassInfo{"TThread", &TObject::ClassInfo};
 
@@ -20,6 +21,28 @@ namespace {
 
 // The TThread whose ThreadProc runs on this thread, if any.
 thread_local TThread* currentThread = nullptr;
+
+// The synchronised methods' exceptions that the main thread reported.
+std::mutex& markLock() {
+    static std::mutex* lock = new std::mutex;
+    return *lock;
+}
+std::set<const void*>& reportMarks() {
+    static std::set<const void*>* marks = new std::set<const void*>;
+    return *marks;
+}
+
+// Reports error on the main thread and marks its object as reported.
+void ReportOnMainThread(const std::exception_ptr& error) {
+    TSynchronizeReportProc report = SynchronizeReportProc;
+    if (!report || !report(error)) return;
+    try {
+        std::rethrow_exception(error);
+    } catch (const Exception& e) {
+        std::lock_guard<std::mutex> guard(markLock());
+        reportMarks().insert(static_cast<const void*>(&e));
+    } catch (...) {}
+}
 
 // One call waiting in Synchronize.
 struct SyncRequest {
@@ -62,6 +85,7 @@ public:
                 r->method();
             } catch (...) {
                 r->error = std::current_exception();
+                ReportOnMainThread(r->error);
             }
             std::lock_guard<std::mutex> guard(lock_);
             r->done = true;
@@ -116,6 +140,11 @@ void checkThreadError(bool ok) {
 
 }  // namespace
 
+bool TakeSynchronizeReportMark(const void* Object) {
+    std::lock_guard<std::mutex> guard(markLock());
+    return reportMarks().erase(Object) > 0;
+}
+
 bool CheckSynchronize(int Timeout) {
     if (GetCurrentThreadId() != MainThreadID)
         throw EThread(Format("CheckSynchronize called from thread %u, which is not the main thread",
@@ -130,11 +159,11 @@ bool CheckSynchronize(int Timeout) {
 
 TThread::TThread(bool CreateSuspended) : createSuspended_(CreateSuspended) {
     syncQueue().EnsureWindow();
-    unsigned id = 0;
+    DWORD id = 0;
     // Always created suspended: it starts once construction is over.
-    uintptr_t h = _beginthreadex(nullptr, 0, &TThread::ThreadProc, this, CREATE_SUSPENDED, &id);
+    HANDLE h = CreateThread(nullptr, 0, &TThread::ThreadProc, this, CREATE_SUSPENDED, &id);
     if (!h) throw EThread(Format("Thread creation error: %s", SysErrorMessage(GetLastError())));
-    handle_.Reset(reinterpret_cast<HANDLE>(h));
+    handle_.Reset(h);
     threadId_ = id;
 }
 
@@ -248,7 +277,15 @@ bool TThread::KeepOnCurrentThread(const std::exception_ptr& Error) {
     return currentThread && currentThread->Keep(Error);
 }
 
-unsigned __stdcall TThread::ThreadProc(void* param) {
+int TThread::ExecuteSlot() {
+    // A pointer to a virtual member holds 1 + the slot's byte offset.
+    void (TThread::*execute)() = &TThread::Execute;
+    uintptr_t raw = 0;
+    std::memcpy(&raw, &execute, sizeof raw);
+    return static_cast<int>((raw - 1) / sizeof(void*));
+}
+
+DWORD WINAPI TThread::ThreadProc(void* param) {
     TThread* thread = static_cast<TThread*>(param);
     if (thread->abandoned_) return 0;
     currentThread = thread;
@@ -262,7 +299,7 @@ unsigned __stdcall TThread::ThreadProc(void* param) {
         }
     }
     bool freeIt = thread->freeOnTerminate_;
-    unsigned result = static_cast<unsigned>(thread->returnValue_);
+    DWORD result = static_cast<DWORD>(thread->returnValue_);
     try {
         thread->DoTerminate();
     } catch (...) {

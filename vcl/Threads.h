@@ -1,7 +1,7 @@
 // Threads: TThread, a worker thread as an object (Execute, termination
 // request, priority, waiting, freeing itself), and Synchronize, which runs
 // a call on the user-interface (main) thread while the worker waits.
-// Wraps _beginthreadex, ResumeThread/SuspendThread, SetThreadPriority and
+// Wraps CreateThread, ResumeThread/SuspendThread, SetThreadPriority and
 // the wait functions.
 //
 // Synchronize queues the call and wakes the main thread in two ways: it
@@ -36,6 +36,17 @@ extern TNotifyEvent WakeMainThread;
 // Runs the calls queued by Synchronize, after waiting up to Timeout ms for
 // one to arrive; true when it ran any. Main thread only (EThread elsewhere).
 bool CheckSynchronize(int Timeout = 0);
+
+// Reports, on the main thread, the exception that a synchronised method
+// raised there, before Synchronize raises it again in the waiting thread;
+// answers whether it was reported. Empty: nothing reports. The crash
+// reporter sets it.
+using TSynchronizeReportProc = bool (*)(const std::exception_ptr& Error);
+extern TSynchronizeReportProc SynchronizeReportProc;
+// Whether object is the exception of a synchronised method that was
+// reported on the main thread and is being raised again in its waiting
+// thread. Answers true once per such raise.
+bool TakeSynchronizeReportMark(const void* Object);
 
 // A worker thread. Derive, override Execute, and start it:
 //   - created suspended: new TWorker(true, ...) then Resume();
@@ -109,6 +120,11 @@ public:
     // one) and answers true; false on any other thread.
     static bool KeepOnCurrentThread(const std::exception_ptr& Error);
 
+    // The thread procedure of every TThread (its parameter is the object),
+    // and the slot of Execute in a thread class's virtual-method table.
+    static LPTHREAD_START_ROUTINE ThreadProcedure() { return &TThread::ThreadProc; }
+    static int ExecuteSlot();
+
     // Runs when the thread ends, on the main thread (through Synchronize).
     TNotifyEvent OnTerminate;
 
@@ -123,7 +139,7 @@ protected:
     void SetReturnValue(int Value) { returnValue_ = Value; }
 
 private:
-    static unsigned __stdcall ThreadProc(void* param);
+    static DWORD WINAPI ThreadProc(void* param);
     bool Keep(const std::exception_ptr& error);
 
     TKernelHandle handle_;

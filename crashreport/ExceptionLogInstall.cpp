@@ -1,0 +1,278 @@
+// Installation, shutdown, the public operations and the freeze watchdog
+// (see ExceptionLogInstall.h).
+#include "crashreport/ExceptionLogInstall.h"
+
+#include "crashreport/ExceptionLogInterception.h"
+#include "crashreport/ExceptionLogThreadState.h"
+#include "crashreport/ExceptionLogThreads.h"
+#include "crashreport/ExceptionLogWeb.h"
+
+const TClassInfo EFrozenApplication::ClassInfo{"EFrozenApplication", &Exception::ClassInfo};
+const TClassInfo ETavrinLogGeneralError::ClassInfo{"ETavrinLogGeneralError", &Exception::ClassInfo};
+
+namespace {
+
+// The freeze watchdog: probes the program's main window and reports the
+// main thread, suspended, when the window has not answered for
+// FreezeTimeout seconds.
+class TFreezeThread : public TThread {
+public:
+    static const TClassInfo ClassInfo;
+    TClass ClassType() const override { return &ClassInfo; }
+    TFreezeThread() : TThread(true) {}
+    ~TFreezeThread() override {
+        Terminate();
+        WaitFor();
+    }
+
+protected:
+    void Execute() override;
+
+private:
+    // Timeouts below one second would report every probe as a freeze.
+    static uint32_t TimeoutMs() {
+        int32_t seconds = CurrentTavrinLogOptions()->FreezeTimeout();
+        return uint32_t(seconds < 1 ? 1 : seconds) * 1000;
+    }
+    void ReportFreeze();
+};
+
+const TClassInfo TFreezeThread::ClassInfo{"TFreezeThread", &TThread::ClassInfo};
+
+// Declared for derived reporter threads; never created.
+class TInternalThread : public TThread {
+public:
+    static const TClassInfo ClassInfo;
+    TClass ClassType() const override { return &ClassInfo; }
+    TInternalThread() : TThread(true) {}
+};
+
+const TClassInfo TInternalThread::ClassInfo{"TInternalThread", &TThread::ClassInfo};
+
+TFreezeThread* watchdog = nullptr;
+
+void TFreezeThread::Execute() {
+    HWND window = nullptr;
+    while (!Terminated() && !(window = FindProcessMainWindow())) Sleep(50);
+    while (!Terminated()) {
+        uint32_t waited = 0;
+        do {
+            DWORD_PTR answer = 0;
+            if (!SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_BLOCK, 50, &answer) && IsWindow(window)) {
+                waited += 50;
+            } else {
+                for (int i = 0; i < 5 && !Terminated(); ++i) Sleep(50);
+                waited = 0;
+            }
+        } while (!Terminated() && waited < TimeoutMs());
+        if (!Terminated() && waited >= TimeoutMs()) ReportFreeze();
+    }
+}
+
+void TFreezeThread::ReportFreeze() {
+    TTavrinInstallation& install = Installation();
+    if (SuspendThread(install.MainThread) == DWORD(-1)) return;
+    try {
+        CONTEXT context{};
+        context.ContextFlags = FullContextFlags;
+        if (GetThreadContext(install.MainThread, &context) && context.Eip && context.Esp) {
+            EFrozenApplication frozen(CurrentTavrinLogOptions()->FreezeMessage());
+            SetReportingForThread(install.MainThreadID);
+            DispatchException(&frozen, context.Eip, false, rtUnknown, &context, context.Esp,
+                              install.MainThreadStackTop);
+            SetReportingForThread(0);
+        }
+    } catch (...) {
+        SetReportingForThread(0);
+    }
+    ResumeThread(install.MainThread);
+}
+
+void SwitchWatchdog(bool start) {
+    if (start)
+        StartFreezeWatchdog();
+    else
+        StopFreezeWatchdog();
+}
+
+}  // namespace
+
+// Made on first use: installation runs before the program's ordinary
+// static objects are initialised.
+TTavrinInstallation& Installation() {
+    static TTavrinInstallation* state = new TTavrinInstallation;
+    return *state;
+}
+
+void StartFreezeWatchdog() {
+    if (IntoIDE() || watchdog || !Installation().Installed) return;
+    TTavrinModuleOptions* options = CurrentTavrinLogOptions();
+    if (!options->FreezeActivate() || !options->Active()) return;
+    watchdog = new TFreezeThread;
+    watchdog->SetPriority(tpNormal);
+    watchdog->Resume();
+}
+
+void StopFreezeWatchdog() {
+    if (IntoIDE() || !watchdog) return;
+    TFreezeThread* stopping = watchdog;
+    watchdog = nullptr;
+    stopping->Terminate();
+    if (IsDllModule(ReporterModule()))
+        TerminateThread(stopping->Handle(), 1);
+    else
+        stopping->WaitFor();
+    delete stopping;
+}
+
+// --- Installation -------------------------------------------------------------------
+
+void InitExceptionLog() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    TTavrinInstallation& install = Installation();
+    HMODULE own = ReporterModule();
+    HMODULE main = GetModuleHandleA(nullptr);
+    install.LibraryWithMain = main != own && IsTavrinLogModule(main);  // 1
+    install.HooksHere = !install.LibraryWithMain;
+    install.Installed = true;                                              // 2
+    install.SharedBlock = CreateSharedBlock(own, ModuleChannelSuffix, 1);  // 3
+    if (install.SharedBlock.Assigned()) install.SharedBlock.Data[0] = 0;
+    install.WorkingFolder = GetCurrentDir();  // 4
+    ResetPipelineState();                     // 5
+    ClearWebState();
+    if (TThreadExceptionState* state = ThreadState()) state->Context.ContextFlags = 0;
+    BuildModulesList();  // 7
+    if (!IntoIDE()) {    // 8
+        TTavrinModuleInfo* info = GetModuleInfo(own);
+        if (!info || !IsTavrinLogModule(own)) {
+            FreeTavrinModulesList();
+            install.Installed = false;
+            return;
+        }
+    }
+    install.MainThreadStackTop = CurrentStackTop();  // 9
+    install.LogList = new TTavrinLogList;
+    install.CurrentOptions = new TTavrinModuleOptionsEx(AnsiString(), false);
+    ResetPipelineState();
+    InitializeCriticalSection(&install.CallLock);
+    InitializeCriticalSection(&install.DisabledThreadsLock);
+    install.DisabledThreads = new TList;
+    install.Active = true;
+    InitializeCriticalSection(&install.ProcessLock);
+    install.LocksMade = true;
+    install.StartTime = ReporterLocalTime();
+    FreezeWatchdogSwitch = SwitchWatchdog;
+    if (!IntoIDE() && install.HooksHere) InstallInterception();  // 10
+    InstallThreadHooks();
+    DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &install.MainThread,  // 11
+                    THREAD_SUSPEND_RESUME | THREAD_GET_CONTEXT, FALSE, 0);
+    install.MainThreadID = GetCurrentThreadId();
+    StartFreezeWatchdog();  // 12
+}
+
+void DoneExceptionLog() {
+    TTavrinInstallation& install = Installation();
+    DeleteSharedBlock(install.SharedBlock);  // 1
+    if (!install.Installed) return;          // 2
+    StopFreezeWatchdog();
+    install.Installed = false;
+    FreezeWatchdogSwitch = nullptr;
+    if (install.MainThread) CloseHandle(install.MainThread);
+    install.MainThread = nullptr;
+    if (!IntoIDE() && install.HooksHere) RemoveInterception();  // 3
+    RemoveThreadHooks();
+    // 4: the locks stay: a thread that still runs may pass a hook.
+    delete install.DisabledThreads;
+    install.DisabledThreads = nullptr;
+    FreeTavrinModulesList();
+    delete install.CurrentOptions;
+    install.CurrentOptions = nullptr;
+    delete install.LogList;
+    install.LogList = nullptr;
+}
+
+namespace {
+
+// Installs the reporter before the program's other static objects are made
+// and removes it after they are gone.
+struct TExceptionLogUnit {
+    TExceptionLogUnit() { InitExceptionLog(); }
+    ~TExceptionLogUnit() { DoneExceptionLog(); }
+};
+TExceptionLogUnit exceptionLogUnit __attribute__((init_priority(101)));
+
+}  // namespace
+
+// --- Public operations -------------------------------------------------------------
+
+bool IsTavrinLogInstalled() { return Installation().Installed; }
+
+TTavrinModuleOptions* CurrentTavrinLogOptions() {
+    TTavrinModuleInfo* info = TavrinModulesList() ? GetModuleInfo(ReporterModule()) : nullptr;
+    if (!Installation().Installed || !info || !info->Options)
+        throw EAssertionFailed(
+            "Cannot use 'CurrentTavrinLogOptions' function without TavrinLog activate. "
+            "(ExceptionLog)");
+    return info->Options.get();
+}
+
+bool StandardTavrinNotify(TObject* object, uint32_t address) {
+    if (!Installation().Installed) return false;
+    if (TThreadExceptionState* state = ThreadState()) {
+        state->ScanStart = CurrentStackPosition();
+        state->Context.ContextFlags = 0;
+    }
+    DispatchException(object, address, !(object && object->InheritsFrom(&EExternal::ClassInfo)), rtUnknown,
+                      nullptr, 0, 0);
+    return true;
+}
+
+bool StandardTavrinError(const AnsiString& message) {
+    ETavrinLogGeneralError error(message);
+    return StandardTavrinNotify(&error, 0);
+}
+
+bool ForceApplicationTermination(TTerminateBtnOperation operation) {
+    if (!Installation().Installed) return false;
+    SetTerminateAsked();
+    if (TTavrinModuleOptions* running = RunningReportOptions())
+        running->SetTerminateBtnOperation(operation);
+    else
+        CurrentTavrinLogOptions()->SetTerminateBtnOperation(operation);
+    return true;
+}
+
+TTavrinLogErrorCode GetLastTavrinLogErrorCode() { return LastInternalErrorCode(); }
+AnsiString GetLastTavrinLogErrorMsg() { return LastInternalErrorMessage(); }
+
+TTavrinStackList* GetCurrentCallStack() {
+    auto* list = new TTavrinStackList;
+    const uint32_t position = CurrentStackPosition();
+    const uint32_t caller = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(__builtin_return_address(0)));
+    ReportSteps.BuildCallStack(list, caller, position, CurrentStackTop(), nullptr, 0, 0);
+    return list;
+}
+
+bool IsTavrinLogActiveInThread(DWORD threadId) {
+    if (!Installation().DisabledThreads) return true;
+    EnterCriticalSection(&Installation().DisabledThreadsLock);
+    bool active = Installation().DisabledThreads->IndexOf(reinterpret_cast<void*>(uintptr_t(threadId))) < 0;
+    LeaveCriticalSection(&Installation().DisabledThreadsLock);
+    return active;
+}
+
+void SetTavrinLogInThread(DWORD threadId, bool on) {
+    if (!Installation().DisabledThreads) return;
+    void* id = reinterpret_cast<void*>(uintptr_t(threadId));
+    EnterCriticalSection(&Installation().DisabledThreadsLock);
+    if (on)
+        Installation().DisabledThreads->Remove(id);
+    else if (Installation().DisabledThreads->IndexOf(id) < 0)
+        Installation().DisabledThreads->Add(id);
+    LeaveCriticalSection(&Installation().DisabledThreadsLock);
+}
+
+void SetTavrinLogState(bool on) { Installation().Active = on; }
+bool IsTavrinLogActive() { return Installation().Active; }

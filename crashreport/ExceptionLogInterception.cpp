@@ -1,0 +1,584 @@
+// Exception interception (see ExceptionLogInterception.h).
+#include "crashreport/ExceptionLogInterception.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <typeinfo>
+
+#include "crashreport/ExceptionLogInstall.h"
+#include "vcl/Forms.h"
+
+// --- The raise --------------------------------------------------------------------
+
+// The throw wrapper's entry saves the registers as they were at the call
+// (pushal, flags) and hands them to the recorder, then leaves the stack as
+// it found it and jumps to the run-time's throw: the unwinder starts in the
+// throw's own frame and never sees this entry.
+//
+// The fault thunk: the vectored handler resumes a faulting thread here,
+// with the stack pointer at the fault and EAX pointing at the fault's
+// registers (EAX, ECX, EDX, EBX, ESP, EBP, ESI, EDI, EIP). It copies them
+// below the fault's stack pointer and calls the function that throws. Its
+// unwind information is a signal frame whose caller is the faulting
+// instruction itself, and it restores every general register from the
+// copy, so that the faulting function's landing pads see the fault's
+// registers.
+asm(R"(
+    .text
+    .globl ___wrap___cxa_throw
+    .def ___wrap___cxa_throw; .scl 2; .type 32; .endef
+___wrap___cxa_throw:
+    pushl %ebp
+    movl %esp, %ebp
+    pushal
+    pushfl
+    movl %esp, %eax
+    pushl %eax
+    call _TavrinRecordThrow
+    addl $4, %esp
+    popfl
+    popal
+    popl %ebp
+    jmp ___real___cxa_throw
+
+    .globl _TavrinFaultThunk
+    .def _TavrinFaultThunk; .scl 2; .type 32; .endef
+_TavrinFaultThunk:
+    .cfi_startproc
+    .cfi_signal_frame
+    subl $64, %esp
+    movl 0(%eax), %ecx
+    movl %ecx, 0(%esp)
+    movl 4(%eax), %ecx
+    movl %ecx, 4(%esp)
+    movl 8(%eax), %ecx
+    movl %ecx, 8(%esp)
+    movl 12(%eax), %ecx
+    movl %ecx, 12(%esp)
+    movl 16(%eax), %ecx
+    movl %ecx, 16(%esp)
+    movl 20(%eax), %ecx
+    movl %ecx, 20(%esp)
+    movl 24(%eax), %ecx
+    movl %ecx, 24(%esp)
+    movl 28(%eax), %ecx
+    movl %ecx, 28(%esp)
+    movl 32(%eax), %ecx
+    movl %ecx, 32(%esp)
+    movl %esp, %ebp
+    .cfi_def_cfa %ebp, 64
+    .cfi_offset %eax, -64
+    .cfi_offset %ecx, -60
+    .cfi_offset %edx, -56
+    .cfi_offset %ebx, -52
+    .cfi_offset %ebp, -44
+    .cfi_offset %esi, -40
+    .cfi_offset %edi, -36
+    .cfi_offset %eip, -32
+    andl $-16, %esp
+    call _TavrinThrowFault
+    int3
+    .cfi_endproc
+)");
+
+extern "C" void TavrinFaultThunk();
+// The unwinder's lookup of a code address's unwind information.
+extern "C" const void* _Unwind_Find_FDE(void* pc, void* bases);
+
+namespace {
+
+// The registers as the wrapper's entry saved them.
+struct TRaiseFrame {
+    uint32_t EFlags, Edi, Esi, OwnEbp, PushedEsp, Ebx, Edx, Ecx, Eax, Ebp, ReturnAddress;
+    void* Object;  // the thrower's arguments
+    std::type_info* Type;
+};
+
+uint32_t AddressOf(const void* p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); }
+
+// The object as an Exception, found through its type; null for any other type.
+Exception* AsException(void* object, const std::type_info* type) {
+    void* adjusted = object;
+    if (type && typeid(Exception).__do_catch(type, &adjusted, 1)) return static_cast<Exception*>(adjusted);
+    return nullptr;
+}
+
+// The module whose code the vectored handler turns faults of into exceptions.
+uint32_t moduleStart = 0;
+uint32_t moduleEnd = 0;
+
+void* previousFilterProc = nullptr;
+PVOID vectoredHandle = nullptr;
+std::terminate_handler previousTerminate = nullptr;
+THandleExceptionProc previousHandleException = nullptr;
+TShowExceptionProc previousShowException = nullptr;
+// The object that the terminate handler last reported.
+TObject* lastReportedObject = nullptr;
+
+}  // namespace
+
+void RecordRaiseContext(TThreadExceptionState* state, const CONTEXT& context, Exception* object,
+                        uint32_t pendingAddress, bool fromRaise) {
+    state->Context = context;
+    state->Context.ContextFlags = FullContextFlags;
+    state->ScanStart = context.Esp;
+    state->PendingObject = object;
+    state->PendingAddress = pendingAddress;
+    state->PendingFromRaise = fromRaise;
+    CopyStackAbove(state, context.Esp);
+}
+
+extern "C" void TavrinRecordThrow(const TRaiseFrame* frame) noexcept {
+    TThreadExceptionState* state = ThreadState();
+    if (!state) return;
+    Exception* object = AsException(frame->Object, frame->Type);
+    if (state->InRedirect) {
+        // A fault become a throw: the fault's own address and registers.
+        RecordRaiseContext(state, state->FaultContext, object, state->FaultContext.Eip, false);
+        state->HookStackPosition = state->FaultContext.Esp;
+        state->InRedirect = false;
+        return;
+    }
+    CONTEXT context;
+    std::memset(&context, 0, sizeof context);
+    context.Eax = frame->Eax;
+    context.Ebx = frame->Ebx;
+    context.Ecx = frame->Ecx;
+    context.Edx = frame->Edx;
+    context.Esi = frame->Esi;
+    context.Edi = frame->Edi;
+    context.Ebp = frame->Ebp;
+    context.Esp = AddressOf(&frame->Object);  // as at the call
+    context.Eip = frame->ReturnAddress - 5;   // the call
+    context.EFlags = frame->EFlags;
+    state->HookStackPosition = context.Esp;
+    state->SavedECX = frame->Ecx;
+    RecordRaiseContext(state, context, object, frame->ReturnAddress, true);
+}
+
+// --- Faults ------------------------------------------------------------------------
+
+namespace {
+
+const DWORD kFloatMultipleFaults = 0xC00002B4;
+const DWORD kFloatMultipleTraps = 0xC00002B5;
+
+bool IsFaultCode(DWORD code) {
+    switch (code) {
+        case EXCEPTION_ACCESS_VIOLATION:
+        case EXCEPTION_INT_DIVIDE_BY_ZERO:
+        case EXCEPTION_FLT_DENORMAL_OPERAND:
+        case EXCEPTION_FLT_DIVIDE_BY_ZERO:
+        case EXCEPTION_FLT_INEXACT_RESULT:
+        case EXCEPTION_FLT_INVALID_OPERATION:
+        case EXCEPTION_FLT_OVERFLOW:
+        case EXCEPTION_FLT_STACK_CHECK:
+        case EXCEPTION_FLT_UNDERFLOW:
+        case kFloatMultipleFaults:
+        case kFloatMultipleTraps:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// The SSE control and status register inside a context's extended
+// registers (the processor's save-area layout).
+uint32_t* Mxcsr(CONTEXT* context) { return reinterpret_cast<uint32_t*>(context->ExtendedRegisters + 24); }
+
+// The x87 code that an SSE fault stands for: the unmasked flag of the
+// MXCSR that is set.
+DWORD SseFaultCode(const CONTEXT* context) {
+    if (!context) return EXCEPTION_FLT_INVALID_OPERATION;
+    uint32_t mxcsr = *Mxcsr(const_cast<CONTEXT*>(context));
+    uint32_t raised = mxcsr & 0x3F & ~(mxcsr >> 7);
+    if (raised & 0x01) return EXCEPTION_FLT_INVALID_OPERATION;
+    if (raised & 0x04) return EXCEPTION_FLT_DIVIDE_BY_ZERO;
+    if (raised & 0x08) return EXCEPTION_FLT_OVERFLOW;
+    if (raised & 0x10) return EXCEPTION_FLT_UNDERFLOW;
+    if (raised & 0x02) return EXCEPTION_FLT_DENORMAL_OPERAND;
+    if (raised & 0x20) return EXCEPTION_FLT_INEXACT_RESULT;
+    return EXCEPTION_FLT_INVALID_OPERATION;
+}
+
+AnsiString Hex8(uint32_t v) { return IntToHex(v, 8); }
+
+AnsiString ModuleNameAt(uint32_t address) {
+    HMODULE module = nullptr;
+    if (!GetModuleHandleExA(
+            GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+            reinterpret_cast<LPCSTR>(uintptr_t(address)), &module))
+        return AnsiString();
+    return ExtractFileName(ModuleFileName(module));
+}
+
+// Calls make with an object of the class that the record's code stands
+// for: one table for the fault thunk (which throws it) and the filter
+// (which reports it).
+template <typename F>
+void WithExternalObject(const EXCEPTION_RECORD& record, const CONTEXT* context, F&& make) {
+    const uint32_t address = AddressOf(record.ExceptionAddress);
+    DWORD code = record.ExceptionCode;
+    if (code == kFloatMultipleTraps || code == kFloatMultipleFaults) code = SseFaultCode(context);
+    auto finish = [&](auto object) {
+        object.ExceptionRecord = const_cast<PEXCEPTION_RECORD>(&record);
+        make(object);
+    };
+    switch (code) {
+        case EXCEPTION_ACCESS_VIOLATION: {
+            const bool write = record.NumberParameters >= 2 && record.ExceptionInformation[0] == 1;
+            const uint32_t target =
+                record.NumberParameters >= 2 ? uint32_t(record.ExceptionInformation[1]) : 0;
+            finish(EAccessViolation("Access violation at address " + Hex8(address) + " in module '" +
+                                    ModuleNameAt(address) + "'. " + (write ? "Write" : "Read") +
+                                    " of address " + Hex8(target)));
+            break;
+        }
+        case EXCEPTION_INT_DIVIDE_BY_ZERO:
+        case EXCEPTION_FLT_DIVIDE_BY_ZERO:
+            finish(EZeroDivide(code == EXCEPTION_INT_DIVIDE_BY_ZERO ? "Division by zero"
+                                                                    : "Floating point division by zero"));
+            break;
+        case EXCEPTION_FLT_OVERFLOW:
+            finish(EOverflow("Floating point overflow"));
+            break;
+        case EXCEPTION_FLT_DENORMAL_OPERAND:
+        case EXCEPTION_FLT_INEXACT_RESULT:
+        case EXCEPTION_FLT_INVALID_OPERATION:
+        case EXCEPTION_FLT_STACK_CHECK:
+        case EXCEPTION_FLT_UNDERFLOW:
+            finish(EInvalidOp("Invalid floating point operation"));
+            break;
+        case EXCEPTION_STACK_OVERFLOW:
+            finish(EStackOverflow("Stack overflow"));
+            break;
+        default:
+            finish(EExternalException("External exception " + IntToHex(unsigned(code), 8)));
+            break;
+    }
+}
+
+}  // namespace
+
+std::unique_ptr<Exception> HookedExceptObjProc(const EXCEPTION_RECORD& record, const CONTEXT* context) {
+    std::unique_ptr<Exception> result;
+    WithExternalObject(record, context,
+                       [&](auto& object) { result.reset(new std::decay_t<decltype(object)>(object)); });
+    return result;
+}
+
+// Called by the fault thunk on the faulting thread: throws the fault's
+// exception, which the wrapper records with the fault's own context.
+extern "C" [[noreturn]] void TavrinThrowFault() {
+    TThreadExceptionState* state = ExistingThreadState();
+    WithExternalObject(state->FaultRecord, &state->FaultContext, [](auto& object) { throw object; });
+    throw EExternalException("External exception");
+}
+
+LONG CALLBACK HookedVectoredHandler(EXCEPTION_POINTERS* pointers) {
+    const EXCEPTION_RECORD* record = pointers->ExceptionRecord;
+    CONTEXT* context = pointers->ContextRecord;
+    if (!IsFaultCode(record->ExceptionCode) || (record->ExceptionFlags & EXCEPTION_NONCONTINUABLE))
+        return EXCEPTION_CONTINUE_SEARCH;
+    const uint32_t eip = context->Eip;
+    if (eip < moduleStart || eip >= moduleEnd) return EXCEPTION_CONTINUE_SEARCH;
+    TThreadExceptionState* state = ExistingThreadState();
+    if (!state || state->InRedirect) return EXCEPTION_CONTINUE_SEARCH;
+    void* bases[3];
+    if (!_Unwind_Find_FDE(reinterpret_cast<void*>(uintptr_t(eip)), bases)) return EXCEPTION_CONTINUE_SEARCH;
+    state->InRedirect = true;
+    state->FaultRecord = *record;
+    state->FaultRecord.ExceptionRecord = nullptr;
+    state->FaultContext = *context;
+    uint32_t* r = state->FaultRegisters;
+    r[0] = context->Eax;
+    r[1] = context->Ecx;
+    r[2] = context->Edx;
+    r[3] = context->Ebx;
+    r[4] = context->Esp;
+    r[5] = context->Ebp;
+    r[6] = context->Esi;
+    r[7] = context->Edi;
+    r[8] = eip;
+    // The pending floating-point flags would fault again in the next
+    // floating-point instruction.
+    context->FloatSave.StatusWord &= ~0x80BFu;
+    *Mxcsr(context) &= ~0x3Fu;
+    context->Eax = AddressOf(r);
+    context->Eip = AddressOf(reinterpret_cast<const void*>(&TavrinFaultThunk));
+    context->EFlags &= ~0x400u;  // the direction flag, as compiled code expects it
+    return EXCEPTION_CONTINUE_EXECUTION;
+}
+
+// --- The gate --------------------------------------------------------------------
+
+namespace {
+
+bool IsReportable(TObject* object) {
+    if (!object) return true;  // an object of another type: reported as unknown
+    if (!IsReadableMemory(object, sizeof(void*))) return false;
+    return !object->InheritsFrom(&EAbort::ClassInfo);
+}
+
+bool IsExternal(TObject* object) { return object && object->InheritsFrom(&EExternal::ClassInfo); }
+
+bool MayReport(TObject* object) {
+    return Installation().Installed && IsReportable(object) && IsTavrinLogActive() &&
+           IsTavrinLogActiveInThread(GetCurrentThreadId());
+}
+
+}  // namespace
+
+bool WillBeHandled(TObject*, uint32_t, bool) { return false; }
+
+void NotifyFromHook(TObject* object, uint32_t address, bool fromRaise, bool forced) {
+    const DWORD error = GetLastError();
+    if (MayReport(object) && !WillBeHandled(object, address, forced)) {
+        TThreadExceptionState* state = ThreadState();
+        if (state && state->ScanStart == 0) state->ScanStart = state->HookStackPosition;
+        DispatchException(object, address, fromRaise, rtUnknown, nullptr, 0, 0);
+    }
+    SetLastError(error);
+}
+
+bool ExceptionManager(TObject* object, uint32_t address, TRaiserType raiserType) {
+    TTavrinInstallation& install = Installation();
+    if (!install.Installed) return true;
+    EnterCriticalSection(&install.ProcessLock);
+    bool result = true;
+    if (MayReport(object)) {
+        TThreadExceptionState* state = ThreadState();
+        if (state && state->ScanStart == 0) state->ScanStart = CurrentStackPosition();
+        result = DispatchException(object, address, !IsExternal(object), raiserType, nullptr, 0, 0);
+    }
+    LeaveCriticalSection(&install.ProcessLock);
+    return result;
+}
+
+Exception* ExceptionObjectOf(const std::exception_ptr& error) {
+    if (!error) return nullptr;
+    try {
+        std::rethrow_exception(error);
+    } catch (Exception& e) {
+        return &e;
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+uint32_t PendingAddressFor(TObject* object, bool& fromRaise) {
+    fromRaise = false;
+    TThreadExceptionState* state = ThreadState();
+    if (!state) return 0;
+    if (object && state->PendingObject == object) {
+        fromRaise = state->PendingFromRaise;
+        return state->PendingAddress;
+    }
+    // Another object than the last raise's: its raise is unknown.
+    state->Context.ContextFlags = 0;
+    state->ScanStart = 0;
+    return 0;
+}
+
+// --- Run-time and system hooks --------------------------------------------------
+
+void HookedExceptProc() {
+    static LONG entered = 0;
+    if (InterlockedIncrement(&entered) == 1) {
+        try {
+            std::exception_ptr error = std::current_exception();
+            Exception* object = ExceptionObjectOf(error);
+            bool fromRaise = false;
+            uint32_t address = PendingAddressFor(object, fromRaise);
+            // Only the exception already reported is skipped.
+            if (error && (object == nullptr || object != lastReportedObject)) {
+                lastReportedObject = object;
+                NotifyFromHook(object, address, fromRaise, false);
+            }
+        } catch (...) {}
+    }
+    InterlockedDecrement(&entered);
+    if (GetCurrentThreadId() == MainThreadID) std::exit(1);
+    ExitThread(1);
+}
+
+// --- Stack overflow ------------------------------------------------------------------
+
+namespace {
+
+// The overflowed thread hands its fault over and waits: a report needs far
+// more stack than the few kilobytes that remain to it.
+struct TOverflowRequest {
+    DWORD ThreadID;
+    EXCEPTION_RECORD Record;
+    CONTEXT Context;
+    uint32_t StackTop;
+};
+TOverflowRequest overflowRequest;
+HANDLE overflowAsked = nullptr;
+HANDLE overflowDone = nullptr;
+HANDLE overflowThread = nullptr;
+volatile LONG overflowStop = 0;
+CRITICAL_SECTION overflowLock;  // one overflow report at a time
+
+DWORD WINAPI OverflowHelper(void*) {
+    for (;;) {
+        WaitForSingleObject(overflowAsked, INFINITE);
+        if (overflowStop) return 0;
+        try {
+            std::unique_ptr<Exception> object =
+                HookedExceptObjProc(overflowRequest.Record, &overflowRequest.Context);
+            if (MayReport(object.get())) {
+                SetReportingForThread(overflowRequest.ThreadID);
+                DispatchException(object.get(), overflowRequest.Context.Eip, false, rtUnknown,
+                                  &overflowRequest.Context, overflowRequest.Context.Esp,
+                                  overflowRequest.StackTop);
+                SetReportingForThread(0);
+            }
+        } catch (...) {
+            SetReportingForThread(0);
+        }
+        SetEvent(overflowDone);
+    }
+}
+
+void ReportOverflow(EXCEPTION_POINTERS* pointers) {
+    if (!overflowThread) return;
+    EnterCriticalSection(&overflowLock);
+    overflowRequest.ThreadID = GetCurrentThreadId();
+    overflowRequest.Record = *pointers->ExceptionRecord;
+    overflowRequest.Record.ExceptionRecord = nullptr;
+    overflowRequest.Context = *pointers->ContextRecord;
+    overflowRequest.Context.ContextFlags = FullContextFlags;
+    overflowRequest.StackTop = CurrentStackTop();
+    SetEvent(overflowAsked);
+    WaitForSingleObject(overflowDone, INFINITE);
+    LeaveCriticalSection(&overflowLock);
+}
+
+}  // namespace
+
+void StartOverflowHelper() {
+    if (overflowThread) return;
+    InitializeCriticalSection(&overflowLock);
+    overflowStop = 0;
+    overflowAsked = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    overflowDone = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    overflowThread = CreateThread(nullptr, 0, OverflowHelper, nullptr, 0, nullptr);
+}
+
+void StopOverflowHelper() {
+    if (!overflowThread) return;
+    overflowStop = 1;
+    SetEvent(overflowAsked);
+    WaitForSingleObject(overflowThread, INFINITE);
+    CloseHandle(overflowThread);
+    CloseHandle(overflowAsked);
+    CloseHandle(overflowDone);
+    overflowThread = overflowAsked = overflowDone = nullptr;
+    DeleteCriticalSection(&overflowLock);
+}
+
+LONG WINAPI HookedUnhandledExceptionFilter(EXCEPTION_POINTERS* pointers) {
+    TThreadExceptionState* state = ExistingThreadState();
+    if (Installation().Installed && state && pointers != state->LastFilteredRecord) {
+        state->LastFilteredRecord = pointers;
+        if (pointers->ExceptionRecord->ExceptionCode == EXCEPTION_STACK_OVERFLOW) {
+            ReportOverflow(pointers);
+        } else {
+            try {
+                // The object of this record, never an earlier pending one.
+                std::unique_ptr<Exception> object =
+                    HookedExceptObjProc(*pointers->ExceptionRecord, pointers->ContextRecord);
+                state->Context = *pointers->ContextRecord;
+                state->Context.ContextFlags = FullContextFlags;
+                state->ScanStart = state->Context.Esp;
+                state->HookStackPosition = state->Context.Esp;
+                CopyStackAbove(state, state->Context.Esp);
+                NotifyFromHook(object.get(), AddressOf(pointers->ExceptionRecord->ExceptionAddress), false,
+                               false);
+            } catch (...) {}
+        }
+    }
+    auto previous = reinterpret_cast<LPTOP_LEVEL_EXCEPTION_FILTER>(previousFilterProc);
+    return previous ? previous(pointers) : EXCEPTION_CONTINUE_SEARCH;
+}
+
+// --- The application object's hook points -----------------------------------------
+
+void HookedHandleException(TApplication* app, TObject* sender, const std::exception_ptr& error) {
+    Exception* object = ExceptionObjectOf(error);
+    bool fromRaise = false;
+    const uint32_t address = PendingAddressFor(object, fromRaise);
+    if (ExceptionManager(object, address, rtLocal))
+        (previousHandleException ? previousHandleException : StandardHandleException)(app, sender, error);
+}
+
+void HookedShowException(TApplication* app, Exception* e) {
+    bool standard = true;
+    if (MayReport(e)) {
+        bool fromRaise = false;
+        const uint32_t address = PendingAddressFor(e, fromRaise);
+        standard = ExceptionManager(e, address, rtLocal);
+    }
+    if (standard) (previousShowException ? previousShowException : StandardShowException)(app, e);
+}
+
+// --- Entries of frameworks this program does not have ------------------------------
+
+bool HookedCGIServerException(TObject* object, uint32_t address) {
+    return ExceptionManager(object, address, rtWeb);
+}
+
+bool HookedISAPIServerException(TObject* object, uint32_t address) {
+    return ExceptionManager(object, address, rtWeb);
+}
+
+bool HookedIWDoException(TObject*, Exception* e) {
+    bool fromRaise = false;
+    return ExceptionManager(e, PendingAddressFor(e, fromRaise), rtWeb);
+}
+
+bool HookedServiceLogMessage(const AnsiString&) {
+    std::exception_ptr error = std::current_exception();
+    if (!error) return true;
+    Exception* e = ExceptionObjectOf(error);
+    bool fromRaise = false;
+    return ExceptionManager(e, PendingAddressFor(e, fromRaise), rtUnknown);
+}
+
+bool HookedIdThreadDoException(Exception* e) {
+    bool fromRaise = false;
+    return ExceptionManager(e, PendingAddressFor(e, fromRaise), rtUnknown);
+}
+
+void HookedRtlUnwind() {}
+
+// --- Installation --------------------------------------------------------------------
+
+void InstallInterception() {
+    HMODULE module = ReporterModule();
+    auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(module);
+    auto* nt =
+        reinterpret_cast<const IMAGE_NT_HEADERS*>(reinterpret_cast<const uint8_t*>(module) + dos->e_lfanew);
+    moduleStart = AddressOf(module);
+    moduleEnd = moduleStart + nt->OptionalHeader.SizeOfImage;
+    previousTerminate = std::set_terminate(HookedExceptProc);
+    vectoredHandle = AddVectoredExceptionHandler(1, HookedVectoredHandler);
+    previousFilterProc = reinterpret_cast<void*>(SetUnhandledExceptionFilter(HookedUnhandledExceptionFilter));
+    previousHandleException = HandleExceptionProc;
+    previousShowException = ShowExceptionProc;
+    HandleExceptionProc = HookedHandleException;
+    ShowExceptionProc = HookedShowException;
+    StartOverflowHelper();
+}
+
+void RemoveInterception() {
+    StopOverflowHelper();
+    if (HandleExceptionProc == HookedHandleException) HandleExceptionProc = previousHandleException;
+    if (ShowExceptionProc == HookedShowException) ShowExceptionProc = previousShowException;
+    SetUnhandledExceptionFilter(reinterpret_cast<LPTOP_LEVEL_EXCEPTION_FILTER>(previousFilterProc));
+    if (vectoredHandle) RemoveVectoredExceptionHandler(vectoredHandle);
+    vectoredHandle = nullptr;
+    std::set_terminate(previousTerminate);
+}

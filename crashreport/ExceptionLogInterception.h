@@ -1,0 +1,74 @@
+// How every exception of the process reaches the crash reporter with this
+// compiler: the throw wrapper that records each raise, the vectored handler
+// that turns a hardware fault in the program's code into a C++ exception at
+// the faulting line, the terminate handler, the top-level filter, the
+// application object's two hook points and the entries of the frameworks
+// that this program does not have.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <exception>
+#include <memory>
+
+#include "crashreport/ExceptionLogPipeline.h"
+#include "crashreport/ExceptionLogThreadState.h"
+
+class TApplication;
+
+// The program's throw (the link wraps __cxa_throw): records the raise in
+// the thread's state, then throws.
+extern "C" void __wrap___cxa_throw(void* object, std::type_info* type, void (*destructor)(void*));
+// The raise hook's record of one raise or fault (called by the wrapper's
+// entry and by the fault thunk's throw).
+void RecordRaiseContext(TThreadExceptionState* state, const CONTEXT& context, Exception* object,
+                        uint32_t pendingAddress, bool fromRaise);
+
+// Makes the exception object of a system exception record: the class of
+// its code (EAccessViolation, EZeroDivide, EInvalidOp, EOverflow,
+// EStackOverflow, else EExternalException).
+std::unique_ptr<Exception> HookedExceptObjProc(const EXCEPTION_RECORD& record, const CONTEXT* context);
+// The terminate handler: reports the active exception, then ends the
+// thread (ExitThread (1)) or, in the main thread, the program (exit (1)).
+[[noreturn]] void HookedExceptProc();
+LONG WINAPI HookedUnhandledExceptionFilter(EXCEPTION_POINTERS* pointers);
+LONG CALLBACK HookedVectoredHandler(EXCEPTION_POINTERS* pointers);
+
+// The application object's hook points.
+void HookedHandleException(TApplication* app, TObject* sender, const std::exception_ptr& error);
+void HookedShowException(TApplication* app, Exception* e);
+// Entries of the web, service and socket frameworks' handlers: this program
+// has none of these frameworks, so nothing calls them; each carries out its
+// decision when called and answers whether the replaced handler is to run.
+bool HookedCGIServerException(TObject* object, uint32_t address);
+bool HookedISAPIServerException(TObject* object, uint32_t address);
+bool HookedIWDoException(TObject* application, Exception* e);
+bool HookedServiceLogMessage(const AnsiString& message);
+bool HookedIdThreadDoException(Exception* e);
+// No safecall methods and no SEH unwinding here: an entry that does nothing.
+void HookedRtlUnwind();
+
+// The common entry of the framework handlers: true means that the replaced
+// handler is to run.
+extern "C" __declspec(dllexport) bool ExceptionManager(TObject* object, uint32_t address,
+                                                       TRaiserType raiserType);
+// The gate of the hooks.
+void NotifyFromHook(TObject* object, uint32_t address, bool fromRaise, bool forced);
+// There is no handler chain to walk here: "not handled".
+bool WillBeHandled(TObject* object, uint32_t address, bool forced);
+
+// The exception object of error (null when it is no Exception) and its
+// raise address when it is the thread's pending object (else 0, and the
+// thread's saved context is dropped).
+Exception* ExceptionObjectOf(const std::exception_ptr& error);
+uint32_t PendingAddressFor(TObject* object, bool& fromRaise);
+
+// Installs and removes the terminate handler, the vectored handler, the
+// filter and the application's hook points.
+void InstallInterception();
+void RemoveInterception();
+
+// The stack-overflow helper: reports for a thread whose stack is spent.
+void StartOverflowHelper();
+void StopOverflowHelper();

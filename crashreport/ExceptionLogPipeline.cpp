@@ -1,0 +1,851 @@
+// The report pipeline (see ExceptionLogPipeline.h).
+#include "crashreport/ExceptionLogPipeline.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "crashreport/ExceptionLogInstall.h"
+#include "crashreport/ExceptionLogInterception.h"
+#include "crashreport/ExceptionLogThreadState.h"
+#include "crashreport/ExceptionLogThreads.h"
+#include "crashreport/ExceptionLogWeb.h"
+#include "vcl/HandleOwners.h"
+
+const TClassInfo TTavrinStackList::ClassInfo{"TTavrinStackList", &TList::ClassInfo};
+const TClassInfo TTavrinLog::ClassInfo{"TTavrinLog", &TComponent::ClassInfo};
+const TClassInfo TTavrinLogList::ClassInfo{"TTavrinLogList", &TList::ClassInfo};
+const TClassInfo TExceptionThread::ClassInfo{"TExceptionThread", &TThread::ClassInfo};
+
+TExceptionNotifyProc ExceptionNotify = nullptr;
+TExceptionActionProc ExceptionActionNotify = nullptr;
+TExceptionErrorProc ExceptionErrorNotify = nullptr;
+
+const char* const LogSeparator = "\r\n\r\n\r\n\r\n";
+
+namespace {
+
+// The state of the pipeline: one report at a time, so one of each.
+struct TPipelineState {
+    TTavrinExceptionRecord* CurrentRecord = nullptr;
+    DWORD RaisingThread = 0;                  // the thread that waits in the central entry
+    void (*volatile PostedCall)() = nullptr;  // under the call lock
+    bool NotifyHandled = true;
+    bool ExecuteFlag = true;
+    bool RetryFlag = false;
+    AnsiString ReportText;
+    AnsiString DisplayMessage;
+    AnsiString ReproduceText;
+    bool Duplicate = false;
+    int ReportCount = 0;
+    bool TerminateAsked = false;
+    uint32_t LastReportedAddress = 0;
+    TDialogChoices Choices;
+    TTavrinLogErrorCode LastErrorCode = eeNone;
+    AnsiString LastErrorMessage;
+    TObject* CurrentObject = nullptr;
+    uint32_t CurrentAddress = 0;
+    volatile DWORD ReportingFor = 0;  // a thread reported for by another
+    bool Running = false;
+    TDuplicateValues DuplicateValues;
+    AnsiString LogFilePath;
+};
+
+TPipelineState& State() {
+    static TPipelineState* state = new TPipelineState;
+    return *state;
+}
+
+// The section of the running report that an internal failure names.
+int currentSection = 0;  // one report at a time
+
+AnsiString Hex8(uint32_t v) { return IntToHex(v, 8); }
+
+bool NameMatches(TObject* object, const AnsiString& name) {
+    if (!object) return false;
+    AnsiString wanted = UpperCase(Trim(name));
+    for (TClass c = object->ClassType(); c; c = c->Parent)
+        if (UpperCase(Trim(c->Name)) == wanted) return true;
+    return false;
+}
+
+double LocalTimeNow() {
+    SYSTEMTIME t;
+    GetLocalTime(&t);
+    FILETIME f;
+    SystemTimeToFileTime(&t, &f);
+    const uint64_t ticks = (uint64_t(f.dwHighDateTime) << 32) | f.dwLowDateTime;
+    // Days since 30 December 1899, as the class library counts dates.
+    return double(ticks) / 864000000000.0 - 109205.0;
+}
+
+AnsiString WindowClassOf(HWND wnd) {
+    char name[256] = {};
+    int n = GetClassNameA(wnd, name, sizeof name);
+    return AnsiString(name, n > 0 ? n : 0);
+}
+
+// A window's text without sending it a message.
+AnsiString WindowTextWithoutMessages(HWND wnd) {
+    WCHAR text[256] = {};
+    int n = InternalGetWindowText(wnd, text, 256);
+    if (n <= 0) return AnsiString();
+    char out[512] = {};
+    int m = WideCharToMultiByte(CP_ACP, 0, text, n, out, sizeof out, nullptr, nullptr);
+    return AnsiString(out, m > 0 ? m : 0);
+}
+
+bool IsPrimaryWindow(HWND wnd) {
+    if (!IsWindowVisible(wnd)) return false;
+    HWND owner = GetWindow(wnd, GW_OWNER);
+    if (owner && owner != GetDesktopWindow()) return false;
+    LONG ex = GetWindowLongA(wnd, GWL_EXSTYLE);
+    return !(ex & WS_EX_TOOLWINDOW) || (ex & WS_EX_APPWINDOW);
+}
+
+BOOL CALLBACK FindWindowOfProcess(HWND wnd, LPARAM param) {
+    DWORD pid = 0;
+    GetWindowThreadProcessId(wnd, &pid);
+    if (pid == GetCurrentProcessId() && IsPrimaryWindow(wnd)) {
+        *reinterpret_cast<HWND*>(param) = wnd;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// The raising thread runs the posted call, if any.
+void RunPostedCall() {
+    TTavrinInstallation& install = Installation();
+    EnterCriticalSection(&install.CallLock);
+    void (*call)() = State().PostedCall;
+    LeaveCriticalSection(&install.CallLock);
+    if (!call) return;
+    try {
+        call();
+    } catch (...) {}
+    EnterCriticalSection(&install.CallLock);
+    State().PostedCall = nullptr;
+    LeaveCriticalSection(&install.CallLock);
+}
+
+// The main thread's pump while it waits for a report: paint and the
+// class library's own deferred messages run, input is dropped with a beep
+// for characters and clicks, and every other message stays queued for the
+// program's own loop (sound buffers, device notifications). A peek hands
+// over WM_QUIT whatever its filter says: it is held and posted again when
+// the wait ends.
+void PumpWaitingMessages(bool& quitHeld, WPARAM& quitCode) {
+    static const UINT painting[] = {WM_SETREDRAW,      WM_PAINT,         WM_ERASEBKGND, WM_PAINTICON,
+                                    WM_ICONERASEBKGND, WM_DISPLAYCHANGE, WM_NCPAINT,    WM_PRINT,
+                                    WM_PRINTCLIENT,    0x8002,           0x8003,        0xB021};
+    static const UINT input[][2] = {{WM_KEYFIRST, WM_KEYLAST}, {WM_MOUSEFIRST, WM_MOUSELAST}};
+    int handled = 0;
+    MSG msg;
+    auto take = [&](UINT first, UINT last) {
+        if (handled >= 11 || !PeekMessageA(&msg, nullptr, first, last, PM_REMOVE)) return false;
+        ++handled;
+        if (msg.message == WM_QUIT) {
+            quitHeld = true;
+            quitCode = msg.wParam;
+            msg.message = 0;
+        }
+        return true;
+    };
+    for (const auto& range : input)
+        while (take(range[0], range[1]))
+            if (msg.message == WM_CHAR || msg.message == WM_LBUTTONDOWN || msg.message == WM_RBUTTONDOWN ||
+                msg.message == WM_MBUTTONDOWN)
+                MessageBeep(0);
+    for (UINT message : painting)
+        while (take(message, message))
+            if (msg.message == message) {
+                TranslateMessage(&msg);
+                DispatchMessageA(&msg);
+            }
+}
+
+void SetSection(int section) { currentSection = section; }
+
+TTavrinExceptionRecord RecordCopy() {
+    return State().CurrentRecord ? *State().CurrentRecord : TTavrinExceptionRecord();
+}
+
+// The events, in the raising thread: components last to first, then the
+// global procedure.
+void CallNotifyEvents() {
+    TTavrinLogList* list = Installation().LogList;
+    bool handled = State().NotifyHandled;
+    if (list)
+        for (int i = list->Count() - 1; i >= 0; --i)
+            if (list->GetItem(i)->OnExceptionNotify)
+                list->GetItem(i)->OnExceptionNotify(RecordCopy(), handled);
+    if (ExceptionNotify) ExceptionNotify(RecordCopy(), handled);
+    State().NotifyHandled = handled;
+}
+
+TTavrinActionType pendingAction;
+
+void CallActionEvents() {
+    TTavrinLogList* list = Installation().LogList;
+    bool execute = State().ExecuteFlag;
+    if (list)
+        for (int i = list->Count() - 1; i >= 0; --i)
+            if (list->GetItem(i)->OnExceptionActionNotify)
+                list->GetItem(i)->OnExceptionActionNotify(RecordCopy(), pendingAction, execute);
+    if (ExceptionActionNotify) ExceptionActionNotify(RecordCopy(), pendingAction, execute);
+    State().ExecuteFlag = execute;
+}
+
+bool AnyNotifyEvent() {
+    if (ExceptionNotify) return true;
+    TTavrinLogList* list = Installation().LogList;
+    if (list)
+        for (int i = 0; i < list->Count(); ++i)
+            if (list->GetItem(i)->OnExceptionNotify) return true;
+    return false;
+}
+
+bool AnyActionEvent() {
+    if (ExceptionActionNotify) return true;
+    TTavrinLogList* list = Installation().LogList;
+    if (list)
+        for (int i = 0; i < list->Count(); ++i)
+            if (list->GetItem(i)->OnExceptionActionNotify) return true;
+    return false;
+}
+
+void SendAction(TTavrinActionType action) {
+    if (!AnyActionEvent()) return;
+    pendingAction = action;
+    CallInRaisingThread(CallActionEvents);
+}
+
+TReportInput currentInput;
+
+void RunDuplicateTest() {
+    TPipelineState& s = State();
+    TTavrinModuleOptions* options = PipelineOptions();
+    s.Duplicate = false;
+    if (!options || !options->LogOptions().Contains(loNoDuplicateErrors)) return;
+    s.LogFilePath = options->OutputLogFile();
+    try {
+        s.Duplicate = ReportSteps.FindReport && ReportSteps.FindReport(s.LogFilePath, s.DuplicateValues);
+    } catch (...) {
+        s.Duplicate = false;
+    }
+}
+
+bool WriteToStandardOutput(const AnsiString& text) {
+    HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+    if (!out || out == INVALID_HANDLE_VALUE) return false;
+    DWORD written = 0;
+    return WriteFile(out, text.data(), DWORD(text.size()), &written, nullptr) && written == text.size();
+}
+
+bool CopyTextToClipboard(const AnsiString& text, HWND owner) {
+    if (!OpenClipboard(owner)) return false;
+    bool ok = false;
+    EmptyClipboard();
+    if (HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, text.size() + 1)) {
+        if (void* p = GlobalLock(block)) {
+            std::memcpy(p, text.c_str(), text.size() + 1);
+            GlobalUnlock(block);
+            ok = SetClipboardData(CF_TEXT, block) != nullptr;
+        }
+        if (!ok) GlobalFree(block);
+    }
+    CloseClipboard();
+    return ok;
+}
+
+}  // namespace
+
+TTavrinLog::TTavrinLog(TComponent* AOwner) : TComponent(AOwner) {
+    if (TTavrinLogList* list = Installation().LogList) list->Add(this);
+}
+
+TTavrinLog::~TTavrinLog() {
+    if (TTavrinLogList* list = Installation().LogList) list->Remove(this);
+}
+
+void ResetPipelineState() {
+    TPipelineState& s = State();
+    s = TPipelineState();
+    ExceptionNotify = nullptr;
+    ExceptionActionNotify = nullptr;
+    ExceptionErrorNotify = nullptr;
+}
+
+void SetTerminateAsked() { State().TerminateAsked = true; }
+bool TerminateAsked() { return State().TerminateAsked; }
+TTavrinModuleOptions* RunningReportOptions() { return State().Running ? PipelineOptions() : nullptr; }
+TTavrinLogErrorCode LastInternalErrorCode() { return State().LastErrorCode; }
+AnsiString LastInternalErrorMessage() { return State().LastErrorMessage; }
+int ReportCount() { return State().ReportCount; }
+double ReporterLocalTime() { return LocalTimeNow(); }
+TTavrinModuleOptionsEx* PipelineOptions() { return Installation().CurrentOptions; }
+void SetReportingForThread(DWORD threadId) { State().ReportingFor = threadId; }
+
+bool IsConsoleApplication() {
+    auto* base = reinterpret_cast<const uint8_t*>(GetModuleHandleA(nullptr));
+    auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+    auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+    return nt->OptionalHeader.Subsystem == IMAGE_SUBSYSTEM_WINDOWS_CUI;
+}
+
+HWND FindProcessMainWindow() {
+    HWND found = nullptr;
+    EnumWindows(FindWindowOfProcess, reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+// --- Replaceable steps: the minimal report ----------------------------------------
+
+void MinimalBuildCallStack(TTavrinStackList* list, uint32_t address, uint32_t, uint32_t, const uint8_t*,
+                           uint32_t, uint32_t) {
+    if (!address) return;
+    auto* info = new TTavrinDebugInfo;
+    GetDebugInfo(address, *info);
+    list->Add(info);
+}
+
+AnsiString MinimalBuildLogBody(const TReportInput& input, TDuplicateValues& values) {
+    TTavrinModuleOptions* o = input.Options;
+    auto caption = [&](TMessageType t) { return o ? o->GetCustomizedTexts(t) : AnsiString(); };
+    auto clean = [](AnsiString text) {
+        for (char& c : text)
+            if (static_cast<unsigned char>(c) < 32) c = ' ';
+        return text;
+    };
+    values.Address = input.Address ? Hex8(input.Address) : AnsiString();
+    TTavrinModuleInfo* module = input.Address ? GetModuleInfoByAddress(input.Address) : nullptr;
+    values.Module = module ? ExtractFileName(module->FileName) : AnsiString();
+    auto* e = dynamic_cast<Exception*>(input.ExceptionObject);
+    values.Type =
+        input.ExceptionObject ? input.ExceptionObject->ClassName() : AnsiString("Unknown exception type.");
+    AnsiString message = e ? e->Message : AnsiString("Unknown error message.");
+    if (!message.empty() && message.back() != '.') message += '.';
+    values.Message = clean(message);
+
+    AnsiString text = "TavrinLog 4.6.6\r\n\r\n";
+    text +=
+        caption(mtLog_ExcHeader) + ":\r\n" + AnsiString(caption(mtLog_ExcHeader).size() + 1, '-') + "\r\n";
+    text += "  2.2 " + caption(mtLog_ExcAddress) + ": " + values.Address + "\r\n";
+    text += "  2.3 " + caption(mtLog_ExcModule) + ": " + values.Module + "\r\n";
+    text += "  2.4 " + caption(mtLog_ExcType) + ": " + values.Type + "\r\n";
+    text += "  2.5 " + caption(mtLog_ExcMessage) + ": " + values.Message + "\r\n";
+    text += "\r\n" + caption(mtDialog_CallStackHeader) + ":\r\n";
+    AnsiString titles = "|" + caption(mtCallStack_Address) + "|" + caption(mtCallStack_Name) + "|" +
+                        caption(mtCallStack_Unit) + "|" + caption(mtCallStack_Class) + "|" +
+                        caption(mtCallStack_Procedure) + "|" + caption(mtCallStack_Line) + "|";
+    AnsiString dashes(titles.size(), '-');
+    text += dashes + "\r\n" + titles + "\r\n" + dashes + "\r\n";
+    if (input.CallStack)
+        for (int i = 0; i < input.CallStack->Count(); ++i) {
+            const TTavrinDebugInfo* d = input.CallStack->GetItem(i);
+            if (d->DebugDetail < ddProcedure) continue;
+            text += "|" + Hex8(d->Address) + "|" +
+                    (d->ModuleInfo ? ExtractFileName(d->ModuleInfo->FileName) : AnsiString()) + "|" +
+                    d->UnitName + "|" + d->ClassName + "|" + d->ProcedureName + "|" +
+                    (d->LineNumber ? IntToStr(d->LineNumber) : AnsiString()) + "|\r\n";
+        }
+    text += dashes + "\r\n";
+    return text;
+}
+
+bool MinimalSaveLog(const AnsiString& logFile, const AnsiString& text, int) {
+    TKernelHandle file(CreateFileA(logFile.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (file.Get() == INVALID_HANDLE_VALUE || !file.Get()) return false;
+    AnsiString data = text + LogSeparator;
+    DWORD written = 0;
+    return WriteFile(file.Get(), data.data(), DWORD(data.size()), &written, nullptr) &&
+           written == data.size();
+}
+
+namespace {
+
+bool NoDuplicate(const AnsiString&, const TDuplicateValues&) { return false; }
+void* NoCapture(const TReportInput&) { return nullptr; }
+bool NoPngFile(void*, const AnsiString&) { return false; }
+void NoRelease(void*) {}
+bool NoDialog(const TReportInput&, const AnsiString&, TDialogChoices&) { return true; }
+AnsiString NoRequest(const TReportInput&) { return AnsiString(); }
+bool NoMail(const TReportInput&, const AnsiString&, bool) { return false; }
+
+}  // namespace
+
+namespace {
+
+// Constant, so that the table is in place before any static object runs.
+constexpr TReportSteps MinimalSteps{MinimalBuildCallStack,
+                                    MinimalBuildLogBody,
+                                    NoDuplicate,
+                                    MinimalSaveLog,
+                                    NoCapture,
+                                    NoPngFile,
+                                    NoRelease,
+                                    NoDialog,
+                                    NoRequest,
+                                    NoMail};
+
+}  // namespace
+
+const TReportSteps MinimalReportSteps = MinimalSteps;
+TReportSteps ReportSteps = MinimalSteps;
+
+// --- The central entry -----------------------------------------------------------------
+
+void CallInRaisingThread(void (*procedure)()) {
+    TPipelineState& s = State();
+    TTavrinInstallation& install = Installation();
+    if (s.CurrentRecord && s.RaisingThread && GetCurrentThreadId() != s.RaisingThread) {
+        EnterCriticalSection(&install.CallLock);
+        s.PostedCall = procedure;
+        LeaveCriticalSection(&install.CallLock);
+        for (;;) {
+            Sleep(10);
+            EnterCriticalSection(&install.CallLock);
+            bool done = s.PostedCall == nullptr;
+            LeaveCriticalSection(&install.CallLock);
+            if (done) break;
+        }
+    } else {
+        try {
+            procedure();
+        } catch (...) {}
+    }
+    // An event may have changed the options.
+    RunDuplicateTest();
+}
+
+bool DispatchException(TObject* object, uint32_t address, bool fromRaise, TRaiserType raiserType,
+                       const CONTEXT* context, uint32_t stackPointer, uint32_t stackTop) {
+    TTavrinInstallation& install = Installation();
+    if (!install.Installed) return true;         // 1
+    EnterCriticalSection(&install.ProcessLock);  // 2
+    bool result = true;
+    TThreadExceptionState* state = ThreadState();
+    bool setBusy = false;
+    if (state && state->Busy) {  // 3
+        LeaveCriticalSection(&install.ProcessLock);
+        return true;
+    }
+    if (state) {
+        state->Busy = 1;
+        setBusy = true;
+    }
+    TPipelineState& s = State();
+    const DWORD reportingFor = s.ReportingFor;
+    const bool forOtherThread = reportingFor != 0 && reportingFor != GetCurrentThreadId();
+    bool reported = false;
+    try {
+        if (NameMatches(object, "ESafecallException") || NameMatches(object, "EOleSysError")) {
+            result = false;  // 4
+        } else if (!CurrentTavrinLogOptions()->Active()) {
+            result = true;  // 5
+        } else {
+            // 6: the program's window to the front; never for a report made
+            // for another thread, whose windows cannot answer.
+            const bool console = IsConsoleApplication();
+            if (!forOtherThread &&
+                (raiserType == rtLocal || (raiserType == rtUnknown && !IsWebApplication() && !console))) {
+                if (HWND wnd = FindProcessMainWindow()) {
+                    if (IsIconic(wnd)) {
+                        SendMessageA(wnd, WM_SYSCOMMAND, SC_RESTORE, 0);
+                        ShowWindow(wnd, SW_SHOW);
+                        SetForegroundWindow(wnd);
+                    } else {
+                        HWND popup = GetLastActivePopup(wnd);
+                        if (popup && popup != GetForegroundWindow()) SetForegroundWindow(popup);
+                    }
+                }
+            }
+            // 7
+            TExceptNotifyParams params;
+            params.Context = context;
+            params.StackPointer = stackPointer;
+            params.StackTop = stackTop;
+            params.ThreadID = forOtherThread ? reportingFor : GetCurrentThreadId();
+            HWND focus = nullptr;
+            if (forOtherThread) {
+                GUITHREADINFO info{};
+                info.cbSize = sizeof info;
+                if (GetGUIThreadInfo(reportingFor, &info)) focus = info.hwndFocus;
+            } else {
+                focus = GetFocus();
+            }
+            if (focus) {
+                params.FocusedControlClass = WindowClassOf(focus);
+                params.FocusedControlText = WindowTextWithoutMessages(focus);
+                if (UpperCase(Trim(params.FocusedControlClass)).find("EDIT") != AnsiString::npos &&
+                    (GetWindowLongA(focus, GWL_STYLE) & ES_PASSWORD))
+                    params.FocusedControlText = AnsiString(params.FocusedControlText.size(), '*');
+            }
+            reported = true;
+            if (IsDllModule(ReporterModule())) {
+                result = ProcessException(object, address, fromRaise, raiserType, params);  // 8
+            } else {
+                // 9: a worker makes the report while this thread waits,
+                // runs the events posted to it and keeps windows painted.
+                s.RaisingThread = GetCurrentThreadId();
+                std::unique_ptr<TExceptionThread> worker(
+                    new TExceptionThread(object, address, fromRaise, raiserType, params));
+                const bool mainThread = GetCurrentThreadId() == MainThreadID;
+                bool quitHeld = false;
+                WPARAM quitCode = 0;
+                do {
+                    if (mainThread) PumpWaitingMessages(quitHeld, quitCode);
+                    RunPostedCall();
+                    Sleep(10);
+                } while (worker->Running());
+                if (quitHeld) PostQuitMessage(int(quitCode));
+                WaitForSingleObject(worker->Handle(), INFINITE);
+                result = worker->Result();
+            }
+        }
+    } catch (...) {}
+    if (reported) {  // 10
+        s.CurrentRecord = nullptr;
+        s.RaisingThread = 0;
+        if (state) {
+            state->ScanStart = 0;
+            state->Context.ContextFlags = 0;
+        }
+    }
+    if (setBusy) state->Busy = 0;
+    LeaveCriticalSection(&install.ProcessLock);
+    return result;
+}
+
+TExceptionThread::TExceptionThread(TObject* object, uint32_t address, bool fromRaise, TRaiserType raiserType,
+                                   const TExceptNotifyParams& params)
+    : TThread(true),
+      object_(object),
+      address_(address),
+      fromRaise_(fromRaise),
+      params_(params),
+      raiserType_(raiserType) {
+    // Defaults from the raising thread, whose state the worker cannot see.
+    TThreadExceptionState* state = ThreadState();
+    if (!params_.StackTop) params_.StackTop = CurrentStackTop();
+    if (state) {
+        if (!params_.StackPointer) params_.StackPointer = state->ScanStart;
+        if (!params_.Context && state->Context.ContextFlags) params_.Context = &state->Context;
+    }
+    SetPriority(tpHighest);
+    Resume();
+}
+
+TExceptionThread::~TExceptionThread() { WaitFor(); }
+
+void TExceptionThread::Execute() {
+    try {
+        result_ = ProcessException(object_, address_, fromRaise_, raiserType_, params_);
+    } catch (...) {}
+    running_ = false;
+}
+
+// --- One report ------------------------------------------------------------------------------
+
+bool ProcessException(TObject* object, uint32_t address, bool fromRaise, TRaiserType raiserType,
+                      TExceptNotifyParams params) {
+    TPipelineState& s = State();
+    TTavrinInstallation& install = Installation();
+    bool result = false;
+    std::unique_ptr<TTavrinStackList> callStack;
+    void* capture = nullptr;
+    TTavrinExceptionRecord record;
+    const bool forOtherThread = s.ReportingFor != 0;
+    try {
+        SetSection(1);  // 1
+        const double exceptionTime = ReporterLocalTime();
+        s.ReproduceText.clear();
+        s.LastReportedAddress = address;
+        if (fromRaise && address) address -= 5;
+        // 2: the re-raise in Synchronize's caller of what the main thread
+        // has already reported.
+        if (object && IsSynchronizeReported(object)) return false;
+        DropChangedModules();  // 3
+        SetSection(101);       // 4
+        TTavrinModuleInfo* module = address ? GetModuleInfoByAddress(address) : nullptr;
+        if (!module || !module->Options || !IsTavrinLogModule(module->Handle)) {
+            SetSection(102);
+            module = GetModuleInfo(ReporterModule());
+            if (!module || !IsTavrinLogModule(module->Handle)) {
+                SetSection(103);
+                module = GetModuleInfo(GetModuleHandleA(nullptr));
+            }
+        }
+        SetSection(104);  // 5
+        TTavrinModuleOptionsEx* options = install.CurrentOptions;
+        if (module && module->Options) options->Assign(module->Options.get());
+        if (IntoIDE()) options->SetTavrinLogLook(false);
+        if (module) options->SetModuleName(module->FileName);
+        s.Running = true;
+        s.Choices.Send = options->EMailSendOptions() != esoNoSend;
+        s.Choices.AttachScreenshot = options->AttachScreenshot();
+        SetSection(2);  // 6
+        if (options->ActivateHandle()) {
+            SetSection(201);
+            int found = -1;
+            TStringList* names = options->ExceptionClassName();
+            for (int i = 0; i < names->Count() && found < 0; ++i)
+                if (NameMatches(object, names->Get(i))) found = i;
+            if (found >= 0) {
+                TStringList* messages = options->ExceptionMessage();
+                AnsiString text = found < messages->Count() ? messages->Get(found) : AnsiString();
+                if (!text.empty())
+                    MessageBoxA(nullptr, text.c_str(),
+                                options->GetCustomizedTexts(mtInformationMsgCaption).c_str(), 0x00242040);
+                goto terminate;
+            }
+        }
+        {
+            SetSection(3);  // 7
+            TThreadExceptionState* state = ThreadState();
+            if (!params.StackTop) params.StackTop = CurrentStackTop();
+            if (state && !params.StackPointer) params.StackPointer = state->ScanStart;
+            if (state && !params.Context && state->Context.ContextFlags) params.Context = &state->Context;
+            if (params.Context && !IsReadableMemory(params.Context, sizeof(CONTEXT)))
+                params.Context = nullptr;
+            SetSection(4);  // 8
+            callStack.reset(new TTavrinStackList);
+            ReportSteps.BuildCallStack(callStack.get(), address, params.StackPointer, params.StackTop,
+                                       nullptr, 0, 0);
+            SetSection(5);  // 9: the creator's stack, where the thread records keep one
+            AppendCreatorStack(callStack.get(), params.ThreadID);
+            SetSection(6);  // 10
+            s.NotifyHandled = true;
+            BuildModulesList();
+            SetSection(7);  // 11
+            record.CallStack = callStack.get();
+            record.CurrentModuleOptions = options;
+            SetSection(701);
+            record.ExceptionAddress = address;
+            record.ExceptionObject = object;
+            record.ThreadID = params.ThreadID;
+            SetSection(702);
+            currentInput = TReportInput();
+            currentInput.ExceptionObject = object;
+            currentInput.Address = address;
+            currentInput.ExceptionTime = exceptionTime;
+            currentInput.Context = params.Context;
+            currentInput.StackPointer = params.StackPointer;
+            currentInput.StackTop = params.StackTop;
+            currentInput.ThreadID = params.ThreadID;
+            currentInput.ForOtherThread = forOtherThread;
+            currentInput.FocusedControlClass = params.FocusedControlClass;
+            currentInput.FocusedControlText = params.FocusedControlText;
+            currentInput.Options = options;
+            currentInput.CallStack = callStack.get();
+            currentInput.Modules = TavrinModulesList();
+            s.CurrentObject = object;
+            s.CurrentAddress = address;
+            s.ReportText = ReportSteps.BuildLogBody(currentInput, s.DuplicateValues);
+            record.LogText = s.ReportText;
+            SetSection(703);
+            record.ModulesList = TavrinModulesList();
+            SetSection(704);
+            s.CurrentRecord = &record;
+            RunDuplicateTest();
+            SetSection(705);  // 12
+            s.LastErrorCode = eeNone;
+            s.LastErrorMessage.clear();
+            SetSection(706);
+            capture = ReportSteps.CaptureScreen(currentInput);
+            if (AnyNotifyEvent()) CallInRaisingThread(CallNotifyEvents);  // 13
+            SetSection(8);                                                // 14
+            if (!s.NotifyHandled) {
+                if (capture) ReportSteps.ReleaseCapture(capture);
+                capture = nullptr;
+                result = true;
+                goto freeStack;
+            }
+            SetSection(9);  // 15
+            ++s.ReportCount;
+            SetSection(10);
+            {
+                auto* e = dynamic_cast<Exception*>(object);
+                AnsiString message = e ? e->Message : AnsiString("Unknown error message.");
+                if (message.empty() || message.back() != '.') message += '.';
+                for (char& c : message)
+                    if (static_cast<unsigned char>(c) < 32 && c != '\r' && c != '\n') c = ' ';
+                s.DisplayMessage = message;
+            }
+            const bool console = IsConsoleApplication();
+            const bool web = IsWebApplication();
+            bool dialogShown = false;
+            SetSection(11);  // 16
+            if (options->ShowExceptionDialog()) {
+                SetSection(12);
+                s.ExecuteFlag = true;
+                s.LastErrorCode = eeNone;
+                s.LastErrorMessage.clear();
+                SendAction(atShowingExceptionInfo);
+                if (s.ExecuteFlag) {
+                    SetSection(13);
+                    TShowType show = stGUI;
+                    if (raiserType == rtWeb)
+                        show = stWeb;
+                    else if (raiserType == rtLocal)
+                        show = console ? stConsole : stGUI;
+                    else if (raiserType == rtUnknown)
+                        show = web ? stWeb : (console ? stConsole : stGUI);
+                    if (show == stConsole) {
+                        if (!WriteToStandardOutput(s.ReportText)) {
+                            ReportWarning(eeShowError, "Console");
+                            s.ExecuteFlag = false;
+                        }
+                    } else if (show == stWeb) {
+                        s.ExecuteFlag = ShowWebReport(s.ReportText);
+                    } else {
+                        TDialogChoices choices = s.Choices;
+                        bool shown = false;
+                        try {
+                            shown = ReportSteps.RunExceptionDialog(currentInput, s.ReportText, choices);
+                        } catch (...) {}
+                        if (shown) {
+                            s.Choices = choices;
+                            if (choices.Terminate) s.TerminateAsked = true;
+                            dialogShown = true;
+                        } else {
+                            ReportWarning(eeShowError, "GUI");
+                            s.ExecuteFlag = false;
+                        }
+                    }
+                    SetSection(14);
+                    SendAction(atShowedExceptionInfo);
+                }
+            } else if (web) {
+                ShowWebReport(s.DisplayMessage);
+            }
+            (void)dialogShown;
+            const bool isGui = !console && !web;
+            const bool noSend = options->EMailSendOptions() == esoNoSend;
+            // 17
+            if (options->LogOptions().Contains(loAppendReproduceText) && isGui && !s.Duplicate &&
+                (!noSend || options->SaveLogFile()))
+                s.ReproduceText = ReportSteps.ShowRequestDialog(currentInput);
+            // 18
+            const bool send = !noSend && !s.Duplicate && (s.Choices.Send || !options->ShowExceptionDialog());
+            char tempPath[MAX_PATH + 1] = {};
+            GetTempPathA(MAX_PATH, tempPath);
+            const AnsiString screenshot = AnsiString(tempPath) + "Screenshot.png";
+            if (send && options->AttachScreenshot() && capture) ReportSteps.WritePngFile(capture, screenshot);
+            if (capture) ReportSteps.ReleaseCapture(capture);
+            capture = nullptr;
+            SetSection(15);  // 19
+            AnsiString withRequest = s.ReportText;
+            if (!s.ReproduceText.empty() && !s.Duplicate &&
+                options->LogOptions().Contains(loAppendReproduceText))
+                withRequest += "\r\n" + options->GetCustomizedTexts(mtReproduceDialog_Caption) + ":\r\n" +
+                               AnsiString(40, '-') + "\r\n" + s.ReproduceText;
+            if (options->SaveLogFile()) {
+                if (!s.Duplicate) {
+                    s.ExecuteFlag = true;
+                    SendAction(atSavingLogFile);
+                    if (s.ExecuteFlag) {
+                        if (!ReportSteps.SaveLog(options->OutputLogFile(), withRequest,
+                                                 options->ErrorsNumberToSave()))
+                            ReportWarning(eeLogError, "Cannot save the log file.");
+                        SendAction(atSavedLogFile);
+                    }
+                }
+            } else {
+                s.ReportText = withRequest;
+            }
+            if (s.Choices.CopyToClipboard && !forOtherThread)
+                CopyTextToClipboard(s.ReportText, FindProcessMainWindow());
+            SetSection(16);  // 20
+            if (send) ReportSteps.SendReportMail(currentInput, s.ReportText, s.Choices.AttachScreenshot);
+            if (options->AttachScreenshot()) DeleteFileA(screenshot.c_str());
+        }
+    freeStack:
+        SetSection(17);  // 21
+        callStack.reset();
+    terminate:
+        SetSection(18);  // 22
+        if (s.TerminateAsked) {
+            SetSection(19);
+            TerminateOrRestart(PipelineOptions()->TerminateBtnOperation() == tbRestart);
+        }
+        // 23
+        if (IsConsoleApplication() && params.ThreadID == MainThreadID)
+            TerminateProcess(GetCurrentProcess(), 1);
+    } catch (...) {
+        ReportInternalError(IntToStr(currentSection));  // 24
+    }
+    if (capture) ReportSteps.ReleaseCapture(capture);
+    s.Running = false;
+    return result;
+}
+
+// --- Ending and the reporter's own failures ---------------------------------------------------
+
+void TerminateOrRestart(bool restart) {
+    if (restart) {
+        STARTUPINFOA startup{};
+        startup.cb = sizeof startup;
+        GetStartupInfoA(&startup);
+        PROCESS_INFORMATION process{};
+        AnsiString commandLine = GetCommandLineA();
+        AnsiString folder = Installation().WorkingFolder;
+        if (CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0x220, nullptr,
+                           folder.empty() ? nullptr : folder.c_str(), &startup, &process)) {
+            CloseHandle(process.hThread);
+            CloseHandle(process.hProcess);
+        }
+    }
+    TerminateProcess(GetCurrentProcess(), 1);
+    for (;;) Sleep(INFINITE);
+}
+
+namespace {
+
+const char* const ErrorCodeNames[] = {"eeNone",           "eeShowError",       "eeLogError",
+                                      "eeEmailMAPIError", "eeEmailShellError", "eeEmailSMTPError"};
+
+}  // namespace
+
+void ReportWarning(TTavrinLogErrorCode code, const AnsiString& message) {
+    TPipelineState& s = State();
+    s.LastErrorCode = code;
+    s.LastErrorMessage = message;
+    AnsiString line = "[WARNING] - Code: " + AnsiString(ErrorCodeNames[code]) +
+                      " - Address: " + Hex8(s.CurrentAddress) + " - Message: \"" + message + "\"";
+    OutputDebugStringA(line.c_str());
+}
+
+void ReportWarning(TTavrinLogErrorCode code, const AnsiString& section, bool) {
+    auto* e = dynamic_cast<Exception*>(State().CurrentObject);
+    ReportWarning(code, e ? "[" + section + "] " + e->Message : "General '" + section + "' error.");
+}
+
+void ReportInternalError(const AnsiString& section) {
+    std::exception_ptr error = std::current_exception();
+    Exception* e = ExceptionObjectOf(error);
+    if (e && e->InheritsFrom(&EAbort::ClassInfo)) return;
+    if (!IntoIDE() && !IsDebuggerPresent()) return;
+    const uint32_t address = State().CurrentAddress;
+    AnsiString message = e ? e->Message : AnsiString("General internal error.");
+    AnsiString line =
+        "[ERROR] - Section: " + section + " - Address: " + Hex8(address) + " - Message: \"" + message + "\"";
+    OutputDebugStringA(line.c_str());
+    AnsiString dump;
+    if (address && IsReadableMemory(reinterpret_cast<const void*>(uintptr_t(address)), 32))
+        for (int i = 0; i < 32; ++i)
+            dump +=
+                "$" + IntToHex(unsigned(reinterpret_cast<const uint8_t*>(uintptr_t(address))[i]), 2) + " ";
+    AnsiString text = "Version: 4.6.6\r\nDate   : \r\nOS     : \r\nRAD    : \r\nDump   : " + dump +
+                      "\r\nSection: " + section + "\r\nAddress: $" + Hex8(address) +
+                      "\r\nMessage: " + message;
+    char path[MAX_PATH + 1] = {};
+    GetModuleFileNameA(nullptr, path, MAX_PATH);
+    AnsiString file = ChangeFileExt(path, ".log");
+    TKernelHandle out(
+        CreateFileA(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (out.Get() != INVALID_HANDLE_VALUE && out.Get()) {
+        DWORD written = 0;
+        WriteFile(out.Get(), text.data(), DWORD(text.size()), &written, nullptr);
+    }
+}

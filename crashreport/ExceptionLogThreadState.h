@@ -1,0 +1,62 @@
+// The crash reporter's state of each thread: where the last exception was
+// raised (its register context, its pending object and a copy of the stack
+// above it), whether the thread is reporting, and the fault being turned
+// into an exception. One block per thread, reached through a TLS slot.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+
+class Exception;
+
+// The most that a stack scan reads above its start, and so the most of a
+// raising thread's stack that is copied.
+constexpr uint32_t MaxStackScanSize = 100 * 1024;
+
+// Context flags of a full 32-bit context (control, integer and segment
+// registers).
+constexpr DWORD FullContextFlags = 0x10007;
+
+struct TThreadExceptionState {
+    uint32_t ScanStart;          // where the next report's stack scan begins; 0 = none
+    uint32_t HookStackPosition;  // the stack pointer as the raise hook was called
+    uint32_t SavedECX;           // ECX at the raise hook
+    CONTEXT Context;             // of the last exception; ContextFlags 0 = none
+    uint8_t Busy;                // a report of this thread runs
+    // The last object raised in this thread (null when it was no Exception)
+    // and the address behind its raise (the fault's address for a fault).
+    Exception* PendingObject;
+    uint32_t PendingAddress;
+    bool PendingFromRaise;
+    EXCEPTION_POINTERS* LastFilteredRecord;
+
+    // A fault being turned into an exception: set by the vectored handler,
+    // ended by the raise hook once the fault has become a throw.
+    bool InRedirect;
+    EXCEPTION_RECORD FaultRecord;
+    CONTEXT FaultContext;
+    // The fault's general registers for the fault thunk, in its order: EAX,
+    // ECX, EDX, EBX, ESP, EBP, ESI, EDI, EIP.
+    uint32_t FaultRegisters[9];
+
+    // The stack above the last raise, copied before the catch overwrites
+    // it: StackCopySize bytes that lay at StackCopyAddress.
+    uint8_t* StackCopy;  // MaxStackScanSize bytes, made by the first raise
+    uint32_t StackCopyAddress;
+    uint32_t StackCopySize;
+};
+
+// This thread's block, made when it has none; null when it cannot be made.
+TThreadExceptionState* ThreadState();
+// This thread's block when it has one; never allocates (exception handlers).
+TThreadExceptionState* ExistingThreadState();
+
+// The highest address of this thread's stack.
+uint32_t CurrentStackTop();
+// The stack pointer of the caller.
+uint32_t CurrentStackPosition();
+
+// Copies the stack from address up to the thread's stack top, at most
+// MaxStackScanSize bytes, into the state's copy.
+void CopyStackAbove(TThreadExceptionState* state, uint32_t address);

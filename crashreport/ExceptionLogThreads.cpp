@@ -1,0 +1,333 @@
+// Thread records, thread hooks and wrappers (see ExceptionLogThreads.h).
+#include "crashreport/ExceptionLogThreads.h"
+
+#include <cstring>
+#include <memory>
+
+#include "crashreport/ExceptionHooks.h"
+#include "crashreport/ExceptionLogInstall.h"
+#include "crashreport/ExceptionLogInterception.h"
+#include "crashreport/ExceptionLogThreadState.h"
+
+const TClassInfo TTavrinThreadsList::ClassInfo{"TTavrinThreadsList", &TList::ClassInfo};
+
+// The program's import symbols of the three functions point at the hooks,
+// so that every call of the program and its static libraries passes
+// through them from the first instruction, without patching anything.
+asm(R"(
+    .data
+    .globl __imp__CreateThread@24
+__imp__CreateThread@24:
+    .long _HookedCreateThread@24
+    .globl __imp__ResumeThread@4
+__imp__ResumeThread@4:
+    .long _HookedResumeThread@4
+    .globl __imp__ExitThread@4
+__imp__ExitThread@4:
+    .long _HookedExitThread@4
+    .text
+)");
+
+namespace {
+
+TTavrinThreadsList* threadsList = nullptr;
+
+// The system's functions, looked up by name on first use.
+template <typename F>
+F SystemFunction(F& cache, const char* name) {
+    if (!cache) cache = reinterpret_cast<F>(GetProcAddress(GetModuleHandleA("kernel32.dll"), name));
+    return cache;
+}
+decltype(&HookedCreateThread) systemCreateThread = nullptr;
+decltype(&HookedResumeThread) systemResumeThread = nullptr;
+decltype(&HookedExitThread) systemExitThread = nullptr;
+
+bool Installed() { return Installation().Installed && threadsList; }
+
+uint32_t AddressOf(const void* p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); }
+
+void FreeRecord(TThreadRecord* record) {
+    if (record->CreatorStack) HeapFree(GetProcessHeap(), 0, record->CreatorStack);
+    delete record;
+}
+
+void** VirtualTableOf(TThread* thread) { return *reinterpret_cast<void***>(thread); }
+
+// The code of the exception by which a program names a thread for a
+// debugger: never reported.
+const DWORD kThreadNameCode = 0x406D1388;
+
+bool IsThreadNameException(Exception* e) {
+    auto* external = dynamic_cast<EExternal*>(e);
+    return external && external->ExceptionRecord &&
+           external->ExceptionRecord->ExceptionCode == kThreadNameCode;
+}
+
+// Reports the exception that is ending a thread, in the catch that stopped it.
+void ReportThreadException() {
+    Exception* e = ExceptionObjectOf(std::current_exception());
+    if (IsThreadNameException(e)) return;
+    bool fromRaise = false;
+    const uint32_t address = PendingAddressFor(e, fromRaise);
+    ExceptionManager(e, address, rtUnknown);
+}
+
+// Drops the record of the current thread: its routine or Execute has ended.
+void DropCurrentRecord() {
+    if (TTavrinThreadsList* list = threadsList) list->RemoveCurrentThread();
+}
+
+bool ReportSynchronized(const std::exception_ptr& error) {
+    if (!Installed()) return false;
+    Exception* e = ExceptionObjectOf(error);
+    bool fromRaise = false;
+    const uint32_t address = PendingAddressFor(e, fromRaise);
+    return !ExceptionManager(e, address, rtUnknown);
+}
+
+}  // namespace
+
+// --- The list ----------------------------------------------------------------------
+
+TTavrinThreadsList::TTavrinThreadsList() { InitializeCriticalSection(&lock_); }
+
+TTavrinThreadsList::~TTavrinThreadsList() {
+    Clear();
+    DeleteCriticalSection(&lock_);
+}
+
+void TTavrinThreadsList::RemoveRecord(int index) {
+    TThreadRecord* record = GetItem(index);
+    TList::Delete(index);
+    FreeRecord(record);
+}
+
+void TTavrinThreadsList::RemoveCurrentThread() {
+    Lock();
+    int i = FindByThreadID(GetCurrentThreadId());
+    if (i >= 0) RemoveRecord(i);
+    Unlock();
+}
+
+int TTavrinThreadsList::FindByHandle(HANDLE handle) const {
+    for (int i = 0; i < Count(); ++i)
+        if (GetItem(i)->Handle == handle) return i;
+    return -1;
+}
+
+int TTavrinThreadsList::FindByThreadObject(const TThread* thread) const {
+    for (int i = 0; i < Count(); ++i)
+        if (GetItem(i)->ThreadObject == thread) return i;
+    return -1;
+}
+
+int TTavrinThreadsList::FindByThreadID(DWORD id) const {
+    for (int i = 0; i < Count(); ++i)
+        if (GetItem(i)->ThreadID == id) return i;
+    return -1;
+}
+
+void TTavrinThreadsList::Clear() {
+    Lock();
+    while (Count() > 0) RemoveRecord(Count() - 1);
+    TList::Clear();
+    Unlock();
+}
+
+TTavrinThreadsList* TavrinThreadsList() { return threadsList; }
+
+// --- The hooks -----------------------------------------------------------------------
+
+extern "C" HANDLE WINAPI HookedCreateThread(LPSECURITY_ATTRIBUTES attributes, SIZE_T stackSize,
+                                            LPTHREAD_START_ROUTINE start, LPVOID parameter, DWORD flags,
+                                            LPDWORD threadId) {
+    auto create = SystemFunction(systemCreateThread, "CreateThread");
+    TTavrinThreadsList* list = threadsList;
+    if (!Installed()) return create(attributes, stackSize, start, parameter, flags, threadId);
+    auto* record = new TThreadRecord;
+    record->Parameter = parameter;
+    DWORD ownId = 0;
+    if (!threadId) threadId = &ownId;
+    list->Lock();
+    // A reused thread id: the old record belongs to a thread that is gone.
+    HANDLE thread = nullptr;
+    if (start == TThread::ThreadProcedure()) {
+        // The object is still being constructed (its table is its base
+        // class's): its Execute slot is patched when it is resumed.
+        record->ThreadObject = static_cast<TThread*>(parameter);
+        thread = create(attributes, stackSize, start, parameter, flags | CREATE_SUSPENDED, threadId);
+    } else {
+        record->SavedStartRoutine = start;
+        thread =
+            create(attributes, stackSize, ThreadProcWrapper, parameter, flags | CREATE_SUSPENDED, threadId);
+    }
+    if (!thread) {
+        const DWORD error = GetLastError();
+        FreeRecord(record);
+        list->Unlock();
+        SetLastError(error);
+        return nullptr;
+    }
+    record->ThreadID = *threadId;
+    record->Handle = thread;
+    int old = list->FindByThreadID(record->ThreadID);
+    if (old >= 0) list->RemoveRecord(old);
+    // A record of a thread that still runs may hold a handle that its
+    // creator has closed since, and that the new thread now has.
+    for (int i = list->FindByHandle(thread); i >= 0; i = list->FindByHandle(thread))
+        list->GetItem(i)->Handle = nullptr;
+    list->AddRecord(record);
+    list->Unlock();
+    // Other flags pass through; only a caller that asked for a suspended
+    // thread resumes it itself.
+    if (!(flags & CREATE_SUSPENDED)) HookedResumeThread(thread);
+    return thread;
+}
+
+extern "C" DWORD WINAPI HookedResumeThread(HANDLE thread) {
+    auto resume = SystemFunction(systemResumeThread, "ResumeThread");
+    TTavrinThreadsList* list = threadsList;
+    if (Installed()) {
+        const DWORD error = GetLastError();
+        list->Lock();
+        int i = list->FindByHandle(thread);
+        if (i >= 0) {
+            TThreadRecord* record = list->GetItem(i);
+            // A thread object is whole by the time it is resumed.
+            if (record->ThreadObject && !record->SavedExecute)
+                record->SavedExecute =
+                    HookVirtualMethod(VirtualTableOf(record->ThreadObject), TThread::ExecuteSlot(),
+                                      reinterpret_cast<void*>(&ThreadExecuteWrapper));
+            if (record->CreatorStack) HeapFree(GetProcessHeap(), 0, record->CreatorStack);
+            record->CreatorStack = nullptr;
+            record->CreatorStackSize = 0;
+            // The resuming thread's stack, from this hook's return address up.
+            const uint32_t from = AddressOf(__builtin_frame_address(0)) + 4;
+            const uint32_t top = CurrentStackTop();
+            uint32_t size = top > from ? top - from : 0;
+            if (size > MaxStackScanSize) size = MaxStackScanSize;
+            if (size && IsReadableMemory(reinterpret_cast<const void*>(uintptr_t(from)), size)) {
+                record->CreatorStack = static_cast<uint8_t*>(HeapAlloc(GetProcessHeap(), 0, size));
+                if (record->CreatorStack) {
+                    std::memcpy(record->CreatorStack, reinterpret_cast<const void*>(uintptr_t(from)), size);
+                    record->CreatorStackSize = int32_t(size);
+                    record->CreatorStackAddress = from;
+                }
+            }
+        }
+        list->Unlock();
+        SetLastError(error);
+    }
+    return resume(thread);
+}
+
+extern "C" void WINAPI HookedExitThread(DWORD code) {
+    auto exitThread = SystemFunction(systemExitThread, "ExitThread");
+    if (Installed()) DropCurrentRecord();
+    exitThread(code);
+}
+
+// --- The wrappers ---------------------------------------------------------------------
+
+void __attribute__((thiscall)) ThreadExecuteWrapper(TThread* thread) {
+    using TExecute = void(__attribute__((thiscall))*)(TThread*);
+    TThreadRecord record;
+    bool found = false;
+    if (TTavrinThreadsList* list = threadsList) {
+        list->Lock();
+        int i = list->FindByThreadObject(thread);
+        if (i >= 0) {
+            record = *list->GetItem(i);
+            record.CreatorStack = nullptr;  // not this copy's to free
+            found = true;
+        }
+        list->Unlock();
+    }
+    // The class's own Execute, whatever this object's record says.
+    auto execute =
+        reinterpret_cast<TExecute>(OriginalVirtualMethod(VirtualTableOf(thread), TThread::ExecuteSlot()));
+    try {
+        execute(thread);
+    } catch (...) {
+        if (found && record.ThreadID == GetCurrentThreadId()) ReportThreadException();
+        if (found) DropCurrentRecord();
+        throw;
+    }
+    if (found) DropCurrentRecord();
+}
+
+DWORD WINAPI ThreadProcWrapper(LPVOID) {
+    TThreadRecord record;
+    bool found = false;
+    if (TTavrinThreadsList* list = threadsList) {
+        list->Lock();
+        int i = list->FindByThreadID(GetCurrentThreadId());
+        if (i >= 0) {
+            record = *list->GetItem(i);
+            record.CreatorStack = nullptr;
+            found = true;
+        }
+        list->Unlock();
+    }
+    if (!found || !record.SavedStartRoutine) return DWORD(-1);
+    DWORD result = DWORD(-1);
+    try {
+        result = record.SavedStartRoutine(record.Parameter);
+    } catch (...) {
+        ReportThreadException();
+        result = DWORD(-1);
+    }
+    DropCurrentRecord();
+    return result;
+}
+
+DWORD ThreadFuncWrapper() { return DWORD(-1); }
+
+// --- Reports --------------------------------------------------------------------------------
+
+void InstallThreadHooks() {
+    StartHooks();
+    if (!threadsList) threadsList = new TTavrinThreadsList;
+    SynchronizeReportProc = ReportSynchronized;
+}
+
+void RemoveThreadHooks() {
+    if (SynchronizeReportProc == ReportSynchronized) SynchronizeReportProc = nullptr;
+    // Threads that still run keep passing the hooks: the list goes, the
+    // hooks then pass straight through.
+    TTavrinThreadsList* list = threadsList;
+    threadsList = nullptr;
+    delete list;
+    EndHooks();
+}
+
+void AppendCreatorStack(TTavrinStackList* list, DWORD threadId) {
+    TTavrinThreadsList* threads = threadsList;
+    if (!threads || !list) return;
+    std::unique_ptr<uint8_t[]> copy;
+    uint32_t size = 0, address = 0;
+    threads->Lock();
+    int i = threads->FindByThreadID(threadId);
+    if (i >= 0) {
+        TThreadRecord* record = threads->GetItem(i);
+        if (record->CreatorStack && !dynamic_cast<TExceptionThread*>(record->ThreadObject)) {
+            size = uint32_t(record->CreatorStackSize);
+            address = record->CreatorStackAddress;
+            copy.reset(new uint8_t[size]);
+            std::memcpy(copy.get(), record->CreatorStack, size);
+        }
+    }
+    threads->Unlock();
+    if (!copy || size < 4) return;
+    TTavrinStackList creator;
+    uint32_t returnAddress = 0;
+    std::memcpy(&returnAddress, copy.get(), 4);
+    ReportSteps.BuildCallStack(&creator, returnAddress ? returnAddress - 1 : 0, address, address + size,
+                               copy.get(), address, size);
+    while (creator.Count() > 0) {
+        list->Add(creator.Get(0));
+        creator.TList::Delete(0);
+    }
+}
+
+bool IsSynchronizeReported(TObject* object) { return TakeSynchronizeReportMark(object); }

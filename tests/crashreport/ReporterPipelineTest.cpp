@@ -1,0 +1,364 @@
+// The report pipeline in this (window) program: the central entry's
+// refusals, the custom message box, the events and their thread, which
+// steps run for each decision, the clipboard copy, and the main thread's
+// waiting pump.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "tests/crashreport/ReporterFixture.h"
+#include "tests/crashreport/ReporterTestSupport.h"
+#include "tests/support/Wait.h"
+#include "vcl/Forms.h"
+
+namespace {
+
+class EOleSysError : public ExceptionClass<EOleSysError, Exception> {
+public:
+    using ExceptionClass::ExceptionClass;
+    static const TClassInfo ClassInfo;
+};
+class EOleFailure : public ExceptionClass<EOleFailure, EOleSysError> {
+public:
+    using ExceptionClass::ExceptionClass;
+    static const TClassInfo ClassInfo;
+};
+class ESafecallFailure : public ExceptionClass<ESafecallFailure, ESafecallException> {
+public:
+    using ExceptionClass::ExceptionClass;
+    static const TClassInfo ClassInfo;
+};
+
+}  // namespace
+
+const TClassInfo EOleSysError::ClassInfo{"EOleSysError", &Exception::ClassInfo};
+const TClassInfo EOleFailure::ClassInfo{"EOleFailure", &EOleSysError::ClassInfo};
+const TClassInfo ESafecallFailure::ClassInfo{"ESafecallFailure", &ESafecallException::ClassInfo};
+
+namespace {
+
+// Reports e through the common entry on a thread of its own; its answer.
+bool ReportInThread(Exception& e) {
+    bool answer = false;
+    EXPECT_TRUE(RunInThread([&] { answer = ExceptionManager(&e, 0, rtUnknown); }));
+    return answer;
+}
+
+DWORD WINAPI ReportThread(void* exception) {
+    return ExceptionManager(static_cast<Exception*>(exception), 0, rtUnknown);
+}
+
+bool nestedAnswer = false;
+void ReportAgain(TTavrinExceptionRecord, bool&) {
+    EConvertError again("again");
+    nestedAnswer = ExceptionManager(&again, 0, rtUnknown);
+}
+
+}  // namespace
+
+// --- The central entry -------------------------------------------------------------
+
+TEST_F(ReporterTest, TheEntryRefusesWithoutAReport) {
+    struct TRow {
+        const char* name;
+        std::function<void()> arrange;
+        std::function<std::unique_ptr<Exception>()> make;
+        bool answer;
+    };
+    auto plain = [] { return std::unique_ptr<Exception>(new EConvertError("refused")); };
+    const TRow rows[] = {
+        {"not installed", [] { Installation().Installed = false; }, plain, true},
+        {"class EOleSysError", [] {}, [] { return std::unique_ptr<Exception>(new EOleSysError("ole")); },
+         false},
+        {"descendant of EOleSysError", [] {},
+         [] { return std::unique_ptr<Exception>(new EOleFailure("ole")); }, false},
+        {"descendant of ESafecallException", [] {},
+         [] { return std::unique_ptr<Exception>(new ESafecallFailure("safecall")); }, false},
+        {"Active off", [this] { Options()->SetActive(false); }, plain, true},
+        {"reporter switched off", [] { SetTavrinLogState(false); }, plain, true},
+    };
+    for (const TRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        Recording() = TStepRecording();
+        row.arrange();
+        std::unique_ptr<Exception> e = row.make();
+        const bool answer = ReportInThread(*e);
+        Installation().Installed = true;
+        Options()->SetActive(true);
+        SetTavrinLogState(true);
+        EXPECT_EQ(answer, row.answer);
+        EXPECT_EQ(Recording().Bodies, 0) << "no report";
+        EXPECT_EQ(Recording().Saves, 0);
+    }
+}
+
+TEST_F(ReporterTest, ADisabledThreadReportsAgainAfterOneSwitchOn) {
+    EConvertError e("in a disabled thread");
+    int reportsSeen[3] = {};
+    ASSERT_TRUE(RunInThread([&] {
+        const DWORD self = GetCurrentThreadId();
+        SetTavrinLogInThread(self, false);
+        SetTavrinLogInThread(self, false);
+        ExceptionManager(&e, 0, rtUnknown);
+        reportsSeen[0] = Recording().Bodies;
+        EXPECT_FALSE(IsTavrinLogActiveInThread(self));
+        SetTavrinLogInThread(self, true);
+        EXPECT_TRUE(IsTavrinLogActiveInThread(self));
+        ExceptionManager(&e, 0, rtUnknown);
+        reportsSeen[1] = Recording().Bodies;
+    }));
+    EXPECT_EQ(reportsSeen[0], 0);
+    EXPECT_EQ(reportsSeen[1], 1);
+}
+
+TEST_F(ReporterTest, AReportWhileTheThreadReportsGoesToTheStandardHandling) {
+    ExceptionNotify = ReportAgain;
+    nestedAnswer = false;
+    EConvertError e("first");
+    ReportInThread(e);
+    EXPECT_TRUE(nestedAnswer);
+    EXPECT_EQ(Recording().Bodies, 1) << "the nested exception made no report";
+}
+
+TEST_F(ReporterTest, ACustomMessageReplacesTheReport) {
+    Options()->SetActivateHandle(true);
+    Options()->ExceptionClassName()->Add("EConvertError");
+    Options()->ExceptionMessage()->Add("");
+    EConvertError quiet("no box");
+    EXPECT_FALSE(ReportInThread(quiet));
+    EXPECT_EQ(Recording().Bodies, 0);
+
+    // With a text, the box appears: this thread finds it and closes it.
+    Options()->ExceptionMessage()->SetStrings(0, "Please check the tuning file.");
+    const AnsiString caption = Options()->GetCustomizedTexts(mtInformationMsgCaption);
+    EConvertError boxed("box");
+    bool closed = false;
+    HANDLE reporter = CreateThread(nullptr, 0, ReportThread, &boxed, 0, nullptr);
+    ASSERT_NE(reporter, nullptr);
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+            HWND box = FindWindowA("#32770", caption.c_str());
+            if (!box) return false;
+            PostMessageA(box, WM_COMMAND, IDOK, 0);
+            closed = true;
+            return true;
+        },
+        5000));
+    EXPECT_EQ(WaitForSingleObject(reporter, 5000), WAIT_OBJECT_0);
+    CloseHandle(reporter);
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(Recording().Bodies, 0) << "a custom message makes no report";
+}
+
+// --- Events ---------------------------------------------------------------------------------
+
+namespace {
+
+std::vector<AnsiString> eventOrder;
+std::vector<DWORD> eventThreads;
+bool handledAnswer = true;
+
+class TEventProbe : public TObject {
+public:
+    explicit TEventProbe(const char* name) : name_(name) {}
+    void Notify(TTavrinExceptionRecord record, bool& handled) {
+        eventOrder.push_back(name_ + ":" +
+                             (record.ExceptionObject ? record.ExceptionObject->ClassName() : ""));
+        eventThreads.push_back(GetCurrentThreadId());
+        handled = handledAnswer;
+    }
+
+private:
+    AnsiString name_;
+};
+
+void GlobalNotify(TTavrinExceptionRecord, bool& handled) {
+    eventOrder.push_back("global");
+    eventThreads.push_back(GetCurrentThreadId());
+    handled = handledAnswer;
+}
+
+}  // namespace
+
+TEST_F(ReporterTest, EventsRunLastComponentFirstThenTheGlobalOneInTheRaisingThread) {
+    eventOrder.clear();
+    eventThreads.clear();
+    handledAnswer = true;
+    TEventProbe firstProbe("first"), secondProbe("second");
+    std::unique_ptr<TTavrinLog> first(new TTavrinLog(nullptr)), second(new TTavrinLog(nullptr));
+    first->OnExceptionNotify = TExceptionNotify::Of<&TEventProbe::Notify>(&firstProbe);
+    second->OnExceptionNotify = TExceptionNotify::Of<&TEventProbe::Notify>(&secondProbe);
+    ExceptionNotify = GlobalNotify;
+    EReadError e("event");
+    DWORD raising = 0;
+    ASSERT_TRUE(RunInThread([&] {
+        raising = GetCurrentThreadId();
+        ExceptionManager(&e, 0, rtUnknown);
+    }));
+    EXPECT_EQ(eventOrder, (std::vector<AnsiString>{"second:EReadError", "first:EReadError", "global"}));
+    for (DWORD id : eventThreads) EXPECT_EQ(id, raising);
+    EXPECT_EQ(Recording().Dialogs, 1);
+    EXPECT_EQ(Recording().Saves, 1);
+}
+
+TEST_F(ReporterTest, AnEventThatClearsHandledHandsTheExceptionBack) {
+    eventOrder.clear();
+    handledAnswer = false;
+    ExceptionNotify = GlobalNotify;
+    Options()->SetEMailSendOptions(esoSMTPClient);
+    EReadError e("handled elsewhere");
+    EXPECT_TRUE(ReportInThread(e));
+    EXPECT_EQ(eventOrder.size(), 1u);
+    EXPECT_EQ(Recording().Dialogs, 0);
+    EXPECT_EQ(Recording().Saves, 0);
+    EXPECT_EQ(Recording().Mails, 0);
+    EXPECT_EQ(Recording().Releases, Recording().Captures) << "the capture is freed";
+    handledAnswer = true;
+}
+
+// --- The steps --------------------------------------------------------------------------------
+
+TEST_F(ReporterTest, WhichStepsRunForEachDecision) {
+    struct TRow {
+        const char* name;
+        bool noDuplicates, duplicate, showDialog, attachScreenshot, sendChoice;
+        bool logUnreadable;
+        TEmailSendOptions send;
+        int dialogs, requests, saves, pngFiles, mails;
+    };
+    const TRow rows[] = {
+        // name, no-duplicates option, duplicate, dialog, screenshot, send choice, unreadable log, sending;
+        // then how often: dialog, request, save, PNG file, mail
+        {"a first report", true, false, true, true, true, false, esoSMTPClient, 1, 1, 1, 1, 1},
+        {"a duplicate", true, true, true, true, true, false, esoSMTPClient, 1, 0, 0, 0, 0},
+        {"no screenshot", false, false, true, false, true, false, esoSMTPClient, 1, 1, 1, 0, 1},
+        {"no sending", false, false, true, true, true, false, esoNoSend, 1, 1, 1, 0, 0},
+        {"the user unticked sending", false, false, true, true, false, false, esoSMTPClient, 1, 1, 1, 0, 0},
+        {"no dialog: sent without asking", false, false, false, true, false, false, esoSMTPClient, 0, 1, 1, 1,
+         1},
+        {"an unreadable log: no duplicate", true, false, true, true, true, true, esoSMTPClient, 1, 1, 1, 1,
+         1},
+    };
+    for (const TRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        Recording() = TStepRecording();
+        Recording().Duplicate = row.duplicate;
+        Recording().LogUnreadable = row.logUnreadable;
+        Recording().Choices.Send = row.sendChoice;
+        Options()->SetLogOptions(row.noDuplicates ? TLogOptions{loNoDuplicateErrors, loAppendReproduceText}
+                                                  : TLogOptions{loAppendReproduceText});
+        Options()->SetShowExceptionDialog(row.showDialog);
+        Options()->SetAttachScreenshot(row.attachScreenshot);
+        Options()->SetEMailSendOptions(row.send);
+        EWriteError e("steps");
+        EXPECT_FALSE(ReportInThread(e));
+        EXPECT_EQ(Recording().Bodies, 1);
+        EXPECT_EQ(Recording().DuplicateQuestions, row.noDuplicates ? 1 : 0)
+            << "asked only with loNoDuplicateErrors";
+        EXPECT_EQ(Recording().Captures, 1);
+        EXPECT_EQ(Recording().Releases, 1);
+        EXPECT_EQ(Recording().Dialogs, row.dialogs);
+        EXPECT_EQ(Recording().Requests, row.requests);
+        EXPECT_EQ(Recording().Saves, row.saves);
+        EXPECT_EQ(Recording().PngFiles, row.pngFiles);
+        EXPECT_EQ(Recording().Mails, row.mails);
+    }
+}
+
+TEST_F(ReporterTest, TheCopyChoicePutsTheReportOnTheClipboard) {
+    TForm* form = new TForm(Application);
+    form->Show();
+    Recording().Choices.CopyToClipboard = true;
+    EConvertError e("copied");
+    ReportInThread(e);
+    ASSERT_FALSE(Recording().Text.empty());
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    HANDLE data = GetClipboardData(CF_TEXT);
+    AnsiString text = data ? static_cast<const char*>(GlobalLock(data)) : "";
+    if (data) GlobalUnlock(data);
+    CloseClipboard();
+    EXPECT_EQ(text, Recording().Text);
+    form->Free();
+}
+
+// --- The main thread's waiting pump ----------------------------------------------------
+
+namespace {
+
+class TPumpForm : public TForm {
+public:
+    using TForm::TForm;
+    int Paints = 0;
+    int Clicks = 0;
+
+protected:
+    void WndProc(TMessage& Message) override {
+        if (Message.Msg == WM_PAINT) ++Paints;
+        if (Message.Msg == WM_LBUTTONDOWN) ++Clicks;
+        TForm::WndProc(Message);
+    }
+};
+
+}  // namespace
+
+TEST_F(ReporterTest, TheWaitingMainThreadPaintsDropsInputAndKeepsEverythingElse) {
+    auto* form = new TPumpForm(Application);
+    form->SetBounds(50, 50, 200, 150);
+    form->Show();
+    PumpPending();
+    const UINT userMessage = WM_USER + 42;
+    HWND wnd = form->Handle();
+    form->Paints = 0;
+    PostMessageA(wnd, userMessage, 0, 0);
+    PostMessageA(wnd, WM_LBUTTONDOWN, 0, MAKELPARAM(5, 5));
+    InvalidateRect(wnd, nullptr, TRUE);
+    PostQuitMessage(7);
+    Recording().DialogMs = 300;  // the report takes a while: the pump runs
+    EConvertError e("on the main thread");
+    EXPECT_FALSE(ExceptionManager(&e, 0, rtUnknown));
+    EXPECT_GT(form->Paints, 0) << "painting went on";
+    EXPECT_EQ(form->Clicks, 0);
+    // A peek hands over WM_QUIT whatever its filter: it goes first.
+    MSG msg;
+    ASSERT_TRUE(PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+    EXPECT_EQ(msg.message, UINT(WM_QUIT)) << "WM_QUIT stays";
+    EXPECT_EQ(msg.wParam, 7u);
+    EXPECT_TRUE(PeekMessageA(&msg, wnd, userMessage, userMessage, PM_REMOVE) && msg.message == userMessage)
+        << "the program's message stays";
+    EXPECT_FALSE(PeekMessageA(&msg, wnd, WM_LBUTTONDOWN, WM_LBUTTONDOWN, PM_REMOVE)) << "input was dropped";
+    form->Free();
+}
+
+// --- Restart -----------------------------------------------------------------------------
+
+TEST(ReporterRestart, TheNewProcessGetsTheCommandLineAndTheFolderOfTheStart) {
+    TTempFolder folder;
+    AnsiString path = folder.Path().substr(0, folder.Path().size() - 1);
+    AnsiString command = "\"" + ProgramFolder() + "crash_RestartChain.exe\" \"" + path + "\" second";
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    AnsiString line = command;
+    ASSERT_TRUE(CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, path.c_str(), &startup,
+                               &process));
+    EXPECT_EQ(WaitForSingleObject(process.hProcess, 20000), WAIT_OBJECT_0);
+    DWORD code = 99;
+    GetExitCodeProcess(process.hProcess, &code);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    EXPECT_EQ(code, 1u) << "the old process ends with 1";
+    const AnsiString result = folder.File("restarted.txt");
+    // A file is no message: polled, at most 20 seconds.
+    bool written = false;
+    for (int i = 0; i < 400 && !written; ++i) {
+        written = FileExists(result) && !ReadFileBytes(result).empty();
+        if (!written) Sleep(50);
+    }
+    ASSERT_TRUE(written) << "the restarted process wrote nothing";
+    TBytes bytes = ReadFileBytes(result);
+    AnsiString text(bytes.begin(), bytes.end());
+    AnsiString::size_type end = text.find('\n');
+    ASSERT_NE(end, AnsiString::npos) << text;
+    EXPECT_EQ(UpperCase(text.substr(0, end)), UpperCase(path)) << "the folder of the start";
+    EXPECT_EQ(Trim(text.substr(end + 1)), command) << "the same command line";
+}
