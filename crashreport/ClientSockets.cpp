@@ -1,0 +1,421 @@
+// The crash reporter's blocking client sockets and the mail-exchanger lookup.
+#include "crashreport/ClientSockets.h"
+
+#include <iphlpapi.h>
+
+#include <algorithm>
+#include <cctype>
+#include <memory>
+
+const TClassInfo ETavrinSocketError::ClassInfo{"ETavrinSocketError", &Exception::ClassInfo};
+const TClassInfo TTavrinClientSocket::ClassInfo{"TTavrinClientSocket", &TObject::ClassInfo};
+
+namespace {
+
+// Windows Sockets 1.1 for the life of the program.
+struct SocketsLibrary {
+    SocketsLibrary() {
+        WSADATA data;
+        WSAStartup(0x0101, &data);
+    }
+    ~SocketsLibrary() { WSACleanup(); }
+};
+const SocketsLibrary socketsLibrary;
+
+AnsiString LastSocketError() { return SysErrorMessage(WSAGetLastError()); }
+
+DWORD Elapsed(DWORD start) { return GetTickCount() - start; }
+
+}  // namespace
+
+TTavrinClientSocket::TTavrinClientSocket(const AnsiString& host, uint16_t port, bool tcp, uint32_t timeoutMs)
+    : FHost(host), FPort(port), FSocketType(tcp ? SOCK_STREAM : SOCK_DGRAM), FTimeout(timeoutMs) {
+    FAddr.sin_family = AF_INET;
+}
+
+TTavrinClientSocket::~TTavrinClientSocket() {
+    if (!FConnected) return;
+    try {
+        Close();
+    } catch (...) {}
+}
+
+uint32_t TTavrinClientSocket::LookupName(const AnsiString& host) {
+    const hostent* entry = gethostbyname(host.c_str());
+    if (!entry || !entry->h_addr_list || !entry->h_addr_list[0]) return 0;
+    uint32_t address;
+    memcpy(&address, entry->h_addr_list[0], sizeof address);
+    return address;
+}
+
+void TTavrinClientSocket::Open() {
+    if (FConnected) return;
+    // An empty name is this machine and 0.0.0.0 reaches it too: neither may
+    // take the report anywhere the caller did not name.
+    const uint32_t address = FHost.empty() ? 0 : LookupName(FHost);
+    if (address == 0) Error("Cannot resolve the host \"%s\".", FHost);
+    FSocket = socket(AF_INET, FSocketType, 0);
+    if (FSocket == INVALID_SOCKET) Error("Invalid socket: \"%s\".", LastSocketError());
+    FAddr.sin_family = AF_INET;
+    FAddr.sin_addr.s_addr = address;
+    FAddr.sin_port = htons(FPort);
+    Connect();
+    FConnected = true;
+    const auto* b = reinterpret_cast<const uint8_t*>(&FAddr.sin_addr.s_addr);
+    FLog =
+        Format("Connected to %d.%d.%d.%d port %d", int(b[0]), int(b[1]), int(b[2]), int(b[3]), int(FPort)) +
+        "\r\n";
+}
+
+// A connect bounded by the time-out: a host that drops packets would
+// otherwise hold the report for the system's own TCP time-out.
+void TTavrinClientSocket::Connect() {
+    WSAAsyncSelect(FSocket, nullptr, 0, 0);
+    u_long nonBlocking = 1;
+    ioctlsocket(FSocket, FIONBIO, &nonBlocking);
+    int failure = 0;
+    if (connect(FSocket, reinterpret_cast<const sockaddr*>(&FAddr), sizeof FAddr) == SOCKET_ERROR) {
+        failure = WSAGetLastError();
+        if (failure == WSAEWOULDBLOCK || failure == WSAEINPROGRESS) {
+            fd_set writable, failed;
+            FD_ZERO(&writable);
+            FD_ZERO(&failed);
+            FD_SET(FSocket, &writable);
+            FD_SET(FSocket, &failed);
+            timeval wait{static_cast<long>(FTimeout / 1000), static_cast<long>(FTimeout % 1000) * 1000};
+            const int ready = select(0, nullptr, &writable, &failed, &wait);
+            if (ready == 0) {
+                failure = WSAETIMEDOUT;
+            } else if (ready == SOCKET_ERROR) {
+                failure = WSAGetLastError();
+            } else {
+                int code = 0;
+                int size = sizeof code;
+                getsockopt(FSocket, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&code), &size);
+                failure = FD_ISSET(FSocket, &failed) && code == 0 ? WSAECONNREFUSED : code;
+            }
+        }
+    }
+    u_long blocking = 0;
+    ioctlsocket(FSocket, FIONBIO, &blocking);
+    if (failure != 0) {
+        closesocket(FSocket);
+        FSocket = INVALID_SOCKET;
+        Error("Connection error: \"%s\"", SysErrorMessage(failure));
+    }
+}
+
+void TTavrinClientSocket::Close() {
+    const int result = closesocket(FSocket);
+    const AnsiString failure = result == SOCKET_ERROR ? LastSocketError() : AnsiString();
+    FSocket = INVALID_SOCKET;
+    FAddr = sockaddr_in{};
+    FAddr.sin_family = AF_INET;
+    FConnected = false;
+    if (result == SOCKET_ERROR) Error("Cannot close the socket: \"%s\"", failure);
+    FLog.clear();
+}
+
+void TTavrinClientSocket::CloseKeepingLog() {
+    const AnsiString log = FLog;
+    try {
+        Close();
+    } catch (const Exception&) {}
+    FLog = log;
+}
+
+int TTavrinClientSocket::SendBuf(const void* data, int length) {
+    if (!FConnected) return 0;
+    const int result = send(FSocket, static_cast<const char*>(data), length, 0);
+    if (result == SOCKET_ERROR) {
+        const int code = WSAGetLastError();
+        if (code == WSAEWOULDBLOCK) return -1;
+        CloseKeepingLog();
+        Error("Error into \"send\": \"%s\"", SysErrorMessage(code));
+    }
+    return result;
+}
+
+int TTavrinClientSocket::SendText(const AnsiString& text) {
+    constexpr int piece = 1024;
+    const int total = static_cast<int>(text.size());
+    int sent = 0;
+    for (int at = 0; at < total; at += piece) {
+        const int result = SendBuf(text.data() + at, std::min(piece, total - at));
+        sent += result;
+        if (OnSent) OnSent(this, sent + 1, total);
+    }
+    return sent;
+}
+
+int TTavrinClientSocket::ReceiveBuf(void* buffer, int size) {
+    if (!FConnected) return 0;
+    if (size == -1) {
+        u_long waiting = 0;
+        if (ioctlsocket(FSocket, FIONREAD, &waiting) == SOCKET_ERROR) return 0;
+        return static_cast<int>(waiting);
+    }
+    const int result = recv(FSocket, static_cast<char*>(buffer), size, 0);
+    if (result == SOCKET_ERROR) {
+        const int code = WSAGetLastError();
+        if (code == WSAEWOULDBLOCK) return -1;
+        CloseKeepingLog();
+        Error("Error into \"recv\": \"%s\"", SysErrorMessage(code));
+    }
+    return result;
+}
+
+bool TTavrinClientSocket::WaitReadable(DWORD ms) {
+    if (!FConnected) return false;
+    fd_set readable;
+    FD_ZERO(&readable);
+    FD_SET(FSocket, &readable);
+    timeval wait{static_cast<long>(ms / 1000), static_cast<long>(ms % 1000) * 1000};
+    return select(0, &readable, nullptr, nullptr, &wait) > 0;
+}
+
+void TTavrinClientSocket::ReadWaiting(AnsiString& text) {
+    const int waiting = ReceiveBuf(nullptr, -1);
+    // A closed connection is readable with nothing to read: without this the
+    // client would wait out its whole time-out on it.
+    AnsiString chunk(std::max(waiting, 1), '\0');
+    const int got = ReceiveBuf(&chunk[0], static_cast<int>(chunk.size()));
+    if (got == 0) {
+        CloseKeepingLog();
+        Error("Connection closed by the peer.");
+    }
+    if (got < 0) return;
+    chunk.resize(got);
+    text += chunk;
+    FLog += chunk;
+    if (text.size() > MaxSocketReply) {
+        CloseKeepingLog();
+        Error("The reply is longer than %d bytes.", int(MaxSocketReply));
+    }
+}
+
+// A reply must be whole within the time-out from the start of the read: a
+// peer that sends a byte now and then would otherwise hold the read for ever.
+AnsiString TTavrinClientSocket::ReceiveTextUntil(DWORD start, DWORD limitMs) {
+    AnsiString text;
+    for (;;) {
+        const DWORD spent = Elapsed(start);
+        if (text.empty()) {
+            if (spent >= limitMs || !WaitReadable(1)) return text;
+        } else {
+            // Still arriving at the limit, or the second of quiet that ends
+            // the reply cut short by it: the reply did not come whole in time.
+            if (spent >= limitMs) Error("Socket timeout.");
+            const DWORD left = limitMs - spent;
+            if (!WaitReadable(std::min<DWORD>(1000, left))) {
+                if (left > 1000) return text;
+                Error("Socket timeout.");
+            }
+        }
+        ReadWaiting(text);
+    }
+}
+
+AnsiString TTavrinClientSocket::ReceiveText() { return ReceiveTextUntil(GetTickCount(), FTimeout); }
+
+AnsiString TTavrinClientSocket::GetFulltext() {
+    const DWORD start = GetTickCount();
+    for (;;) {
+        AnsiString text = ReceiveTextUntil(start, FTimeout);
+        if (!text.empty() || Elapsed(start) >= FTimeout) return text;
+        Sleep(1);
+    }
+}
+
+AnsiString TTavrinClientSocket::ReceiveFullText() {
+    AnsiString text = GetFulltext();
+    if (text.empty()) Error("Socket timeout.");
+    return text;
+}
+
+AnsiString TTavrinClientSocket::ReceiveDatagram() {
+    if (!WaitReadable(FTimeout)) return AnsiString();
+    AnsiString datagram(std::max(ReceiveBuf(nullptr, -1), 512), '\0');
+    const int got = ReceiveBuf(&datagram[0], static_cast<int>(datagram.size()));
+    datagram.resize(std::max(got, 0));
+    return datagram;
+}
+
+void TTavrinClientSocket::Error(const AnsiString& message) {
+    AnsiString text = message;
+    if (text.find(FLog) == AnsiString::npos) text += "\r\nSocket log:\r\n" + FLog;
+    if (OnError) OnError(this, -1, text);
+    if (FQuietErrors) Abort();
+    throw ETavrinSocketError(text);
+}
+
+// ---------------------------------------------------------------------------
+// The mail-exchanger lookup
+// ---------------------------------------------------------------------------
+
+std::vector<AnsiString> GetDnsServers() {
+    std::vector<AnsiString> servers;
+    if (HMODULE library = LoadLibraryA("IPHLPAPI.DLL")) {
+        using GetNetworkParamsFn = DWORD(WINAPI*)(PFIXED_INFO, PULONG);
+        auto getNetworkParams = reinterpret_cast<GetNetworkParamsFn>(
+            reinterpret_cast<void*>(GetProcAddress(library, "GetNetworkParams")));
+        ULONG size = 0;
+        if (getNetworkParams && getNetworkParams(nullptr, &size) == ERROR_BUFFER_OVERFLOW) {
+            std::unique_ptr<char[]> buffer(new char[size]);
+            auto* info = reinterpret_cast<PFIXED_INFO>(buffer.get());
+            if (getNetworkParams(info, &size) == ERROR_SUCCESS) {
+                for (const IP_ADDR_STRING* entry = &info->DnsServerList; entry; entry = entry->Next) {
+                    const AnsiString address =
+                        Trim(AnsiString(entry->IpAddress.String, strnlen(entry->IpAddress.String, 16)));
+                    // Wine lists one empty entry when the system has only IPv6 servers.
+                    if (!address.empty() && address != "0.0.0.0") servers.push_back(address);
+                }
+            }
+        }
+        FreeLibrary(library);
+    }
+    servers.push_back(PublicDnsServer);
+    return servers;
+}
+
+namespace {
+
+// The domain as the query names it (a single final dot dropped); false for
+// one no query can name: an empty part would end the name early and a part
+// over 63 bytes has no length byte.
+bool QueryDomain(const AnsiString& domain, AnsiString& name) {
+    name = domain;
+    if (!name.empty() && name.back() == '.') name.pop_back();
+    if (name.empty() || name.size() > 253) return false;
+    size_t start = 0;
+    for (;;) {
+        const size_t dot = name.find('.', start);
+        const size_t length = (dot == AnsiString::npos ? name.size() : dot) - start;
+        if (length == 0 || length > 63) return false;
+        if (dot == AnsiString::npos) return true;
+        start = dot + 1;
+    }
+}
+
+int Word(const AnsiString& s, size_t at) { return (uint8_t(s[at]) << 8) | uint8_t(s[at + 1]); }
+
+}  // namespace
+
+AnsiString BuildMXQuery(const AnsiString& domain) {
+    AnsiString name;
+    if (!QueryDomain(domain, name)) return AnsiString();
+    AnsiString query("AA\x01\x00\x00\x01\x00\x00\x00\x00\x00\x00", 12);
+    size_t start = 0;
+    for (;;) {
+        const size_t dot = name.find('.', start);
+        const size_t end = dot == AnsiString::npos ? name.size() : dot;
+        query += char(end - start);
+        query.append(name, start, end - start);
+        if (dot == AnsiString::npos) break;
+        start = dot + 1;
+    }
+    query.append("\x00\x00\x0F\x00\x01", 5);
+    return query;
+}
+
+// Every byte read is checked against the message; a pointer must lead to
+// before the run of labels it ends, so the jumps cannot form a cycle.
+bool ReadDnsName(const AnsiString& message, size_t& pos, AnsiString& name) {
+    const size_t n = message.size();
+    name.clear();
+    size_t p = pos;
+    size_t run = pos;  // where the labels being read began
+    size_t after = AnsiString::npos;
+    size_t wire = 1;
+    for (;;) {
+        if (p >= n) return false;
+        const uint8_t a = uint8_t(message[p]);
+        if ((a & 0xC0) == 0xC0) {
+            if (p + 1 >= n) return false;
+            const size_t target = size_t(a & 0x3F) << 8 | uint8_t(message[p + 1]);
+            if (target >= run) return false;
+            if (after == AnsiString::npos) after = p + 2;
+            p = run = target;
+            continue;
+        }
+        if (a > 63) return false;
+        if (a == 0) break;
+        if (p + 1 + a > n) return false;
+        wire += a + 1;
+        if (wire > 255) return false;
+        name.append(message, p + 1, a);
+        name += '.';
+        p += a + 1;
+    }
+    if (!name.empty()) name.pop_back();
+    pos = after != AnsiString::npos ? after : p + 1;
+    return true;
+}
+
+// Only a reply to our own question counts: a stray datagram, a "no such
+// domain" answer or a CNAME would otherwise give a made-up host.
+AnsiString ParseMXReply(const AnsiString& reply, const AnsiString& domain) {
+    AnsiString wanted;
+    if (!QueryDomain(domain, wanted)) return AnsiString();
+    if (reply.size() < 12 || reply[0] != 'A' || reply[1] != 'A') return AnsiString();
+    const uint8_t flags = uint8_t(reply[2]);
+    if (!(flags & 0x80) || (flags & 0x78) != 0 || (uint8_t(reply[3]) & 0x0F) != 0) return AnsiString();
+    if (Word(reply, 4) != 1) return AnsiString();
+    const int answers = Word(reply, 6);
+    size_t pos = 12;
+    AnsiString question;
+    if (!ReadDnsName(reply, pos, question) || pos + 4 > reply.size()) return AnsiString();
+    if (!SameText(question, wanted) || Word(reply, pos) != 15 || Word(reply, pos + 2) != 1)
+        return AnsiString();
+    pos += 4;
+    for (int i = 0; i < answers; ++i) {
+        AnsiString owner;
+        if (!ReadDnsName(reply, pos, owner) || pos + 10 > reply.size()) return AnsiString();
+        const int type = Word(reply, pos), cls = Word(reply, pos + 2);
+        const size_t length = size_t(Word(reply, pos + 8));
+        const size_t data = pos + 10;
+        if (data + length > reply.size()) return AnsiString();
+        if (type == 15 && cls == 1) {
+            // The first MX answer gives the host, whatever its preference.
+            if (length < 3) return AnsiString();
+            const AnsiString record = reply.substr(0, data + length);
+            size_t at = data + 2;
+            AnsiString exchange;
+            if (!ReadDnsName(record, at, exchange)) return AnsiString();
+            return exchange;
+        }
+        pos = data + length;
+    }
+    return AnsiString();
+}
+
+AnsiString GetMXServerFromEmail(const AnsiString& address, uint32_t timeout) {
+    return GetMXServerFromServers(address, timeout, GetDnsServers());
+}
+
+AnsiString GetMXServerFromServers(const AnsiString& address, uint32_t timeout,
+                                  const std::vector<AnsiString>& servers, uint16_t port) {
+    const size_t at = address.find('@');
+    const AnsiString domain = at == AnsiString::npos ? address : address.substr(at + 1);
+    const AnsiString failure = Format("Cannot resolve the \"%s\" MX record.", domain);
+    const AnsiString query = BuildMXQuery(domain);
+    if (query.empty()) throw ETavrinSocketError(failure);
+    // Every server is asked in every pass, each within the pass's limit: one
+    // silent or failing server must not keep the others from answering.
+    uint32_t limit = (timeout + 150) / 5;
+    AnsiString lastError;
+    for (int pass = 0; pass < 5; ++pass, limit += 50) {
+        for (const AnsiString& server : servers) {
+            try {
+                TTavrinClientSocket client(server, port, false, limit);
+                client.Open();
+                if (client.SendText(query) != int(query.size())) continue;
+                const AnsiString host = ParseMXReply(client.ReceiveDatagram(), domain);
+                if (!host.empty()) return host;
+            } catch (const ETavrinSocketError& e) {
+                lastError = e.Message;
+            }
+        }
+    }
+    throw ETavrinSocketError(lastError.empty() ? failure : failure + "\r\n" + lastError);
+}

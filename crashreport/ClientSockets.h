@@ -1,0 +1,130 @@
+// The crash reporter's blocking client sockets over Windows Sockets 1.1
+// (wsock32), and the mail-exchanger lookup with its own DNS query over UDP.
+#pragma once
+
+#include <windows.h>
+#include <winsock.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "vcl/SysUtils.h"
+
+class ETavrinSocketError : public ExceptionClass<ETavrinSocketError, Exception> {
+public:
+    using ExceptionClass::ExceptionClass;
+    static const TClassInfo ClassInfo;
+};
+
+using TSocketErrorEvent = Closure<void(TObject* Sender, int ErrorCode, const AnsiString& ErrorMsg)>;
+using TSocketSendEvent = Closure<void(TObject* Sender, int BytesSent, int TotalBytes)>;
+
+// A TCP or UDP client that connects to one host and port, sends text in
+// pieces and collects replies with a time-out, keeping a log of the
+// conversation for its error messages.
+class TTavrinClientSocket : public TObject {
+public:
+    static const TClassInfo ClassInfo;
+    TClass ClassType() const override { return &ClassInfo; }
+
+    TTavrinClientSocket(const AnsiString& host, uint16_t port, bool tcp, uint32_t timeoutMs);
+    // Closes the socket when connected; a failure to close is dropped here,
+    // since nothing may leave a destructor.
+    ~TTavrinClientSocket() override;
+
+    virtual void Open();
+    virtual void Close();
+
+    // The result of send: 0 when not connected, -1 when it would block.
+    int SendBuf(const void* data, int length);
+    // Sends in pieces of at most 1,024 bytes; OnSent after each piece with
+    // the position after it counted from 1.
+    int SendText(const AnsiString& text);
+    // size -1: the number of bytes waiting; otherwise the result of recv.
+    int ReceiveBuf(void* buffer, int size);
+    // Everything that arrives until one second passes without new data.
+    AnsiString ReceiveText();
+    // ReceiveText until it brings something, within the time-out.
+    AnsiString GetFulltext();
+    // GetFulltext; nothing at all is "Socket timeout.".
+    AnsiString ReceiveFullText();
+    // One datagram, waited for within the time-out; empty when none came.
+    AnsiString ReceiveDatagram();
+
+    // The first IPv4 address of the name, 0 when it is unknown.
+    static uint32_t LookupName(const AnsiString& host);
+
+    // Raises ETavrinSocketError (or abandons with quiet errors) with the
+    // text and the socket log, after OnError.
+    [[noreturn]] void Error(const AnsiString& message);
+    template <typename... A>
+    [[noreturn]] void Error(const AnsiString& fmt, const A&... args) {
+        Error(Format(fmt, args...));
+    }
+
+    const AnsiString& Host() const { return FHost; }
+    uint16_t Port() const { return FPort; }
+    bool Connected() const { return FConnected; }
+    SOCKET Handle() const { return FSocket; }
+    const AnsiString& Log() const { return FLog; }
+    uint32_t Timeout() const { return FTimeout; }
+    void SetTimeout(uint32_t ms) { FTimeout = ms; }
+    bool QuietErrors() const { return FQuietErrors; }
+    void SetQuietErrors(bool quiet) { FQuietErrors = quiet; }
+
+    TSocketErrorEvent OnError;
+    TSocketSendEvent OnSent;
+
+protected:
+    // Waits up to ms for the socket to become readable.
+    bool WaitReadable(DWORD ms);
+    // Reads what is waiting onto text and the log; a readable socket with
+    // nothing to read is a connection the peer closed, and an error.
+    void ReadWaiting(AnsiString& text);
+    // Text read with the one-second rule, all of it within deadline (a tick
+    // count); over 64 KB or past the deadline is an error.
+    AnsiString ReceiveTextUntil(DWORD start, DWORD limitMs);
+    // Closes after a failed call, keeping the log for the error that follows.
+    void CloseKeepingLog();
+    AnsiString& LogText() { return FLog; }
+
+private:
+    void Connect();
+
+    sockaddr_in FAddr{};
+    AnsiString FHost;
+    uint16_t FPort = 0;
+    int FSocketType = SOCK_STREAM;
+    uint32_t FTimeout = 0;
+    bool FConnected = false;
+    SOCKET FSocket = INVALID_SOCKET;
+    AnsiString FLog;
+    bool FQuietErrors = false;
+};
+
+// The longest reply a client takes.
+constexpr size_t MaxSocketReply = 64 * 1024;
+
+// The public DNS server asked after the system's own.
+constexpr const char* PublicDnsServer = "1.1.1.1";
+
+// The system's DNS servers (no empty or 0.0.0.0 entries), then the public one.
+std::vector<AnsiString> GetDnsServers();
+
+// The query for the domain's MX record; empty for a domain no query can
+// name well (empty, an empty part, a part over 63 bytes, a name over 253
+// bytes). A single final dot is dropped.
+AnsiString BuildMXQuery(const AnsiString& domain);
+// The name at pos (0-based) and, in pos, the position after it; false for
+// a name that is cut off, too long, or whose pointers do not lead back.
+bool ReadDnsName(const AnsiString& message, size_t& pos, AnsiString& name);
+// The exchange name of the first MX answer of a reply to our query for the
+// domain; empty when the reply is not one or has no usable answer.
+AnsiString ParseMXReply(const AnsiString& reply, const AnsiString& domain);
+
+// The mail exchanger of the address's domain (the text after the first
+// "@", or the whole address), asking each server in every pass.
+AnsiString GetMXServerFromEmail(const AnsiString& address, uint32_t timeout);
+// The same lookup asking the given servers on the given port.
+AnsiString GetMXServerFromServers(const AnsiString& address, uint32_t timeout,
+                                  const std::vector<AnsiString>& servers, uint16_t port = 53);

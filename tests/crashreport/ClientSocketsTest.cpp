@@ -1,0 +1,588 @@
+// The client sockets and the MX lookup against real servers on 127.0.0.1:
+// TCP peers and DNS responders run on threads of this test.
+#include "crashreport/ClientSockets.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+// One socket of a test server, closed when it goes.
+class TestSocket {
+public:
+    explicit TestSocket(SOCKET s = INVALID_SOCKET) : s_(s) {}
+    ~TestSocket() { Reset(); }
+    TestSocket(const TestSocket&) = delete;
+    TestSocket& operator=(const TestSocket&) = delete;
+    SOCKET Get() const { return s_; }
+    void Reset(SOCKET s = INVALID_SOCKET) {
+        if (s_ != INVALID_SOCKET) closesocket(s_);
+        s_ = s;
+    }
+
+private:
+    SOCKET s_;
+};
+
+sockaddr_in Loopback(uint16_t port, const char* address = "127.0.0.1") {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = inet_addr(address);
+    a.sin_port = htons(port);
+    return a;
+}
+
+uint16_t BoundPort(SOCKET s) {
+    sockaddr_in a{};
+    int size = sizeof a;
+    getsockname(s, reinterpret_cast<sockaddr*>(&a), &size);
+    return ntohs(a.sin_port);
+}
+
+bool Readable(SOCKET s, DWORD ms) {
+    fd_set set;
+    FD_ZERO(&set);
+    FD_SET(s, &set);
+    timeval wait{static_cast<long>(ms / 1000), static_cast<long>(ms % 1000) * 1000};
+    return select(0, &set, nullptr, nullptr, &wait) > 0;
+}
+
+// A TCP listener on 127.0.0.1 whose one connection is served by a script on
+// a thread; every wait of the script has a limit.
+class TcpPeer {
+public:
+    explicit TcpPeer(int backlog = 5) : listener_(socket(AF_INET, SOCK_STREAM, 0)) {
+        const sockaddr_in a = Loopback(0);
+        bind(listener_.Get(), reinterpret_cast<const sockaddr*>(&a), sizeof a);
+        listen(listener_.Get(), backlog);
+        port_ = BoundPort(listener_.Get());
+    }
+    ~TcpPeer() {
+        if (thread_.joinable()) thread_.join();
+    }
+    uint16_t Port() const { return port_; }
+    SOCKET Listener() const { return listener_.Get(); }
+
+    // Accepts one connection (within 5 s) and runs the script on it.
+    void Serve(std::function<void(SOCKET)> script) {
+        thread_ = std::thread([this, script] {
+            if (!Readable(listener_.Get(), 5000)) return;
+            TestSocket peer(accept(listener_.Get(), nullptr, nullptr));
+            script(peer.Get());
+        });
+    }
+    void Join() {
+        if (thread_.joinable()) thread_.join();
+    }
+
+private:
+    TestSocket listener_;
+    uint16_t port_ = 0;
+    std::thread thread_;
+};
+
+// Reads until the client closes or the limit passes.
+std::string ReadAll(SOCKET s, DWORD limitMs) {
+    std::string bytes;
+    const DWORD start = GetTickCount();
+    char buffer[4096];
+    while (GetTickCount() - start < limitMs) {
+        if (!Readable(s, 50)) continue;
+        const int got = recv(s, buffer, sizeof buffer, 0);
+        if (got <= 0) break;
+        bytes.append(buffer, got);
+    }
+    return bytes;
+}
+
+// Holds the connection open until the client closes it or the limit passes.
+void HoldOpen(SOCKET s, DWORD limitMs) { ReadAll(s, limitMs); }
+
+class TEvents : public TObject {
+public:
+    void Sent(TObject*, int bytes, int total) { sent.push_back({bytes, total}); }
+    void Failed(TObject* sender, int code, const AnsiString& message) {
+        errorSender = sender;
+        errorCode = code;
+        errorMessage = message;
+    }
+    std::vector<std::pair<int, int>> sent;
+    TObject* errorSender = nullptr;
+    int errorCode = 0;
+    AnsiString errorMessage;
+};
+
+bool StartsWith(const AnsiString& s, const AnsiString& prefix) {
+    return s.compare(0, prefix.size(), prefix) == 0;
+}
+
+TEST(ClientSocket, SendTextGoesInPiecesAndReportsEachPiece) {
+    TcpPeer peer;
+    std::string received;
+    peer.Serve([&](SOCKET s) { received = ReadAll(s, 5000); });
+    std::string text(2500, '\0');
+    for (size_t i = 0; i < text.size(); ++i) text[i] = char(i * 7 + 3);
+    TEvents events;
+    {
+        TTavrinClientSocket client("127.0.0.1", peer.Port(), true, 2000);
+        client.OnSent = TSocketSendEvent::Of<&TEvents::Sent>(&events);
+        client.Open();
+        EXPECT_TRUE(client.Connected());
+        EXPECT_EQ(Format("Connected to 127.0.0.1 port %d", int(peer.Port())) + "\r\n", client.Log());
+        EXPECT_EQ(2500, client.SendText(text));
+    }  // the destructor closes, so the peer's read ends
+    peer.Join();
+    EXPECT_EQ((std::vector<std::pair<int, int>>{{1025, 2500}, {2049, 2500}, {2501, 2500}}), events.sent);
+    EXPECT_TRUE(received == text);
+}
+
+// What the peer does after accepting, and what reading the reply must give.
+struct ReceiveCase {
+    const char* name;
+    std::function<void(SOCKET)> peer;
+    uint32_t timeout;
+    const char* reply;  // null: an error starting with message
+    const char* message;
+    DWORD minMs, maxMs;
+};
+
+TEST(ClientSocket, ReceiveFullTextEndsWithinTheTimeout) {
+    const ReceiveCase cases[] = {
+        {"a reply, then a second of quiet",
+         [](SOCKET s) {
+             send(s, "220 ready\r\n", 11, 0);
+             HoldOpen(s, 4000);
+         },
+         5000, "220 ready\r\n", nullptr, 950, 2000},
+        {"a silent peer", [](SOCKET s) { HoldOpen(s, 4000); }, 1000, nullptr, "Socket timeout.", 950, 2000},
+        {"a byte every 500 ms",
+         [](SOCKET s) {
+             const DWORD start = GetTickCount();
+             while (GetTickCount() - start < 8000) {
+                 if (send(s, "x", 1, 0) != 1) break;
+                 if (Readable(s, 500)) break;  // the client went
+             }
+         },
+         1500, nullptr, "Socket timeout.", 1400, 2600},
+        {"a peer that closes", [](SOCKET) {}, 5000, nullptr, "Connection closed by the peer.", 0, 500},
+        {"a reply over 64 KB",
+         [](SOCKET s) {
+             const std::string flood(70000, 'f');
+             send(s, flood.data(), int(flood.size()), 0);
+             HoldOpen(s, 4000);
+         },
+         5000, nullptr, "The reply is longer than 65536 bytes.", 0, 1500},
+    };
+    for (const ReceiveCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TcpPeer peer;
+        peer.Serve(c.peer);
+        TTavrinClientSocket client("127.0.0.1", peer.Port(), true, c.timeout);
+        client.Open();
+        const DWORD start = GetTickCount();
+        try {
+            const AnsiString reply = client.ReceiveFullText();
+            EXPECT_TRUE(c.reply) << "unexpected reply " << reply;
+            if (c.reply) {
+                EXPECT_EQ(c.reply, reply);
+            }
+        } catch (const ETavrinSocketError& e) {
+            EXPECT_FALSE(c.reply) << e.Message;
+            if (!c.reply) {
+                EXPECT_TRUE(StartsWith(e.Message, c.message)) << e.Message;
+            }
+            EXPECT_NE(AnsiString::npos, e.Message.find("\r\nSocket log:\r\nConnected to 127.0.0.1"))
+                << e.Message;
+        }
+        const DWORD spent = GetTickCount() - start;
+        EXPECT_GE(spent, c.minMs);
+        EXPECT_LE(spent, c.maxMs);
+        if (client.Connected()) client.Close();
+        peer.Join();
+    }
+}
+
+TEST(ClientSocket, ErrorsReachOnErrorAndQuietErrorsAbandon) {
+    for (bool quiet : {false, true}) {
+        SCOPED_TRACE(quiet ? "quiet" : "raising");
+        TcpPeer peer;
+        peer.Serve([](SOCKET) {});
+        TEvents events;
+        TTavrinClientSocket client("127.0.0.1", peer.Port(), true, 3000);
+        client.OnError = TSocketErrorEvent::Of<&TEvents::Failed>(&events);
+        client.SetQuietErrors(quiet);
+        client.Open();
+        bool raised = false, abandoned = false;
+        try {
+            client.ReceiveFullText();
+        } catch (const ETavrinSocketError& e) {
+            raised = true;
+            EXPECT_EQ(events.errorMessage, e.Message);
+        } catch (const EAbort&) {
+            abandoned = true;
+        }
+        EXPECT_EQ(quiet, abandoned);
+        EXPECT_EQ(!quiet, raised);
+        EXPECT_EQ(&client, events.errorSender);
+        EXPECT_EQ(-1, events.errorCode);
+        EXPECT_TRUE(StartsWith(events.errorMessage, "Connection closed by the peer.\r\nSocket log:\r\n"))
+            << events.errorMessage;
+        EXPECT_FALSE(client.Connected());
+        peer.Join();
+    }
+}
+
+// An empty host is this machine, and 0.0.0.0 reaches it too: neither may
+// connect, and no socket is made for them.
+TEST(ClientSocket, OpenRefusesAHostThatDoesNotResolve) {
+    TcpPeer peer;
+    for (const char* host : {"", "0.0.0.0"}) {
+        SCOPED_TRACE(host);
+        TTavrinClientSocket client(host, peer.Port(), true, 2000);
+        try {
+            client.Open();
+            ADD_FAILURE() << "connected";
+        } catch (const ETavrinSocketError& e) {
+            EXPECT_EQ(Format("Cannot resolve the host \"%s\".", host), e.Message);
+        }
+        EXPECT_FALSE(client.Connected());
+        EXPECT_EQ(INVALID_SOCKET, client.Handle());
+    }
+    EXPECT_FALSE(Readable(peer.Listener(), 300)) << "the listener saw a connection";
+}
+
+TEST(ClientSocket, ConnectToAFullBacklogTimesOut) {
+    TcpPeer peer(0);
+    // Connections nobody accepts fill the listener's queue.
+    std::vector<std::unique_ptr<TestSocket>> waiting;
+    for (int i = 0; i < 4; ++i) {
+        auto s = std::make_unique<TestSocket>(socket(AF_INET, SOCK_STREAM, 0));
+        u_long nonBlocking = 1;
+        ioctlsocket(s->Get(), FIONBIO, &nonBlocking);
+        const sockaddr_in a = Loopback(peer.Port());
+        connect(s->Get(), reinterpret_cast<const sockaddr*>(&a), sizeof a);
+        waiting.push_back(std::move(s));
+    }
+    Sleep(200);
+    TTavrinClientSocket client("127.0.0.1", peer.Port(), true, 1000);
+    const DWORD start = GetTickCount();
+    try {
+        client.Open();
+        ADD_FAILURE() << "connected";
+    } catch (const ETavrinSocketError& e) {
+        EXPECT_TRUE(StartsWith(e.Message, "Connection error: \"")) << e.Message;
+    }
+    const DWORD spent = GetTickCount() - start;
+    EXPECT_GE(spent, 950u);
+    EXPECT_LE(spent, 2500u);
+    EXPECT_FALSE(client.Connected());
+}
+
+// ---------------------------------------------------------------------------
+// The MX lookup
+// ---------------------------------------------------------------------------
+
+// A UDP responder on 127.0.0.1: records each datagram and answers it with
+// what the script gives (nothing for an empty answer), until stopped.
+class DnsResponder {
+public:
+    explicit DnsResponder(std::function<std::string(const std::string&)> answer,
+                          const char* address = "127.0.0.1", uint16_t port = 0)
+        : socket_(socket(AF_INET, SOCK_DGRAM, 0)), answer_(std::move(answer)) {
+        const sockaddr_in a = Loopback(port, address);
+        bind(socket_.Get(), reinterpret_cast<const sockaddr*>(&a), sizeof a);
+        port_ = BoundPort(socket_.Get());
+        thread_ = std::thread([this] { Run(); });
+    }
+    ~DnsResponder() {
+        stop_ = true;
+        thread_.join();
+    }
+    uint16_t Port() const { return port_; }
+    std::vector<std::string> Received() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return received_;
+    }
+
+private:
+    void Run() {
+        while (!stop_) {
+            if (!Readable(socket_.Get(), 20)) continue;
+            char buffer[2048];
+            sockaddr_in from{};
+            int size = sizeof from;
+            const int got =
+                recvfrom(socket_.Get(), buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &size);
+            if (got < 0) continue;
+            const std::string query(buffer, got);
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                received_.push_back(query);
+            }
+            const std::string reply = answer_(query);
+            if (!reply.empty())
+                sendto(socket_.Get(), reply.data(), int(reply.size()), 0, reinterpret_cast<sockaddr*>(&from),
+                       size);
+        }
+    }
+    TestSocket socket_;
+    std::function<std::string(const std::string&)> answer_;
+    uint16_t port_ = 0;
+    std::atomic<bool> stop_{false};
+    std::mutex mutex_;
+    std::vector<std::string> received_;
+    std::thread thread_;
+};
+
+std::string Bytes(std::initializer_list<int> bytes) {
+    std::string s;
+    for (int b : bytes) s += char(b);
+    return s;
+}
+std::string Word(int w) { return Bytes({w >> 8, w & 0xFF}); }
+std::string Name(const std::string& dotted) {
+    std::string s;
+    size_t start = 0;
+    while (start < dotted.size()) {
+        size_t dot = dotted.find('.', start);
+        if (dot == std::string::npos) dot = dotted.size();
+        s += char(dot - start) + dotted.substr(start, dot - start);
+        start = dot + 1;
+    }
+    return s + '\0';
+}
+std::string Header(int flags, int qd, int an, int ns = 0, const char* id = "AA") {
+    return std::string(id, 2) + Word(flags) + Word(qd) + Word(an) + Word(ns) + Word(0);
+}
+std::string Question(const std::string& domain, int type = 15) { return Name(domain) + Word(type) + Word(1); }
+std::string Record(const std::string& owner, int type, const std::string& data) {
+    return owner + Word(type) + Word(1) + Bytes({0, 0, 0x0E, 0x10}) + Word(int(data.size())) + data;
+}
+const std::string QName = Bytes({0xC0, 12});  // the question's name
+// "mail.example": "example" stands at offset 17.
+const std::string Example = Bytes({0xC0, 17});
+
+// The Part's preference case: 20 first, then 10; the first exchange's tail
+// is compressed into the question.
+std::string GoodReply() {
+    return Header(0x8180, 1, 2) + Question("mail.example") +
+           Record(QName, 15, Word(20) + Bytes({3, 'm', 'x', '2'}) + Example) +
+           Record(QName, 15, Word(10) + Bytes({3, 'm', 'x', '1'}) + QName);
+}
+const size_t FirstAnswerEnd = 12 + 18 + 12 + 2 + 4 + 2;
+
+TEST(MXLookup, QueriesAreBuiltOrRefused) {
+    const std::string tail = Bytes({0, 0, 0x0F, 0, 1});
+    const std::string header = Bytes({'A', 'A', 1, 0, 0, 1, 0, 0, 0, 0, 0, 0});
+    struct {
+        const char* domain;
+        std::string name;  // empty: refused
+    } cases[] = {
+        {"mail.example", Bytes({4, 'm', 'a', 'i', 'l', 7, 'e', 'x', 'a', 'm', 'p', 'l', 'e'})},
+        {"mail.example.", Bytes({4, 'm', 'a', 'i', 'l', 7, 'e', 'x', 'a', 'm', 'p', 'l', 'e'})},
+        {"", ""},
+        {".", ""},
+        {"a..example", ""},
+        {".example", ""},
+        {"example..", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.domain);
+        EXPECT_EQ(c.name.empty() ? std::string() : header + c.name + tail, BuildMXQuery(c.domain));
+    }
+    const std::string part63(63, 'a'), part64(64, 'a');
+    EXPECT_EQ(header + char(63) + part63 + Bytes({4, 't', 'e', 's', 't'}) + tail,
+              BuildMXQuery(part63 + ".test"));
+    EXPECT_EQ("", BuildMXQuery(part64 + ".test"));
+    std::string name253 = part63 + "." + part63 + "." + part63 + "." + std::string(61, 'b');
+    ASSERT_EQ(253u, name253.size());
+    EXPECT_NE("", BuildMXQuery(name253));
+    EXPECT_EQ("", BuildMXQuery(name253 + "c"));
+}
+
+TEST(MXLookup, RepliesGiveTheFirstExchangeOfOurQuestionOnly) {
+    const std::string mx = Bytes({2, 'm', 'x'});
+    const size_t exchangeAt = 12 + 18 + 12;  // the first record's data
+    struct {
+        const char* name;
+        std::string reply;
+        const char* host;
+    } cases[] = {
+        {"preference 20 before 10, tail in the question", GoodReply(), "mx2.example"},
+        {"question in other case",
+         Header(0x8180, 1, 1) + Question("MAIL.Example") + Record(QName, 15, Word(10) + mx + QName),
+         "mx.MAIL.Example"},
+        {"owner written out in full",
+         Header(0x8180, 1, 1) + Question("mail.example") +
+             Record(Name("mail.example"), 15, Word(10) + mx + Example),
+         "mx.example"},
+        {"CNAME before the MX",
+         Header(0x8180, 1, 2) + Question("mail.example") + Record(QName, 5, Name("other.example")) +
+             Record(QName, 15, Word(10) + mx + Example),
+         "mx.example"},
+        {"pointer to itself",
+         Header(0x8180, 1, 1) + Question("mail.example") +
+             Record(QName, 15, Word(10) + Bytes({0xC0, int(exchangeAt + 2)})),
+         ""},
+        {"two pointers to each other",
+         Header(0x8180, 1, 1) + Question("mail.example") +
+             Record(QName, 15, Word(10) + Bytes({0xC0, int(exchangeAt + 4), 0xC0, int(exchangeAt + 2)})),
+         ""},
+        {"a label, then a pointer back to it",
+         Header(0x8180, 1, 1) + Question("mail.example") +
+             Record(QName, 15, Word(10) + Bytes({1, 'a', 0xC0, int(exchangeAt + 2)})),
+         ""},
+        {"pointer forward",
+         Header(0x8180, 1, 1) + Question("mail.example") +
+             Record(QName, 15, Word(10) + Bytes({0xC0, int(exchangeAt + 4)}) + mx + Bytes({0})),
+         ""},
+        {"pointer past the end",
+         Header(0x8180, 1, 1) + Question("mail.example") + Record(QName, 15, Word(10) + Bytes({0xC0, 0xF0})),
+         ""},
+        {"length byte 64",
+         Header(0x8180, 1, 1) + Question("mail.example") +
+             Record(QName, 15, Word(10) + Bytes({64}) + std::string(64, 'a') + '\0'),
+         ""},
+        {"length byte 191",
+         Header(0x8180, 1, 1) + Question("mail.example") + Record(QName, 15, Word(10) + Bytes({191, 'a', 0})),
+         ""},
+        {"a name of 300 bytes",
+         Header(0x8180, 1, 1) + Question("mail.example") +
+             Record(QName, 15,
+                    Word(10) +
+                        Name(std::string(60, 'a') + "." + std::string(60, 'b') + "." + std::string(60, 'c') +
+                             "." + std::string(60, 'd') + "." + std::string(55, 'e'))),
+         ""},
+        {"wrong identifier",
+         Header(0x8180, 1, 1, 0, "AB") + Question("mail.example") +
+             Record(QName, 15, Word(10) + mx + Example),
+         ""},
+        {"QR clear",
+         Header(0x0180, 1, 1) + Question("mail.example") + Record(QName, 15, Word(10) + mx + Example), ""},
+        {"no such domain, with an SOA record",
+         Header(0x8183, 1, 0, 1) + Question("mail.example") +
+             Record(Example, 6, Name("ns.example") + Name("admin.example") + std::string(20, '\1')),
+         ""},
+        {"another question",
+         Header(0x8180, 1, 1) + Question("post.example") + Record(QName, 15, Word(10) + mx + Example), ""},
+        {"question of another type",
+         Header(0x8180, 1, 1) + Question("mail.example", 1) + Record(QName, 15, Word(10) + mx + Example), ""},
+        {"data length past the end",
+         Header(0x8180, 1, 1) + Question("mail.example") + QName + Word(15) + Word(1) +
+             Bytes({0, 0, 0x0E, 0x10}) + Word(40) + Word(10) + Name("mx.example"),
+         ""},
+        {"no answers", Header(0x8180, 1, 0) + Question("mail.example"), ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.host, ParseMXReply(c.reply, "mail.example"));
+    }
+    // Every cut of the good reply: the host only once its first answer is whole.
+    const std::string good = GoodReply();
+    for (size_t length = 0; length < good.size(); ++length) {
+        SCOPED_TRACE(length);
+        EXPECT_EQ(length >= FirstAnswerEnd ? "mx2.example" : "",
+                  ParseMXReply(good.substr(0, length), "mail.example"));
+    }
+}
+
+std::string AnswerGood(const std::string&) { return GoodReply(); }
+
+TEST(MXLookup, AsksTheServersOverUdp) {
+    DnsResponder server(AnswerGood);
+    EXPECT_EQ("mx2.example",
+              GetMXServerFromServers("someone@mail.example", 30, {"127.0.0.1"}, server.Port()));
+    EXPECT_EQ("mx2.example", GetMXServerFromServers("mail.example", 30, {"127.0.0.1"}, server.Port()));
+    const std::vector<std::string> seen = server.Received();
+    ASSERT_EQ(2u, seen.size());
+    const std::string query = Bytes({'A', 'A', 1, 0,   0,   1,   0,   0,   0,   0,   0, 0, 4,    'm', 'a',
+                                     'i', 'l', 7, 'e', 'x', 'a', 'm', 'p', 'l', 'e', 0, 0, 0x0F, 0,   1});
+    EXPECT_EQ(query, seen[0]);
+    EXPECT_EQ(query, seen[1]);
+
+    // Domains no query can name are refused before anything is sent.
+    for (const char* address : {"a@", "a@x..example", "a@.",
+                                "a@"
+                                "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa.test"}) {
+        SCOPED_TRACE(address);
+        const AnsiString domain = strchr(address, '@') + 1;
+        try {
+            GetMXServerFromServers(address, 30, {"127.0.0.1"}, server.Port());
+            ADD_FAILURE() << "resolved";
+        } catch (const ETavrinSocketError& e) {
+            EXPECT_EQ(Format("Cannot resolve the \"%s\" MX record.", domain), e.Message);
+        }
+    }
+    Sleep(100);
+    EXPECT_EQ(2u, server.Received().size());
+}
+
+// Servers on other loopback addresses share the good one's port: silent
+// ones, and one where nothing listens; a server whose client fails at once
+// is 0.0.0.0, which the client refuses to open.
+TEST(MXLookup, EachServerIsAskedInEveryPass) {
+    DnsResponder good(AnswerGood);
+    DnsResponder silent([](const std::string&) { return std::string(); }, "127.0.0.2", good.Port());
+    DnsResponder silentToo([](const std::string&) { return std::string(); }, "127.0.0.4", good.Port());
+    struct {
+        const char* name;
+        std::vector<AnsiString> servers;
+        const char* host;  // null: the lookup fails with error
+        DWORD minMs, maxMs;
+        const char* error;
+    } cases[] = {
+        {"a good server", {"127.0.0.1"}, "mx2.example", 0, 300},
+        {"a silent server first", {"127.0.0.2", "127.0.0.1"}, "mx2.example", 30, 400},
+        {"nothing listening first", {"127.0.0.3", "127.0.0.1"}, "mx2.example", 0, 400},
+        {"a failing server first", {"0.0.0.0", "127.0.0.1"}, "mx2.example", 0, 300},
+        // Five passes of 36, 86, 136, 186 and 236 ms for each server.
+        {"nothing answers",
+         {"127.0.0.2", "127.0.0.4"},
+         nullptr,
+         1300,
+         2500,
+         "Cannot resolve the \"mail.example\" MX record."},
+        {"nothing answers, one server failing",
+         {"127.0.0.2", "0.0.0.0"},
+         nullptr,
+         600,
+         1500,
+         "Cannot resolve the \"mail.example\" MX record.\r\nCannot resolve the host \"0.0.0.0\"."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const DWORD start = GetTickCount();
+        try {
+            const AnsiString host = GetMXServerFromServers("a@mail.example", 30, c.servers, good.Port());
+            EXPECT_TRUE(c.host) << host;
+            if (c.host) {
+                EXPECT_EQ(c.host, host);
+            }
+        } catch (const ETavrinSocketError& e) {
+            EXPECT_FALSE(c.host) << e.Message;
+            if (!c.host) {
+                EXPECT_EQ(c.error, e.Message);
+            }
+        }
+        const DWORD spent = GetTickCount() - start;
+        printf("[ figure ] MX lookup, %s: %lu ms\n", c.name, spent);
+        EXPECT_GE(spent, c.minMs);
+        EXPECT_LE(spent, c.maxMs);
+    }
+}
+
+TEST(MXLookup, TheServerListEndsWithThePublicServer) {
+    const std::vector<AnsiString> servers = GetDnsServers();
+    ASSERT_FALSE(servers.empty());
+    EXPECT_EQ("1.1.1.1", servers.back());
+    for (const AnsiString& server : servers) {
+        EXPECT_FALSE(server.empty());
+        EXPECT_NE("0.0.0.0", server);
+    }
+}
+
+}  // namespace
