@@ -5,7 +5,11 @@
 #include <cstring>
 
 #include "crashreport/ExceptionLogInstall.h"
+#include "crashreport/ExceptionLogFile.h"
 #include "crashreport/ExceptionLogInterception.h"
+#include "crashreport/ExceptionLogScreen.h"
+#include "crashreport/ExceptionLogStack.h"
+#include "crashreport/ExceptionLogText.h"
 #include "crashreport/ExceptionLogThreadState.h"
 #include "crashreport/ExceptionLogThreads.h"
 #include "crashreport/ExceptionLogWeb.h"
@@ -165,6 +169,16 @@ void PumpWaitingMessages(bool& quitHeld, WPARAM& quitCode) {
 
 void SetSection(int section) { currentSection = section; }
 
+// The raise's copy of the stack, when the scan starts where it was taken.
+void TakeStackCopy(const TThreadExceptionState* state, TExceptNotifyParams& params) {
+    if (state->StackCopy && state->StackCopySize && params.StackPointer &&
+        params.StackPointer == state->StackCopyAddress) {
+        params.StackCopy = state->StackCopy;
+        params.StackCopyAddress = state->StackCopyAddress;
+        params.StackCopySize = state->StackCopySize;
+    }
+}
+
 TTavrinExceptionRecord RecordCopy() {
     return State().CurrentRecord ? *State().CurrentRecord : TTavrinExceptionRecord();
 }
@@ -193,6 +207,36 @@ void CallActionEvents() {
                 list->GetItem(i)->OnExceptionActionNotify(RecordCopy(), pendingAction, execute);
     if (ExceptionActionNotify) ExceptionActionNotify(RecordCopy(), pendingAction, execute);
     State().ExecuteFlag = execute;
+}
+
+void CallErrorEvents() {
+    TTavrinLogList* list = Installation().LogList;
+    bool retry = State().RetryFlag;
+    if (list)
+        for (int i = list->Count() - 1; i >= 0; --i)
+            if (list->GetItem(i)->OnExceptionErrorNotify)
+                list->GetItem(i)->OnExceptionErrorNotify(RecordCopy(), pendingAction, retry);
+    if (ExceptionErrorNotify) ExceptionErrorNotify(RecordCopy(), pendingAction, retry);
+    State().RetryFlag = retry;
+}
+
+bool AnyErrorEvent() {
+    if (ExceptionErrorNotify) return true;
+    TTavrinLogList* list = Installation().LogList;
+    if (list)
+        for (int i = 0; i < list->Count(); ++i)
+            if (list->GetItem(i)->OnExceptionErrorNotify) return true;
+    return false;
+}
+
+// The error notification of a failed action, in the raising thread;
+// whether a handler asks to try again.
+bool AskRetry(TTavrinActionType action) {
+    if (!AnyErrorEvent()) return false;
+    State().RetryFlag = false;
+    pendingAction = action;
+    CallInRaisingThread(CallErrorEvents);
+    return State().RetryFlag;
 }
 
 bool AnyNotifyEvent() {
@@ -364,10 +408,6 @@ bool MinimalSaveLog(const AnsiString& logFile, const AnsiString& text, int) {
 
 namespace {
 
-bool NoDuplicate(const AnsiString&, const TDuplicateValues&) { return false; }
-void* NoCapture(const TReportInput&) { return nullptr; }
-bool NoPngFile(void*, const AnsiString&) { return false; }
-void NoRelease(void*) {}
 bool NoDialog(const TReportInput&, const AnsiString&, TDialogChoices&) { return true; }
 AnsiString NoRequest(const TReportInput&) { return AnsiString(); }
 bool NoMail(const TReportInput&, const AnsiString&, bool) { return false; }
@@ -377,16 +417,9 @@ bool NoMail(const TReportInput&, const AnsiString&, bool) { return false; }
 namespace {
 
 // Constant, so that the table is in place before any static object runs.
-constexpr TReportSteps MinimalSteps{MinimalBuildCallStack,
-                                    MinimalBuildLogBody,
-                                    NoDuplicate,
-                                    MinimalSaveLog,
-                                    NoCapture,
-                                    NoPngFile,
-                                    NoRelease,
-                                    NoDialog,
-                                    NoRequest,
-                                    NoMail};
+constexpr TReportSteps MinimalSteps{ScanCallStack, BuildLogBody, FindLogReport,        SaveLogFile,
+                                    CaptureScreen, WritePngFile, ReleaseScreenCapture, NoDialog,
+                                    NoRequest,     NoMail};
 
 }  // namespace
 
@@ -531,6 +564,7 @@ TExceptionThread::TExceptionThread(TObject* object, uint32_t address, bool fromR
     if (state) {
         if (!params_.StackPointer) params_.StackPointer = state->ScanStart;
         if (!params_.Context && state->Context.ContextFlags) params_.Context = &state->Context;
+        TakeStackCopy(state, params_);
     }
     SetPriority(tpHighest);
     Resume();
@@ -606,12 +640,13 @@ bool ProcessException(TObject* object, uint32_t address, bool fromRaise, TRaiser
             if (!params.StackTop) params.StackTop = CurrentStackTop();
             if (state && !params.StackPointer) params.StackPointer = state->ScanStart;
             if (state && !params.Context && state->Context.ContextFlags) params.Context = &state->Context;
+            if (state && !params.StackCopy) TakeStackCopy(state, params);
             if (params.Context && !IsReadableMemory(params.Context, sizeof(CONTEXT)))
                 params.Context = nullptr;
             SetSection(4);  // 8
             callStack.reset(new TTavrinStackList);
             ReportSteps.BuildCallStack(callStack.get(), address, params.StackPointer, params.StackTop,
-                                       nullptr, 0, 0);
+                                       params.StackCopy, params.StackCopyAddress, params.StackCopySize);
             SetSection(5);  // 9: the creator's stack, where the thread records keep one
             AppendCreatorStack(callStack.get(), params.ThreadID);
             SetSection(6);  // 10
@@ -639,6 +674,9 @@ bool ProcessException(TObject* object, uint32_t address, bool fromRaise, TRaiser
             currentInput.Options = options;
             currentInput.CallStack = callStack.get();
             currentInput.Modules = TavrinModulesList();
+            currentInput.StackCopy = params.StackCopy;
+            currentInput.StackCopyAddress = params.StackCopyAddress;
+            currentInput.StackCopySize = params.StackCopySize;
             s.CurrentObject = object;
             s.CurrentAddress = address;
             s.ReportText = ReportSteps.BuildLogBody(currentInput, s.DuplicateValues);
@@ -743,13 +781,22 @@ bool ProcessException(TObject* object, uint32_t address, bool fromRaise, TRaiser
             if (options->SaveLogFile()) {
                 if (!s.Duplicate) {
                     s.ExecuteFlag = true;
+                    s.LastErrorCode = eeNone;
+                    s.LastErrorMessage.clear();
                     SendAction(atSavingLogFile);
-                    if (s.ExecuteFlag) {
-                        if (!ReportSteps.SaveLog(options->OutputLogFile(), withRequest,
-                                                 options->ErrorsNumberToSave()))
-                            ReportWarning(eeLogError, "Cannot save the log file.");
-                        SendAction(atSavedLogFile);
-                    }
+                    const bool execute = s.ExecuteFlag;
+                    // The step adds the report once; a retry only writes again.
+                    bool retry = false;
+                    do {
+                        s.LastErrorCode = eeNone;
+                        s.LastErrorMessage.clear();
+                        const bool saved =
+                            execute && ReportSteps.SaveLog(options->OutputLogFile(), withRequest,
+                                                           options->ErrorsNumberToSave());
+                        retry = !saved && AskRetry(atSavedLogFile);
+                    } while (retry);
+                    CloseLogFile();
+                    SendAction(atSavedLogFile);
                 }
             } else {
                 s.ReportText = withRequest;
@@ -781,6 +828,8 @@ bool ProcessException(TObject* object, uint32_t address, bool fromRaise, TRaiser
 }
 
 // --- Ending and the reporter's own failures ---------------------------------------------------
+
+void SetReportStep(int step) { SetSection(step); }
 
 void TerminateOrRestart(bool restart) {
     if (restart) {

@@ -49,6 +49,11 @@ struct TExceptNotifyParams {
     DWORD ThreadID = 0;
     AnsiString FocusedControlClass;
     AnsiString FocusedControlText;
+    // The raising thread's copy of its stack, taken at the raise: the
+    // catch has overwritten the live stack since.
+    const uint8_t* StackCopy = nullptr;
+    uint32_t StackCopyAddress = 0;
+    uint32_t StackCopySize = 0;
 };
 
 // What every event receives (a copy each time).
@@ -119,6 +124,10 @@ struct TReportInput {
     TTavrinModuleOptions* Options = nullptr;
     TTavrinStackList* CallStack = nullptr;
     TTavrinModulesList* Modules = nullptr;
+    // The raising thread's copy of its stack (see TExceptNotifyParams).
+    const uint8_t* StackCopy = nullptr;
+    uint32_t StackCopyAddress = 0;
+    uint32_t StackCopySize = 0;
 };
 
 // The header values that tell two reports apart: fields 2.2 to 2.5.
@@ -162,9 +171,8 @@ struct TReportSteps {
 
 // The table in use; tests may put their own in and must put it back.
 extern TReportSteps ReportSteps;
-// The table that makes the minimal report: the first address as call
-// stack, the banner, header fields 2.2 to 2.5 and the call-stack rows,
-// appended to the log; no capture, dialog, request or mail.
+// The table in place at start-up: the scanned call stack and the full
+// report text; the steps not built yet are the minimal ones.
 extern const TReportSteps MinimalReportSteps;
 
 // The minimal steps, for tables that replace only some.
@@ -195,6 +203,8 @@ void ReportWarning(TTavrinLogErrorCode code, const AnsiString& message);
 // With a section word: "[section] message" of the current exception.
 void ReportWarning(TTavrinLogErrorCode code, const AnsiString& section, bool withSection);
 void ReportInternalError(const AnsiString& section);
+// The step of the running report that a failure of the reporter names.
+void SetReportStep(int step);
 
 // A thread that reports for another thread (the freeze watchdog for the
 // main thread, the stack-overflow helper) names that thread here before it
