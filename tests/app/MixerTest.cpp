@@ -9,21 +9,13 @@
 #include "tests/app/TunerFixture.h"
 #include "tests/support/Pixels.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/Wait.h"
 #include "vcl/SysUtils.h"
 
 namespace {
 
 bool FileExists(const AnsiString& path) {
     return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
-bool WaitForFile(const AnsiString& path, DWORD limitMs) {
-    const DWORD end = GetTickCount() + limitMs;
-    while (!FileExists(path)) {
-        if (static_cast<LONG>(end - GetTickCount()) <= 0) return false;
-        Sleep(20);
-    }
-    return true;
 }
 
 TEST(Mixer, WithoutTheVolumeControlThereIsNoIconAndAClickDoesNothing) {
@@ -65,7 +57,8 @@ TEST(Mixer, TheVolumeControlOnThePathGivesItsIconAndAClickStartsIt) {
         EXPECT_GT(CountColor(pixels, TRect(0, 0, 16, 16), ColorToRGB(clBtnFace), 0), 10);
 
         window->sbMixerClick(window->btnParam);
-        EXPECT_TRUE(WaitForFile(tools.File("started.txt"), 15000)) << "the volume control was started";
+        EXPECT_TRUE(SleepUntil([&] { return FileExists(tools.File("started.txt")); }, 15000))
+            << "the volume control was started";
         window.CloseAndDestroy();
         EXPECT_TRUE(window.Errors.empty());
     }

@@ -17,13 +17,6 @@
 
 namespace {
 
-std::string ReadFile(const AnsiString& path) {
-    std::ifstream in(path.c_str(), std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 // A unique marker for one test.
 AnsiString NewMarker(const char* what) {
     return AnsiString("tuner-guard-test-") + what + "-" + IntToStr(static_cast<int>(GetCurrentProcessId())) +
@@ -67,22 +60,13 @@ private:
     std::string commandLine_;
 };
 
-bool WaitFor(const std::function<bool()>& done, DWORD limitMs) {
-    const DWORD end = GetTickCount() + limitMs;
-    while (!done()) {
-        if (static_cast<LONG>(end - GetTickCount()) <= 0) return false;
-        Sleep(20);
-    }
-    return true;
-}
-
 TEST(SingleInstance, ASecondInstanceHandsItsWholeCommandLineToTheFirstAndEnds) {
     TTempFolder folder;
     const AnsiString log = folder.File("received.txt");
     const AnsiString marker = NewMarker("two");
     const std::string common = std::string(marker.c_str()) + " \"" + log.c_str() + "\"";
     TProbe first(common);
-    ASSERT_TRUE(WaitFor(
+    ASSERT_TRUE(SleepUntil(
         [&] {
             return TKernelHandle(OpenFileMappingA(FILE_MAP_READ, FALSE, marker.c_str())).Get() != nullptr;
         },
@@ -90,8 +74,9 @@ TEST(SingleInstance, ASecondInstanceHandsItsWholeCommandLineToTheFirstAndEnds) {
         << "the first instance made its block";
     TProbe second(common + " one \"two words\"");
     EXPECT_EQ(second.WaitExit(20000), 2) << "the second instance ends";
-    EXPECT_TRUE(WaitFor([&] { return ReadFile(log).find(second.CommandLine()) != std::string::npos; }, 10000))
-        << "received: " << ReadFile(log) << "\nsent: " << second.CommandLine();
+    EXPECT_TRUE(
+        SleepUntil([&] { return ReadFileText(log).find(second.CommandLine()) != std::string::npos; }, 10000))
+        << "received: " << ReadFileText(log) << "\nsent: " << second.CommandLine();
     TProbe stopper(common + " stop");
     EXPECT_EQ(stopper.WaitExit(20000), 2);
     EXPECT_EQ(first.WaitExit(20000), 0) << "the first instance saw the stop";
@@ -133,7 +118,7 @@ TEST(SingleInstance, TheTunerRunsTwiceSideBySide) {
     }
     for (const PROCESS_INFORMATION& info : started) {
         TWindowOf find{info.dwProcessId, false};
-        EXPECT_TRUE(WaitFor(
+        EXPECT_TRUE(SleepUntil(
             [&] {
                 EnumWindows(FindVisibleWindow, reinterpret_cast<LPARAM>(&find));
                 return find.found || WaitForSingleObject(info.hProcess, 0) == WAIT_OBJECT_0;

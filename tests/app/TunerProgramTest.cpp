@@ -22,11 +22,13 @@
 #include "core/NoteTable.h"
 #include "localisation/LanguageLibrary.h"
 #include "tests/app/TunerFixture.h"
+#include "tests/support/TempFolder.h"
 #include "tests/core/SyntheticSound.h"
 #include "tests/support/Input.h"
 #include "tests/support/Pixels.h"
 #include "tests/support/RealSound.h"
 #include "tests/support/Screenshot.h"
+#include "tests/support/Wait.h"
 #include "vcl/HandleOwners.h"
 #include "vcl/SysUtils.h"
 
@@ -62,13 +64,6 @@ const TPoint DialogCancel(388, 68);
 const TRect AttentionInstrument(24, 96, 305, 116);
 const TRect AttentionTuning(24, 184, 305, 204);
 const TColor AttentionColor = static_cast<TColor>(0x333300);
-
-std::string ReadFile(const AnsiString& path) {
-    std::ifstream in(path.c_str(), std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 struct TFindWindow {
     DWORD process;
@@ -235,15 +230,6 @@ int DarkTextPixels(const TPixelImage& shown) {
     return dark;
 }
 
-bool Waited(const std::function<bool()>& done, DWORD limitMs) {
-    const DWORD end = GetTickCount() + limitMs;
-    while (!done()) {
-        if (static_cast<LONG>(end - GetTickCount()) <= 0) return false;
-        Sleep(50);
-    }
-    return true;
-}
-
 std::vector<int16_t> Tone(double frequency, int rate, int seconds) {
     const std::vector<double> tone = synth::render({frequency, 4, 0.5}, rate, seconds * rate);
     std::vector<int16_t> pcm(tone.size());
@@ -299,7 +285,7 @@ AnsiString WindowText(HWND window) {
 }
 
 bool Hidden(HWND window, DWORD limitMs = 5000) {
-    return Waited([&] { return !IsWindowVisible(window); }, limitMs);
+    return SleepUntil([&] { return !IsWindowVisible(window); }, limitMs);
 }
 
 // A dialog of the program as it must appear: its size, shaped by its region
@@ -319,7 +305,7 @@ void ExpectShapedAndCentred(HWND dialog, HWND form, const TPixelImage& before, i
     EXPECT_TRUE(PtInRegion(region.Get(), width / 2, height / 2));
     const TPoint centre(d.left - m.left + width / 2, d.top - m.top + height / 2);
     TPixelImage shown;
-    EXPECT_TRUE(Waited(
+    EXPECT_TRUE(SleepUntil(
         [&] {
             shown = Shown(form);
             return shown.At(centre.X, centre.Y) != before.At(centre.X, centre.Y);
@@ -464,7 +450,7 @@ TEST(TunerProgram, HearsAToneFromTheSoundCardAndShowsIt) {
     // The needle starts at the target too, so the dot alone proves nothing:
     // the reading is there when the detected frequency shows in dark text.
     TPixelImage shown;
-    const bool heard = Waited(
+    const bool heard = SleepUntil(
         [&] {
             shown = Shown(form);
             return DarkTextPixels(shown) > 40;
@@ -473,7 +459,7 @@ TEST(TunerProgram, HearsAToneFromTheSoundCardAndShowsIt) {
     EXPECT_TRUE(heard) << "the detected frequency in dark text";
     // The needle averages the last readings: it settles on the target once
     // the tone's first moments have left the average.
-    const bool onTarget = Waited(
+    const bool onTarget = SleepUntil(
         [&] {
             shown = Shown(form);
             return DarkTextPixels(shown) > 40 &&
@@ -501,7 +487,7 @@ TEST(TunerProgram, HearsAToneFromTheSoundCardAndShowsIt) {
     ASSERT_EQ(second->Start(), "");
     std::vector<uint32_t> last = before;
     DWORD lastSince = changed;
-    const bool settled = Waited(
+    const bool settled = SleepUntil(
         [&] {
             const std::vector<uint32_t> now = reading();
             if (now != last) {
@@ -593,7 +579,7 @@ TEST(TunerProgram, ShowsItsDialogsAndHelp) {
     ClickAt(form, HelpButton);
     HWND help = tuner.WaitClass("HH Parent");
     ASSERT_NE(help, nullptr);
-    EXPECT_TRUE(Waited(
+    EXPECT_TRUE(SleepUntil(
         [&] {
             HWND tree = ContentsTree(help);
             return tree && IsWindowVisible(tree) && SendMessageA(tree, TVM_GETCOUNT, 0, 0) > 0;
@@ -649,7 +635,7 @@ TEST(TunerProgram, TheNextRunStartsWithWhatTheUserChanged) {
         HWND list = ListOf(dialog);
         EXPECT_EQ(RowCount(list), custom + 1) << "the tunings of the chosen instrument";
         PostClick(list, RowCentre(list, tuning));
-        EXPECT_TRUE(Waited([&] { return SelectedRow(list) == tuning; }, 5000));
+        EXPECT_TRUE(SleepUntil([&] { return SelectedRow(list) == tuning; }, 5000));
         PostKey(list, VK_RETURN);
         ASSERT_TRUE(Hidden(dialog)) << "Enter confirms";
         // Ctrl+click on the tuning's name, and OK: Custom gets its notes.
@@ -705,7 +691,7 @@ TEST(TunerProgram, TheNextRunStartsWithWhatTheUserChanged) {
             const AnsiString copied = source->getNote(i - 1);
             EXPECT_EQ(ProfileText(description, section, key), i == 1 ? SemitoneUp(copied) : copied)
                 << key.c_str() << "\n"
-                << ReadFile(description);
+                << ReadFileText(description);
         }
         const std::vector<std::string> sections = ProfileList(untouched);
         EXPECT_EQ(ProfileList(description), sections);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "tests/app/TunerFixture.h"
+#include "tests/support/TempFolder.h"
 #include "tests/support/WinMMRecorder.h"
 #include "vcl/HandleOwners.h"
 
@@ -16,13 +17,6 @@ namespace {
 
 constexpr int DesignLeft = 297;
 constexpr int DesignTop = 117;
-
-std::string ReadFile(const AnsiString& path) {
-    std::ifstream in(path.c_str(), std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 bool Holds(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
@@ -202,7 +196,7 @@ public:
     MMRESULT waveInReset(HWAVEIN handle) override {
         if (SettingsAtStop.empty()) {
             SettingsAtStop = folder_.ReadSettings();
-            DescriptionAtStop = ReadFile(folder_.DataFolder() + "guitar\\descr.txt");
+            DescriptionAtStop = ReadFileText(folder_.DataFolder() + "guitar\\descr.txt");
         }
         return TWinMMRecorder::waveInReset(handle);
     }
@@ -273,7 +267,7 @@ TEST(TunerWindow, ASettingsFileThatCannotBeWrittenStillSavesTheCustomTunings) {
     EXPECT_TRUE(Holds(window.Errors[0].c_str(), "tuner.ini")) << window.Errors[0].c_str();
     EXPECT_FALSE(visibleWhenReported);
     EXPECT_EQ(driver.Count("waveInReset"), 1);
-    EXPECT_TRUE(Holds(ReadFile(folder.DataFolder() + "guitar\\descr.txt"), "custom.1=F2"));
+    EXPECT_TRUE(Holds(ReadFileText(folder.DataFolder() + "guitar\\descr.txt"), "custom.1=F2"));
     EXPECT_EQ(folder.SettingsValue("Tuning", "volume"), 4) << "the file is unchanged";
 }
 
@@ -290,7 +284,7 @@ TEST(TunerWindow, ADescriptionFileThatCannotBeWrittenIsReportedAndTheSettingsAre
     locked.Unlock();
     EXPECT_EQ(window.Errors.size(), 1u);
     EXPECT_EQ(folder.SettingsValue("Tuning", "volume"), 3);
-    EXPECT_FALSE(Holds(ReadFile(description), "custom.1=F2"));
+    EXPECT_FALSE(Holds(ReadFileText(description), "custom.1=F2"));
 }
 
 }  // namespace

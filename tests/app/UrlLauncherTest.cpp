@@ -19,13 +19,6 @@
 
 namespace {
 
-std::string ReadFile(const AnsiString& path) {
-    std::ifstream in(path.c_str(), std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
     std::istringstream in(text);
@@ -157,7 +150,7 @@ public:
         registry_.Set("https\\shell\\open\\command", command);
     }
     const AnsiString& Probe() const { return probe_; }
-    std::vector<std::string> Launches() const { return Lines(ReadFile(folder_.File("launches.txt"))); }
+    std::vector<std::string> Launches() const { return Lines(ReadFileText(folder_.File("launches.txt"))); }
     // Waits until the probe ran count times in all, at most limitMs.
     bool WaitLaunches(size_t count, DWORD limitMs = 20000) const {
         const DWORD end = GetTickCount() + limitMs;

@@ -3,6 +3,9 @@
 
 #include <windows.h>
 
+#include <fstream>
+#include <sstream>
+
 #include <gtest/gtest.h>
 
 #include "vcl/HandleOwners.h"
@@ -77,4 +80,11 @@ AnsiString TTempFolder::Write(const AnsiString& name, const std::string& bytes) 
 
 AnsiString TTempFolder::Write(const AnsiString& name, const std::vector<uint8_t>& bytes) const {
     return writeBytes(File(name), bytes.data(), bytes.size());
+}
+
+std::string ReadFileText(const AnsiString& path) {
+    std::ifstream in(path.c_str(), std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
 }

@@ -9,6 +9,9 @@
 
 #include "vcl/System.h"
 
+// The bytes of a file; "" when it cannot be read.
+std::string ReadFileText(const AnsiString& path);
+
 class TTempFolder {
 public:
     TTempFolder();

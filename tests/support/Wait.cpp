@@ -11,6 +11,15 @@ bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs, const char* f
     return false;
 }
 
+bool SleepUntil(const std::function<bool()>& done, DWORD limitMs) {
+    const DWORD end = GetTickCount() + limitMs;
+    while (!done()) {
+        if (static_cast<LONG>(end - GetTickCount()) <= 0) return false;
+        Sleep(20);
+    }
+    return true;
+}
+
 void PumpFor(DWORD milliseconds) {
     ProcessMessagesUntil([] { return false; }, milliseconds);
 }

@@ -15,6 +15,9 @@ constexpr DWORD WaitLimitMs = 2000;
 // passes first.
 bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs = WaitLimitMs,
                const char* file = __builtin_FILE(), int line = __builtin_LINE());
+// Waits without running messages for something outside this thread (another
+// process, a file), checking every 20 ms; false when limitMs passes first.
+bool SleepUntil(const std::function<bool()>& done, DWORD limitMs);
 // Runs messages for milliseconds: a time to settle, or to show that
 // something does not happen.
 void PumpFor(DWORD milliseconds);
