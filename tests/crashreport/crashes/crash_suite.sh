@@ -1,9 +1,10 @@
 #!/bin/bash
-# The crash suite: runs each crash program under Wine (a time limit per
-# row) and checks its report. A row passes when the program ends with its
-# exit code, the report's Type line names the class, and a call-stack row
-# names the program's source file and the line marked "CRASH-LINE" (or the
-# procedure, or the module, where the row says so). Rows are matched by
+# The crash suite: runs each crash program under Wine through the runner
+# that gives its Windows exit code (a time limit per row) and checks its
+# report. A row passes when the program ends with its exit code, the
+# report's Type line names the class, and a call-stack row names the
+# program's source file and the line marked "CRASH-LINE" (or the procedure,
+# or the module, where the row says so). Rows are matched by
 # caption and cells with blanks allowed around them, so that a report with
 # aligned columns and more sections passes as well.
 #   crash_suite.sh <emulator> <bin folder> <source folder>
@@ -37,7 +38,8 @@ for row in "${rows[@]}"; do
   mark="$bin/crash_$program.cleanup"
   rm -f "$log" "$mark"
   start=$(date +%s%N)
-  out=$(cd "$bin" && timeout "$limit" "$emulator" "$exe" 2>/dev/null < /dev/null)
+  out=$(cd "$bin" && timeout $((limit + 15)) "$emulator" "$bin/crash_runner.exe" "$limit" "$exe" 2>/dev/null \
+        < /dev/null)
   rc=$?
   out=$(tr -d '\r' <<< "$out")
   elapsed=$(( ($(date +%s%N) - start) / 100000000 ))

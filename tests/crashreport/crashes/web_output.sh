@@ -31,7 +31,7 @@ PY
 }
 
 # CGI: a console program with REQUEST_METHOD.
-(cd "$bin" && REQUEST_METHOD=GET timeout 30 "$emulator" "$bin/crash_TerminateThrow.exe" > "$work/cgi.out" 2>/dev/null < /dev/null)
+(cd "$bin" && REQUEST_METHOD=GET timeout 45 "$emulator" "$bin/crash_runner.exe" 30 "$bin/crash_TerminateThrow.exe" > "$work/cgi.out" 2>/dev/null < /dev/null)
 rc=$?
 [ $rc -eq 1 ] || { echo "CGI: exit code $rc, expected 1"; failures=$((failures + 1)); }
 check "$work/cgi.out" CGI
@@ -39,7 +39,7 @@ check "$work/cgi.out" CGI
 # WinCGI: a window program given the request's data file and output file.
 printf '[CGI]\r\nRequest Method=GET\r\n' > "$work/request.ini"
 : > "$work/response.out"
-(cd "$bin" && timeout 30 "$emulator" "$bin/crash_WinCgiReport.exe" "Z:$work/request.ini" "Z:$work/content.in" \
+(cd "$bin" && timeout 45 "$emulator" "$bin/crash_runner.exe" 30 "$bin/crash_WinCgiReport.exe" "Z:$work/request.ini" "Z:$work/content.in" \
    "Z:$work/response.out" > /dev/null 2>&1 < /dev/null)
 rc=$?
 [ $rc -eq 0 ] || { echo "WinCGI: exit code $rc, expected 0"; failures=$((failures + 1)); }
