@@ -4,9 +4,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "crashreport/ExceptionLogDialog.h"
 #include "crashreport/ExceptionLogInstall.h"
 #include "crashreport/ExceptionLogFile.h"
 #include "crashreport/ExceptionLogInterception.h"
+#include "crashreport/ExceptionLogRequest.h"
 #include "crashreport/ExceptionLogScreen.h"
 #include "crashreport/ExceptionLogStack.h"
 #include "crashreport/ExceptionLogText.h"
@@ -106,11 +108,17 @@ bool IsPrimaryWindow(HWND wnd) {
     return !(ex & WS_EX_TOOLWINDOW) || (ex & WS_EX_APPWINDOW);
 }
 
+struct TWindowSearch {
+    DWORD ProcessId;
+    HWND Found;
+};
+
 BOOL CALLBACK FindWindowOfProcess(HWND wnd, LPARAM param) {
+    auto* search = reinterpret_cast<TWindowSearch*>(param);
     DWORD pid = 0;
     GetWindowThreadProcessId(wnd, &pid);
-    if (pid == GetCurrentProcessId() && IsPrimaryWindow(wnd)) {
-        *reinterpret_cast<HWND*>(param) = wnd;
+    if (pid == search->ProcessId && IsPrimaryWindow(wnd)) {
+        search->Found = wnd;
         return FALSE;
     }
     return TRUE;
@@ -285,22 +293,6 @@ bool WriteToStandardOutput(const AnsiString& text) {
     return WriteFile(out, text.data(), DWORD(text.size()), &written, nullptr) && written == text.size();
 }
 
-bool CopyTextToClipboard(const AnsiString& text, HWND owner) {
-    if (!OpenClipboard(owner)) return false;
-    bool ok = false;
-    EmptyClipboard();
-    if (HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, text.size() + 1)) {
-        if (void* p = GlobalLock(block)) {
-            std::memcpy(p, text.c_str(), text.size() + 1);
-            GlobalUnlock(block);
-            ok = SetClipboardData(CF_TEXT, block) != nullptr;
-        }
-        if (!ok) GlobalFree(block);
-    }
-    CloseClipboard();
-    return ok;
-}
-
 }  // namespace
 
 TTavrinLog::TTavrinLog(TComponent* AOwner) : TComponent(AOwner) {
@@ -325,9 +317,24 @@ TTavrinModuleOptions* RunningReportOptions() { return State().Running ? Pipeline
 TTavrinLogErrorCode LastInternalErrorCode() { return State().LastErrorCode; }
 AnsiString LastInternalErrorMessage() { return State().LastErrorMessage; }
 int ReportCount() { return State().ReportCount; }
+bool ReportIsDuplicate() { return State().Duplicate; }
+AnsiString ReportDisplayMessage() { return State().DisplayMessage; }
 double ReporterLocalTime() { return LocalTimeNow(); }
 TTavrinModuleOptionsEx* PipelineOptions() { return Installation().CurrentOptions; }
 void SetReportingForThread(DWORD threadId) { State().ReportingFor = threadId; }
+
+bool NotifyReportAction(TTavrinActionType action, bool execute) {
+    State().ExecuteFlag = execute;
+    SendAction(action);
+    return State().ExecuteFlag;
+}
+
+bool AskReportRetry(TTavrinActionType action) { return AskRetry(action); }
+
+void ClearReportWarning() {
+    State().LastErrorCode = eeNone;
+    State().LastErrorMessage.clear();
+}
 
 bool IsConsoleApplication() {
     auto* base = reinterpret_cast<const uint8_t*>(GetModuleHandleA(nullptr));
@@ -336,10 +343,12 @@ bool IsConsoleApplication() {
     return nt->OptionalHeader.Subsystem == IMAGE_SUBSYSTEM_WINDOWS_CUI;
 }
 
-HWND FindProcessMainWindow() {
-    HWND found = nullptr;
-    EnumWindows(FindWindowOfProcess, reinterpret_cast<LPARAM>(&found));
-    return found;
+HWND FindProcessMainWindow() { return FindProcessMainWindow(GetCurrentProcessId()); }
+
+HWND FindProcessMainWindow(DWORD processId) {
+    TWindowSearch search{processId, nullptr};
+    EnumWindows(FindWindowOfProcess, reinterpret_cast<LPARAM>(&search));
+    return search.Found;
 }
 
 // --- Replaceable steps: the minimal report ----------------------------------------
@@ -408,18 +417,12 @@ bool MinimalSaveLog(const AnsiString& logFile, const AnsiString& text, int) {
 
 namespace {
 
-bool NoDialog(const TReportInput&, const AnsiString&, TDialogChoices&) { return true; }
-AnsiString NoRequest(const TReportInput&) { return AnsiString(); }
 bool NoMail(const TReportInput&, const AnsiString&, bool) { return false; }
 
-}  // namespace
-
-namespace {
-
 // Constant, so that the table is in place before any static object runs.
-constexpr TReportSteps MinimalSteps{ScanCallStack, BuildLogBody, FindLogReport,        SaveLogFile,
-                                    CaptureScreen, WritePngFile, ReleaseScreenCapture, NoDialog,
-                                    NoRequest,     NoMail};
+constexpr TReportSteps MinimalSteps{
+    ScanCallStack, BuildLogBody,         FindLogReport,      SaveLogFile,       CaptureScreen,
+    WritePngFile,  ReleaseScreenCapture, RunExceptionDialog, ShowRequestDialog, NoMail};
 
 }  // namespace
 
@@ -731,7 +734,7 @@ bool ProcessException(TObject* object, uint32_t address, bool fromRaise, TRaiser
                         show = web ? stWeb : (console ? stConsole : stGUI);
                     if (show == stConsole) {
                         if (!WriteToStandardOutput(s.ReportText)) {
-                            ReportWarning(eeShowError, "Console");
+                            ReportWarning(eeShowError, "Console", true);
                             s.ExecuteFlag = false;
                         }
                     } else if (show == stWeb) {
@@ -741,13 +744,16 @@ bool ProcessException(TObject* object, uint32_t address, bool fromRaise, TRaiser
                         bool shown = false;
                         try {
                             shown = ReportSteps.RunExceptionDialog(currentInput, s.ReportText, choices);
-                        } catch (...) {}
+                            // A dialog that could not show may have said why.
+                            if (!shown && s.LastErrorCode == eeNone) ReportWarning(eeShowError, "GUI", true);
+                        } catch (...) {
+                            ReportWarning(eeShowError, "GUI", true);
+                        }
                         if (shown) {
                             s.Choices = choices;
                             if (choices.Terminate) s.TerminateAsked = true;
                             dialogShown = true;
                         } else {
-                            ReportWarning(eeShowError, "GUI");
                             s.ExecuteFlag = false;
                         }
                     }
@@ -773,11 +779,14 @@ bool ProcessException(TObject* object, uint32_t address, bool fromRaise, TRaiser
             if (capture) ReportSteps.ReleaseCapture(capture);
             capture = nullptr;
             SetSection(15);  // 19
-            AnsiString withRequest = s.ReportText;
-            if (!s.ReproduceText.empty() && !s.Duplicate &&
-                options->LogOptions().Contains(loAppendReproduceText))
-                withRequest += "\r\n" + options->GetCustomizedTexts(mtReproduceDialog_Caption) + ":\r\n" +
-                               AnsiString(40, '-') + "\r\n" + s.ReproduceText;
+            // The steps to reproduce join the report once, before any try to
+            // save it: the log, the clipboard and the mail see the same text.
+            const AnsiString withRequest =
+                WithReproduceText(s.ReportText, options, s.Duplicate, s.ReproduceText);
+            s.ReportText = withRequest;
+            record.LogText = withRequest;
+            CurrentReportTexts().ReportText = withRequest;
+            CurrentReportTexts().SendText = withRequest;
             if (options->SaveLogFile()) {
                 if (!s.Duplicate) {
                     s.ExecuteFlag = true;
@@ -798,11 +807,8 @@ bool ProcessException(TObject* object, uint32_t address, bool fromRaise, TRaiser
                     CloseLogFile();
                     SendAction(atSavedLogFile);
                 }
-            } else {
-                s.ReportText = withRequest;
             }
-            if (s.Choices.CopyToClipboard && !forOtherThread)
-                CopyTextToClipboard(s.ReportText, FindProcessMainWindow());
+            if (s.Choices.CopyToClipboard && !forOtherThread) CopyReportToClipboard(s.ReportText);
             SetSection(16);  // 20
             if (send) ReportSteps.SendReportMail(currentInput, s.ReportText, s.Choices.AttachScreenshot);
             if (options->AttachScreenshot()) DeleteFileA(screenshot.c_str());
@@ -866,7 +872,9 @@ void ReportWarning(TTavrinLogErrorCode code, const AnsiString& message) {
 }
 
 void ReportWarning(TTavrinLogErrorCode code, const AnsiString& section, bool) {
-    auto* e = dynamic_cast<Exception*>(State().CurrentObject);
+    // The exception being handled (the step's own failure), not the one
+    // being reported.
+    Exception* e = ExceptionObjectOf(std::current_exception());
     ReportWarning(code, e ? "[" + section + "] " + e->Message : "General '" + section + "' error.");
 }
 

@@ -200,11 +200,19 @@ void CallInRaisingThread(void (*procedure)());
 // Starts the program again (restart) and ends this process with exit code 1.
 [[noreturn]] void TerminateOrRestart(bool restart);
 void ReportWarning(TTavrinLogErrorCode code, const AnsiString& message);
-// With a section word: "[section] message" of the current exception.
+// With a section word: "[section] message" of the exception being handled,
+// or "General 'section' error." outside a handler.
 void ReportWarning(TTavrinLogErrorCode code, const AnsiString& section, bool withSection);
 void ReportInternalError(const AnsiString& section);
 // The step of the running report that a failure of the reporter names.
 void SetReportStep(int step);
+// For the steps outside this file: the action notification in the raising
+// thread (when a handler exists), answering the Execute flag the handlers
+// leave, starting from execute; the error notification of a failed action,
+// answering whether a handler asks to try again; clearing the last warning.
+bool NotifyReportAction(TTavrinActionType action, bool execute);
+bool AskReportRetry(TTavrinActionType action);
+void ClearReportWarning();
 
 // A thread that reports for another thread (the freeze watchdog for the
 // main thread, the stack-overflow helper) names that thread here before it
@@ -216,6 +224,8 @@ bool IsConsoleApplication();
 // The first visible top-level window of this process without owner that is
 // no tool window (unless it is an application window); null when none.
 HWND FindProcessMainWindow();
+// The same for the process processId.
+HWND FindProcessMainWindow(DWORD processId);
 
 // The worker of one report.
 class TExceptionThread : public TThread {
@@ -255,6 +265,10 @@ TTavrinLogErrorCode LastInternalErrorCode();
 AnsiString LastInternalErrorMessage();
 // Reports made since start-up.
 int ReportCount();
+// Whether the running report is a duplicate of one in the log, and the
+// message that its dialog shows (control characters but CR and LF blanked).
+bool ReportIsDuplicate();
+AnsiString ReportDisplayMessage();
 // The local time as the class library counts dates (days since 30
 // December 1899).
 double ReporterLocalTime();

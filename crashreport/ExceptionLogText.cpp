@@ -496,3 +496,20 @@ AnsiString WithReproduceText(const AnsiString& reportText, const TTavrinModuleOp
     return reportText + "\r\n" + options->GetCustomizedTexts(mtReproduceDialog_Caption) + ":\r\n" +
            AnsiString(40, '-') + "\r\n" + reproduceText;
 }
+
+bool CopyReportToClipboard(const AnsiString& text) {
+    if (!OpenClipboard(FindProcessMainWindow())) return false;
+    bool set = false;
+    if (HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, text.size() + 1)) {
+        if (void* p = GlobalLock(block)) {
+            std::memcpy(p, text.c_str(), text.size() + 1);
+            GlobalUnlock(block);
+            EmptyClipboard();
+            set = SetClipboardData(CF_TEXT, block) != nullptr;
+        }
+        // Once set, the block is the clipboard's.
+        if (!set) GlobalFree(block);
+    }
+    CloseClipboard();
+    return set;
+}

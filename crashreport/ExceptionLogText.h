@@ -57,3 +57,7 @@ int LocalZoneMinutes();
 // are to be appended (not a duplicate, the option on, a text typed).
 AnsiString WithReproduceText(const AnsiString& reportText, const TTavrinModuleOptions* options,
                              bool duplicate, const AnsiString& reproduceText);
+
+// Puts text on the clipboard as CF_TEXT, opened for the process's main
+// window; false when it could not.
+bool CopyReportToClipboard(const AnsiString& text);

@@ -175,14 +175,18 @@ void RunIntraWebErrorPage() { intraWebResult = ShowIntraWebErrorPage(); }
 }  // namespace
 
 bool ShowWebReport(const AnsiString& text) {
+    TTavrinModuleOptions* options = PipelineOptions();
+    auto caption = [options](TMessageType t) {
+        return options ? options->GetCustomizedTexts(t) : AnsiString();
+    };
+    // The page opens with the error text, as the dialog does.
+    const AnsiString shown = caption(mtDialog_ErrorMsgCaption) + "\r\n\r\n" + text;
     if (IsIntraWebApplication()) {
-        WebState().IntraWebPageText = text;
+        WebState().IntraWebPageText = shown;
         CallInRaisingThread(RunIntraWebErrorPage);
         return intraWebResult;
     }
-    TTavrinModuleOptions* options = PipelineOptions();
-    const AnsiString caption = options ? options->GetCustomizedTexts(mtDialog_Caption) : AnsiString();
-    return WriteWebPage("<html><head><title>" + caption + "</title></head><body>" +
-                        "<p><small><font face=\"Lucida Console,Courier\">" + TextToHtml(text) +
+    return WriteWebPage("<html><head><title>" + caption(mtDialog_Caption) + "</title></head><body>" +
+                        "<p><small><font face=\"Lucida Console,Courier\">" + TextToHtml(shown) +
                         "</font></small></p></body></html>");
 }

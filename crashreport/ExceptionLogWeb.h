@@ -30,6 +30,6 @@ extern "C" unsigned long __stdcall HookedHttpExtensionProc(void* controlBlock);
 
 // Clears the remembered request state (installation).
 void ClearWebState();
-// Shows text as the error page of the current kind of web application;
-// true when it was written.
+// Shows the error text and then text as the error page of the current kind
+// of web application; true when it was written.
 bool ShowWebReport(const AnsiString& text);

@@ -15,6 +15,7 @@ PACKAGES=(
   fonts-liberation fonts-wine fonts-dejavu-core
   imagemagick
   python3-pil  # the build draws the program's pictures with Pillow
+  pngcheck  # the crash reporter's screenshot files are checked with it
   # The help file is compiled and checked by chmcmd and chmls.
   fp-utils
   # The tests play and record through a private sound server; Wine's pulse

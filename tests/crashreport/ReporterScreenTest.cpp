@@ -15,6 +15,7 @@
 
 #include "crashreport/ExceptionLogScreen.h"
 #include "tests/crashreport/ReporterFixture.h"
+#include "tests/support/Screenshot.h"
 
 namespace {
 
@@ -188,7 +189,8 @@ void PaintNoise(HDC dc, int width, int height) {
 
 TEST(ScreenPng, ColoursOfTheTableComeOutExact) {
     TCoverWindow cover(PaintBlocks);
-    const AnsiString file = TempFile("tavrin-blocks.png");
+    // Kept for a person to look at: the reporter's own file of the screen.
+    const AnsiString file = ScreenshotPath("crash-screen.png");
     DeleteFileA(file.c_str());
     ASSERT_TRUE(SaveScreenshot(file));
     const std::vector<uint8_t> bytes = ReadFileBytes(file);
@@ -201,7 +203,6 @@ TEST(ScreenPng, ColoursOfTheTableComeOutExact) {
             EXPECT_EQ(png.At(png.Width * (2 * i + 1) / 12, y), Blocks[i]) << "block " << i << " row " << y;
     std::printf("screen PNG: %u x %u, %zu bytes, %zu IDAT\n", png.Width, png.Height, bytes.size(),
                 png.DataChunks.size());
-    DeleteFileA(file.c_str());
 }
 
 TEST(ScreenPng, ANoisyScreenGivesFullDataChunksAndTheRest) {
@@ -244,11 +245,25 @@ TEST(ScreenPng, NothingIsWrittenWithoutANameAFolderOrACapture) {
     const AnsiString missingFolder = TempFile("tavrin-no-such-folder\\shot.png");
     const AnsiString noCapture = TempFile("tavrin-no-capture.png");
     DeleteFileA(noCapture.c_str());
+    // A target that may not be written: held open without sharing (a
+    // read-only attribute does not stop root, which the tests may run as).
+    const AnsiString readOnly = TempFile("tavrin-read-only.png");
+    {
+        std::ofstream old(readOnly.c_str(), std::ios::binary);
+        old << "old";
+    }
+    HANDLE lock = CreateFileA(readOnly.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(lock, INVALID_HANDLE_VALUE);
     void* capture = CaptureWholeScreen();
     ASSERT_NE(capture, nullptr);
     EXPECT_FALSE(WritePngFile(capture, ""));
     EXPECT_FALSE(WritePngFile(capture, missingFolder));
     EXPECT_FALSE(FileExists(missingFolder));
+    EXPECT_FALSE(WritePngFile(capture, readOnly));
+    CloseHandle(lock);
+    const std::vector<uint8_t> kept = ReadFileBytes(readOnly);
+    EXPECT_TRUE(std::string(kept.begin(), kept.end()) == "old") << "the locked file stays as it was";
+    DeleteFileA(readOnly.c_str());
     ReleaseScreenCapture(capture);
     EXPECT_FALSE(WritePngFile(nullptr, noCapture));
     EXPECT_FALSE(FileExists(noCapture));

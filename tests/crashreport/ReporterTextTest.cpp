@@ -1,6 +1,8 @@
 // The report text: the header's sections and alignment, its cases, the
 // date and zone, values against the host, the CPU text and its dump
-// against the program file, and the parameters as the run-time splits them.
+// against the program file, and the parameters as the run-time splits them;
+// the steps to reproduce joined to the report, and the wording of a failed
+// showing.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -12,7 +14,9 @@
 
 #include "crashreport/ExceptionLogInstall.h"
 #include "crashreport/ExceptionLogText.h"
+#include "tests/crashreport/ReporterFixture.h"
 #include "vcl/CommandLine.h"
+#include "vcl/Forms.h"
 
 namespace {
 
@@ -314,5 +318,132 @@ TEST(CommandLine, ParametersSplitAsTheRunTimeSplitsThem) {
         ASSERT_EQ(ParamCountOf(row.line), int(row.parameters.size())) << row.line;
         for (size_t i = 0; i < row.parameters.size(); ++i)
             EXPECT_EQ(ParamStrOf(row.line, int(i + 1)), row.parameters[i]) << row.line;
+    }
+}
+
+TEST(ReportText, TheStepsToReproduceAreAppendedOnlyWhenTheyBelong) {
+    TTavrinModuleOptions options(AnsiString(), false);
+    options.Assign(CurrentTavrinLogOptions());
+    options.SetLogOptions(TLogOptions{loAppendReproduceText});
+    const AnsiString block = "\r\nRequest:\r\n" + AnsiString(40, '-') + "\r\nClicked twice.";
+    EXPECT_EQ(WithReproduceText("report", &options, false, "Clicked twice."), "report" + block);
+    EXPECT_EQ(WithReproduceText("report", &options, true, "Clicked twice."), "report") << "a duplicate";
+    EXPECT_EQ(WithReproduceText("report", &options, false, ""), "report") << "nothing typed";
+    options.SetLogOptions(TLogOptions{});
+    EXPECT_EQ(WithReproduceText("report", &options, false, "Clicked twice."), "report") << "the option off";
+}
+
+namespace {
+
+// What the log and the mail steps were given.
+AnsiString savedText, mailedText;
+int saveCalls = 0;
+bool SaveText(const AnsiString&, const AnsiString& text, int) {
+    ++saveCalls;
+    savedText = text;
+    return true;
+}
+bool MailText(const TReportInput&, const AnsiString& text, bool) {
+    mailedText = text;
+    return true;
+}
+
+AnsiString ClipboardText() {
+    if (!OpenClipboard(nullptr)) return "(no clipboard)";
+    HANDLE data = GetClipboardData(CF_TEXT);
+    AnsiString text = data ? static_cast<const char*>(GlobalLock(data)) : "";
+    if (data) GlobalUnlock(data);
+    CloseClipboard();
+    return text;
+}
+
+size_t Occurrences(const AnsiString& text, const AnsiString& part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != AnsiString::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+}  // namespace
+
+// The log, the clipboard and the mail all get the report with the user's
+// steps to reproduce, once, whether the report is saved or not.
+TEST_F(ReporterTest, TheStepsToReproduceReachTheLogTheClipboardAndTheMailOnce) {
+    struct TRow {
+        const char* name;
+        bool saveLog, appendOption;
+    };
+    const TRow rows[] = {
+        {"saved to the log", true, true},
+        {"not saved", false, true},
+        {"the option off", true, false},
+    };
+    TForm* form = new TForm(Application);
+    form->Show();
+    ReportSteps.SaveLog = SaveText;
+    ReportSteps.SendReportMail = MailText;
+    const AnsiString block =
+        "\r\nRequest:\r\n" + AnsiString(40, '-') + "\r\nPressed the button twice.";  // the recorded request
+    for (const TRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        Recording() = TStepRecording();
+        Recording().Choices.Send = true;
+        Recording().Choices.CopyToClipboard = true;
+        savedText = mailedText = "";
+        saveCalls = 0;
+        Options()->SetSaveLogFile(row.saveLog);
+        Options()->SetLogOptions(row.appendOption ? TLogOptions{loAppendReproduceText} : TLogOptions{});
+        Options()->SetEMailSendOptions(esoSMTPClient);
+        Options()->SetShowExceptionDialog(true);
+        EConvertError e("joined");
+        ASSERT_TRUE(RunInThread([&] { ExceptionManager(&e, 0, rtUnknown); }));
+        const AnsiString expected = Recording().Text + (row.appendOption ? block : AnsiString());
+        ASSERT_FALSE(Recording().Text.empty());
+        EXPECT_EQ(saveCalls, row.saveLog ? 1 : 0);
+        if (row.saveLog) {
+            EXPECT_EQ(savedText, expected) << "the log";
+        }
+        EXPECT_EQ(mailedText, expected) << "the mail";
+        EXPECT_EQ(ClipboardText(), expected) << "the clipboard";
+        EXPECT_EQ(CurrentReportTexts().SendText, expected) << "the send text";
+        EXPECT_EQ(Occurrences(mailedText, "Pressed the button twice."), row.appendOption ? 1u : 0u);
+    }
+    form->Free();
+}
+
+namespace {
+
+bool DialogThrows(const TReportInput&, const AnsiString&, TDialogChoices&) {
+    throw EConvertError("'640.5' is not a valid integer value");
+}
+bool DialogFails(const TReportInput&, const AnsiString&, TDialogChoices&) { return false; }
+bool DialogSaysWhy(const TReportInput&, const AnsiString&, TDialogChoices&) {
+    ReportWarning(eeShowError, "Cannot show the DialogBox window.");
+    return false;
+}
+
+}  // namespace
+
+// A dialog that fails is named "GUI" with the failure's own message; a
+// dialog that said why keeps its words.
+TEST_F(ReporterTest, AFailedDialogIsRecordedWithItsOwnMessage) {
+    struct TRow {
+        const char* name;
+        bool (*dialog)(const TReportInput&, const AnsiString&, TDialogChoices&);
+        const char* warning;
+    };
+    const TRow rows[] = {
+        {"an exception in the dialog", DialogThrows, "[GUI] '640.5' is not a valid integer value"},
+        {"no dialog, no reason", DialogFails, "General 'GUI' error."},
+        {"the dialog's own warning", DialogSaysWhy, "Cannot show the DialogBox window."},
+    };
+    Options()->SetSaveLogFile(false);
+    Options()->SetShowExceptionDialog(true);
+    for (const TRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        ReportSteps.RunExceptionDialog = row.dialog;
+        EConvertError e("shown badly");
+        ASSERT_TRUE(RunInThread([&] { ExceptionManager(&e, 0, rtUnknown); }));
+        EXPECT_EQ(GetLastTavrinLogErrorCode(), eeShowError);
+        EXPECT_EQ(GetLastTavrinLogErrorMsg(), row.warning);
     }
 }

@@ -27,6 +27,7 @@ import art_common as common  # noqa: E402
 import art_dialogs as dialogs  # noqa: E402
 import art_instruments as instruments  # noqa: E402
 import art_main as main_art  # noqa: E402
+import art_reporter as reporter  # noqa: E402
 import art_staff as staff  # noqa: E402
 
 TUNE_GREEN = (70, 236, 90)
@@ -39,6 +40,7 @@ FIXED = [
     "treble-clef.bmp", "bass-clef.bmp", "c-clef.bmp", "sharp.bmp", "flat.bmp", "whole-note.bmp",
     "instrument-skin.jpg", "instrument-mask.bmp", "tuning-skin.jpg", "tuning-mask.bmp",
     "copy-skin.jpg", "copy-mask.bmp", "select-glyph.bmp",
+    "reporter-dll.bmp", "reporter-bpl.bmp", "reporter-vcl.bmp", "reporter-pas.bmp", "reporter-monitor.bmp",
 ]
 
 
@@ -150,6 +152,8 @@ def draw_all(out_dir, data_dir):
         save(skin, out("%s-skin.jpg" % name))
         common.save_mask(mask, out("%s-mask.bmp" % name))
     save(main_art.select_glyph(), out("select-glyph.bmp"))
+    for name, make in reporter.PICTURES.items():
+        save(make(), out(name))
 
     for rel, (kind, name, colour, _) in sorted(instrument_outputs(data_dir).items()):
         ops = instruments.drawing_for(name)

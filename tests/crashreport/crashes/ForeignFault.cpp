@@ -14,6 +14,6 @@ const char* volatile name = nullptr;
 
 int main() {
     if (!IsTavrinLogInstalled()) return 2;
-    std::printf("%u\n", unsigned(length(name)));
+    std::printf("%u\n", unsigned(length(name)));  // CALL-LINE
     return 0;
 }

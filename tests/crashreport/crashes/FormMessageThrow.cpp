@@ -24,6 +24,8 @@ protected:
 
 int main() {
     if (!ForceApplicationTermination(tbTerminate)) return 2;
+    // The report goes to the log without the dialog, which would wait for a user.
+    CurrentTavrinLogOptions()->SetShowExceptionDialog(false);
     TCrashForm* form = nullptr;
     Application->CreateForm(form);
     PostMessageA(form->Handle(), kLoadTuning, 0, 0);

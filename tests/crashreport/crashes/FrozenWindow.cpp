@@ -19,6 +19,8 @@ struct TCrash : TObject {
 
 int main() {
     if (!ForceApplicationTermination(tbTerminate)) return 2;
+    // The report goes to the log without the dialog, which would wait for a user.
+    CurrentTavrinLogOptions()->SetShowExceptionDialog(false);
     TTavrinModuleOptions* options = CurrentTavrinLogOptions();
     options->SetFreezeTimeout(1);
     options->SetFreezeActivate(true);

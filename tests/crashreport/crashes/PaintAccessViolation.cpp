@@ -20,6 +20,8 @@ struct TCrash : TObject {
 
 int main() {
     if (!ForceApplicationTermination(tbTerminate)) return 2;
+    // The report goes to the log without the dialog, which would wait for a user.
+    CurrentTavrinLogOptions()->SetShowExceptionDialog(false);
     TForm* form = nullptr;
     Application->CreateForm(form);
     TCrash crash;

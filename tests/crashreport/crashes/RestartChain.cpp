@@ -27,6 +27,7 @@ int main(int argc, char** argv) {
     char windows[MAX_PATH + 1] = {};
     GetWindowsDirectoryA(windows, MAX_PATH);
     SetCurrentDirectoryA(windows);
+    CurrentTavrinLogOptions()->SetShowExceptionDialog(false);  // no user to close a dialog
     ForceApplicationTermination(tbRestart);
     StandardTavrinError("The tuner restarts");
     return 3;

@@ -24,7 +24,12 @@ if int(m.group(1)) != len(page):
     sys.exit(f'{label}: Content-Length {m.group(1).decode()} but the page has {len(page)} bytes')
 if not (page.startswith(b'<html><head><title>') and page.endswith(b'</html>')):
     sys.exit(f'{label}: not a page: {page[:80]!r} ... {page[-40:]!r}')
-if b'<br>' not in page or b'TavrinLog&nbsp;4.6.6' not in page:
+body = page[page.index(b'Courier">') + 9:] if b'Courier">' in page else b''
+error = (b'An&nbsp;error&nbsp;has&nbsp;occurred&nbsp;during&nbsp;program&nbsp;execution.<br>'
+         b'Please&nbsp;read&nbsp;the&nbsp;following&nbsp;information&nbsp;for&nbsp;further&nbsp;details.<br><br>')
+if not body.startswith(error):
+    sys.exit(f'{label}: the page does not open with the error text: {body[:120]!r}')
+if b'TavrinLog&nbsp;4.6.6' not in body:
     sys.exit(f'{label}: the report text is not in the page')
 print(f'{label}: ok, header and a page of {len(page)} bytes')
 PY
