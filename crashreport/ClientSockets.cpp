@@ -141,6 +141,9 @@ int TTavrinClientSocket::SendText(const AnsiString& text) {
     const int total = static_cast<int>(text.size());
     int sent = 0;
     for (int at = 0; at < total; at += piece) {
+        // A peer that takes nothing more would hold a blocking send, and
+        // the report, for ever.
+        if (FConnected && !WaitWritable(FTimeout)) Error("Socket timeout.");
         const int result = SendBuf(text.data() + at, std::min(piece, total - at));
         sent += result;
         if (OnSent) OnSent(this, sent + 1, total);
@@ -163,6 +166,14 @@ int TTavrinClientSocket::ReceiveBuf(void* buffer, int size) {
         Error("Error into \"recv\": \"%s\"", SysErrorMessage(code));
     }
     return result;
+}
+
+bool TTavrinClientSocket::WaitWritable(DWORD ms) {
+    fd_set writable;
+    FD_ZERO(&writable);
+    FD_SET(FSocket, &writable);
+    timeval wait{static_cast<long>(ms / 1000), static_cast<long>(ms % 1000) * 1000};
+    return select(0, nullptr, &writable, nullptr, &wait) > 0;
 }
 
 bool TTavrinClientSocket::WaitReadable(DWORD ms) {
@@ -389,7 +400,11 @@ AnsiString ParseMXReply(const AnsiString& reply, const AnsiString& domain) {
     return AnsiString();
 }
 
+const TDnsServerOverride* DnsServerOverride = nullptr;
+
 AnsiString GetMXServerFromEmail(const AnsiString& address, uint32_t timeout) {
+    if (const TDnsServerOverride* servers = DnsServerOverride)
+        return GetMXServerFromServers(address, timeout, servers->Servers, servers->Port);
     return GetMXServerFromServers(address, timeout, GetDnsServers());
 }
 

@@ -38,7 +38,8 @@ public:
     // The result of send: 0 when not connected, -1 when it would block.
     int SendBuf(const void* data, int length);
     // Sends in pieces of at most 1,024 bytes; OnSent after each piece with
-    // the position after it counted from 1.
+    // the position after it counted from 1. A peer that takes nothing for
+    // the time-out is "Socket timeout.".
     int SendText(const AnsiString& text);
     // size -1: the number of bytes waiting; otherwise the result of recv.
     int ReceiveBuf(void* buffer, int size);
@@ -76,8 +77,9 @@ public:
     TSocketSendEvent OnSent;
 
 protected:
-    // Waits up to ms for the socket to become readable.
+    // Waits up to ms for the socket to become readable, or writable.
     bool WaitReadable(DWORD ms);
+    bool WaitWritable(DWORD ms);
     // Reads what is waiting onto text and the log; a readable socket with
     // nothing to read is a connection the peer closed, and an error.
     void ReadWaiting(AnsiString& text);
@@ -121,6 +123,15 @@ bool ReadDnsName(const AnsiString& message, size_t& pos, AnsiString& name);
 // The exchange name of the first MX answer of a reply to our query for the
 // domain; empty when the reply is not one or has no usable answer.
 AnsiString ParseMXReply(const AnsiString& reply, const AnsiString& domain);
+
+// The servers GetMXServerFromEmail asks in place of the system's and the
+// public one, with their port. Null but in tests, which point the lookup at
+// servers of their own on the loopback.
+struct TDnsServerOverride {
+    std::vector<AnsiString> Servers;
+    uint16_t Port = 53;
+};
+extern const TDnsServerOverride* DnsServerOverride;
 
 // The mail exchanger of the address's domain (the text after the first
 // "@", or the whole address), asking each server in every pass.

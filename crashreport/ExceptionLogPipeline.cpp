@@ -8,6 +8,7 @@
 #include "crashreport/ExceptionLogInstall.h"
 #include "crashreport/ExceptionLogFile.h"
 #include "crashreport/ExceptionLogInterception.h"
+#include "crashreport/ExceptionLogMail.h"
 #include "crashreport/ExceptionLogRequest.h"
 #include "crashreport/ExceptionLogScreen.h"
 #include "crashreport/ExceptionLogStack.h"
@@ -417,12 +418,10 @@ bool MinimalSaveLog(const AnsiString& logFile, const AnsiString& text, int) {
 
 namespace {
 
-bool NoMail(const TReportInput&, const AnsiString&, bool) { return false; }
-
 // Constant, so that the table is in place before any static object runs.
 constexpr TReportSteps MinimalSteps{
     ScanCallStack, BuildLogBody,         FindLogReport,      SaveLogFile,       CaptureScreen,
-    WritePngFile,  ReleaseScreenCapture, RunExceptionDialog, ShowRequestDialog, NoMail};
+    WritePngFile,  ReleaseScreenCapture, RunExceptionDialog, ShowRequestDialog, SendReportMail};
 
 }  // namespace
 

@@ -124,6 +124,19 @@ AnsiString EncodeBase64Lines(const AnsiString& data) {
     return out;
 }
 
+std::vector<AnsiString> SplitMailAddresses(const AnsiString& addresses) {
+    AnsiString list = Trim(addresses);
+    if (list.empty() || (list.back() != ',' && list.back() != ';')) list += ',';
+    std::vector<AnsiString> result;
+    size_t start = 0;
+    for (size_t i = 0; i < list.size(); ++i)
+        if (list[i] == ',' || list[i] == ';') {
+            result.push_back(Trim(list.substr(start, i - start)));
+            start = i + 1;
+        }
+    return result;
+}
+
 bool IsValidSmtpAddress(const AnsiString& address) {
     for (char c : address)
         if (uint8_t(c) < 0x20 || c == 0x7F || c == '<' || c == '>') return false;

@@ -47,6 +47,10 @@ AnsiString EncodeBase64(const AnsiString& data);
 // no control byte, "<" or ">".
 bool IsValidSmtpAddress(const AnsiString& address);
 
+// The addresses of a list separated by "," or ";", each trimmed; empty
+// pieces are kept ("a,,b" gives three).
+std::vector<AnsiString> SplitMailAddresses(const AnsiString& addresses);
+
 // The message sent after DATA, without its final ".".
 AnsiString BuildSmtpMessage(const AnsiString& date, const AnsiString& from, const AnsiString& subject,
                             const AnsiString& to, const AnsiString& text,

@@ -16,6 +16,9 @@ PACKAGES=(
   imagemagick
   python3-pil  # the build draws the program's pictures with Pillow
   pngcheck  # the crash reporter's screenshot files are checked with it
+  # The mail tests' network bed: its namespaces and loopback, a real SMTP
+  # server, dnsmasq and the public DNS server's stand-in.
+  util-linux iproute2 dnsmasq-base python3 python3-aiosmtpd python3-dnslib
   # The help file is compiled and checked by chmcmd and chmls.
   fp-utils
   # The tests play and record through a private sound server; Wine's pulse

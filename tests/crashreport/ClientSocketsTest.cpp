@@ -9,47 +9,11 @@
 #include <mutex>
 #include <thread>
 
+#include "tests/crashreport/LoopbackServers.h"
+
 namespace {
 
-// One socket of a test server, closed when it goes.
-class TestSocket {
-public:
-    explicit TestSocket(SOCKET s = INVALID_SOCKET) : s_(s) {}
-    ~TestSocket() { Reset(); }
-    TestSocket(const TestSocket&) = delete;
-    TestSocket& operator=(const TestSocket&) = delete;
-    SOCKET Get() const { return s_; }
-    void Reset(SOCKET s = INVALID_SOCKET) {
-        if (s_ != INVALID_SOCKET) closesocket(s_);
-        s_ = s;
-    }
-
-private:
-    SOCKET s_;
-};
-
-sockaddr_in Loopback(uint16_t port, const char* address = "127.0.0.1") {
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = inet_addr(address);
-    a.sin_port = htons(port);
-    return a;
-}
-
-uint16_t BoundPort(SOCKET s) {
-    sockaddr_in a{};
-    int size = sizeof a;
-    getsockname(s, reinterpret_cast<sockaddr*>(&a), &size);
-    return ntohs(a.sin_port);
-}
-
-bool Readable(SOCKET s, DWORD ms) {
-    fd_set set;
-    FD_ZERO(&set);
-    FD_SET(s, &set);
-    timeval wait{static_cast<long>(ms / 1000), static_cast<long>(ms % 1000) * 1000};
-    return select(0, &set, nullptr, nullptr, &wait) > 0;
-}
+using namespace dnswire;
 
 // A TCP listener on 127.0.0.1 whose one connection is served by a script on
 // a thread; every wait of the script has a limit.
@@ -286,87 +250,10 @@ TEST(ClientSocket, ConnectToAFullBacklogTimesOut) {
 // The MX lookup
 // ---------------------------------------------------------------------------
 
-// A UDP responder on 127.0.0.1: records each datagram and answers it with
-// what the script gives (nothing for an empty answer), until stopped.
-class DnsResponder {
-public:
-    explicit DnsResponder(std::function<std::string(const std::string&)> answer,
-                          const char* address = "127.0.0.1", uint16_t port = 0)
-        : socket_(socket(AF_INET, SOCK_DGRAM, 0)), answer_(std::move(answer)) {
-        const sockaddr_in a = Loopback(port, address);
-        bind(socket_.Get(), reinterpret_cast<const sockaddr*>(&a), sizeof a);
-        port_ = BoundPort(socket_.Get());
-        thread_ = std::thread([this] { Run(); });
-    }
-    ~DnsResponder() {
-        stop_ = true;
-        thread_.join();
-    }
-    uint16_t Port() const { return port_; }
-    std::vector<std::string> Received() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return received_;
-    }
-
-private:
-    void Run() {
-        while (!stop_) {
-            if (!Readable(socket_.Get(), 20)) continue;
-            char buffer[2048];
-            sockaddr_in from{};
-            int size = sizeof from;
-            const int got =
-                recvfrom(socket_.Get(), buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &size);
-            if (got < 0) continue;
-            const std::string query(buffer, got);
-            {
-                std::lock_guard<std::mutex> lock(mutex_);
-                received_.push_back(query);
-            }
-            const std::string reply = answer_(query);
-            if (!reply.empty())
-                sendto(socket_.Get(), reply.data(), int(reply.size()), 0, reinterpret_cast<sockaddr*>(&from),
-                       size);
-        }
-    }
-    TestSocket socket_;
-    std::function<std::string(const std::string&)> answer_;
-    uint16_t port_ = 0;
-    std::atomic<bool> stop_{false};
-    std::mutex mutex_;
-    std::vector<std::string> received_;
-    std::thread thread_;
-};
-
-std::string Bytes(std::initializer_list<int> bytes) {
-    std::string s;
-    for (int b : bytes) s += char(b);
-    return s;
-}
-std::string Word(int w) { return Bytes({w >> 8, w & 0xFF}); }
-std::string Name(const std::string& dotted) {
-    std::string s;
-    size_t start = 0;
-    while (start < dotted.size()) {
-        size_t dot = dotted.find('.', start);
-        if (dot == std::string::npos) dot = dotted.size();
-        s += char(dot - start) + dotted.substr(start, dot - start);
-        start = dot + 1;
-    }
-    return s + '\0';
-}
-std::string Header(int flags, int qd, int an, int ns = 0, const char* id = "AA") {
-    return std::string(id, 2) + Word(flags) + Word(qd) + Word(an) + Word(ns) + Word(0);
-}
-std::string Question(const std::string& domain, int type = 15) { return Name(domain) + Word(type) + Word(1); }
-std::string Record(const std::string& owner, int type, const std::string& data) {
-    return owner + Word(type) + Word(1) + Bytes({0, 0, 0x0E, 0x10}) + Word(int(data.size())) + data;
-}
-const std::string QName = Bytes({0xC0, 12});  // the question's name
 // "mail.example": "example" stands at offset 17.
 const std::string Example = Bytes({0xC0, 17});
 
-// The Part's preference case: 20 first, then 10; the first exchange's tail
+// The preference case: 20 first, then 10; the first exchange's tail
 // is compressed into the question.
 std::string GoodReply() {
     return Header(0x8180, 1, 2) + Question("mail.example") +

@@ -1,5 +1,5 @@
 // The SMTP client and the report mail's MIME message against a scripted
-// SMTP server on 127.0.0.1, run on a thread of this test.
+// SMTP server on 127.0.0.1, run on a thread of this test (LoopbackServers).
 #include "crashreport/ExceptionLogSmtp.h"
 
 #include <gtest/gtest.h>
@@ -8,133 +8,10 @@
 #include <map>
 #include <thread>
 
+#include "tests/crashreport/LoopbackServers.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
-
-bool Readable(SOCKET s, DWORD ms) {
-    fd_set set;
-    FD_ZERO(&set);
-    FD_SET(s, &set);
-    timeval wait{static_cast<long>(ms / 1000), static_cast<long>(ms % 1000) * 1000};
-    return select(0, &set, nullptr, nullptr, &wait) > 0;
-}
-
-void SendAll(SOCKET s, const std::string& text) { send(s, text.data(), int(text.size()), 0); }
-
-using Replies = std::map<std::string, std::string>;
-
-// A scripted SMTP server for one session. Each step of the dialogue has a
-// reply, keyed HELO, EHLO, RSET, AUTH, USER, PASS, MAIL, RCPT, DATA and END
-// (the end of the message); "|" in a reply is a pause of 1.5 s, and CLOSE
-// drops the connection instead of answering. It records every line and the
-// message as received, with its stuffed periods removed.
-class SmtpServer {
-public:
-    explicit SmtpServer(Replies replies = {}) : replies_(std::move(replies)) {
-        listener_ = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = inet_addr("127.0.0.1");
-        bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        listen(listener_, 5);
-        int size = sizeof a;
-        getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &size);
-        port_ = ntohs(a.sin_port);
-        thread_ = std::thread([this] { Run(); });
-    }
-    ~SmtpServer() {
-        Join();
-        closesocket(listener_);
-    }
-    uint16_t Port() const { return port_; }
-    void Join() {
-        if (thread_.joinable()) thread_.join();
-    }
-    // After Join: the lines the client sent (the message as one entry
-    // "<message>"), the message, and whether a client connected.
-    std::vector<std::string> lines;
-    std::string message;
-    bool connected = false;
-
-private:
-    std::string Reply(const std::string& key, const char* fallback) {
-        const auto found = replies_.find(key);
-        return found == replies_.end() ? fallback : found->second;
-    }
-    // False when the connection is to be dropped.
-    bool Answer(SOCKET s, const std::string& reply) {
-        if (reply == "CLOSE") return false;
-        const size_t pause = reply.find('|');
-        if (pause == std::string::npos) {
-            SendAll(s, reply);
-        } else {
-            SendAll(s, reply.substr(0, pause));
-            Sleep(1500);
-            SendAll(s, reply.substr(pause + 1));
-        }
-        return true;
-    }
-    void Run() {
-        if (!Readable(listener_, 5000)) return;
-        SOCKET s = accept(listener_, nullptr, nullptr);
-        connected = true;
-        Serve(s);
-        closesocket(s);
-    }
-    void Serve(SOCKET s) {
-        if (!Answer(s, Reply("GREETING", "220 test.server ready\r\n"))) return;
-        std::string buffer;
-        enum { commands, user, password, data } state = commands;
-        const DWORD start = GetTickCount();
-        while (GetTickCount() - start < 40000) {
-            const size_t end = buffer.find("\r\n");
-            if (end == std::string::npos) {
-                if (!Readable(s, 100)) continue;
-                char chunk[4096];
-                const int got = recv(s, chunk, sizeof chunk, 0);
-                if (got <= 0) return;
-                buffer.append(chunk, got);
-                continue;
-            }
-            const std::string line = buffer.substr(0, end);
-            buffer.erase(0, end + 2);
-            if (state == data) {
-                if (line == ".") {
-                    lines.push_back("<message>");
-                    state = commands;
-                    if (!Answer(s, Reply("END", "250 queued\r\n"))) return;
-                } else {
-                    message += (line.size() > 0 && line[0] == '.' ? line.substr(1) : line) + "\r\n";
-                }
-                continue;
-            }
-            lines.push_back(line);
-            std::string key = line.substr(0, 4);
-            const char* fallback = "250 ok\r\n";
-            if (state == user) {
-                key = "USER", fallback = "334 UGFzc3dvcmQ6\r\n", state = password;
-            } else if (state == password) {
-                key = "PASS", fallback = "235 authenticated\r\n", state = commands;
-            } else if (key == "AUTH") {
-                fallback = "334 VXNlcm5hbWU6\r\n", state = user;
-            } else if (key == "EHLO") {
-                fallback = "250-test.server\r\n250-AUTH LOGIN\r\n250 HELP\r\n";
-            } else if (key == "DATA") {
-                fallback = "354 go ahead\r\n", state = data;
-            }
-            const std::string reply = Reply(key, fallback);
-            if (key == "DATA" && reply.compare(0, 3, "354") != 0) state = commands;
-            if (key == "AUTH" && reply.compare(0, 3, "334") != 0) state = commands;
-            if (!Answer(s, reply)) return;
-        }
-    }
-
-    std::map<std::string, std::string> replies_;
-    SOCKET listener_;
-    uint16_t port_ = 0;
-    std::thread thread_;
-};
 
 TSmtpSession Session(uint16_t port) {
     TSmtpSession s;
@@ -154,20 +31,6 @@ std::vector<std::string> Verbs(const std::vector<std::string>& lines) {
     for (const std::string& line : lines)
         verbs.push_back(line == "<message>" ? line : line.substr(0, line.find_first_of(":< ")));
     return verbs;
-}
-
-std::string Base64Decode(const std::string& text) {
-    static const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    uint32_t bits = 0;
-    int count = 0;
-    for (char c : text) {
-        const size_t v = alphabet.find(c);
-        if (v == std::string::npos) continue;
-        bits = bits << 6 | uint32_t(v);
-        if ((count += 6) >= 8) out += char(bits >> (count -= 8));
-    }
-    return out;
 }
 
 // The lines of the text, split at CR LF.
@@ -427,6 +290,32 @@ TEST(SmtpSession, AReplyThatNeverComesTimesOut) {
     printf("[ figure ] an unanswered command: %lu ms\n", spent);
     EXPECT_GE(spent, 29900u);
     EXPECT_LE(spent, 32000u);
+    server.Join();
+}
+
+// The server stops reading part-way through a message of some megabytes:
+// the client's sends fill the buffers and then wait no longer than the
+// time-out.
+TEST(SmtpSession, AServerThatStopsReadingFailsWithinTheTimeout) {
+    TTempFolder folder;
+    std::string bytes(4 << 20, '\0');
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = char(i * 2654435761u >> 13);
+    SmtpServer server;
+    server.HoldMessageAfter(100000);
+    TSmtpSession s = Session(server.Port());
+    s.attachments = {folder.Write("big.bin", bytes)};
+    s.timeout = 2000;
+    const DWORD start = GetTickCount();
+    try {
+        SmtpDeliver(s, nullptr);
+        ADD_FAILURE() << "delivered";
+    } catch (const ETavrinSocketError& e) {
+        EXPECT_EQ(0u, e.Message.find("Socket timeout.")) << e.Message;
+    }
+    const DWORD spent = GetTickCount() - start;
+    EXPECT_GE(spent, 1900u);
+    EXPECT_LE(spent, 6000u);
+    server.Release();
     server.Join();
 }
 
