@@ -138,21 +138,11 @@ void SaveDialogPicture(HWND dialog, const AnsiString& name) {
     EXPECT_TRUE(SavePng(image, ScreenshotPath(name)));
 }
 
-// Waits for what other threads do, checking every 20 ms (a wait that
-// runs messages only wakes for this thread's own messages), and serves this
-// thread's windows meanwhile; a wait that runs out fails the test at the
-// line that waited.
+// The dialog lives in the report's worker thread: waits for it are polled,
+// with the dialog's own limit.
 bool Await(const std::function<bool()>& done, DWORD limitMs = DialogLimitMs,
            const char* file = __builtin_FILE(), int line = __builtin_LINE()) {
-    const DWORD start = GetTickCount();
-    while (!done()) {
-        if (GetTickCount() - start >= limitMs) {
-            ADD_FAILURE_AT(file, line) << "still waiting after " << limitMs << " ms";
-            return false;
-        }
-        PumpFor(20);
-    }
-    return true;
+    return PumpPollUntil(done, limitMs, file, line);
 }
 
 DWORD WINAPI RaiseReport(void* exception) {
@@ -536,7 +526,7 @@ TEST_F(DialogTest, TheCallStackPageListsTheFilteredEntriesWithTheirImages) {
     ASSERT_EQ(program->ModuleType, mtMainModule);
     // Records of this test for the other types (not in the list).
     TTavrinModuleInfo package, library, unknown;
-    package.FileName = "C:\\pkg\\rtl60.bpl";
+    package.FileName = "C:\\pkg\\runtime.bpl";
     package.ModuleType = mtRuntimePackage;
     library.FileName = "C:\\windows\\system32\\user32.dll";
     library.ModuleType = mtOSLibrary;
@@ -562,7 +552,7 @@ TEST_F(DialogTest, TheCallStackPageListsTheFilteredEntriesWithTheirImages) {
         entry(ddModule, &library, 0x70002000, "", "", 0),  // no row
         entry(ddProcedure, &library, 0x70003000, "", "SendMessageA", 0),
         entry(ddUnitAndProcedure, &unknown, 0x60001000, "Odd", "Odd", 0),
-        entry(ddSourceCode, &package, 0x40002000, "Forms.pas", "TForm.Show", 7),
+        entry(ddSourceCode, &package, 0x40002000, "Panels.pas", "TForm.Show", 7),
     };
     ReportSteps.BuildCallStack = PlantedCallStack;
     Sending();
@@ -584,10 +574,10 @@ TEST_F(DialogTest, TheCallStackPageListsTheFilteredEntriesWithTheirImages) {
     } expected[] = {
         {"00401234", "", "Tuner.cpp", "Run", "42", 3},
         {"00401400", "", "", "Exported", "", 2},
-        {"40001000", "rtl60.bpl", "Classes", "TList.Get", "", 1},
+        {"40001000", "runtime.bpl", "Classes", "TList.Get", "", 1},
         {"70003000", "user32.dll", "", "SendMessageA", "", 0},
         {"60001000", "odd.dll", "Odd", "Odd", "", 0},
-        {"40002000", "rtl60.bpl", "Forms.pas", "TForm.Show", "7", 3},
+        {"40002000", "runtime.bpl", "Panels.pas", "TForm.Show", "7", 3},
     };
     const AnsiString programName = ExtractFileName(program->FileName);
     // The raising thread's creator adds its own rows after the report's.

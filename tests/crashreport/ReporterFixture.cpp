@@ -1,6 +1,8 @@
 // The recording steps and the fixture of the reporter's in-process tests.
 #include "tests/crashreport/ReporterFixture.h"
 
+#include "tests/support/Wait.h"
+
 namespace {
 
 void RecordCallStack(TTavrinStackList* list, uint32_t address, uint32_t stackPointer, uint32_t stackTop,
@@ -94,22 +96,7 @@ bool RunInThread(const std::function<void()>& body, DWORD timeoutMs) {
     HANDLE thread = CreateThread(nullptr, 0, RunBody, &call, 0, nullptr);
     if (!thread) return false;
     // Messages run meanwhile: a report may send to this thread's windows.
-    const DWORD start = GetTickCount();
-    bool ended = false;
-    for (;;) {
-        DWORD elapsed = GetTickCount() - start;
-        if (elapsed >= timeoutMs) break;
-        DWORD r = MsgWaitForMultipleObjects(1, &thread, FALSE, timeoutMs - elapsed, QS_ALLINPUT);
-        if (r == WAIT_OBJECT_0) {
-            ended = true;
-            break;
-        }
-        MSG msg;
-        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessageA(&msg);
-        }
-    }
+    const bool ended = PumpUntilSignalled(thread, timeoutMs);
     CloseHandle(thread);
     return ended;
 }

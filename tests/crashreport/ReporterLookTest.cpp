@@ -96,22 +96,7 @@ public:
 
     // Whether the body has returned, running this thread's messages while
     // waiting (a report may send to them).
-    bool Ended(DWORD limitMs) {
-        const DWORD start = GetTickCount();
-        HANDLE handle = handle_.Get();
-        for (;;) {
-            const DWORD elapsed = GetTickCount() - start;
-            const DWORD left = elapsed >= limitMs ? 0 : limitMs - elapsed;
-            const DWORD r = MsgWaitForMultipleObjects(1, &handle, FALSE, left, QS_ALLINPUT);
-            if (r == WAIT_OBJECT_0) return true;
-            if (r != WAIT_OBJECT_0 + 1) return false;
-            MSG msg;
-            while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-                TranslateMessage(&msg);
-                DispatchMessageA(&msg);
-            }
-        }
-    }
+    bool Ended(DWORD limitMs) { return PumpUntilSignalled(handle_.Get(), limitMs); }
 
 private:
     static DWORD WINAPI Run(void* self) {

@@ -22,6 +22,7 @@
 #include "tests/crashreport/ReporterFixture.h"
 #include "tests/crashreport/ReporterTestSupport.h"
 #include "tests/support/Screenshot.h"
+#include "tests/support/Wait.h"
 #include "vcl/CommandLine.h"
 
 namespace {
@@ -127,26 +128,6 @@ HWND StartProgressDialog(TTavrinModuleOptions* options, bool& real) {
     return SmtpProgressState().Dialog;
 }
 
-void PumpWaiting() {
-    MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&msg);
-        DispatchMessageA(&msg);
-    }
-}
-
-// Runs this thread's messages until done() holds, looking every 20 ms: what
-// it waits for happens in other threads, which send this one nothing.
-bool PollUntil(const std::function<bool()>& done, DWORD timeoutMs) {
-    const DWORD start = GetTickCount();
-    while (!done()) {
-        if (GetTickCount() - start > timeoutMs) return false;
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
-        PumpWaiting();
-    }
-    return true;
-}
-
 // Runs body on a thread of its own while this thread's messages run.
 class TBackground {
 public:
@@ -161,12 +142,7 @@ public:
     // False when the body did not end within timeoutMs.
     bool Join(DWORD timeoutMs = 60000) {
         if (!thread_) return false;
-        const DWORD start = GetTickCount();
-        while (MsgWaitForMultipleObjects(1, &thread_, FALSE, 50, QS_ALLINPUT) != WAIT_OBJECT_0) {
-            PumpWaiting();
-            if (GetTickCount() - start > timeoutMs) return false;
-        }
-        return true;
+        return PumpUntilSignalled(thread_, timeoutMs);
     }
 
 private:
@@ -347,8 +323,8 @@ TEST_F(SmtpRecipients, TheProgressDialogFollowsTheSend) {
         result = SmtpSendToRecipients(false, "reporter@tuner.test", "127.0.0.1", server.Port(), "", "",
                                       "first@x.test;second@y.test", "Crash report", "The text", {big});
     });
-    ASSERT_TRUE(PollUntil([&] { return server.Holding(); }, 20000));
-    PollUntil([] { return false; }, 300);  // the client fills the socket's buffers meanwhile
+    ASSERT_TRUE(PumpPollUntil([&] { return server.Holding(); }, 20000));
+    PumpFor(300);  // the client fills the socket's buffers meanwhile
     const std::string expected = Options()->GetCustomizedTexts(mtSMTPDialog_Message) +
                                  " 1/2: " + Options()->GetCustomizedTexts(mtSMTPDialog_Sending);
     EXPECT_EQ(1, SmtpProgressState().Recipient);
@@ -373,7 +349,8 @@ TEST_F(SmtpRecipients, TheProgressDialogFollowsTheSend) {
     EXPECT_TRUE(result);
     EXPECT_EQ(2u, server.messages.size());
     EXPECT_EQ(2, SmtpProgressState().Recipient);
-    EXPECT_TRUE(PollUntil([&] { return !IsWindow(dialog); }, 5000)) << "the end message closes the dialog";
+    EXPECT_TRUE(PumpPollUntil([&] { return !IsWindow(dialog); }, 5000))
+        << "the end message closes the dialog";
     if (!real) {
         EXPECT_EQ(1, endMessages);
     }
@@ -393,7 +370,7 @@ TEST_F(SmtpRecipients, AFailureShowsTheErrorBoxWithoutCredentials) {
                                       password, "support@tuner.test", "Crash report", "The text", {});
     });
     HWND box = nullptr;
-    ASSERT_TRUE(PollUntil([&] { return (box = FindWindowA("#32770", "Error.")) != nullptr; }, 10000));
+    ASSERT_TRUE(PumpPollUntil([&] { return (box = FindWindowA("#32770", "Error.")) != nullptr; }, 10000));
     const std::string text = WindowText(GetDlgItem(box, 0xFFFF));
     EXPECT_EQ(0u, text.find("[SMTP] ")) << text;
     EXPECT_NE(std::string::npos, text.find("(password)\r\n535 bad credentials")) << text;
@@ -404,7 +381,7 @@ TEST_F(SmtpRecipients, AFailureShowsTheErrorBoxWithoutCredentials) {
     ASSERT_TRUE(sender.Join(10000));
     server.Join();
     EXPECT_FALSE(result);
-    EXPECT_TRUE(PollUntil([&] { return !IsWindow(dialog); }, 5000));
+    EXPECT_TRUE(PumpPollUntil([&] { return !IsWindow(dialog); }, 5000));
 }
 
 // --- The send step through the pipeline -------------------------------------------------

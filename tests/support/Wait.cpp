@@ -11,6 +11,30 @@ bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs, const char* f
     return false;
 }
 
+bool PumpPollUntil(const std::function<bool()>& done, DWORD limitMs, const char* file, int line) {
+    const DWORD start = GetTickCount();
+    while (!done()) {
+        if (GetTickCount() - start >= limitMs) {
+            ADD_FAILURE_AT(file, line) << "still waiting after " << limitMs << " ms";
+            return false;
+        }
+        ProcessMessagesUntil([] { return false; }, 20);
+    }
+    return true;
+}
+
+bool PumpUntilSignalled(HANDLE handle, DWORD limitMs) {
+    const DWORD start = GetTickCount();
+    for (;;) {
+        const DWORD elapsed = GetTickCount() - start;
+        const DWORD left = elapsed >= limitMs ? 0 : limitMs - elapsed;
+        const DWORD r = MsgWaitForMultipleObjectsEx(1, &handle, left, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+        if (r == WAIT_OBJECT_0) return true;
+        if (r != WAIT_OBJECT_0 + 1) return false;
+        ProcessMessagesUntil([] { return false; }, 10);
+    }
+}
+
 bool SleepUntil(const std::function<bool()>& done, DWORD limitMs) {
     const DWORD end = GetTickCount() + limitMs;
     while (!done()) {

@@ -15,6 +15,14 @@ constexpr DWORD WaitLimitMs = 2000;
 // passes first.
 bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs = WaitLimitMs,
                const char* file = __builtin_FILE(), int line = __builtin_LINE());
+// Runs messages while waiting for what other threads do, checking done()
+// every 20 ms (a wait for messages alone would wake only for this thread's
+// own); false, and a failure, when limitMs passes first.
+bool PumpPollUntil(const std::function<bool()>& done, DWORD limitMs = WaitLimitMs,
+                   const char* file = __builtin_FILE(), int line = __builtin_LINE());
+// Runs messages until the handle (a thread, a process, an event) is
+// signalled; false when limitMs passes first.
+bool PumpUntilSignalled(HANDLE handle, DWORD limitMs);
 // Waits without running messages for something outside this thread (another
 // process, a file), checking every 20 ms; false when limitMs passes first.
 bool SleepUntil(const std::function<bool()>& done, DWORD limitMs);
