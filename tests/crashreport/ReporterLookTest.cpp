@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 
 #include "crashreport/ExceptionLogLook.h"
@@ -633,15 +634,21 @@ TEST(ReporterProgress, TheDialogHasTheFocusShowsProgressAndEndsWithItsThread) {
     const DWORD shown = GetTickCount();
     while (std::fabs(BarFill(bar) - 0.4) > 0.05 && GetTickCount() - shown < DialogLimitMs) PumpFor(20);
     EXPECT_NEAR(BarFill(bar), 0.4, 0.05);
-    // The text in the message font, as wide as the font makes it.
-    const TPixelImage labelImage = CaptureWholeWindow(label);
-    const TRect ink = InkBounds(labelImage, labelImage.At(labelImage.Width - 1, 0), 60);
+    // The text in the message font, as wide as the font makes it, once the
+    // dialog's thread has painted it.
     HDC dc = GetDC(label);
     HGDIOBJ old = SelectObject(dc, DialogMessageFont());
     SIZE extent{};
     GetTextExtentPoint32A(dc, text, lstrlenA(text), &extent);
     SelectObject(dc, old);
     ReleaseDC(label, dc);
+    TRect ink{};
+    const auto inkAsWideAsTheText = [&] {
+        const TPixelImage labelImage = CaptureWholeWindow(label);
+        ink = InkBounds(labelImage, labelImage.At(labelImage.Width - 1, 0), 60);
+        return std::abs(ink.Width() - extent.cx) <= 4;
+    };
+    PumpPollUntil(inkAsWideAsTheText, DialogLimitMs);
     EXPECT_NEAR(ink.Width(), extent.cx, 4);
     EXPECT_TRUE(SavePng(ShowAs(dialog, true), ScreenshotPath("crash-progress.png")));
 
