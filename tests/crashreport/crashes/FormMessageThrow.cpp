@@ -1,5 +1,6 @@
 // Crash program: a form's handler of a posted message raises a class
-// library exception. The report ends the program (exit code 1).
+// library exception. The report's dialog shows (the suite's watcher
+// presses OK), then the report ends the program (exit code 1).
 #include "crashreport/ExceptionLogInstall.h"
 #include "vcl/Forms.h"
 
@@ -24,8 +25,6 @@ protected:
 
 int main() {
     if (!ForceApplicationTermination(tbTerminate)) return 2;
-    // The report goes to the log without the dialog, which would wait for a user.
-    CurrentTavrinLogOptions()->SetShowExceptionDialog(false);
     TCrashForm* form = nullptr;
     Application->CreateForm(form);
     PostMessageA(form->Handle(), kLoadTuning, 0, 0);

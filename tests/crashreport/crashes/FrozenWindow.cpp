@@ -1,6 +1,8 @@
 // Crash program: the main window is minimised and a timer handler on the
 // main thread never returns. The freeze watchdog (one second) reports the
-// main thread, and the report ends the program (exit code 1).
+// main thread, which stays suspended while the report's dialog shows (the
+// suite's watcher presses OK); then the report ends the program (exit
+// code 1).
 #include "crashreport/ExceptionLogInstall.h"
 #include "vcl/ExtCtrls.h"
 #include "vcl/Forms.h"
@@ -19,8 +21,6 @@ struct TCrash : TObject {
 
 int main() {
     if (!ForceApplicationTermination(tbTerminate)) return 2;
-    // The report goes to the log without the dialog, which would wait for a user.
-    CurrentTavrinLogOptions()->SetShowExceptionDialog(false);
     TTavrinModuleOptions* options = CurrentTavrinLogOptions();
     options->SetFreezeTimeout(1);
     options->SetFreezeActivate(true);

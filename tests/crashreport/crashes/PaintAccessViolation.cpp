@@ -1,5 +1,6 @@
 // Crash program: a paint box's OnPaint writes through a null pointer while
-// its window is painted. The report ends the program (exit code 1).
+// its window is painted. The report's dialog shows (the suite's watcher
+// presses OK), then the report ends the program (exit code 1).
 #include "crashreport/ExceptionLogInstall.h"
 #include "tests/crashreport/crashes/CleanupMark.h"
 #include "vcl/ExtCtrls.h"
@@ -20,8 +21,6 @@ struct TCrash : TObject {
 
 int main() {
     if (!ForceApplicationTermination(tbTerminate)) return 2;
-    // The report goes to the log without the dialog, which would wait for a user.
-    CurrentTavrinLogOptions()->SetShowExceptionDialog(false);
     TForm* form = nullptr;
     Application->CreateForm(form);
     TCrash crash;

@@ -1,5 +1,6 @@
 // Crash program: a timer's handler on the main thread writes through a
-// null pointer. The report ends the program (exit code 1).
+// null pointer. The report's dialog shows (the suite's watcher presses
+// OK), then the report ends the program (exit code 1).
 #include "crashreport/ExceptionLogInstall.h"
 #include "tests/crashreport/crashes/CleanupMark.h"
 #include "vcl/ExtCtrls.h"
@@ -20,8 +21,6 @@ struct TCrash : TObject {
 
 int main() {
     if (!ForceApplicationTermination(tbTerminate)) return 2;
-    // The report goes to the log without the dialog, which would wait for a user.
-    CurrentTavrinLogOptions()->SetShowExceptionDialog(false);
     TForm* form = nullptr;
     Application->CreateForm(form);
     TCrash crash;

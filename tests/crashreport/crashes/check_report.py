@@ -17,11 +17,15 @@ values.
   check_report.py --log FILE --exe FILE --source FILE --check KIND --cls NAME
                   --params TEXT --zone TZ --start SECONDS --end SECONDS
                   --addr2line TOOL --objdump TOOL --os VERSION|BUILD|SERVICE-PACK
+                  [--dialog FILE]
 
 KIND: "line" (the first call-stack row and 2.2 are the line marked
 "CRASH-LINE"), "proc:<name>" (the first row is that procedure, listed
 once), "module:<file>" (the fault lies in that module: its export is a row
-before our line marked "CALL-LINE"). Exit code 1 with one line per problem.
+before our line marked "CALL-LINE"). With --dialog, the record of the
+program's report dialog that the suite's watcher left: the message it read
+from the dialog must be the report's 2.5. Exit code 1 with one line per
+problem.
 """
 import argparse
 import datetime
@@ -225,6 +229,7 @@ def main():
         a.add_argument('--' + name, required=True)
     a.add_argument('--start', type=float, required=True)
     a.add_argument('--end', type=float, required=True)
+    a.add_argument('--dialog')
     o = a.parse_args()
     exe_name = os.path.basename(o.exe)
     program = os.path.splitext(os.path.basename(o.source))[0]
@@ -290,6 +295,11 @@ def main():
             problem(f'2.5 "{message}", expected "{expected}"')
     elif not message.endswith('.') or any(ord(c) < 32 for c in message):
         problem(f'2.5 "{message}" does not end in a full stop or holds control characters')
+    if o.dialog:
+        with open(o.dialog, encoding='latin-1') as f:
+            shown = [line.rstrip('\r\n')[len('message: '):] for line in f if line.startswith('message: ')]
+        if shown and shown[0] != message:
+            problem(f'the dialog showed "{shown[0]}", 2.5 is "{message}"')
     resolved = ''
     if kind in ('line', 'proc') and address is not None:
         out = subprocess.run([o.addr2line, '-f', '-C', '-e', o.exe, f'0x{address:x}'], capture_output=True,

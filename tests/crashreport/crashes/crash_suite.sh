@@ -9,6 +9,11 @@
 # code, the report is on the standard output where the row says so, the
 # faulting function unwound where the row says so, and the checker finds
 # nothing wrong (also against the host's memory and Wine's version values).
+# The window programs show the report's dialog: beside each of them runs a
+# watcher (DialogWatcher.cpp) under the same wineserver that waits for the
+# dialog, checks its message and the main thread's state, presses OK and
+# leaves what it saw in "<program>.dialog"; the row fails when it saw no
+# dialog or a wrong one, and the checker finds the dialog's message in 2.5.
 #   crash_suite.sh <emulator> <bin folder> <source folder> <addr2line> <objdump>
 set -uo pipefail
 emulator=$1 bin=$2 src=$3 addr2line=$4 objdump=$5
@@ -17,18 +22,20 @@ python=/usr/bin/python3
 # program | class | check: "line", "proc:<name>" or "module:<file>" (see
 # check_report.py) | exit | report in: out+log or log | seconds | "unwinds"
 # when the fault must have become an exception at its line (the program's
-# clean-up mark, CleanupMark.h)
+# clean-up mark, CleanupMark.h) | the dialog's message, "*" for any run of
+# characters (no dialog for a console program) | the main thread while the
+# dialog shows: "running", or "suspended" for the frozen program
 rows=(
-  "TimerAccessViolation|EAccessViolation|line|1|log|30|unwinds"
-  "PaintAccessViolation|EAccessViolation|line|1|log|30|unwinds"
+  "TimerAccessViolation|EAccessViolation|line|1|log|30|unwinds|Access violation at address * in module 'crash_TimerAccessViolation.exe'. Write of address 00000000.|running"
+  "PaintAccessViolation|EAccessViolation|line|1|log|30|unwinds|Access violation at address * in module 'crash_PaintAccessViolation.exe'. Write of address 00000000.|running"
   "IntegerDivision|EZeroDivide|line|1|out+log|30|"
   "FloatDivision|EZeroDivide|line|1|out+log|30|"
   "ThreadAccessViolation|EAccessViolation|line|0|out+log|30|unwinds"
-  "FormMessageThrow|EConvertError|line|1|log|30|"
+  "FormMessageThrow|EConvertError|line|1|log|30||'4x0' is not a valid frequency.|running"
   "ThreadThrow|EReadError|line|0|out+log|30|"
   "RawThreadThrow|EInOutError|line|0|out+log|30|"
   "TerminateThrow|EInvalidOperation|line|1|out+log|30|"
-  "FrozenWindow|EFrozenApplication|line|1|log|30|"
+  "FrozenWindow|EFrozenApplication|line|1|log|30||The application seems to be frozen.|suspended"
   "StackOverflow|EStackOverflow|proc:Recurse|1|out+log|30|"
   "ForeignFault|EAccessViolation|module:msvcrt.dll|1|out+log|30|"
 )
@@ -36,8 +43,12 @@ rows=(
 # three-quarter hours, and UTC.
 zones=(Europe/Berlin America/New_York Asia/Kolkata America/St_Johns Asia/Kathmandu UTC)
 
+# The watcher's bound for the dialog to come, well inside a row's limit.
+dialog_limit=20
 failures=0
 report() { printf '%-22s %s\n' "$1" "$2"; }
+# A value of the watcher's record of the row.
+field() { sed -n "s/^$1: //p" <<< "$seen"; }
 # The system's version values as Wine keeps them, for the report's section 5.
 versions=$(timeout 60 "$emulator" reg query 'HKLM\Software\Microsoft\Windows NT\CurrentVersion' 2>/dev/null \
            < /dev/null | tr -d '\r')
@@ -47,13 +58,20 @@ echo "Wine's version values: $os"
 
 index=0
 for row in "${rows[@]}"; do
-  IFS='|' read -r program class check code where limit unwinds <<< "$row"
+  IFS='|' read -r program class check code where limit unwinds dialog main <<< "$row"
   zone=${zones[$((index % ${#zones[@]}))]}
   index=$((index + 1))
   exe="$bin/crash_$program.exe"
   log="$bin/crash_$program.tlf"
   mark="$bin/crash_$program.cleanup"
-  rm -f "$log" "$mark"
+  record="$bin/crash_$program.dialog"
+  rm -f "$log" "$mark" "$record"
+  watcher=
+  if [ -n "$dialog" ]; then
+    (cd "$bin" && timeout $((dialog_limit + 20)) "$emulator" "$bin/crash_watcher.exe" "$dialog_limit" \
+       "crash_$program.exe" "crash_$program.dialog" "$dialog" "$main" >/dev/null 2>&1 < /dev/null) &
+    watcher=$!
+  fi
   start=$(date +%s.%N)
   out=$(cd "$bin" && TZ=$zone timeout $((limit + 15)) "$emulator" "$bin/crash_runner.exe" "$limit" "$exe" \
         one "two words" 2>/dev/null < /dev/null)
@@ -67,16 +85,35 @@ for row in "${rows[@]}"; do
   fi
   [ "$rc" = "$code" ] || problems+=("exit code $rc, expected $code")
   [ -z "$unwinds" ] || [ -f "$mark" ] || problems+=("the faulting function did not unwind")
+  seen=
+  dialog_args=()
+  if [ -n "$watcher" ]; then
+    wait "$watcher"
+    watched=$?
+    if [ -f "$record" ]; then
+      seen=$(tr -d '\r' < "$record")
+      dialog_args=(--dialog "$record")
+      grep -q '^problem: ' <<< "$seen" && problems+=("the dialog")
+      [ $watched -eq 0 ] || grep -q '^problem: ' <<< "$seen" || problems+=("the watcher ended with $watched")
+    else
+      problems+=("the watcher left no record (exit $watched)")
+    fi
+  fi
   checked=$("$python" "$src/check_report.py" --log "$log" --exe "$exe" --source "$src/$program.cpp" \
             --check "$check" --cls "$class" --params '"one" "two words"' --zone "$zone" --start "$start" \
-            --end "$end" --addr2line "$addr2line" --objdump "$objdump" --os "$os")
+            --end "$end" --addr2line "$addr2line" --objdump "$objdump" --os "$os" "${dialog_args[@]}")
   [ $? -eq 0 ] || problems+=("the report")
   if [ ${#problems[@]} -eq 0 ]; then
     report "$program" "ok, exit $rc, ${elapsed}s: $checked"
+    if [ -n "$seen" ]; then
+      printf '%-22s dialog "%s": main thread %s, %s\n' "" "$(field message)" "$(field 'main thread')" \
+             "$(field pressed)"
+    fi
   else
     failures=$((failures + 1))
     report "$program" "FAILED: $(IFS=';'; echo "${problems[*]}") (${elapsed}s)"
     sed 's/^/    /' <<< "$checked"
+    [ -n "$seen" ] && sed 's/^/    dialog: /' <<< "$seen"
     [ -f "$log" ] && tr -d '\r' < "$log" | sed 's/^/    log: /' | head -40
     [ -n "$out" ] && sed 's/^/    out: /' <<< "$out" | head -10
   fi
