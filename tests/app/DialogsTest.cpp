@@ -155,13 +155,6 @@ int TextWidth(TFont* font, const AnsiString& text) {
     return extent.cx;
 }
 
-// Exceptions that reach the application are kept: an error box would stop
-// the test.
-struct TErrorSink : TObject {
-    std::vector<AnsiString> Errors;
-    void Seen(TObject*, Exception* E) { Errors.push_back(E ? E->Message : AnsiString("?")); }
-};
-
 // Every instrument of the build's data folder and the language library; the
 // four forms made by the program entry's own routine (the main window is the
 // application's main form, so the dialogs centre on it), and the main window
@@ -171,32 +164,20 @@ protected:
     DialogsTest() : folder_({"guitar", "bass", "ukulele", "violin"}) { folder_.CopyLanguageLibrary(); }
 
     void SetUp() override {
-        Application->OnException = TExceptionEvent::Of<&TErrorSink::Seen>(&sink_);
-        main_ = CreateProgramForms();
+        forms_ = std::make_unique<TProgramForms>();
+        main_ = forms_->Main();
         ASSERT_EQ(Application->MainForm(), main_);
         ASSERT_NE(formSelectInstrument, nullptr);
         ASSERT_NE(frmTuningSelector, nullptr);
         ASSERT_NE(OKBottomDlg, nullptr);
-        main_->Show();
-        PumpUntil([&] { return IsWindowVisible(main_->Handle()) != FALSE; });
-        UpdateWindow(main_->Handle());
-        PumpPending();
         ASSERT_NE(main_->CurrentInstrument(), nullptr);
     }
 
     void TearDown() override {
-        for (TCustomForm* dialog :
-             std::vector<TCustomForm*>{formSelectInstrument, frmTuningSelector, OKBottomDlg})
-            if (dialog) dialog->Free();
-        formSelectInstrument = nullptr;
-        frmTuningSelector = nullptr;
-        OKBottomDlg = nullptr;
-        // Freed, not closed: closing the main form would end the test
-        // program's application.
-        if (main_) main_->Free();
-        PumpPending();
-        Application->OnException = nullptr;
-        EXPECT_TRUE(sink_.Errors.empty()) << (sink_.Errors.empty() ? "" : sink_.Errors.front().c_str());
+        if (!forms_) return;
+        forms_->Free();
+        EXPECT_TRUE(forms_->Errors.empty()) << (forms_->Errors.empty() ? "" : forms_->Errors.front().c_str());
+        forms_.reset();
     }
 
     // A click on a control of the main window as the mouse gives it, with
@@ -219,7 +200,7 @@ protected:
     AnsiString Message() const { return main_->lblRunningMsg->RText(); }
 
     TTunerFolder folder_;
-    TErrorSink sink_;
+    std::unique_ptr<TProgramForms> forms_;
     TfrmTuner* main_ = nullptr;
 };
 

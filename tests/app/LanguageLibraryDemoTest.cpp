@@ -264,13 +264,6 @@ TPixelImage ShownOnScreen(const TRect& r) {
     return CaptureDC(screen.Get(), r);
 }
 
-// Exceptions that reach the application are kept: an error box would stop
-// the test.
-struct TErrorSink : TObject {
-    std::vector<AnsiString> Errors;
-    void Seen(TObject*, Exception* E) { Errors.push_back(E ? E->Message : AnsiString("?")); }
-};
-
 // The program's four forms in a program folder with the real library
 // beside the program, built by the program entry's own function; the main
 // window is the application's main form.
@@ -278,30 +271,19 @@ class LanguageDemoTest : public ::testing::Test {
 protected:
     void SetUp() override {
         folder_.CopyLanguageLibrary();
-        Application->OnException = TExceptionEvent::Of<&TErrorSink::Seen>(&sink_);
-        main_ = CreateProgramForms();
+        forms_ = std::make_unique<TProgramForms>();
+        main_ = forms_->Main();
         ASSERT_NE(main_, nullptr);
         ASSERT_EQ(Application->MainForm(), main_);
-        main_->Show();
-        ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(main_->Handle()) != FALSE; }));
-        UpdateWindow(main_->Handle());
-        PumpPending();
+        ASSERT_TRUE(IsWindowVisible(main_->Handle()));
         ASSERT_NE(main_->CurrentInstrument(), nullptr);
     }
 
     void TearDown() override {
-        for (TCustomForm* dialog :
-             std::vector<TCustomForm*>{formSelectInstrument, frmTuningSelector, OKBottomDlg})
-            if (dialog) dialog->Free();
-        formSelectInstrument = nullptr;
-        frmTuningSelector = nullptr;
-        OKBottomDlg = nullptr;
-        // Freed, not closed: closing the main form would end the test
-        // program's application.
-        if (main_) main_->Free();
-        PumpPending();
-        Application->OnException = nullptr;
-        EXPECT_TRUE(sink_.Errors.empty()) << (sink_.Errors.empty() ? "" : sink_.Errors.front().c_str());
+        if (!forms_) return;
+        forms_->Free();
+        EXPECT_TRUE(forms_->Errors.empty()) << (forms_->Errors.empty() ? "" : forms_->Errors.front().c_str());
+        forms_.reset();
     }
 
     // The user steps through the language list with the arrow keys: the
@@ -313,7 +295,7 @@ protected:
     }
 
     TTunerFolder folder_;
-    TErrorSink sink_;
+    std::unique_ptr<TProgramForms> forms_;
     TfrmTuner* main_ = nullptr;
 };
 

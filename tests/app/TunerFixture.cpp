@@ -6,6 +6,10 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/CustomTuningCopy.h"
+#include "app/InstrumentChooser.h"
+#include "app/ProgramForms.h"
+#include "app/TuningChooser.h"
 #include "tests/support/Wait.h"
 #include "vcl/SysUtils.h"
 
@@ -57,17 +61,19 @@ int TTunerFolder::SettingsValue(const char* section, const char* key, int def) c
     return static_cast<int>(GetPrivateProfileIntA(section, key, def, SettingsPath().c_str()));
 }
 
-struct TTunerWindow::TErrorSink : TObject {
-    TTunerWindow* window = nullptr;
+struct TKeptErrors : TObject {
+    std::vector<AnsiString>* errors = nullptr;
+    const std::function<void()>* onError = nullptr;
     void Seen(TObject*, Exception* E) {
-        window->Errors.push_back(E ? E->Message : AnsiString("?"));
-        if (window->OnError) window->OnError();
+        errors->push_back(E ? E->Message : AnsiString("?"));
+        if (onError && *onError) (*onError)();
     }
 };
 
-TTunerWindow::TTunerWindow(const TTunerFolder&, bool show) : sink_(std::make_unique<TErrorSink>()) {
-    sink_->window = this;
-    Application->OnException = TExceptionEvent::Of<&TErrorSink::Seen>(sink_.get());
+TTunerWindow::TTunerWindow(const TTunerFolder&, bool show) : sink_(std::make_unique<TKeptErrors>()) {
+    sink_->errors = &Errors;
+    sink_->onError = &OnError;
+    Application->OnException = TExceptionEvent::Of<&TKeptErrors::Seen>(sink_.get());
     form_ = new TfrmTuner(Application);
     if (show) {
         form_->Show();
@@ -81,6 +87,34 @@ TTunerWindow::TTunerWindow(const TTunerFolder&, bool show) : sink_(std::make_uni
 TTunerWindow::~TTunerWindow() {
     if (form_) form_->Free();
     Application->OnException = nullptr;
+}
+
+TProgramForms::TProgramForms() : sink_(std::make_unique<TKeptErrors>()) {
+    sink_->errors = &Errors;
+    Application->OnException = TExceptionEvent::Of<&TKeptErrors::Seen>(sink_.get());
+    main_ = CreateProgramForms();
+    if (!main_) return;
+    main_->Show();
+    PumpUntil([&] { return IsWindowVisible(main_->Handle()) != FALSE; });
+    UpdateWindow(main_->Handle());
+    PumpPending();
+}
+
+TProgramForms::~TProgramForms() {
+    Free();
+    Application->OnException = nullptr;
+}
+
+void TProgramForms::Free() {
+    for (TCustomForm* dialog :
+         std::vector<TCustomForm*>{formSelectInstrument, frmTuningSelector, OKBottomDlg})
+        if (dialog) dialog->Free();
+    formSelectInstrument = nullptr;
+    frmTuningSelector = nullptr;
+    OKBottomDlg = nullptr;
+    if (main_) main_->Free();
+    main_ = nullptr;
+    PumpPending();
 }
 
 void TTunerWindow::CloseAndDestroy() {

@@ -38,6 +38,10 @@ private:
     TTempFolder folder_;
 };
 
+// Keeps the exceptions that reach the application (an error box would stop
+// the test).
+struct TKeptErrors;
+
 // Builds and shows the main window of folder; exceptions that reach the
 // application are kept in Errors instead of going to an error box.
 class TTunerWindow {
@@ -56,7 +60,26 @@ public:
     std::function<void()> OnError;
 
 private:
-    struct TErrorSink;
-    std::unique_ptr<TErrorSink> sink_;
+    std::unique_ptr<TKeptErrors> sink_;
     TfrmTuner* form_ = nullptr;
+};
+
+// The program's four forms as the program entry makes them
+// (CreateProgramForms: the main window is the application's main form, so
+// the dialogs centre on it), with the main window shown; exceptions that
+// reach the application are kept in Errors. Free frees all four: closing
+// the main window would end the test program's application.
+class TProgramForms {
+public:
+    TProgramForms();
+    ~TProgramForms();
+
+    TfrmTuner* Main() const { return main_; }
+    void Free();
+
+    std::vector<AnsiString> Errors;
+
+private:
+    std::unique_ptr<TKeptErrors> sink_;
+    TfrmTuner* main_ = nullptr;
 };
