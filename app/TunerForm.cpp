@@ -167,6 +167,7 @@ void TfrmTuner::FormClose(TObject*, TCloseAction&) {
             settings_->WriteInteger("Tuning", "volume", sliderLevel->Value());
             settings_->WriteInteger("Tuning", "notation", notation_ ? 1 : 0);
             settings_->WriteInteger("Custom", "language", cbxLanguage->ItemIndex());
+            settings_->UpdateFile();
         });
     }
     if (instruments_) {

@@ -114,9 +114,9 @@ bool CInstrumentList::saveCustomTunings() {
 
 bool CInstrumentList::saveCustomTuningsOf(const AnsiString& path) {
     try {
-        // The profile functions read a file that they cannot open as empty,
-        // so its sections would seem gone and nothing be written; and they
-        // write a file that has gone anew. A file that cannot be opened for
+        // A settings file that cannot be opened reads as empty, so its
+        // sections would seem gone and nothing be written; and a file that
+        // has gone would be saved anew. A file that cannot be opened for
         // reading and writing now (deleted, a folder in its place, held by
         // another program without sharing, read-only) fails the save at once.
         { const TFileStream probe(path, fmOpenReadWrite | fmShareDenyNone); }
@@ -142,7 +142,7 @@ bool CInstrumentList::saveCustomTuningsOf(const AnsiString& path) {
             for (int i = 0; i < custom->notes.Count(); ++i)
                 ini.WriteString(descSection(k), numberedKey("custom.", i + 1), UpperCase(custom->notes[i]));
         }
-        ini.UpdateFile();
+        ini.UpdateFile();  // the whole file, once
         return allWritten;
     } catch (const Exception&) {
         // The file refused a read or a write: the others are still written.

@@ -1,62 +1,283 @@
+// IniFiles: the settings file's text in memory (TIniText: its lines, grouped
+// in sections, with an index of the sections and keys) and TIniFile over it.
 #include "vcl/IniFiles.h"
 
+#include <windows.h>
+
 #include <cstring>
-#include <memory>
-#include <vector>
+#include <unordered_map>
+
+#include "vcl/HandleOwners.h"
+#include "vcl/SafeSave.h"
 
 const TClassInfo TIniFile::ClassInfo{"TIniFile", &TObject::ClassInfo};
 
 namespace {
+
 [[noreturn]] void writeError(const AnsiString& fileName) {
     throw EIniFileException(Format("Unable to write to %s", fileName));
 }
 
-// Replaces the contents of strings with a profile list (NUL-separated,
-// double-NUL-terminated).
-void replaceWithList(const std::vector<char>& list, TStrings* strings) {
-    strings->BeginUpdate();
-    try {
-        strings->Clear();
-        for (const char* p = list.data(); *p; p += strlen(p) + 1) strings->Add(p);
-    } catch (...) {
-        strings->EndUpdate();
-        throw;
-    }
-    strings->EndUpdate();
+// The profile functions' blanks around names and values: white space and
+// the end-of-file mark.
+bool isBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r') || c == '\x1A'; }
+
+AnsiString trimBlanks(const AnsiString& s) {
+    size_t first = 0, last = s.size();
+    while (first < last && isBlank(s[first])) ++first;
+    while (last > first && isBlank(s[last - 1])) --last;
+    return s.substr(first, last - first);
 }
 
-// GetPrivateProfileStringA with a buffer grown until the list fits.
-std::vector<char> readList(const char* section, const AnsiString& fileName) {
-    DWORD size = 16384;
-    while (true) {
-        std::vector<char> buffer(size + 2, '\0');
-        DWORD n = GetPrivateProfileStringA(section, nullptr, nullptr, buffer.data(), size, fileName.c_str());
-        if (n < size - 2 || size >= (1u << 24)) {
-            buffer[n] = '\0';
-            buffer[n + 1] = '\0';
-            return buffer;
-        }
-        size *= 4;
-    }
+// Names are found without regard to case or to blanks around them.
+AnsiString lookupName(const AnsiString& name) { return AnsiUpperCase(trimBlanks(name)); }
+
+bool breaksLines(const AnsiString& s) { return s.find_first_of("\r\n") != AnsiString::npos; }
+
+// A key that reads back as the same key: not a comment, a section header or
+// a line without a key.
+bool isWritableKey(const AnsiString& key) {
+    const AnsiString name = trimBlanks(key);
+    return !name.empty() && name[0] != ';' && name[0] != '[' && name.find('=') == AnsiString::npos &&
+           !breaksLines(name);
 }
+
+const char Utf8Mark[] = "\xEF\xBB\xBF";
+const char Utf16Mark[] = "\xFF\xFE";
+
+std::string convert(const std::string& bytes, bool toUtf16) {
+    if (bytes.empty()) return bytes;
+    if (toUtf16) {
+        const int n = MultiByteToWideChar(CP_ACP, 0, bytes.data(), int(bytes.size()), nullptr, 0);
+        std::wstring wide(size_t(n), L'\0');
+        MultiByteToWideChar(CP_ACP, 0, bytes.data(), int(bytes.size()), &wide[0], n);
+        return std::string(reinterpret_cast<const char*>(wide.data()), wide.size() * sizeof(wchar_t));
+    }
+    std::wstring wide(bytes.size() / sizeof(wchar_t), L'\0');
+    std::memcpy(&wide[0], bytes.data(), wide.size() * sizeof(wchar_t));
+    const int n = WideCharToMultiByte(CP_ACP, 0, wide.data(), int(wide.size()), nullptr, 0, nullptr, nullptr);
+    std::string ansi(size_t(n), '\0');
+    WideCharToMultiByte(CP_ACP, 0, wide.data(), int(wide.size()), &ansi[0], n, nullptr, nullptr);
+    return ansi;
+}
+
+// The file's bytes; 0, or the system's error code when it cannot be read.
+DWORD readFile(const AnsiString& path, std::string& bytes) {
+    const TKernelHandle file(CreateFileA(path.c_str(), GENERIC_READ,
+                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) return GetLastError();
+    std::string chunk(1 << 16, '\0');
+    DWORD got = 0;
+    while (ReadFile(file.Get(), &chunk[0], DWORD(chunk.size()), &got, nullptr)) {
+        if (got == 0) return 0;
+        bytes.append(chunk, 0, got);
+    }
+    return GetLastError();
+}
+
 }  // namespace
 
-TIniFile::TIniFile(const AnsiString& fileName) {
-    bool bare = fileName.find_first_of("\\/:") == AnsiString::npos;
+// One line of the file, without its line break.
+struct TIniLine {
+    AnsiString text;   // as it stands in the file
+    AnsiString key;    // the key's name without blanks; "" on a line that holds no key
+    AnsiString value;  // the text after "=", blanks and all
+};
+
+struct TIniSection {
+    AnsiString name;                              // without the brackets and blanks
+    std::vector<TIniLine> lines;                  // the header first (the nameless section has none)
+    std::unordered_map<AnsiString, size_t> keys;  // the line of each key's first entry
+
+    void indexKeys() {
+        keys.clear();
+        for (size_t i = 0; i < lines.size(); ++i)
+            if (!lines[i].key.empty()) keys.emplace(lookupName(lines[i].key), i);
+    }
+};
+
+// The file's lines, every one kept as it is unless a write changes it.
+// Sections and keys are found by their first entry, as the profile
+// functions find them.
+class TIniText {
+public:
+    // sections_[0] holds the lines before the first section header.
+    TIniText() : sections_(1) {}
+
+    void Parse(std::string bytes) {
+        if (bytes.compare(0, 2, Utf16Mark) == 0) {
+            utf16_ = true;
+            bytes = convert(bytes.substr(2), false);
+        } else if (bytes.compare(0, 3, Utf8Mark) == 0) {
+            mark_ = Utf8Mark;
+            bytes.erase(0, 3);
+        }
+        size_t at = 0;
+        while (at < bytes.size()) {
+            size_t end = bytes.find_first_of("\r\n", at);
+            if (end == std::string::npos) end = bytes.size();
+            addLine(bytes.substr(at, end - at));
+            at = end;
+            if (at < bytes.size() && bytes[at] == '\r') ++at;
+            if (at < bytes.size() && bytes[at] == '\n') ++at;
+        }
+        for (TIniSection& section : sections_) section.indexKeys();
+        indexSections();
+    }
+
+    // The whole file, every line ended by CR LF, in the file's encoding.
+    std::string Bytes() const {
+        std::string text;
+        for (const TIniSection& section : sections_)
+            for (const TIniLine& line : section.lines) text.append(line.text).append("\r\n");
+        return utf16_ ? Utf16Mark + convert(text, true) : mark_ + text;
+    }
+
+    const TIniSection* Section(const AnsiString& name) const {
+        const auto found = sections_by_name_.find(lookupName(name));
+        return found == sections_by_name_.end() ? nullptr : &sections_[found->second];
+    }
+
+    const std::vector<TIniSection>& Sections() const { return sections_; }
+
+    const TIniLine* Find(const AnsiString& section, const AnsiString& key) const {
+        const TIniSection* found = Section(section);
+        if (!found) return nullptr;
+        const auto line = found->keys.find(lookupName(key));
+        return line == found->keys.end() ? nullptr : &found->lines[line->second];
+    }
+
+    // A new key goes after the section's last line that is not blank, a new
+    // section at the end of the file.
+    void Write(const AnsiString& sectionName, const AnsiString& key, const AnsiString& value) {
+        const AnsiString name = trimBlanks(key);
+        TIniLine line{name + "=" + value, name, value};
+        auto found = sections_by_name_.find(lookupName(sectionName));
+        if (found == sections_by_name_.end()) {
+            const AnsiString title = trimBlanks(sectionName);
+            sections_.push_back(TIniSection{title, {TIniLine{"[" + title + "]", "", ""}}, {}});
+            found = sections_by_name_.emplace(lookupName(title), sections_.size() - 1).first;
+        }
+        TIniSection& section = sections_[found->second];
+        const auto existing = section.keys.find(lookupName(name));
+        if (existing != section.keys.end()) {
+            section.lines[existing->second] = line;
+            return;
+        }
+        size_t at = section.lines.size();
+        while (at > 1 && trimBlanks(section.lines[at - 1].text).empty()) --at;
+        section.lines.insert(section.lines.begin() + at, line);
+        section.keys.emplace(lookupName(name), at);  // only blank lines moved down
+    }
+
+    void Delete(const AnsiString& sectionName, const AnsiString& key) {
+        const auto found = sections_by_name_.find(lookupName(sectionName));
+        if (found == sections_by_name_.end()) return;
+        TIniSection& section = sections_[found->second];
+        const auto line = section.keys.find(lookupName(key));
+        if (line == section.keys.end()) return;
+        section.lines.erase(section.lines.begin() + line->second);
+        section.indexKeys();
+    }
+
+    void Erase(const AnsiString& sectionName) {
+        const auto found = sections_by_name_.find(lookupName(sectionName));
+        if (found == sections_by_name_.end()) return;
+        sections_.erase(sections_.begin() + found->second);
+        indexSections();
+    }
+
+private:
+    void addLine(const AnsiString& text) {
+        const AnsiString trimmed = trimBlanks(text);
+        if (!trimmed.empty() && trimmed[0] == '[') {
+            const size_t close = trimmed.rfind(']');
+            if (close != AnsiString::npos) {
+                sections_.push_back(
+                    TIniSection{trimBlanks(trimmed.substr(1, close - 1)), {TIniLine{text, "", ""}}, {}});
+                return;
+            }
+        }
+        TIniLine line{text, "", ""};
+        const size_t equals = trimmed.find('=');
+        if (!trimmed.empty() && trimmed[0] != ';' && equals != AnsiString::npos) {
+            line.key = trimBlanks(trimmed.substr(0, equals));
+            line.value = trimmed.substr(equals + 1);
+        }
+        sections_.back().lines.push_back(line);
+    }
+
+    void indexSections() {
+        sections_by_name_.clear();
+        for (size_t i = 1; i < sections_.size(); ++i)
+            sections_by_name_.emplace(lookupName(sections_[i].name), i);
+    }
+
+    bool utf16_ = false;  // saved as UTF-16 with its mark, as it was read
+    AnsiString mark_;     // a UTF-8 mark the file began with
+    std::vector<TIniSection> sections_;
+    std::unordered_map<AnsiString, size_t> sections_by_name_;  // the first section of each name
+};
+
+struct TIniEdit {
+    enum TKind { Write, Delete, Erase } kind;
+    AnsiString section, key, value;
+
+    void ApplyTo(TIniText& text) const {
+        switch (kind) {
+            case Write:
+                text.Write(section, key, value);
+                break;
+            case Delete:
+                text.Delete(section, key);
+                break;
+            case Erase:
+                text.Erase(section);
+                break;
+        }
+    }
+};
+
+TIniFile::TIniFile(const AnsiString& fileName) : text_(std::make_unique<TIniText>()) {
+    const bool bare = fileName.find_first_of("\\/:") == AnsiString::npos;
     fileName_ = bare ? fileName : ExpandFileName(fileName);
+    path_ = fileName_;
+    if (bare) {
+        char windows[MAX_PATH + 1] = {};
+        GetWindowsDirectoryA(windows, MAX_PATH);
+        path_ = IncludeTrailingBackslash(windows) + fileName;
+    }
+    CallTranslated([&] {
+        std::string bytes;
+        if (readFile(path_, bytes) == 0) text_->Parse(bytes);
+    });
 }
+
+TIniFile::~TIniFile() = default;
 
 AnsiString TIniFile::ReadString(const AnsiString& section, const AnsiString& ident,
                                 const AnsiString& def) const {
-    char buffer[2048];
-    DWORD n = GetPrivateProfileStringA(section.c_str(), ident.c_str(), def.c_str(), buffer, sizeof buffer,
-                                       fileName_.c_str());
-    return CallTranslated([&] { return AnsiString(buffer, n); });
+    return CallTranslated([&] {
+        const TIniLine* line = text_->Find(section, ident);
+        if (!line) return def;
+        AnsiString value = trimBlanks(line->value);
+        if (value.size() >= 2 && (value[0] == '"' || value[0] == '\'') && value.back() == value[0])
+            value = value.substr(1, value.size() - 2);
+        return value;
+    });
+}
+
+void TIniFile::edit(const TIniEdit& change) {
+    CallTranslated([&] {
+        change.ApplyTo(*text_);
+        edits_.push_back(change);
+    });
 }
 
 void TIniFile::WriteString(const AnsiString& section, const AnsiString& ident, const AnsiString& value) {
-    if (!WritePrivateProfileStringA(section.c_str(), ident.c_str(), value.c_str(), fileName_.c_str()))
-        writeError(fileName_);
+    if (breaksLines(section) || !isWritableKey(ident) || breaksLines(value)) writeError(fileName_);
+    edit(TIniEdit{TIniEdit::Write, section, ident, value});
 }
 
 int TIniFile::ReadInteger(const AnsiString& section, const AnsiString& ident, int def) const {
@@ -86,47 +307,76 @@ void TIniFile::WriteFloat(const AnsiString& section, const AnsiString& ident, do
     WriteString(section, ident, FloatToStr(value));
 }
 
-void TIniFile::ReadSection(const AnsiString& section, TStrings* strings) const {
-    CallTranslated([&] { replaceWithList(readList(section.c_str(), fileName_), strings); });
-}
-
-void TIniFile::ReadSections(TStrings* strings) const {
-    CallTranslated([&] { replaceWithList(readList(nullptr, fileName_), strings); });
-}
-
-void TIniFile::ReadSectionValues(const AnsiString& section, TStrings* strings) const {
-    TStringList keys;
-    ReadSection(section, &keys);
+namespace {
+// Replaces the contents of strings with what add adds.
+template <typename F>
+void replaceList(TStrings* strings, F&& add) {
     strings->BeginUpdate();
     try {
         strings->Clear();
-        for (int i = 0; i < keys.Count(); ++i) strings->Add(keys[i] + "=" + ReadString(section, keys[i], ""));
+        add();
     } catch (...) {
         strings->EndUpdate();
         std::rethrow_exception(TranslateException(std::current_exception()));
     }
     strings->EndUpdate();
 }
+}  // namespace
 
-bool TIniFile::SectionExists(const AnsiString& section) const {
+void TIniFile::ReadSection(const AnsiString& section, TStrings* strings) const {
+    replaceList(strings, [&] {
+        if (const TIniSection* found = text_->Section(section))
+            for (const TIniLine& line : found->lines)
+                if (!line.key.empty()) strings->Add(line.key);
+    });
+}
+
+void TIniFile::ReadSections(TStrings* strings) const {
+    replaceList(strings, [&] {
+        const std::vector<TIniSection>& sections = text_->Sections();
+        for (size_t i = 1; i < sections.size(); ++i) strings->Add(sections[i].name);
+    });
+}
+
+void TIniFile::ReadSectionValues(const AnsiString& section, TStrings* strings) const {
     TStringList keys;
     ReadSection(section, &keys);
-    return keys.Count() > 0;
+    replaceList(strings, [&] {
+        for (int i = 0; i < keys.Count(); ++i) strings->Add(keys[i] + "=" + ReadString(section, keys[i], ""));
+    });
+}
+
+bool TIniFile::SectionExists(const AnsiString& section) const {
+    const TIniSection* found = text_->Section(section);
+    return found && !found->keys.empty();
 }
 
 bool TIniFile::ValueExists(const AnsiString& section, const AnsiString& ident) const {
-    TStringList keys;
-    ReadSection(section, &keys);
-    return keys.IndexOf(ident) >= 0;
+    return text_->Find(section, ident) != nullptr;
 }
 
-void TIniFile::EraseSection(const AnsiString& section) {
-    if (!WritePrivateProfileStringA(section.c_str(), nullptr, nullptr, fileName_.c_str()))
-        writeError(fileName_);
-}
+void TIniFile::EraseSection(const AnsiString& section) { edit(TIniEdit{TIniEdit::Erase, section, "", ""}); }
 
 void TIniFile::DeleteKey(const AnsiString& section, const AnsiString& ident) {
-    WritePrivateProfileStringA(section.c_str(), ident.c_str(), nullptr, fileName_.c_str());
+    edit(TIniEdit{TIniEdit::Delete, section, ident, ""});
 }
 
-void TIniFile::UpdateFile() { WritePrivateProfileStringA(nullptr, nullptr, nullptr, fileName_.c_str()); }
+void TIniFile::UpdateFile() {
+    if (edits_.empty()) return;
+    CallTranslated([&] {
+        std::string bytes;
+        const DWORD error = readFile(path_, bytes);
+        if (error != 0 && error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND)
+            writeError(fileName_);
+        auto text = std::make_unique<TIniText>();
+        text->Parse(bytes);
+        for (const TIniEdit& change : edits_) change.ApplyTo(*text);
+        try {
+            SaveFileSafely(path_, text->Bytes());
+        } catch (const EInOutError&) {
+            writeError(fileName_);
+        }
+        text_ = std::move(text);
+        edits_.clear();
+    });
+}

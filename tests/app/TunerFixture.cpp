@@ -35,7 +35,8 @@ void CopyFolder(const AnsiString& from, const AnsiString& to) {
 
 }  // namespace
 
-TTunerFolder::TTunerFolder(std::initializer_list<const char*> instruments) {
+TTunerFolder::TTunerFolder(std::initializer_list<const char*> instruments, const AnsiString& base)
+    : folder_(base) {
     for (const char* name : instruments)
         CopyFolder(BuildDataFolder() + name + "\\", DataFolder() + name + "\\");
     SetTunerProgramPath(ProgramPath());

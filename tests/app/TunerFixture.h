@@ -16,8 +16,10 @@
 class TTunerFolder {
 public:
     // Copies the named instrument folders of the build's "data" folder;
-    // none gives a program folder without a "data" folder.
-    explicit TTunerFolder(std::initializer_list<const char*> instruments = {"guitar"});
+    // none gives a program folder without a "data" folder. The folder is
+    // made in base when given, else in the system's temporary folder.
+    explicit TTunerFolder(std::initializer_list<const char*> instruments = {"guitar"},
+                          const AnsiString& base = "");
     ~TTunerFolder();
 
     // The program's path inside the folder; the window reads its settings

@@ -211,7 +211,9 @@ TEST_F(DescriptionFiles, ASaveThatFindsNoSectionForAnInstrumentReportsFailure) {
     CInstrumentList list;
     list.loadDescription(path);
     ASSERT_EQ(list.getCount(), 2);
-    TIniFile(path).EraseSection("desc.2");
+    TIniFile edited(path);
+    edited.EraseSection("desc.2");
+    edited.UpdateFile();
     EXPECT_FALSE(list.saveCustomTunings());
     EXPECT_EQ(readKey(path, "desc.1", "custom.1"), "E2") << "the instrument still found is written";
 }

@@ -49,9 +49,12 @@ AnsiString writeBytes(const AnsiString& path, const void* bytes, size_t size) {
 // Unique across processes, the tests of one program and leftovers of an
 // earlier run that ended without cleaning up: a name that exists already is
 // passed over.
-TTempFolder::TTempFolder() {
+TTempFolder::TTempFolder(const AnsiString& in) {
     char base[MAX_PATH + 1] = {};
-    GetTempPathA(MAX_PATH, base);
+    if (in.empty())
+        GetTempPathA(MAX_PATH, base);
+    else
+        lstrcpynA(base, in.c_str(), MAX_PATH);
     static int serial = 0;
     const unsigned process = static_cast<unsigned>(GetCurrentProcessId());
     for (int attempt = 0; attempt < 100; ++attempt) {

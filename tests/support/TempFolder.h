@@ -14,7 +14,9 @@ std::string ReadFileText(const AnsiString& path);
 
 class TTempFolder {
 public:
-    TTempFolder();
+    // Made in base when given (a folder), else in the system's temporary
+    // folder.
+    explicit TTempFolder(const AnsiString& base = "");
     ~TTempFolder();
     TTempFolder(const TTempFolder&) = delete;
     TTempFolder& operator=(const TTempFolder&) = delete;

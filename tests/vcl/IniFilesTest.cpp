@@ -1,4 +1,5 @@
-// TIniFile on real files through the profile API.
+// TIniFile on real files: reading, saving whole, the lines it keeps, and
+// saves that fail.
 #include <gtest/gtest.h>
 
 #include "tests/vcl/TextTestSupport.h"
@@ -45,7 +46,7 @@ TEST(TIniFile, ReadsHandWrittenDescriptionFiles) {
                    "[tuning.1]\r\nname=Standard\r\nstring.1=E2\r\n");
     TIniFile ini(name);
     EXPECT_EQ(6, ini.ReadInteger("common", "strings", 0));
-    EXPECT_EQ("Guitar", ini.ReadString("desc.1", "name", ""));  // the profile API trims values
+    EXPECT_EQ("Guitar", ini.ReadString("desc.1", "name", ""));  // values are trimmed
     EXPECT_EQ(31, ini.ReadInteger("desc.1", "hex", 0));
     EXPECT_EQ(32, ini.ReadInteger("desc.1", "chex", 0));
     EXPECT_EQ(-1, ini.ReadInteger("desc.1", "bad", -1));
@@ -93,61 +94,229 @@ TEST(TIniFile, MissingFileReadsAsEmpty) {
     EXPECT_FALSE(FileExists(tmp.File("none.ini")));
 }
 
-TEST(TIniFile, FailedWritesRaise) {
-    TTempFolder tmp;
-    AnsiString name = tmp.File("no\\such\\folder\\x.ini");
-    TIniFile ini(name);
-    try {
-        ini.WriteString("s", "k", "v");
-        FAIL() << "a write into a missing folder was not reported";
-    } catch (EIniFileException& e) {
-        EXPECT_EQ("Unable to write to " + name, e.Message);
+// The names in folder, sorted, so that a save's leftovers show.
+AnsiString FolderListing(const AnsiString& folder) {
+    TStringList names;
+    names.SetSorted(true);
+    TSearchRec rec;
+    if (FindFirst(folder + "*", faAnyFile, rec) == 0) {
+        const TFindGuard guard(rec);
+        do {
+            if (rec.Name != "." && rec.Name != "..") names.Add(rec.Name);
+        } while (FindNext(rec) == 0);
     }
-    EXPECT_THROW(ini.WriteInteger("s", "k", 1), EIniFileException);
-    EXPECT_THROW(ini.WriteBool("s", "k", true), EIniFileException);
+    return names.CommaText();
+}
 
-    // A file that another handle holds exclusively.
-    AnsiString locked = tmp.File("locked.ini");
-    WriteWholeFile(locked, "[s]\r\nk=1\r\n");
-    {
-        TFileStream holder(locked, fmOpenReadWrite | fmShareExclusive);
-        TIniFile lockedIni(locked);
+// A save that the file refuses raises, leaves the file as it was and no
+// temporary file beside it, and keeps the writes for another try.
+TEST(TIniFile, AFailedSaveRaisesAndLeavesTheFileAsItWas) {
+    TTempFolder tmp;
+    const AnsiString Old = "[s]\r\nk=1\r\n";
+    enum TAfter { Absent, Unchanged, Folder };
+    const struct {
+        const char* name;
+        TAfter after;
+    } cases[] = {
+        {"no\\such\\folder\\x.ini", Absent},
+        {"locked.ini", Unchanged},  // held by another handle without sharing
+        {"folder.ini", Folder},     // a folder of that name
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const AnsiString name = tmp.File(c.name);
+        if (c.after == Unchanged) WriteWholeFile(name, Old);
+        if (c.after == Folder) CreateDirectoryA(name.c_str(), nullptr);
+        const AnsiString listing = FolderListing(tmp.Path());
+        TIniFile ini(name);
+        TKernelHandle holder;
+        if (c.after == Unchanged)
+            holder.Reset(CreateFileA(name.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+        ini.WriteString("s", "k", "2");
+        ini.EraseSection("t");
+        EXPECT_EQ("2", ini.ReadString("s", "k", "")) << "the write is seen at once";
         try {
-            lockedIni.WriteString("s", "k", "2");
-            FAIL() << "a write into a locked file was not reported";
+            ini.UpdateFile();
+            FAIL() << "the refused save was not reported";
         } catch (EIniFileException& e) {
-            EXPECT_EQ("Unable to write to " + locked, e.Message);
+            EXPECT_EQ("Unable to write to " + name, e.Message);
+        }
+        holder.Reset();
+        EXPECT_EQ(listing, FolderListing(tmp.Path())) << "no file left beside it";
+        const DWORD attributes = GetFileAttributesA(name.c_str());
+        switch (c.after) {
+            case Absent:
+                EXPECT_EQ(INVALID_FILE_ATTRIBUTES, attributes);
+                break;
+            case Unchanged:
+                EXPECT_EQ(Old, ReadWholeFile(name));
+                ini.UpdateFile();  // once the file is free, the writes kept are saved
+                EXPECT_EQ("[s]\r\nk=2\r\n", ReadWholeFile(name));
+                break;
+            case Folder:
+                EXPECT_TRUE(attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY));
+                break;
         }
     }
 
-    // A name that is a folder.
-    TIniFile folderIni(ExcludeTrailingBackslash(tmp.Path()));
-    EXPECT_THROW(folderIni.WriteString("s", "k", "v"), EIniFileException);
-    EXPECT_THROW(folderIni.EraseSection("s"), EIniFileException);
-
-    // A read-only file: the write is refused and reported, or (Wine running
+    // A read-only file: the save is refused and reported, or (Wine running
     // as root ignores the read-only attribute) really reaches the file;
     // never silently lost.
     AnsiString ro = tmp.File("readonly.ini");
-    WriteWholeFile(ro, "[s]\r\nk=1\r\n");
+    WriteWholeFile(ro, Old);
     SetFileAttributesA(ro.c_str(), FILE_ATTRIBUTE_READONLY);
     {
         TIniFile roIni(ro);
         EXPECT_EQ(1, roIni.ReadInteger("s", "k", 0));
+        roIni.WriteString("s", "k", "2");
         bool raised = false;
         try {
-            roIni.WriteString("s", "k", "2");
+            roIni.UpdateFile();
         } catch (EIniFileException&) {
             raised = true;
         }
-        EXPECT_TRUE(raised || ReadWholeFile(ro).find("k=2") != AnsiString::npos);
+        EXPECT_TRUE(raised ? ReadWholeFile(ro) == Old : ReadWholeFile(ro).find("k=2") != AnsiString::npos);
     }
     SetFileAttributesA(ro.c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
+// A save changes the lines it writes and nothing else: comments, blank
+// lines, spacing, unknown and repeated entries stay as they were.
+TEST(TIniFile, ASaveKeepsEveryLineItDoesNotWrite) {
+    TTempFolder tmp;
+    const AnsiString name = tmp.File("kept.ini");
+    WriteWholeFile(name,
+                   "; made by hand\n"
+                   "[common]\r\n"
+                   "  strings = 6 \r\n"
+                   "no key here\r\n"
+                   "\r\n"
+                   "[ Desc.1 ] ; the first\r\n"
+                   "name=\"Guitar\"\r\n"
+                   "custom.1=e2\r\n"
+                   "CUSTOM.1=x\r\n"
+                   "\r\n"
+                   "\r\n"
+                   "[desc.1]\r\n"
+                   "custom.2=second section\r\n"
+                   "[gone]\r\n"
+                   "a=1\r\n"
+                   "[tuning.1]\r\n"
+                   "name=Standard\r\n"
+                   "dropped=1");
+    TIniFile ini(name);
+    EXPECT_EQ(6, ini.ReadInteger("COMMON", " strings ", 0));
+    EXPECT_EQ("Guitar", ini.ReadString("desc.1", "name", "")) << "one pair of quotes goes";
+    EXPECT_EQ("e2", ini.ReadString("desc.1", "custom.1", "")) << "the first entry counts";
+    EXPECT_EQ("", ini.ReadString("desc.1", "custom.2", "")) << "the first section counts";
+    EXPECT_FALSE(ini.ValueExists("common", "no key here"));
+
+    ini.WriteString("desc.1", "custom.1", "E2");
+    ini.WriteString("desc.1", "custom.3", "D3");  // before the blank lines that part it from the next
+    ini.WriteString("Common", "strings", "4");
+    ini.WriteString("new", "k", "v");
+    ini.DeleteKey("tuning.1", "dropped");
+    ini.EraseSection("gone");
+    ini.UpdateFile();
+    EXPECT_EQ(
+        "; made by hand\r\n"
+        "[common]\r\n"
+        "strings=4\r\n"
+        "no key here\r\n"
+        "\r\n"
+        "[ Desc.1 ] ; the first\r\n"
+        "name=\"Guitar\"\r\n"
+        "custom.1=E2\r\n"
+        "CUSTOM.1=x\r\n"
+        "custom.3=D3\r\n"
+        "\r\n"
+        "\r\n"
+        "[desc.1]\r\n"
+        "custom.2=second section\r\n"
+        "[tuning.1]\r\n"
+        "name=Standard\r\n"
+        "[new]\r\n"
+        "k=v\r\n",
+        ReadWholeFile(name));
+}
+
+// Files that begin with a byte-order mark are read through it and saved in
+// the encoding they came in.
+TEST(TIniFile, ASaveKeepsTheFilesEncoding) {
+    TTempFolder tmp;
+    const struct {
+        const char* name;
+        AnsiString before, after;
+    } cases[] = {
+        {"utf8.ini", "\xEF\xBB\xBF[s]\r\nk=1\r\n", "\xEF\xBB\xBF[s]\r\nk=2\r\n"},
+        {"utf16.ini", AnsiString("\xFF\xFE[\0s\0]\0\r\0\n\0k\0=\0001\0\r\0\n\0", 22),
+         AnsiString("\xFF\xFE[\0s\0]\0\r\0\n\0k\0=\0002\0\r\0\n\0", 22)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const AnsiString name = tmp.File(c.name);
+        WriteWholeFile(name, c.before);
+        TIniFile ini(name);
+        EXPECT_EQ(1, ini.ReadInteger("s", "k", 0));
+        ini.WriteInteger("s", "k", 2);
+        ini.UpdateFile();
+        EXPECT_EQ(c.after, ReadWholeFile(name));
+    }
+}
+
+// Values of any length are read whole, from the file and after a write.
+TEST(TIniFile, ValuesOfAnyLengthAreReadWhole) {
+    TTempFolder tmp;
+    const AnsiString name = tmp.File("long.ini");
+    const AnsiString note(5000, 'E');
+    WriteWholeFile(name, "[s]\r\nlong=" + note + "\r\n");
+    TIniFile ini(name);
+    const AnsiString read = ini.ReadString("s", "long", "");
+    EXPECT_TRUE(read == note) << read.size() << " characters read";
+    const AnsiString longer(70000, 'A');
+    ini.WriteString("s", "longer", longer);
+    ini.UpdateFile();
+    const AnsiString reread = TIniFile(name).ReadString("s", "longer", "");
+    EXPECT_TRUE(reread == longer) << reread.size() << " characters read";
+}
+
+// A save reads the file again first: what another program wrote there
+// since this object read it stays.
+TEST(TIniFile, ASaveKeepsWhatOthersWroteMeanwhile) {
+    TTempFolder tmp;
+    const AnsiString name = tmp.File("shared.ini");
+    WriteWholeFile(name, "[a]\r\nmine=1\r\n");
+    TIniFile ini(name);
+    ini.WriteString("a", "mine", "2");
+    WriteWholeFile(name, "[a]\r\nmine=1\r\ntheirs=3\r\n");
+    ini.UpdateFile();
+    EXPECT_EQ("[a]\r\nmine=2\r\ntheirs=3\r\n", ReadWholeFile(name));
+}
+
+// Names and values that would break the file's lines are refused; the file
+// never holds them.
+TEST(TIniFile, WritesThatWouldBreakTheLinesAreRefused) {
+    TTempFolder tmp;
+    const AnsiString name = tmp.File("lines.ini");
+    WriteWholeFile(name, "[s]\r\nk=1\r\n");
+    const struct {
+        const char *section, *key, *value;
+    } refused[] = {
+        {"s", "k", "1\r\n[t]"}, {"s", "k", "1\nx=2"}, {"s\r\n", "k", "1"}, {"s", "a=b", "1"},
+        {"s", "  ", "1"},       {"s", ";k", "1"},     {"s", "[k", "1"},
+    };
+    TIniFile ini(name);
+    for (const auto& r : refused) {
+        SCOPED_TRACE(testing::Message() << r.section << "|" << r.key << "|" << r.value);
+        EXPECT_THROW(ini.WriteString(r.section, r.key, r.value), EIniFileException);
+    }
+    ini.UpdateFile();
+    EXPECT_EQ("[s]\r\nk=1\r\n", ReadWholeFile(name));
+}
+
 TEST(TIniFile, FileNames) {
     // Names with a folder part become full paths; a bare name stays bare
-    // (the profile functions place it in the Windows folder).
+    // (it names a file in the Windows folder).
     EXPECT_EQ(ExpandFileName(".\\x.ini"), TIniFile(".\\x.ini").FileName());
     EXPECT_EQ(ExpandFileName("sub\\x.ini"), TIniFile("sub\\x.ini").FileName());
     EXPECT_EQ("TavrinLog.ini", TIniFile("TavrinLog.ini").FileName());
