@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "vcl/FormStreams.h"
 #include "vcl/Forms.h"
 
 // windows.h maps GetObject to GetObjectA; the items override TStrings's.
@@ -43,6 +44,13 @@ const TListMessages comboBoxMessages{CB_ADDSTRING,     CB_INSERTSTRING,  CB_DELE
                                      CB_GETITEMHEIGHT, CB_SETITEMHEIGHT, CB_INITSTORAGE};
 
 const TClassRegistration registration{&TLabel::ClassInfo, &TListBox::ClassInfo, &TComboBox::ClassInfo};
+
+// A form asking for higher items is refused: a skinned list fills a tile of
+// the item's height with its wallpaper, one copy per wallpaper row.
+const bool ranges = [] {
+    RegisterIntegerRange(&TCustomListControl::ClassInfo, "ItemHeight", 0, TCustomListControl::MaxItemHeight);
+    return true;
+}();
 
 const TEnumInfo ownerDrawStateInfo{
     "TOwnerDrawState",
@@ -377,7 +385,9 @@ int TCustomListControl::ItemHeight() const {
 }
 
 void TCustomListControl::SetItemHeight(int Value) {
-    if (Value <= 0 || Value == itemHeight_) return;
+    if (Value <= 0) return;
+    Value = std::min(Value, MaxItemHeight);
+    if (Value == itemHeight_) return;
     itemHeight_ = Value;
     if (IsOwnerDraw()) RecreateWnd();
 }

@@ -1,9 +1,9 @@
-// The ranges of the integer properties that drive a loop or the font mapper
-// (LEDs, bevel and border rings, font sizes): form texts that state values
-// beyond them, mutations of lines of the program's own forms, are refused
-// naming the property, and the values at the limits are taken and painted;
-// either outcome arrives within a time limit. The setters keep the same
-// limits for values set from code.
+// The ranges of the integer properties that drive a loop or the font
+// mapper (LEDs, bevel and border rings, list item tiles, font sizes): form
+// texts that state values beyond them, mutations of lines of the program's
+// own forms, are refused naming the property, and the values at the limits
+// are taken and painted; either outcome arrives within a time limit. The
+// setters keep the same limits for values set from code.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -16,6 +16,7 @@
 #include "controls/MediaButtons.h"
 #include "controls/MediaLibrary.h"
 #include "controls/RotatedLabel.h"
+#include "controls/SkinnedBoxes.h"
 #include "tests/support/Wait.h"
 #include "vcl/ExtCtrls.h"
 #include "vcl/FormStreams.h"
@@ -57,6 +58,9 @@ const TRangeCase RangeCases[] = {
     {&TepMediaBevel::ClassInfo, "BevelWidth = 255", nullptr, false},
     {&TepMediaButton::ClassInfo, "BevelWidth = -2147483648", "BevelWidth"},
     {&TepMediaButton::ClassInfo, "BevelWidth = 256", "BevelWidth"},
+    {&TepListBox::ClassInfo, "ItemHeight = 2147483647", "ItemHeight", false},
+    {&TepListBox::ClassInfo, "ItemHeight = 255", nullptr, false},
+    {&TComboBox::ClassInfo, "ItemHeight = 256", "ItemHeight", false},
 };
 
 class PropertyRangesTest : public ::testing::TestWithParam<TRangeCase> {};
@@ -144,6 +148,13 @@ TEST(PropertyRanges, SettersKeepTheirValuesWithinTheRanges) {
              return bevel->BevelWidth();
          },
          0},
+        {"list item height",
+         [&] {
+             auto* list = new TListBox(&form);
+             list->SetItemHeight(INT_MAX);
+             return list->ItemHeight();
+         },
+         TCustomListControl::MaxItemHeight},
         {"media button bevel width",
          [&] {
              auto* button = new TepMediaButton(&form);

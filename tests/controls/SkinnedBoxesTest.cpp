@@ -272,6 +272,9 @@ TEST(ItemHeight, CharacterHeightPlusOne) {
 // library's own list box.
 TEST(ListItemsFromAFormText, AHundredThousandItemsLoadAndShowAtOnce) {
     const int count = 100000;
+    // About a second here, several on a loaded machine; a sorted list that
+    // took its items one insertion each needed 42 s.
+    const DWORD LoadLimitMs = 20000;
     const struct {
         const char* cls;
         bool sorted;
@@ -293,7 +296,7 @@ TEST(ListItemsFromAFormText, AHundredThousandItemsLoadAndShowAtOnce) {
         form->Show();
         UpdateWindow(form->Handle());
         const DWORD elapsed = GetTickCount() - start;
-        EXPECT_LT(elapsed, 3 * WaitLimitMs);
+        EXPECT_LT(elapsed, LoadLimitMs);
 
         auto* list = static_cast<TCustomListBox*>(form->FindComponent("lstItems"));
         ASSERT_NE(nullptr, list);
