@@ -5,7 +5,7 @@
 #   include(${CMAKE_SOURCE_DIR}/cmake/LanguageLibrary.cmake)
 #   tuner_add_language_library(<target> SCRIPT <finished .rc>
 #                              [OUTPUT_NAME <name>] [OUTPUT_DIRECTORY <dir>]
-#                              [DEF <.def>])
+#                              [DEF <.def>] [DEFINES <NAME=VALUE>...])
 #   tuner_add_language_library(<target> FORMS <form>... TRANSLATION <file>
 #                              [OUTPUT_NAME <name>] [OUTPUT_DIRECTORY <dir>])
 #
@@ -25,6 +25,8 @@
 #      _DLLUpdate3 and imports only from system DLLs.
 # DEF replaces the export list; it is for test libraries that lack an entry
 # point, and skips the export check of step 4 (imports are still checked).
+# DEFINES are handed to the script's preprocessor, so that test libraries
+# that differ in a few strings share one script.
 #
 # Run as a script, this file is the check of step 4:
 #   cmake -DOBJDUMP=<objdump> -DLIBRARY=<dll> [-DEXPORTS=a,b] [-DREMOVE_ON_FAILURE=ON]
@@ -126,7 +128,7 @@ set(TUNER_LANGUAGE_LIBRARY_ENTRY ${CMAKE_CURRENT_LIST_DIR}/../localisation/Langu
 set(TUNER_LANGUAGE_LIBRARY_DEF ${CMAKE_CURRENT_LIST_DIR}/../localisation/LanguageLibraryEntry.def CACHE INTERNAL "")
 
 function(tuner_add_language_library target)
-  cmake_parse_arguments(L "" "SCRIPT;TRANSLATION;OUTPUT_NAME;OUTPUT_DIRECTORY;DEF" "FORMS" ${ARGN})
+  cmake_parse_arguments(L "" "SCRIPT;TRANSLATION;OUTPUT_NAME;OUTPUT_DIRECTORY;DEF" "FORMS;DEFINES" ${ARGN})
   if(L_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "tuner_add_language_library(${target}): unknown arguments ${L_UNPARSED_ARGUMENTS}")
   endif()
@@ -179,10 +181,11 @@ function(tuner_add_language_library target)
   # 2. Compiling. windres would read 8-bit text as code page 1252 anyway;
   # -c says so.
   set(strings ${work}/strings.o)
+  list(TRANSFORM L_DEFINES PREPEND "-D")
   add_custom_command(
     OUTPUT ${strings}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${work}
-    COMMAND ${CMAKE_RC_COMPILER} -c 1252 -O coff -i ${script} -o ${strings}
+    COMMAND ${CMAKE_RC_COMPILER} -c 1252 ${L_DEFINES} -O coff -i ${script} -o ${strings}
     DEPENDS ${script}
     COMMENT "Language library ${L_OUTPUT_NAME}: compiling its resource script"
     VERBATIM)

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "controls/ShadeColors.h"
+#include "vcl/FormStreams.h"
 
 const TClassInfo TLEDMeter::ClassInfo{"TLEDMeter", &TGraphicControl::ClassInfo, VirtualCreate<TLEDMeter>,
                                       &TLEDMeter::Publish};
@@ -17,6 +18,14 @@ const TEnumInfo& EnumInfoOf(TMeterDirection) {
 namespace {
 
 const TClassRegistration registration{&TLEDMeter::ClassInfo};
+
+// A meter has one LED per few pixels; 255, as the cell gauge's cells, is
+// far more than a real meter shows (the main window's has 10) and still
+// paints at once. A form stating more is refused.
+const bool ranges = [] {
+    RegisterIntegerRange(&TLEDMeter::ClassInfo, "NumDigits", 0, TLEDMeter::MaxNumDigits);
+    return true;
+}();
 
 // The constructor's shades use this step, whatever LEDContrast says: forms
 // that store the constructor's colours and contrast keep these shades.
@@ -95,6 +104,7 @@ void TLEDMeter::SetMin(int Value) {
 }
 
 void TLEDMeter::SetNumDigits(int Value) {
+    Value = std::max(0, std::min(Value, MaxNumDigits));
     if (Value == numDigits_) return;
     numDigits_ = Value;
     PaintNow();

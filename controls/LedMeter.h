@@ -43,7 +43,8 @@ public:
     void SetMax(int Value);
     int Min() const { return min_; }
     void SetMin(int Value);
-    // Below 1 no LEDs are drawn.
+    // Below 1 no LEDs are drawn; kept within 0 .. MaxNumDigits.
+    static constexpr int MaxNumDigits = 255;
     int NumDigits() const { return numDigits_; }
     void SetNumDigits(int Value);
     // Compared before it is clamped to Min .. Max, so an out-of-range value

@@ -8,6 +8,7 @@
 
 #include "controls/EffectBitmap.h"
 #include "controls/ParentImage.h"
+#include "vcl/FormStreams.h"
 #include "vcl/HandleOwners.h"
 
 const TClassInfo TepMediaButton::ClassInfo{"TepMediaButton", &TCustomControl::ClassInfo,
@@ -38,6 +39,13 @@ namespace {
 
 const TClassRegistration registration{&TepMediaButton::ClassInfo, &TepCustomButton::ClassInfo,
                                       &TepLightLabelButton::ClassInfo};
+
+// The bevel's rings and the wallpaper's tiles follow BevelWidth: a form
+// stating a width beyond the media bevel's is refused.
+const bool ranges = [] {
+    RegisterIntegerRange(&TepMediaButton::ClassInfo, "BevelWidth", 0, MaxMediaBevelWidth);
+    return true;
+}();
 
 // Clears a paint's temporary pointer however the paint ends.
 class TResetOnExit {
@@ -188,7 +196,7 @@ void TepMediaButton::SetOuterColor(TColor Value) {
 }
 
 void TepMediaButton::SetBevelWidth(int Value) {
-    bevelWidth_ = Value;
+    bevelWidth_ = std::max(0, std::min(Value, MaxMediaBevelWidth));
     Invalidate();
 }
 

@@ -105,6 +105,7 @@ public:
     // pressed; stored only.
     TColor ActiveColor() const { return activeColor_; }
     void SetActiveColor(TColor Value) { activeColor_ = Value; }
+    // Kept within 0 .. MaxMediaBevelWidth.
     int BevelWidth() const { return bevelWidth_; }
     void SetBevelWidth(int Value);
     // Referenced, not owned; forgotten when the component goes away.

@@ -2,6 +2,9 @@
 
 #include <memory>
 
+#include <algorithm>
+
+#include "vcl/FormStreams.h"
 #include "vcl/HandleOwners.h"
 
 const TClassInfo TepBitmap::ClassInfo{"TepBitmap", &TComponent::ClassInfo, VirtualCreate<TepBitmap>,
@@ -26,6 +29,13 @@ namespace {
 const TClassRegistration registration{&TepBitmap::ClassInfo, &TepMediaPanel::ClassInfo,
                                       &TepMediaBevel::ClassInfo, &TepTracker::ClassInfo,
                                       &TepMorphing::ClassInfo};
+
+// Each pixel of a bevel's width is a ring of lines: a form stating more is
+// refused.
+const bool ranges = [] {
+    RegisterIntegerRange(&TepMediaBevel::ClassInfo, "BevelWidth", 0, MaxMediaBevelWidth);
+    return true;
+}();
 
 void Line(TCanvas* canvas, int x1, int y1, int x2, int y2) {
     canvas->MoveTo(x1, y1);
@@ -123,7 +133,7 @@ TepMediaBevel::TepMediaBevel(TComponent* AOwner) : TGraphicControl(AOwner) {
 }
 
 void TepMediaBevel::SetBevelWidth(int Value) {
-    bevelWidth_ = Value;
+    bevelWidth_ = std::max(0, std::min(Value, MaxMediaBevelWidth));
     Invalidate();
 }
 

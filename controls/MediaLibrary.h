@@ -24,6 +24,10 @@ private:
     std::unique_ptr<TPicture> bitmap_;
 };
 
+// The widest bevel that the media bevel and button take: a real one is a few
+// pixels; 255, as the frame widths of the other controls.
+const int MaxMediaBevelWidth = 255;
+
 // Draws Width bevel rings: InnerColor on the top and left, OuterColor on the
 // bottom and right, as MoveTo/LineTo lines (end points excluded).
 void DrawMediaBevel(TCanvas* Canvas, int Width, int Height, int BevelWidth, TColor InnerColor,
@@ -75,6 +79,7 @@ public:
     TClass ClassType() const override { return &ClassInfo; }
     explicit TepMediaBevel(TComponent* AOwner);
 
+    // Kept within 0 .. MaxMediaBevelWidth.
     int BevelWidth() const { return bevelWidth_; }
     void SetBevelWidth(int Value);
     TColor InnerColor() const { return innerColor_; }

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <memory>
 
+#include "vcl/FormStreams.h"
+
 const TClassInfo TOrFont::ClassInfo{"TOrFont", &TGraphicsObject::ClassInfo, VirtualCreate<TOrFont>,
                                     &TOrFont::Publish};
 const TClassInfo TOrLabel::ClassInfo{"TOrLabel", &TGraphicControl::ClassInfo, VirtualCreate<TOrLabel>,
@@ -34,6 +36,17 @@ struct TModuleLifetime {
 } moduleLifetime;
 
 const TClassRegistration registration{&TOrLabel::ClassInfo};
+
+// A form asking for a larger font, or wider characters, than the class
+// library's fonts take is refused; the setters keep the same limits.
+const bool ranges = [] {
+    RegisterIntegerRange(&TOrFont::ClassInfo, "Height", -MaxFontHeight, MaxFontHeight);
+    RegisterIntegerRange(&TOrFont::ClassInfo, "Width", -MaxFontHeight, MaxFontHeight);
+    RegisterIntegerRange(&TOrFont::ClassInfo, "Size", -MaxFontSize, MaxFontSize);
+    return true;
+}();
+
+int FontPixels(int Value) { return std::max(-MaxFontHeight, std::min(Value, MaxFontHeight)); }
 
 class TCacheLock {
 public:
@@ -260,7 +273,7 @@ void TOrFont::SetCharset(TFontCharset Value) {
 
 void TOrFont::SetHeight(int Value) {
     TOrFontData data = Description();
-    data.Height = Value;
+    data.Height = FontPixels(Value);
     ChangeDescription(data);
 }
 
@@ -294,7 +307,7 @@ void TOrFont::SetIncline(int Value) {
 
 void TOrFont::SetWidth(int Value) {
     TOrFontData data = Description();
-    data.Width = Value;
+    data.Width = FontPixels(Value);
     ChangeDescription(data);
 }
 

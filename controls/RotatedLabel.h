@@ -120,6 +120,8 @@ public:
     // Text colour; a system colour is looked up when the text is drawn.
     TColor Color() const { return color_; }
     void SetColor(TColor Value);
+    // Height and Width are kept within -MaxFontHeight .. MaxFontHeight, as
+    // the class library's fonts.
     int Height() const { return entry_->Data.Height; }
     void SetHeight(int Value);
     // Up to 31 characters are kept; an empty name is ignored.

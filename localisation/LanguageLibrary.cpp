@@ -30,6 +30,9 @@ enum : int {
 // Every read goes through a buffer of this size, terminating zero included.
 constexpr int TextBufferSize = 255;
 
+// String ids are 16-bit: a string table holds no more strings than this.
+constexpr long long StringIdCount = 0x10000;
+
 // The library and its entry points are shared by every instance. They are
 // set and cleared together, so that no instance calls into a module that
 // another one has unloaded.
@@ -97,6 +100,26 @@ int readString(long long id, char* buffer) {
     return LoadStringA(library().module.Get(), static_cast<UINT>(id), buffer, TextBufferSize);
 }
 
+// Whether component texts 0 .. count - 1 can have their keys at
+// firstKey + k: every key id must be a string id.
+bool keysFitIds(int count, int firstKey) {
+    return count <= 0 || (firstKey >= 0 && static_cast<long long>(firstKey) + count <= StringIdCount);
+}
+
+// Whether the counts that a library states are counts it can hold: no more
+// languages than string ids, keys within the ids, and the last language and
+// the last key really there. A library stating more is damaged; believing
+// it would walk millions of records that do not exist.
+bool countsHeld(const TLibraryState& state, int languageCount, int componentCount, int firstKey) {
+    if (languageCount > StringIdCount || !keysFitIds(componentCount, firstKey)) return false;
+    if (languageCount > 0 && state.update3 && !state.update3(QueryLanguageCode, languageCount - 1) &&
+        !state.update3(QueryLanguageName, languageCount - 1))
+        return false;
+    char buffer[TextBufferSize];
+    return componentCount <= 0 ||
+           readString(static_cast<long long>(firstKey) + componentCount - 1, buffer) > 0;
+}
+
 // Replaces every pair (backslash, letter) by replacement, searching again
 // from the start after each one until none is left.
 void unescapeAll(AnsiString& text, char letter, char replacement) {
@@ -140,6 +163,12 @@ void CLocalizedTextResources::loadLanguageLibrary(const AnsiString& fileName) {
     standardCount_ = state.update2(QueryStandardCount, 0);
     componentCount_ = state.update2(QueryComponentCount, 0);
     firstKeyId_ = state.update2(QueryFirstKeyId, 0);
+    // A damaged library is not used, as one that cannot be loaded.
+    if (!countsHeld(state, languageCount_, componentCount_, firstKeyId_)) {
+        state.unload();
+        languageCount_ = defaultLanguage_ = standardCount_ = componentCount_ = firstKeyId_ = -1;
+        return;
+    }
     // A default that names no language of the library is not kept: the
     // defaults apply until a language is chosen.
     language_ = defaultLanguage_ >= 0 && defaultLanguage_ < languageCount_ ? defaultLanguage_ : -1;
@@ -164,8 +193,13 @@ AnsiString CLocalizedTextResources::getLanguageName(int index) const {
     return answer ? AnsiString(answer) : AnsiString();
 }
 
+// Asked afresh, so checked afresh: a count whose keys would lie beyond the
+// string ids answers -1, as no count at all.
 int CLocalizedTextResources::getComponentCount() const {
-    return library().update2 ? library().update2(QueryComponentCount, 0) : -1;
+    const TLibraryState& state = library();
+    if (!state.update2) return -1;
+    const int count = state.update2(QueryComponentCount, 0);
+    return keysFitIds(count, state.update2(QueryFirstKeyId, 0)) ? count : -1;
 }
 
 int CLocalizedTextResources::getComponentResource(int k, AnsiString& key, AnsiString& text) const {

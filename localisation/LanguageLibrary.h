@@ -30,8 +30,11 @@ public:
     // Unloads the library loaded before (the module and its entry points are
     // shared by every instance), then loads fileName and reads its numbers.
     // A file that cannot be loaded or lacks _DLLUpdate2 leaves every number
-    // at -1 and every answer at its default. A default language outside the
-    // library's languages leaves the current language at -1.
+    // at -1 and every answer at its default; so does a damaged library, one
+    // that states more languages or component texts than the 16-bit string
+    // ids or its own records hold (its last language or last key missing).
+    // A default language outside the library's languages leaves the current
+    // language at -1.
     void loadLanguageLibrary(const AnsiString& fileName);
 
     // False and no change unless 0 <= index < language count.
@@ -42,7 +45,8 @@ public:
     AnsiString getLanguageCode(int index) const;
     // "default" without _DLLUpdate3.
     AnsiString getLanguageName(int index) const;
-    // Asked afresh; -1 without _DLLUpdate2.
+    // Asked afresh; -1 without _DLLUpdate2 or when the keys of that many
+    // texts would lie beyond the string ids.
     int getComponentCount() const;
     // 0 with key and text of component text k in the current language; -1
     // when either is missing or empty (key stays set when only the text is).

@@ -63,6 +63,8 @@ void TZemMultilang::initFromDLL() {
     }
     if (DLLName.empty() || !FileExists(DLLName)) return;
     resources_->loadLanguageLibrary(DLLName);
+    // A file that is no language library, or a damaged one, counts as missing.
+    if (resources_->getLanguageCount() < 0) return;
     languageCodes_->Clear();
     languageLib_->Clear();
     for (int i = 0; i < resources_->getLanguageCount(); ++i) {

@@ -48,7 +48,8 @@ public:
     TStrings* LanguageLib() const { return languageLib_.get(); }
 
     // Connects the combo box (OnChange, a list style), loads the library
-    // named by DLLName when that file exists, and lists its languages in
+    // named by DLLName when that file exists and is a sound language library
+    // (else as when it is missing: nothing more), and lists its languages in
     // LanguageCodes, LanguageLib and the combo box, whose ItemIndex becomes
     // the library's default language. No text is applied and no event
     // fired: the forms keep their designed texts until setLangIndex.

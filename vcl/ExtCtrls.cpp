@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "vcl/FormStreams.h"
 #include "vcl/HiddenWindow.h"
 
 const TClassInfo TCustomPanel::ClassInfo{"TCustomPanel", &TCustomControl::ClassInfo};
@@ -18,6 +19,14 @@ namespace {
 
 const TClassRegistration registration{&TPanel::ClassInfo, &TImage::ClassInfo, &TPaintBox::ClassInfo,
                                       &TTimer::ClassInfo};
+
+// A real panel's bevels and border are a few pixels wide; a form stating
+// more than MaxFrameWidth is refused.
+const bool ranges = [] {
+    for (const char* name : {"BevelWidth", "BorderWidth"})
+        RegisterIntegerRange(&TCustomPanel::ClassInfo, name, 0, TCustomPanel::MaxFrameWidth);
+    return true;
+}();
 
 const TEnumInfo bevelCutInfo{"TBevelCut", {"bvNone", "bvLowered", "bvRaised", "bvSpace"}};
 
@@ -76,12 +85,12 @@ void TCustomPanel::SetBevelOuter(TPanelBevel Value) {
 }
 
 void TCustomPanel::SetBevelWidth(int Value) {
-    bevelWidth_ = std::max(Value, 1);
+    bevelWidth_ = std::max(std::min(Value, MaxFrameWidth), 1);
     Changed();
 }
 
 void TCustomPanel::SetBorderWidth(int Value) {
-    borderWidth_ = std::max(Value, 0);
+    borderWidth_ = std::max(std::min(Value, MaxFrameWidth), 0);
     Changed();
 }
 

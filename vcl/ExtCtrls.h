@@ -33,6 +33,9 @@ public:
     void SetBevelInner(TPanelBevel Value);
     TPanelBevel BevelOuter() const { return bevelOuter_; }
     void SetBevelOuter(TPanelBevel Value);
+    // Each pixel of these widths is a frame drawn: kept within
+    // 1 .. MaxFrameWidth (BevelWidth) and 0 .. MaxFrameWidth (BorderWidth).
+    static constexpr int MaxFrameWidth = 255;
     int BevelWidth() const { return bevelWidth_; }
     void SetBevelWidth(int Value);
     // Space between the bevels, in the panel's colour.

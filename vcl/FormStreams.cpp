@@ -631,10 +631,14 @@ struct TReader::State {
         if (value.Kind != ValueKind::List) WrongKind(value, "A list of strings");
         for (const Value& item : value.Items)
             if (item.Kind != ValueKind::String) WrongKind(item, "A string");
+        // Handed over as one list, so that a list that sorts or mirrors its
+        // lines into a window takes them in one pass.
+        TStringList lines;
+        for (const Value& item : value.Items) lines.Add(item.Str);
         strings->BeginUpdate();
         try {
             strings->Clear();
-            for (const Value& item : value.Items) strings->Add(item.Str);
+            strings->AddStrings(&lines);
         } catch (...) {
             strings->EndUpdate();
             throw;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 
+#include "vcl/FormStreams.h"
 #include "vcl/HandleOwners.h"
 #include "vcl/Jpeg.h"
 #include "vcl/Streams.h"
@@ -290,6 +291,17 @@ void TGraphicsObject::Changed() {
 const TClassInfo TFont::ClassInfo{"TFont", &TGraphicsObject::ClassInfo, VirtualCreate<TFont>,
                                   &TFont::Publish};
 
+namespace {
+
+// A form asking for a larger font is refused.
+const bool fontRanges = [] {
+    RegisterIntegerRange(&TFont::ClassInfo, "Height", -MaxFontHeight, MaxFontHeight);
+    RegisterIntegerRange(&TFont::ClassInfo, "Size", -MaxFontSize, MaxFontSize);
+    return true;
+}();
+
+}  // namespace
+
 void TFont::Publish(TClassInfo& info) {
     TPublisher<TFont> p(info);
     p.Prop<&TFont::Charset, &TFont::SetCharset>("Charset").Type("TFontCharset");
@@ -335,6 +347,7 @@ void TFont::SetName(const AnsiString& value) {
 }
 
 void TFont::SetHeight(int value) {
+    value = std::max(-MaxFontHeight, std::min(value, MaxFontHeight));
     if (value == height_) return;
     height_ = value;
     Changed();

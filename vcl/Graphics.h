@@ -174,8 +174,15 @@ using TFontCharset = uint8_t;
 const TEnumInfo& EnumInfoOf(TFontStyle);
 const TEnumInfo& EnumInfoOf(TFontPitch);
 
+// The largest font that forms may ask for: a character 1000 pixels high (or
+// wide) is already taller than most screens, while the font mapper takes
+// ever longer for larger ones. In points: 10 inches.
+const int MaxFontHeight = 1000;
+const int MaxFontSize = 720;
+
 // A logical font. Height is in pixels (negative: character height without
-// internal leading); Size is in points at the screen's pixels per inch.
+// internal leading), kept within -MaxFontHeight .. MaxFontHeight; Size is in
+// points at the screen's pixels per inch.
 class TFont : public TGraphicsObject {
 public:
     static const TClassInfo ClassInfo;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "vcl/FormStreams.h"
 #include "vcl/Forms.h"
 
 // windows.h maps GetObject to GetObjectA; the items override TStrings's.
@@ -30,16 +31,26 @@ struct TListMessages {
     UINT SetCurSel;
     UINT GetItemHeight;
     UINT SetItemHeight;
+    UINT InitStorage;
 };
 
 namespace {
 
-const TListMessages listBoxMessages{LB_ADDSTRING, LB_INSERTSTRING, LB_DELETESTRING,  LB_RESETCONTENT,
-                                    LB_GETCURSEL, LB_SETCURSEL,    LB_GETITEMHEIGHT, LB_SETITEMHEIGHT};
-const TListMessages comboBoxMessages{CB_ADDSTRING, CB_INSERTSTRING, CB_DELETESTRING,  CB_RESETCONTENT,
-                                     CB_GETCURSEL, CB_SETCURSEL,    CB_GETITEMHEIGHT, CB_SETITEMHEIGHT};
+const TListMessages listBoxMessages{LB_ADDSTRING,     LB_INSERTSTRING,  LB_DELETESTRING,
+                                    LB_RESETCONTENT,  LB_GETCURSEL,     LB_SETCURSEL,
+                                    LB_GETITEMHEIGHT, LB_SETITEMHEIGHT, LB_INITSTORAGE};
+const TListMessages comboBoxMessages{CB_ADDSTRING,     CB_INSERTSTRING,  CB_DELETESTRING,
+                                     CB_RESETCONTENT,  CB_GETCURSEL,     CB_SETCURSEL,
+                                     CB_GETITEMHEIGHT, CB_SETITEMHEIGHT, CB_INITSTORAGE};
 
 const TClassRegistration registration{&TLabel::ClassInfo, &TListBox::ClassInfo, &TComboBox::ClassInfo};
+
+// A form asking for higher items is refused: a skinned list fills a tile of
+// the item's height with its wallpaper, one copy per wallpaper row.
+const bool ranges = [] {
+    RegisterIntegerRange(&TCustomListControl::ClassInfo, "ItemHeight", 0, TCustomListControl::MaxItemHeight);
+    return true;
+}();
 
 const TEnumInfo ownerDrawStateInfo{
     "TOwnerDrawState",
@@ -106,6 +117,29 @@ public:
         SendMessageA(wnd, messages_.SetCurSel, static_cast<WPARAM>(newSelected), 0);
     }
 
+    // All of strings at once: appended, put in order once when sorted (as
+    // many sorted insertions would, equal items keeping their order), and
+    // mirrored into the window in one pass. One insertion each would move
+    // the items after it every time: quadratic for a long list.
+    void AddStrings(TStrings* strings) override {
+        if (!strings || strings->Count() == 0) return;
+        BeginUpdate();
+        try {
+            const size_t first = items_.size();
+            items_.reserve(first + strings->Count());
+            for (int i = 0; i < strings->Count(); ++i)
+                items_.push_back(Item{strings->Get(i), strings->Objects(i)});
+            if (sorted_)
+                Sort();
+            else
+                FillWindow(first);
+        } catch (...) {
+            EndUpdate();
+            throw;
+        }
+        EndUpdate();
+    }
+
     void InsertObject(int index, const AnsiString& s, TObject* object) override {
         checkIndex(index, Count());
         items_.insert(items_.begin() + index, Item{s, object});
@@ -134,12 +168,21 @@ public:
         if (HWND wnd = window()) SendMessageA(wnd, messages_.Reset, 0, 0);
     }
 
-    // Puts the items into a new window.
-    void FillWindow() {
+    // Puts the items from first on into the window (all of them into a new
+    // one), with room made for them at once and without a redraw for each.
+    void FillWindow(size_t first = 0) {
         HWND wnd = window();
-        if (!wnd) return;
-        for (const Item& item : items_)
-            SendMessageA(wnd, messages_.Add, 0, reinterpret_cast<LPARAM>(item.String.c_str()));
+        if (!wnd || first >= items_.size()) return;
+        size_t bytes = 0;
+        for (size_t i = first; i < items_.size(); ++i) bytes += items_[i].String.size() + 1;
+        SendMessageA(wnd, WM_SETREDRAW, FALSE, 0);
+        SendMessageA(wnd, messages_.InitStorage, items_.size() - first, bytes);
+        for (size_t i = first; i < items_.size(); ++i)
+            SendMessageA(wnd, messages_.Add, 0, reinterpret_cast<LPARAM>(items_[i].String.c_str()));
+        if (UpdateCount() == 0) {
+            SendMessageA(wnd, WM_SETREDRAW, TRUE, 0);
+            InvalidateRect(wnd, nullptr, TRUE);
+        }
     }
 
 protected:
@@ -342,7 +385,9 @@ int TCustomListControl::ItemHeight() const {
 }
 
 void TCustomListControl::SetItemHeight(int Value) {
-    if (Value <= 0 || Value == itemHeight_) return;
+    if (Value <= 0) return;
+    Value = std::min(Value, MaxItemHeight);
+    if (Value == itemHeight_) return;
     itemHeight_ = Value;
     if (IsOwnerDraw()) RecreateWnd();
 }

@@ -107,7 +107,10 @@ public:
     bool Sorted() const { return sorted_; }
     void SetSorted(bool Value);
     // Height of the items: for the owner-draw styles the stored value (a
-    // new one re-creates the window), otherwise the window's.
+    // new one re-creates the window), otherwise the window's. The system's
+    // list and combo boxes take no item higher than MaxItemHeight; a higher
+    // one is kept at that.
+    static constexpr int MaxItemHeight = 255;
     int ItemHeight() const;
     void SetItemHeight(int Value);
     virtual bool IsOwnerDraw() const = 0;

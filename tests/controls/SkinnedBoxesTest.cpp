@@ -11,6 +11,7 @@
 #include "ControlFormFixture.h"
 #include "tests/support/Pixels.h"
 #include "tests/support/Wait.h"
+#include "vcl/FormStreams.h"
 #include "vcl/Forms.h"
 
 namespace {
@@ -261,6 +262,55 @@ TEST(ItemHeight, CharacterHeightPlusOne) {
         b.SetSize(4, 4);
         b.Canvas()->SetFont(&font);
         EXPECT_EQ(GetItemHeight(&font), b.Canvas()->TextHeight("Ag") + 1) << "height " << height;
+    }
+}
+
+// A form text that lists a hundred thousand items (a damaged or hostile
+// form), last to first, loads and shows within a time limit: the items go
+// into the list, sorted or not, and into its window in time linear in their
+// number. The skinned list box with the dialogs' settings and the class
+// library's own list box.
+TEST(ListItemsFromAFormText, AHundredThousandItemsLoadAndShowAtOnce) {
+    const int count = 100000;
+    // About a second here, several on a loaded machine; a sorted list that
+    // took its items one insertion each needed 42 s.
+    const DWORD LoadLimitMs = 20000;
+    const struct {
+        const char* cls;
+        bool sorted;
+    } cases[] = {{"TepListBox", true}, {"TepListBox", false}, {"TListBox", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(AnsiString(c.cls) + (c.sorted ? " sorted" : ""));
+        AnsiString text = AnsiString(
+                              "object frmItems: TForm\n  Left = 100\n  Top = 100\n  BorderStyle = bsNone\n"
+                              "  ClientWidth = 320\n  ClientHeight = 220\n  object lstItems: ") +
+                          c.cls +
+                          "\n    Left = 0\n    Top = 0\n    Width = 315\n    Height = 208\n"
+                          "    IntegralHeight = True\n    ItemHeight = 17\n" +
+                          (c.sorted ? "    Sorted = True\n" : "") + "    Items.Strings = (\n";
+        for (int i = count; i >= 1; --i) text += "      'item " + IntToStr(i) + "'\n";
+        text += "    )\n  end\nend\n";
+        std::unique_ptr<TForm> form(new TForm(Application));
+        const DWORD start = GetTickCount();
+        ReadFormText(form.get(), text, "frmItems");
+        form->Show();
+        UpdateWindow(form->Handle());
+        const DWORD elapsed = GetTickCount() - start;
+        EXPECT_LT(elapsed, LoadLimitMs);
+
+        auto* list = static_cast<TCustomListBox*>(form->FindComponent("lstItems"));
+        ASSERT_NE(nullptr, list);
+        ASSERT_EQ(count, SendMessageA(list->Handle(), LB_GETCOUNT, 0, 0));
+        // Sorted as text: "item 1", "item 10", "item 100", ..., "item 99999".
+        const AnsiString first = c.sorted ? "item 1" : "item 100000";
+        const AnsiString last = c.sorted ? "item 99999" : "item 1";
+        char shown[32] = {};
+        for (int index : {0, count - 1}) {
+            const AnsiString& expected = index == 0 ? first : last;
+            EXPECT_EQ(expected, list->Items()->Strings(index));
+            SendMessageA(list->Handle(), LB_GETTEXT, index, reinterpret_cast<LPARAM>(shown));
+            EXPECT_EQ(expected, AnsiString(shown));
+        }
     }
 }
 

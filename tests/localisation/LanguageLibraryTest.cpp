@@ -214,6 +214,40 @@ TEST_F(LanguageLibraryTest, AreaStartsAreReadAsDecimalsAndCheckedBeforeUse) {
     }
 }
 
+// Libraries built from fixtures/stated-counts.rc, whose headers state the
+// counts that the build gives them. One that states more languages,
+// component texts or keys than the 16-bit string ids or its own records
+// hold is damaged: it is not kept, and every answer is a default, as
+// without a library. stated-fits holds its keys at the last two ids.
+TEST_F(LanguageLibraryTest, ALibraryStatingMoreThanItHoldsIsTakenForDamaged) {
+    const struct {
+        const char* library;
+        bool usable;
+    } cases[] = {
+        {"stated-fits.dll", true},
+        {"languages-beyond-ids.dll", false},
+        {"texts-beyond-ids.dll", false},
+        {"keys-beyond-ids.dll", false},
+        {"languages-beyond-records.dll", false},
+        {"texts-beyond-records.dll", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.library);
+        CLocalizedTextResources reader;
+        reader.loadLanguageLibrary(fixture(c.library));
+        EXPECT_EQ(c.usable, isLoaded(c.library));
+        EXPECT_EQ(c.usable ? 2 : -1, reader.getLanguageCount());
+        EXPECT_EQ(c.usable ? 0 : -1, reader.getLanguage());
+        EXPECT_EQ(c.usable ? 2 : -1, reader.getComponentCount());
+        EXPECT_EQ(c.usable ? "English" : "default", reader.getLanguageName(0));
+        EXPECT_EQ(c.usable ? "Loop (stated)" : "Loop", reader.getStdResource(0, "Loop"));
+        if (c.usable)
+            expectComponentText(reader, 0, {0, "frmLocMain->lblTitle->Caption", "Title (stated)"});
+        else
+            expectComponentText(reader, 0, {-1, "", ""});
+    }
+}
+
 TEST_F(LanguageLibraryTest, TheFirstInstanceIsTheGlobalOne) {
     auto first = std::make_unique<CLocalizedTextResources>();
     auto second = std::make_unique<CLocalizedTextResources>();

@@ -126,17 +126,32 @@ TEST_F(LocalizerTest, InitFromDllMakesEveryComboStyleShowAFixedList) {
     }
 }
 
-TEST_F(LocalizerTest, WithoutALibraryOnlyTheComboBoxIsConnected) {
-    for (const AnsiString& name : {AnsiString(), LocalisationFixture("missing.dll")}) {
+// A damaged library (one whose header states more languages or component
+// texts than it holds) counts as missing, and is found so at once.
+TEST_F(LocalizerTest, WithoutAUsableLibraryOnlyTheComboBoxIsConnected) {
+    const AnsiString names[] = {
+        AnsiString(),
+        LocalisationFixture("missing.dll"),
+        LocalisationFixture("languages-beyond-ids.dll"),
+        LocalisationFixture("texts-beyond-ids.dll"),
+        LocalisationFixture("keys-beyond-ids.dll"),
+        LocalisationFixture("languages-beyond-records.dll"),
+        LocalisationFixture("texts-beyond-records.dll"),
+    };
+    for (const AnsiString& name : names) {
+        SCOPED_TRACE(name);
         main_->cbxLanguage->SetStyle(csDropDown);
         main_->cbxLanguage->Items()->SetText("kept");
         loc_->DLLName = name;
+        const DWORD start = GetTickCount();
         loc_->initFromDLL();
+        const bool switched = loc_->setLangIndex(0);
+        EXPECT_LT(GetTickCount() - start, WaitLimitMs);
+        EXPECT_FALSE(switched);
         EXPECT_EQ(csDropDownList, main_->cbxLanguage->Style());
         EXPECT_EQ("ComboBoxChange", MethodName(GetMethodProp(main_->cbxLanguage, "OnChange")));
         EXPECT_EQ("kept\r\n", main_->cbxLanguage->Items()->Text());
         EXPECT_EQ(0, loc_->LanguageCodes()->Count());
-        EXPECT_FALSE(loc_->setLangIndex(0));
         EXPECT_EQ("Title", main_->lblTitle->Caption());
         EXPECT_EQ("Loop", ZEMLGlobal->getStdResource(0, "Loop"));
     }
