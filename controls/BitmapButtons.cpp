@@ -7,6 +7,7 @@
 
 #include "controls/BitmapHelpers.h"
 #include "controls/EffectBitmap.h"
+#include "controls/FaceArea.h"
 #include "controls/ParentImage.h"
 #include "controls/TransparentDrawing.h"
 #include "vcl/HandleOwners.h"
@@ -86,9 +87,10 @@ void TepCustomBitmapButton::Paint() {
         Canvas()->Draw(0, 0, bitmap);
         return;
     }
-    if (Width() <= 0 || Height() <= 0) return;
+    const TRect area = FaceArea(Canvas(), Width(), Height());
+    if (AreaEmpty(area)) return;
     TBitmap work;
-    work.SetSize(Width(), Height());
+    SizeToArea(&work, area);
     // The parent's colour first, as the paint model lays it: a parent that
     // paints no background of its own still shows through.
     if (Parent()) {
@@ -97,7 +99,7 @@ void TepCustomBitmapButton::Paint() {
     }
     CopyParentImage(this, work.Canvas());
     DrawBitmapTransparent(work.Canvas(), 0, 0, bitmap, bitmap->Canvas()->Pixels(0, 0));
-    Canvas()->Draw(0, 0, &work);
+    Canvas()->Draw(area.Left, area.Top, &work);
 }
 
 void TepCustomBitmapButton::Publish(TClassInfo& info) {
@@ -203,7 +205,9 @@ void TepBlurButton::SetColor(TColor Value) {
 
 std::unique_ptr<TBitmap> TepBlurButton::CreateOneBitmap(TBtnState State, bool Active) {
     auto bitmap = std::make_unique<TBitmap>();
-    const int W = Width(), H = Height(), BW = bevelWidht_;
+    // The button takes the size of its pictures: a very large one is cut.
+    const TSize size = WholeFaceSize(Width(), Height());
+    const int W = size.cx, H = size.cy, BW = bevelWidht_;
     if (W <= 0 || H <= 0) return bitmap;
     bitmap->SetSize(W, H);
     TCanvas* c = bitmap->Canvas();
@@ -324,7 +328,9 @@ void TepSphereButton::SetGlyph(TBitmap* Value) {
 
 std::unique_ptr<TBitmap> TepSphereButton::CreateOneBitmap(TBtnState State, bool Active) {
     auto bitmap = std::make_unique<TBitmap>();
-    const int W = Width(), H = Height();
+    // The button takes the size of its pictures: a very large one is cut.
+    const TSize size = WholeFaceSize(Width(), Height());
+    const int W = size.cx, H = size.cy;
     if (W <= 0 || H <= 0) return bitmap;
     const int d = std::min(W, H);
     bitmap->SetSize(W, H);

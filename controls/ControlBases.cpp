@@ -2,8 +2,9 @@
 
 #include <memory>
 
-#include "controls/TransparentDrawing.h"
+#include "controls/FaceArea.h"
 #include "controls/ParentImage.h"
+#include "controls/TransparentDrawing.h"
 #include "vcl/FormStreams.h"
 
 const TClassInfo TEffectGControl::ClassInfo{"TEffectGControl", &TGraphicControl::ClassInfo,
@@ -111,21 +112,24 @@ void TEffectControl<Base>::Dispatch(TMessage& Message) {
 
 template <typename Base>
 void TEffectControl<Base>::Paint() {
+    // One pixel wider and taller than the control, as ever.
+    const TRect area = FaceArea(this->Canvas(), this->Width() + 1, this->Height() + 1);
+    if (AreaEmpty(area)) return;
     auto face = std::make_unique<TBitmap>();
     FaceBitmap = face.get();
     TOnExit reset([this] { FaceBitmap = nullptr; });
-    face->SetSize(this->Width() + 1, this->Height() + 1);
+    SizeToArea(face.get(), area);
     TCanvas* canvas = face->Canvas();
     canvas->SetFont(this->Font());
     if (!transparent_) {
         canvas->Brush()->SetStyle(bsSolid);
         canvas->Brush()->SetColor(this->Color());
-        canvas->FillRect(TRect(0, 0, face->Width(), face->Height()));
+        canvas->FillRect(area);
     } else {
         PaintTransparent();
     }
     PaintFace();
-    this->Canvas()->Draw(0, 0, face.get());
+    this->Canvas()->Draw(area.Left, area.Top, face.get());
 }
 
 template <typename Base>
@@ -142,7 +146,8 @@ void TEffectControl<Base>::PaintEf() {
     EffectBitmap = effects.get();
     TOnExit reset([this] { EffectBitmap = nullptr; });
     PaintEffects();
-    effects->Draw(FaceBitmap->Canvas()->Handle(), 0, 0);
+    const TPoint origin = FaceBitmap->Origin();
+    effects->Draw(FaceBitmap->Canvas()->Handle(), origin.X, origin.Y);
     FaceBitmap->Changed();
 }
 

@@ -2,7 +2,8 @@
 //
 // Paint model of TEffectGControl (graphic) and TEffectCControl (windowed):
 // every paint goes through a fresh off-screen bitmap, FaceBitmap, one pixel
-// wider and taller than the control. Its background is the control's Color
+// wider and taller than the control (of a very large control, only the part
+// the paint shows: see FaceArea.h). Its background is the control's Color
 // or, when Transparent, the picture behind the control (the parent and the
 // graphic siblings below it); PaintFace draws the face on it; the bitmap is
 // copied to the control's canvas in one operation. A descendant that wants

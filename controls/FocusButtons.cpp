@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "controls/FaceArea.h"
 #include "controls/HitTests.h"
 #include "controls/ParentImage.h"
 #include "controls/SpeedButtons.h"
@@ -459,7 +460,9 @@ void TepFocusButton::PaintFace() {
         // The gradient on a face of Color, blended halfway with the picture
         // behind; without room for the gradient, the plain Color.
         TBitmap work;
-        work.SetSize(std::max(w, 1), std::max(h, 1));
+        // Of the button's size; a very large button's is cut.
+        const TSize size = WholeFaceSize(std::max(w, 1), std::max(h, 1));
+        work.SetSize(size.cx, size.cy);
         work.Canvas()->Brush()->SetColor(Color());
         work.Canvas()->FillRect(TRect(0, 0, work.Width(), work.Height()));
         if (SpeedButtons::GradientFits(gradKind_, w, h)) {
@@ -472,7 +475,7 @@ void TepFocusButton::PaintFace() {
         TEffectBmp face(FaceBitmap->Handle());
         TEffectBmp other(work.Handle());
         face.MiddleBMP(&other);
-        face.Draw(canvas->Handle(), 0, 0);
+        face.Draw(canvas->Handle(), FaceBitmap->Origin().X, FaceBitmap->Origin().Y);
         FaceBitmap->Changed();
     } else {
         PaintEf();

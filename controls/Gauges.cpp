@@ -5,6 +5,7 @@
 
 #include "controls/BitmapHelpers.h"
 #include "controls/EffectBitmap.h"
+#include "controls/FaceArea.h"
 #include "controls/ParentImage.h"
 #include "controls/SimpleControls.h"
 #include "vcl/FormStreams.h"
@@ -168,9 +169,17 @@ void TepGauge::PaintFace() {
         if (!useGlyph_) {
             canvas->FillRect(bar);
         } else if (progressGlyph_->Width() > 0 && progressGlyph_->Height() > 0) {
-            tileCache_->SetSize(bar.Width(), bar.Height());
-            TileGlyph(tileCache_->Canvas(), bar.Width(), bar.Height(), progressGlyph_.get());
-            canvas->Draw(bar.Left, bar.Top, tileCache_.get());
+            // The tiles of the part of the bar that the face holds, laid
+            // from the bar's corner.
+            const TPoint at = FaceBitmap->Origin();
+            const RECT face = Bounds(at.X, at.Y, FaceBitmap->Width(), FaceBitmap->Height()), whole = bar;
+            RECT shown{};
+            if (IntersectRect(&shown, &whole, &face)) {
+                SizeToArea(tileCache_.get(), TRect(shown.left - bar.Left, shown.top - bar.Top,
+                                                   shown.right - bar.Left, shown.bottom - bar.Top));
+                TileGlyph(tileCache_->Canvas(), bar.Width(), bar.Height(), progressGlyph_.get());
+                canvas->Draw(shown.left, shown.top, tileCache_.get());
+            }
         }
         Frm3D(canvas, bar, barInnerColor_, barOuterColor_, 1);
     }
@@ -283,8 +292,10 @@ TColor TepEffectGauge::LightColor() const { return RGBChange(ColorToRGB(barColor
 void TepEffectGauge::Paint() {
     const int w = Width(), h = Height();
     if (w <= 0 || h <= 0) return;
+    const TRect area = FaceArea(Canvas(), w + 10, h);
+    if (AreaEmpty(area)) return;
     TBitmap work;
-    work.SetSize(w + 10, h);
+    SizeToArea(&work, area);
     TCanvas* canvas = work.Canvas();
     canvas->Brush()->SetStyle(bsSolid);
     canvas->Brush()->SetColor(Color());
@@ -318,7 +329,7 @@ void TepEffectGauge::Paint() {
     {
         TEffectBmp effect(work.Handle());
         effect.SplitBlur(1);
-        effect.Draw(canvas->Handle(), 0, 0);
+        effect.Draw(canvas->Handle(), area.Left, area.Top);
         work.Changed();
     }
 
@@ -331,7 +342,7 @@ void TepEffectGauge::Paint() {
         canvas->Font()->SetColor(Font()->Color());
         canvas->TextOut(x, y, text);
     }
-    Canvas()->Draw(0, 0, &work);
+    Canvas()->Draw(area.Left, area.Top, &work);
 }
 
 void TepEffectGauge::Publish(TClassInfo& info) {

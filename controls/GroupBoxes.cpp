@@ -2,6 +2,7 @@
 #include "controls/GroupBoxes.h"
 
 #include "controls/ParentImage.h"
+#include "controls/SimpleControls.h"
 #include "controls/TransparentDrawing.h"
 #include "vcl/FormStreams.h"
 
@@ -82,9 +83,7 @@ void TepCustomGroupBox::CreateParams(TCreateParams& Params) {
 void TepCustomGroupBox::DrawWallPaper() {
     TGraphic* tile = wallpaper_ ? wallpaper_->Bitmap()->Graphic() : nullptr;
     if (!tile || tile->Width() <= 0 || tile->Height() <= 0) return;
-    for (int a = 0; a <= Width() / tile->Width(); ++a)
-        for (int b = 0; b <= Height() / tile->Height(); ++b)
-            Canvas()->Draw(a * tile->Width(), b * tile->Height(), tile);
+    TileGlyph(Canvas(), Width(), Height(), tile);
 }
 
 void TepCustomGroupBox::Paint() {

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "controls/EffectBitmap.h"
+#include "controls/FaceArea.h"
 #include "controls/HitTests.h"
 #include "controls/ParentImage.h"
 #include "controls/TransparentDrawing.h"
@@ -568,11 +569,12 @@ bool TepShadowBtn::IsMouseIn(int X, int Y) {
 void TepShadowBtn::DrawShadow() {
     const int w = Width(), h = Height(), s = shadowOffset_;
     const bool pressed = Pressed && MouseInside;
+    const TRect area = AreaOf(FaceBitmap);
     TBitmap mask;
-    mask.SetSize(FaceBitmap->Width(), FaceBitmap->Height());
+    SizeToArea(&mask, area);
     TCanvas* m = mask.Canvas();
     m->Brush()->SetColor(clWhite);
-    m->FillRect(TRect(0, 0, mask.Width(), mask.Height()));
+    m->FillRect(area);
     m->Brush()->SetColor(clBlack);
     m->Pen()->SetColor(clBlack);
     const int a = pressed ? (s > 5 ? s - 1 : s) : s;
@@ -604,7 +606,7 @@ void TepShadowBtn::DrawShadow() {
                 for (int c = 0; c < 3; ++c) row[3 * x + c] = static_cast<uint8_t>(row[3 * x + c] >> 1);
     }
     if (blurShadow_) picture.MaskSplitBlur(&shape, 1);
-    picture.Draw(FaceBitmap->Canvas()->Handle(), 0, 0);
+    picture.Draw(FaceBitmap->Canvas()->Handle(), area.Left, area.Top);
     FaceBitmap->Changed();
 }
 

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "controls/FaceArea.h"
 #include "controls/SimpleControls.h"
 #include "controls/TransparentDrawing.h"
 #include "vcl/FormStreams.h"
@@ -56,7 +57,7 @@ void FillBitmap(TBitmap& bitmap, TColor color) {
     TCanvas* canvas = bitmap.Canvas();
     canvas->Brush()->SetStyle(bsSolid);
     canvas->Brush()->SetColor(color);
-    canvas->FillRect(TRect(0, 0, bitmap.Width(), bitmap.Height()));
+    canvas->FillRect(AreaOf(&bitmap));
 }
 
 void TextIn(TCanvas* canvas, TColor color, int x, int y, const AnsiString& text) {
@@ -169,7 +170,9 @@ void TepCustomLabel::PaintEffects() {
             face->AddMiddleColor(Color());
             return;
         }
-        TEffectBmp gradient(w, h);
+        // Stretched over the face anyway: a very large label's is cut.
+        const TSize size = WholeFaceSize(w, h);
+        TEffectBmp gradient(size.cx, size.cy);
         FillEffectBitmap(gradient, Color());
         gradient.AddGradColor(gradColor_, gradKind_);
         TEffectBmp sized(face->PixelWidth, face->PixelHeight);
@@ -252,7 +255,7 @@ void TepShadowLabel::PaintFace() {
 
     // Where the shadow falls: the caption in black on white, moved down-right.
     TBitmap mask;
-    mask.SetSize(FaceBitmap->Width(), FaceBitmap->Height());
+    SizeToArea(&mask, AreaOf(FaceBitmap));
     FillBitmap(mask, clWhite);
     TCanvas* m = mask.Canvas();
     m->SetFont(Font());
@@ -275,7 +278,7 @@ void TepShadowLabel::PaintFace() {
                 if (IsBlack(s + i)) p[i] >>= 1, p[i + 1] >>= 1, p[i + 2] >>= 1;
         }
         if (blurShadow_) face.MaskSplitBlur(&shadow, 1);
-        face.Draw(canvas->Handle(), 0, 0);
+        face.Draw(canvas->Handle(), mask.Origin().X, mask.Origin().Y);
         FaceBitmap->Changed();
     }
 
@@ -589,8 +592,11 @@ void TepWaveLabel::Dispatch(TMessage& Message) {
 }
 
 void TepWaveLabel::PaintFace() {
-    // A quarter wider than the label, so the bent text has room.
-    const int w = Width() + Width() / 4, h = Height();
+    // A quarter wider than the label, so the bent text has room. The wave
+    // bends the whole picture, so a very large label keeps a picture of its
+    // corner only.
+    const TSize size = WholeFaceSize(Width() + Width() / 4, Height());
+    const int w = size.cx, h = size.cy;
     if (w <= 0 || h <= 0) return;
     TBitmap picture;
     picture.SetSize(w, h);

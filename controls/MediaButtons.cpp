@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "controls/EffectBitmap.h"
+#include "controls/FaceArea.h"
 #include "controls/ParentImage.h"
+#include "controls/SimpleControls.h"
 #include "vcl/FormStreams.h"
 #include "vcl/HandleOwners.h"
 
@@ -217,16 +219,15 @@ void TepMediaButton::DrawWallpaper(TCanvas* Canvas, bool Pressed) {
     const int bw = bevelWidth_;
     TRect inner(bw, bw, ClientWidth() - bw, ClientHeight() - bw);
     if (Pressed) inner = TRect(inner.Left + 1, inner.Top + 1, inner.Right + 1, inner.Bottom + 1);
-    // One more column and row than fit whole; the clip cuts them.
-    const int columns = (ClientWidth() - 2 * bw) / tile->Width();
-    const int rows = (ClientHeight() - 2 * bw) / tile->Height();
+    // Laid from the inner corner, one more column and row than fit whole;
+    // the clip cuts them.
     HDC dc = Canvas->Handle();
-    TGdiObject<HRGN> clip(CreateRectRgn(inner.Left, inner.Top, inner.Right, inner.Bottom));
-    SelectClipRgn(dc, clip.Get());
-    for (int i = 0; i <= columns; ++i)
-        for (int j = 0; j <= rows; ++j)
-            Canvas->Draw(inner.Left + i * tile->Width(), inner.Top + j * tile->Height(), tile);
-    SelectClipRgn(Canvas->Handle(), nullptr);
+    const TSavedDC saved(dc);
+    IntersectClipRect(dc, inner.Left, inner.Top, inner.Right, inner.Bottom);
+    POINT origin;
+    GetWindowOrgEx(dc, &origin);
+    SetWindowOrgEx(dc, origin.x - inner.Left, origin.y - inner.Top, nullptr);
+    TileGlyph(Canvas, ClientWidth() - 2 * bw, ClientHeight() - 2 * bw, tile);
 }
 
 void TepMediaButton::Paint() {
@@ -235,8 +236,10 @@ void TepMediaButton::Paint() {
     // Bevel lines from an inset of the button's size on lie outside it.
     const int lines = std::min(bw, std::max(w, h));
     const bool pressed = state_ == abPush;
+    const TRect area = FaceArea(Canvas(), w, h);
+    if (AreaEmpty(area)) return;
     TBitmap face;
-    face.SetSize(w, h);
+    SizeToArea(&face, area);
     TCanvas* canvas = face.Canvas();
     canvas->SetFont(Font());
     canvas->Brush()->SetStyle(bsClear);
@@ -261,7 +264,7 @@ void TepMediaButton::Paint() {
         DrawCentred(canvas, caption, moved(1), Enabled() ? outerColor_ : fontColor);
         DrawCentred(canvas, caption, text, !Enabled() ? outerColor_ : active_ ? activeColor_ : fontColor);
     }
-    Canvas()->Draw(0, 0, &face);
+    Canvas()->Draw(area.Left, area.Top, &face);
 }
 
 void TepMediaButton::Dispatch(TMessage& Message) {
@@ -300,7 +303,9 @@ void TepCustomButton::Paint() {
     auto face = std::make_unique<TBitmap>();
     FaceBitmap = face.get();
     TResetOnExit reset(FaceBitmap);
-    face->SetSize(Width() + 5, Height() + 5);
+    const TRect area = FaceArea(Canvas(), Width() + 5, Height() + 5);
+    if (AreaEmpty(area)) return;
+    SizeToArea(face.get(), area);
     TCanvas* canvas = face->Canvas();
     canvas->Brush()->SetStyle(bsSolid);
     if (transparent_) {
@@ -309,10 +314,10 @@ void TepCustomButton::Paint() {
         CopyParentImage(this, canvas);
     } else {
         canvas->Brush()->SetColor(Color());
-        canvas->FillRect(TRect(0, 0, face->Width(), face->Height()));
+        canvas->FillRect(area);
     }
     PaintFace();
-    Canvas()->Draw(0, 0, face.get());
+    Canvas()->Draw(area.Left, area.Top, face.get());
 }
 
 void TepCustomButton::Dispatch(TMessage& Message) {
@@ -374,11 +379,12 @@ void TepLightLabelButton::PaintFace() {
     else
         strokes = {TPoint(o - 1, o - 1), TPoint(o + 1, o + 1)};
 
+    const TRect area = AreaOf(FaceBitmap);
     TBitmap mask;
-    mask.SetSize(FaceBitmap->Width(), FaceBitmap->Height());
+    SizeToArea(&mask, area);
     TCanvas* m = mask.Canvas();
     m->Brush()->SetColor(clWhite);
-    m->FillRect(TRect(0, 0, mask.Width(), mask.Height()));
+    m->FillRect(area);
     m->SetFont(Font());
     m->Font()->SetColor(clBlack);
     m->Brush()->SetStyle(bsClear);
@@ -393,7 +399,7 @@ void TepLightLabelButton::PaintFace() {
         TEffectBmp face(FaceBitmap->Handle());
         TEffectBmp blurMask(mask.Handle());
         face.MaskSplitBlur(&blurMask, 1);
-        face.Draw(FaceBitmap->Canvas()->Handle(), 0, 0);
+        face.Draw(FaceBitmap->Canvas()->Handle(), area.Left, area.Top);
         FaceBitmap->Changed();
     }
     canvas->Brush()->SetStyle(bsClear);

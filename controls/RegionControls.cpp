@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "controls/BitmapHelpers.h"
+#include "controls/FaceArea.h"
 #include "vcl/FormStreams.h"
 #include "vcl/SysUtils.h"
 
@@ -598,8 +599,10 @@ void TepRegionSpeedButton::Paint() {
         return;
     }
 
+    const TRect area = FaceArea(canvas, Width(), Height());
+    if (AreaEmpty(area)) return;
     TBitmap face;
-    face.SetSize(Width(), Height());
+    SizeToArea(&face, area);
     TCanvas* fc = face.Canvas();
     fc->Brush()->SetColor(kFaceKey);
     fc->FillRect(TRect(-1, -1, Width() + 1, Height() + 1));
@@ -620,7 +623,7 @@ void TepRegionSpeedButton::Paint() {
     fc->SetFont(Font());
     glyph_->Draw(fc, layout, Caption(), layout_, margin_, spacing_, state_);
     face.Changed();
-    bitmap_helpers::DrawBitmapTransparent(canvas, 0, 0, &face, kFaceKey);
+    bitmap_helpers::DrawBitmapTransparent(canvas, area.Left, area.Top, &face, kFaceKey);
 }
 
 void TepRegionSpeedButton::Click() { TepRegionGraphicControl::Click(); }

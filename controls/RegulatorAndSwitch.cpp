@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "controls/EffectBitmap.h"
+#include "controls/FaceArea.h"
 #include "controls/HitTests.h"
 #include "controls/ParentImage.h"
 #include "vcl/FormStreams.h"
@@ -74,11 +75,11 @@ void DrawKnobAndShow(TBitmap* picture, TCanvas* target, TColor knob, int cx, int
     {
         TEffectBmp soft(picture->Handle());
         soft.SplitBlur(1);
-        soft.Draw(canvas->Handle(), 0, 0);
+        soft.Draw(canvas->Handle(), picture->Origin().X, picture->Origin().Y);
     }
     rect.Top -= 1;
     RndFrm3D(canvas, light, dark, rect, 1);
-    target->Draw(0, 0, picture);
+    target->Draw(picture->Origin().X, picture->Origin().Y, picture);
 }
 
 }  // namespace
@@ -207,8 +208,10 @@ void TepRegulator::DrawBtn(int Y) {
     const int w = Width();
     const int h = Height();
     if (w <= 0 || h <= 0) return;
+    const TRect area = FaceArea(Canvas(), w + kPictureMargin, h + kPictureMargin);
+    if (AreaEmpty(area)) return;
     TBitmap picture;
-    picture.SetSize(w + kPictureMargin, h + kPictureMargin);
+    SizeToArea(&picture, area);
     const int cx = w / 2;
     DrawPlate(picture.Canvas(), this, Font(), frameWidth_, r_, TRect(cx - 2, r_, cx + 3, h - r_));
     DrawKnobAndShow(&picture, Canvas(), btnColor_, cx, Y, r_, frameWidth_ / 2);
@@ -355,8 +358,10 @@ void TepSwitch::DrawRndSwitch() {
     const int w = Width();
     const int h = Height();
     if (w <= 0 || h <= 0) return;
+    const TRect area = FaceArea(Canvas(), w + kPictureMargin, h + kPictureMargin);
+    if (AreaEmpty(area)) return;
     TBitmap picture;
-    picture.SetSize(w + kPictureMargin, h + kPictureMargin);
+    SizeToArea(&picture, area);
     const int cx = w / 2;
     DrawPlate(picture.Canvas(), this, Font(), frameWidth_, r_, TRect(cx - 3, r_, cx + 4, h - r_ + 2));
     const bool on = state_ == sOn;

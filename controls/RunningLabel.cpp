@@ -3,6 +3,8 @@
 
 #include <cmath>
 
+#include "controls/FaceArea.h"
+
 const TClassInfo TRunString::ClassInfo{"TRunString", &TGraphicControl::ClassInfo};
 const TClassInfo TRunLabel::ClassInfo{"TRunLabel", &TRunString::ClassInfo, VirtualCreate<TRunLabel>,
                                       &TRunLabel::Publish};
@@ -146,19 +148,20 @@ TPoint TRunString::TextPos() const {
 }
 
 void TRunString::Paint() {
-    if (Width() <= 0 || Height() <= 0) return;
     // A fresh off-screen bitmap each step, so the moving text does not
     // flicker.
+    const TRect area = FaceArea(Canvas(), Width(), Height());
+    if (AreaEmpty(area)) return;
     TBitmap bitmap;
-    bitmap.SetSize(Width(), Height());
+    SizeToArea(&bitmap, area);
     TCanvas* face = bitmap.Canvas();
     Measure(face);
     face->Brush()->SetStyle(bsSolid);
     face->Brush()->SetColor(color_);
-    face->FillRect(TRect(0, 0, Width(), Height()));
+    face->FillRect(area);
     const TPoint at = TextPos();
     DrawRunText(face, at.X, at.Y, rText_);
-    Canvas()->Draw(0, 0, &bitmap);
+    Canvas()->Draw(area.Left, area.Top, &bitmap);
 }
 
 void TRunString::DrawRunText(TCanvas* Canvas, int X, int Y, const AnsiString& Text) {

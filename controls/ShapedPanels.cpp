@@ -4,7 +4,9 @@
 #include <algorithm>
 
 #include "controls/EffectBitmap.h"
+#include "controls/FaceArea.h"
 #include "controls/ParentImage.h"
+#include "controls/SimpleControls.h"
 
 const TClassInfo TepImagePanel::ClassInfo{"TepImagePanel", &TPanel::ClassInfo, VirtualCreate<TepImagePanel>,
                                           &TepImagePanel::Publish};
@@ -74,9 +76,7 @@ bool TepCustomShapedPanel::HasWallpaper() const { return wallpaper_ && wallpaper
 void TepCustomShapedPanel::DrawWallPaper(TCanvas* Canvas, int Width, int Height) const {
     TGraphic* tile = HasWallpaper() ? wallpaper_->Bitmap()->Graphic() : nullptr;
     if (!tile || tile->Width() <= 0 || tile->Height() <= 0) return;
-    for (int a = 0; a <= Width / tile->Width(); ++a)
-        for (int b = 0; b <= Height / tile->Height(); ++b)
-            Canvas->Draw(a * tile->Width(), b * tile->Height(), tile);
+    TileGlyph(Canvas, Width, Height, tile);
 }
 
 bool TepCustomShapedPanel::BevelColors(TPanelBevel Bevel, TColor& TopColor, TColor& BottomColor) const {
@@ -247,8 +247,9 @@ void TepEffectRndPanel::SetNoise(bool Value) {
 
 void TepEffectRndPanel::CreatePI() {
     const int w = Width(), h = Height();
-    background_->SetSize(w, h);
-    if (w <= 0 || h <= 0) return;
+    const TRect area = FaceArea(Canvas(), w, h);
+    SizeToArea(background_.get(), area);
+    if (AreaEmpty(area)) return;
     TCanvas* canvas = background_->Canvas();
     canvas->Brush()->SetStyle(bsSolid);
     canvas->Brush()->SetColor(Parent() ? Parent()->Color() : Color());
@@ -257,7 +258,7 @@ void TepEffectRndPanel::CreatePI() {
     TEffectBmp effect(background_->Handle());
     if (middleTransparent_) effect.AddMiddleColor(Color());
     if (noise_) effect.AddColorNoise(30);
-    effect.Draw(canvas->Handle(), 0, 0);
+    effect.Draw(canvas->Handle(), area.Left, area.Top);
     background_->Changed();
 }
 
@@ -267,10 +268,13 @@ void TepEffectRndPanel::InvalidatePanel() {
 }
 
 void TepEffectRndPanel::Paint() {
-    // A background of another size than the panel was never made for it
-    // (no erase since the window showed or changed size): make it now.
-    if (background_->Width() != Width() || background_->Height() != Height()) CreatePI();
-    if (!background_->Empty()) Canvas()->Draw(0, 0, background_.get());
+    // A background of another part than this paint shows was never made for
+    // it (no erase since the window showed or changed size): make it now.
+    const TRect area = FaceArea(Canvas(), Width(), Height());
+    if (background_->Origin() != area.TopLeft() || background_->Width() != area.Width() ||
+        background_->Height() != area.Height())
+        CreatePI();
+    if (!background_->Empty()) Canvas()->Draw(area.Left, area.Top, background_.get());
     PaintShapedBevels(Canvas());
 }
 
@@ -363,8 +367,10 @@ void TepShadowPanel::ShadowStrips(TRect& Strip1, TRect& Strip2) const {
 
 void TepShadowPanel::Paint() {
     const int w = Width(), h = Height();
+    const TRect area = FaceArea(Canvas(), w + 1, h + 1);
+    if (AreaEmpty(area)) return;
     TBitmap picture;
-    picture.SetSize(w + 1, h + 1);
+    SizeToArea(&picture, area);
     TCanvas* canvas = picture.Canvas();
     canvas->Brush()->SetStyle(bsSolid);
     canvas->Brush()->SetColor(Parent() ? Parent()->Color() : Color());
@@ -375,20 +381,28 @@ void TepShadowPanel::Paint() {
         TEffectBmp effect(picture.Handle());
         TRect strips[2];
         ShadowStrips(strips[0], strips[1]);
-        for (TRect& strip : strips)
-            if (ClipInclusive(strip, w, h)) effect.AddMiddleColorInRect(clBlack, strip);
-        effect.Draw(canvas->Handle(), 0, 0);
+        for (TRect& strip : strips) {
+            // In the picture's own pixels.
+            strip = TRect(strip.Left - area.Left, strip.Top - area.Top, strip.Right - area.Left,
+                          strip.Bottom - area.Top);
+            if (ClipInclusive(strip, area.Width() - 1, area.Height() - 1))
+                effect.AddMiddleColorInRect(clBlack, strip);
+        }
+        effect.Draw(canvas->Handle(), area.Left, area.Top);
     }
     const TRect face = FaceRect();
     if (HasWallpaper()) {
         TGraphic* tile = Wallpaper()->Bitmap()->Graphic();
-        if (tile->Width() > 0 && tile->Height() > 0 && face.Width() > 0 && face.Height() > 0) {
+        // The tiles of the part of the face that the picture holds, laid
+        // from the face's corner.
+        const RECT whole = face, held = area;
+        RECT shown{};
+        if (IntersectRect(&shown, &whole, &held)) {
             TBitmap tiles;
-            tiles.SetSize(face.Width(), face.Height());
-            for (int a = 0; a <= w / tile->Width(); ++a)
-                for (int b = 0; b <= h / tile->Height(); ++b)
-                    tiles.Canvas()->Draw(a * tile->Width(), b * tile->Height(), tile);
-            canvas->Draw(face.Left, face.Top, &tiles);
+            SizeToArea(&tiles, TRect(shown.left - face.Left, shown.top - face.Top, shown.right - face.Left,
+                                     shown.bottom - face.Top));
+            TileGlyph(tiles.Canvas(), face.Width(), face.Height(), tile);
+            canvas->Draw(shown.left, shown.top, &tiles);
         }
     } else {
         canvas->Brush()->SetStyle(bsSolid);
@@ -397,7 +411,7 @@ void TepShadowPanel::Paint() {
     }
     PaintBevelsAndCaption(canvas, face);
     picture.Changed();
-    Canvas()->Draw(0, 0, &picture);
+    Canvas()->Draw(area.Left, area.Top, &picture);
 }
 
 void TepShadowPanel::AlignControls(TControl* AControl, TRect& Rect) {

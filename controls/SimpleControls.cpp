@@ -42,11 +42,22 @@ bool Designing(const TComponent* component) { return component->ComponentState()
 
 }  // namespace
 
-void TileGlyph(TCanvas* Canvas, int Width, int Height, TBitmap* Glyph) {
-    if (Glyph->Width() == 0 || Glyph->Height() == 0) return;
-    for (int a = 0; a <= Width / Glyph->Width(); ++a)
-        for (int b = 0; b <= Height / Glyph->Height(); ++b)
-            Canvas->Draw(a * Glyph->Width(), b * Glyph->Height(), Glyph);
+void TileGlyph(TCanvas* Canvas, int Width, int Height, TGraphic* Glyph) {
+    const int gw = Glyph->Width(), gh = Glyph->Height();
+    if (gw == 0 || gh == 0) return;
+    int firstA = 0, lastA = Width / gw, firstB = 0, lastB = Height / gh;
+    // Only the tiles the canvas shows: a large area holds millions of them.
+    RECT clip{};
+    const int kind = GetClipBox(Canvas->Handle(), &clip);
+    if (kind == NULLREGION) return;
+    if (kind != ERROR) {
+        firstA = std::max(firstA, static_cast<int>(clip.left / gw));
+        lastA = std::min(lastA, static_cast<int>(clip.right / gw));
+        firstB = std::max(firstB, static_cast<int>(clip.top / gh));
+        lastB = std::min(lastB, static_cast<int>(clip.bottom / gh));
+    }
+    for (int a = firstA; a <= lastA; ++a)
+        for (int b = firstB; b <= lastB; ++b) Canvas->Draw(a * gw, b * gh, Glyph);
 }
 
 // ---------------------------------------------------------------------------

@@ -16,8 +16,9 @@ enum TepBevelStyle { bsLowered, bsRaised };
 const TEnumInfo& EnumInfoOf(TepBevelStyle);
 
 // Copies of Glyph from the top-left corner over a Width x Height area (one
-// more than fits in each direction, clipped by the canvas).
-void TileGlyph(TCanvas* Canvas, int Width, int Height, TBitmap* Glyph);
+// more than fits in each direction, clipped by the canvas); only those
+// inside the canvas's clip box are drawn.
+void TileGlyph(TCanvas* Canvas, int Width, int Height, TGraphic* Glyph);
 
 class TepBevel : public TGraphicControl {
 public:

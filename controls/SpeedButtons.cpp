@@ -1,6 +1,7 @@
 // The speed button: state machine, grouping, sounds and the painted face.
 #include "controls/SpeedButtons.h"
 
+#include "controls/FaceArea.h"
 #include "controls/ParentImage.h"
 #include "controls/TransparentDrawing.h"
 #include "vcl/FormStreams.h"
@@ -335,9 +336,11 @@ void TepSpeedButton::PaintFace() {
     if (Transparent() && middleTransparent_ && gradEffect_) {
         if (GradientFits(gradKind_, w, h)) {
             TBitmap work;
-            work.SetSize(w, h);
+            // Of the button's size; a very large button's is cut.
+            const TSize size = WholeFaceSize(w, h);
+            work.SetSize(size.cx, size.cy);
             work.Canvas()->Brush()->SetColor(Color());
-            work.Canvas()->FillRect(TRect(0, 0, w, h));
+            work.Canvas()->FillRect(TRect(0, 0, size.cx, size.cy));
             {
                 TEffectBmp effect(work.Handle());
                 effect.AddGradColor(gradient, gradKind_);
@@ -348,7 +351,7 @@ void TepSpeedButton::PaintFace() {
             TEffectBmp face(FaceBitmap->Handle());
             const TEffectBmp blend(work.Handle());
             face.MiddleBMP(&blend);
-            face.Draw(canvas->Handle(), 0, 0);
+            face.Draw(canvas->Handle(), FaceBitmap->Origin().X, FaceBitmap->Origin().Y);
             FaceBitmap->Changed();
         }
     } else {

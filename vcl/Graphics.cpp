@@ -899,12 +899,16 @@ public:
         selection_.Reset();  // the bitmap leaves the DC before the DC goes
         context_.Reset();
     }
+    void PlaceOrigin() {
+        if (context_) SetWindowOrgEx(context_.Get(), bitmap_->origin_.X, bitmap_->origin_.Y, nullptr);
+    }
 
 protected:
     void CreateHandle() override {
         context_ = TMemoryDC(nullptr);
         if (bitmap_->handle_) selection_.Select(context_.Get(), bitmap_->handle_.Get());
         SetHandle(context_.Get());
+        PlaceOrigin();
     }
     void Changed() override {
         TCanvas::Changed();
@@ -1000,13 +1004,15 @@ void TBitmap::Assign(TPersistent* source) {
         image.Reset(CreateImage(bitmap->width_, bitmap->height_, bitmap->monochrome_, &bits));
         TMemoryDC dest(nullptr);
         TSelectedObject destImage(dest.Get(), image.Get());
-        BitBlt(dest.Get(), 0, 0, bitmap->width_, bitmap->height_, bitmap->CanvasDC(), 0, 0, SRCCOPY);
+        BitBlt(dest.Get(), 0, 0, bitmap->width_, bitmap->height_, bitmap->CanvasDC(), bitmap->origin_.X,
+               bitmap->origin_.Y, SRCCOPY);
     }
     handle_ = std::move(image);
     bits_ = bits;
     width_ = bitmap->width_;
     height_ = bitmap->height_;
     monochrome_ = bitmap->monochrome_;
+    origin_ = bitmap->origin_;
     transparentMode_ = bitmap->transparentMode_;
     transparentColor_ = bitmap->transparentColor_;
     if (Transparent() != bitmap->Transparent()) TGraphic::SetTransparent(bitmap->Transparent());
@@ -1063,7 +1069,12 @@ TColor TBitmap::TransparentColor() {
     if (transparentMode_ == tmFixed && transparentColor_ != clDefault) return transparentColor_;
     if (Empty()) return clDefault;
     if (monochrome_) return clWhite;
-    return Canvas()->Pixels(0, height_ - 1);
+    return Canvas()->Pixels(origin_.X, origin_.Y + height_ - 1);
+}
+
+void TBitmap::SetOrigin(const TPoint& value) {
+    origin_ = value;
+    if (canvas_) canvas_->PlaceOrigin();
 }
 
 void TBitmap::SetTransparentColor(TColor value) {
@@ -1093,7 +1104,8 @@ void TBitmap::Draw(TCanvas* canvas, const TRect& r) {
     HDC dest = canvas->Handle();
     if (Transparent()) {
         TColor key = ColorToRGB(TransparentColor());
-        TransparentStretchBlt(dest, r, source, Rect(0, 0, width_, height_), static_cast<COLORREF>(key));
+        TransparentStretchBlt(dest, r, source, Bounds(origin_.X, origin_.Y, width_, height_),
+                              static_cast<COLORREF>(key));
         return;
     }
     // A monochrome bitmap shows black and white whatever the canvas colours;
@@ -1106,7 +1118,8 @@ void TBitmap::Draw(TCanvas* canvas, const TRect& r) {
     } else {
         mode = SetStretchBltMode(dest, COLORONCOLOR);
     }
-    StretchBlt(dest, r.Left, r.Top, r.Width(), r.Height(), source, 0, 0, width_, height_, canvas->CopyMode());
+    StretchBlt(dest, r.Left, r.Top, r.Width(), r.Height(), source, origin_.X, origin_.Y, width_, height_,
+               canvas->CopyMode());
     if (monochrome_) {
         SetTextColor(dest, text);
         SetBkColor(dest, back);

@@ -586,6 +586,13 @@ public:
     std::vector<uint8_t> SaveToBytes();
     void LoadFromResourceName(HINSTANCE instance, const AnsiString& name);
 
+    // Where the first pixel lies in the coordinates the canvas draws in:
+    // (0, 0), unless the bitmap holds only part of a larger picture (the
+    // part of a control that a paint shows), whose own coordinates its
+    // canvas then keeps. Draw copies the pixels from there.
+    TPoint Origin() const { return origin_; }
+    void SetOrigin(const TPoint& value);
+
     void Draw(TCanvas* canvas, const TRect& r) override;
 
     // Changed is public for the canvas's change notification.
@@ -616,6 +623,7 @@ private:
     bool monochrome_ = false;
     TTransparentMode transparentMode_ = tmAuto;
     TColor transparentColor_ = clDefault;
+    TPoint origin_{0, 0};
     std::unique_ptr<TBitmapCanvas> canvas_;
 };
 

@@ -3,6 +3,7 @@
 // state, hot and pressed tracking, clicks, sounds, glyph and caption layout.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "ControlFormFixture.h"
 #include "PixelPictures.h"
 #include "tests/support/Input.h"
+#include "tests/support/Pixels.h"
 #include "tests/support/Wait.h"
 #include "vcl/Forms.h"
 
@@ -38,6 +40,32 @@ protected:
         FaceBitmap->Canvas()->SetPixels(2, 2, clRed);
     }
     void PaintEffects() override { EffectBitmap->AddMiddleColor(clBlack); }
+};
+
+// A face with two marks by its bottom-right corner, one drawn before its
+// effects (halving everything) and one after them; it notes the largest
+// face bitmap it was given.
+class TCornerFace : public TEffectGControl {
+public:
+    using TEffectGControl::TEffectGControl;
+    long long LargestFace = 0;
+
+protected:
+    void PaintFace() override {
+        LargestFace =
+            std::max(LargestFace, static_cast<long long>(FaceBitmap->Width()) * FaceBitmap->Height());
+        FaceBitmap->Canvas()->SetPixels(Width() - 3, Height() - 3, clWhite);
+        PaintEf();
+        FaceBitmap->Canvas()->SetPixels(Width() - 2, Height() - 2, clRed);
+    }
+    void PaintEffects() override { EffectBitmap->AddMiddleColor(clBlack); }
+};
+
+// Exceptions that reach the application (a paint that raised) are kept
+// here instead of going to an error box.
+struct TErrors : TObject {
+    std::vector<AnsiString> Messages;
+    void Seen(TObject*, Exception* E) { Messages.push_back(E ? E->Message : AnsiString("?")); }
 };
 
 class TWindowedFace : public TEffectCControl {
@@ -203,6 +231,28 @@ TEST_F(ControlBasesTest, EffectsWorkOnWhatWasPaintedBeforeThem) {
     EXPECT_EQ(c->Pixels(2, 2), clRed) << "drawn after the effects";
     EXPECT_EQ(face->FaceBitmap, nullptr) << "nothing kept between paints";
     EXPECT_EQ(face->EffectBitmap, nullptr);
+}
+
+// A face as large as a window can be, its bottom-right corner inside the
+// form: the paint draws only the part the form shows, each mark where it
+// lies, through a bitmap no larger than that part.
+TEST_F(ControlBasesTest, LargestFacePaintsWhatShowsWhereItLies) {
+    TErrors errors;
+    Application->OnException = TExceptionEvent::Of<&TErrors::Seen>(&errors);
+    auto* face =
+        Place<TCornerFace>(150 - MaxControlSize, 100 - MaxControlSize, MaxControlSize, MaxControlSize);
+    face->SetColor(static_cast<TColor>(0x8040C8));
+    Show();
+    face->XPaint();
+    const TPixelImage shown = CaptureWindow(form->Handle());
+    Application->OnException = nullptr;
+    EXPECT_TRUE(errors.Messages.empty()) << errors.Messages.front();
+    EXPECT_EQ(shown.At(147, 97), static_cast<TColor>(0x7F7F7F)) << "drawn before the effects, halved";
+    EXPECT_EQ(shown.At(148, 98), clRed) << "drawn after the effects";
+    EXPECT_EQ(shown.At(100, 50), static_cast<TColor>(0x402064)) << "the background, halved";
+    EXPECT_EQ(shown.At(160, 50), static_cast<TColor>(0x00AA00)) << "the form beside it";
+    EXPECT_GT(face->LargestFace, 0);
+    EXPECT_LE(face->LargestFace, 151 * 101) << "the part the form shows, with the face's extra pixels";
 }
 
 TEST_F(ControlBasesTest, OpaqueStyleFollowsTransparencyAndXPaintPaintsAtOnce) {

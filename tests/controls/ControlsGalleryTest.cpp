@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "PaintSizes.h"
 #include "controls/BitmapSlider.h"
 #include "controls/IndicatorControls.h"
 #include "controls/Labels.h"
@@ -891,4 +892,11 @@ TEST_F(ControlsGalleryTest, ListsWithTheDialogsSettings) {
             }
         }
     }
+}
+
+// Every class of the gallery paints at the sizes a window can have, from
+// nothing to the largest, twice at each, without an error.
+TEST_F(ControlsGalleryTest, EveryClassPaintsAtEverySize) {
+    for (TControl* control : paint_sizes::OnePerClass(form))
+        paint_sizes::PaintAtEverySize(control, errors.Messages);
 }

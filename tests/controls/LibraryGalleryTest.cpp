@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "ButtonPictures.h"
+#include "PaintSizes.h"
 #include "controls/AnimatedControls.h"
 #include "controls/BitmapButtons.h"
 #include "controls/EffectButtons.h"
@@ -873,4 +874,11 @@ TEST_F(LibraryGalleryTest, HundredPassesKeepEveryGdiHandle) {
     const int after = FreeGdiSlots();
     std::printf("free GDI handles: %d before and %d after 100 passes through the gallery\n", before, after);
     EXPECT_EQ(after, before);
+}
+
+// Every class of the gallery paints at the sizes a window can have, from
+// nothing to the largest, twice at each, without an error.
+TEST_F(LibraryGalleryTest, EveryClassPaintsAtEverySize) {
+    for (TControl* control : paint_sizes::OnePerClass(form))
+        paint_sizes::PaintAtEverySize(control, errors.Messages);
 }
