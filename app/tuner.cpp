@@ -10,5 +10,9 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     } catch (Exception& E) {
         Application->ShowException(&E);
     }
+    // The forms go here, last created first as their owner frees them,
+    // while the program is whole: once the entry has returned other threads
+    // may still run and the crash reporter is partly taken down.
+    Application->DestroyComponents();
     return 0;
 }

@@ -128,12 +128,24 @@ void moveWindowOrg(HDC dc, int dx, int dy) {
     SetWindowOrgEx(dc, org.x - dx, org.y - dy, nullptr);
 }
 
-// Control canvases that made their own DC, oldest first.
-std::vector<TControlCanvas*>& canvasCache() {
-    static std::vector<TControlCanvas*> cache;
-    return cache;
-}
-const size_t kCanvasCacheSize = 4;
+// Control canvases that made their own DC, oldest first. Plain data,
+// filled in before the program starts and never destroyed: a form freed
+// while the program's static objects go (after main has returned) still
+// finds it whole.
+struct TCanvasCache {
+    static constexpr int Size = 4;
+    TControlCanvas* Items[Size];
+    int Count;
+
+    void Add(TControlCanvas* canvas) { Items[Count++] = canvas; }
+    void Remove(TControlCanvas* canvas) {
+        int kept = 0;
+        for (int i = 0; i < Count; ++i)
+            if (Items[i] != canvas) Items[kept++] = Items[i];
+        Count = kept;
+    }
+};
+TCanvasCache canvasCache{};
 
 TCustomForm* formOf(TControl* c) { return GetParentForm(c); }
 
@@ -154,8 +166,9 @@ void setMouseControl(TControl* control) {
 }  // namespace
 
 void FreeDeviceContexts() {
-    std::vector<TControlCanvas*> cache = canvasCache();
-    for (TControlCanvas* c : cache) c->FreeHandle();
+    // Each canvas leaves the cache as it lets its DC go.
+    const TCanvasCache cache = canvasCache;
+    for (int i = 0; i < cache.Count; ++i) cache.Items[i]->FreeHandle();
 }
 
 const TEnumInfo& EnumInfoOf(TAlign) { return alignInfo; }
@@ -1699,10 +1712,9 @@ void TControlCanvas::CreateHandle() {
         SetViewportOrgEx(dc.Get(), control_->Left(), control_->Top(), nullptr);
         IntersectClipRect(dc.Get(), 0, 0, control_->Width(), control_->Height());
     }
-    auto& cache = canvasCache();
-    if (cache.size() >= kCanvasCacheSize) cache.front()->FreeHandle();
+    if (canvasCache.Count == TCanvasCache::Size) canvasCache.Items[0]->FreeHandle();
     ownDC_ = std::move(dc);
-    cache.push_back(this);
+    canvasCache.Add(this);
     SetHandle(ownDC_.Get());
 }
 
@@ -1711,8 +1723,7 @@ void TControlCanvas::FreeHandle() {
     TWindowDC dc = std::move(ownDC_);
     SetHandle(nullptr);
     dc.Reset();
-    auto& cache = canvasCache();
-    cache.erase(std::remove(cache.begin(), cache.end(), this), cache.end());
+    canvasCache.Remove(this);
 }
 
 TControlCanvas::TLend::TLend(TControlCanvas* canvas, HDC dc) : canvas_(canvas), previous_(canvas->lentDC_) {

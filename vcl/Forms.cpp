@@ -169,7 +169,16 @@ void TCustomForm::Dismantle(bool runOnDestroy) {
     // Destructors must not throw: the handler's exceptions go to the
     // application's handling.
     if (runOnDestroy) CallGuarded([&] { DoDestroy(); });
-    // The window goes first: components that hooked it see it end.
+    // The window goes first: components that hooked it see it end. A shown
+    // window is not hidden on its way out: the destruction takes it off the
+    // screen anyway, and a hide first makes Wine's X11 driver wait, up to
+    // two seconds, for a window manager to confirm it (a server without
+    // one never does).
+    if (HandleAllocated()) {
+        HWND wnd = Handle();
+        LONG style = GetWindowLongA(wnd, GWL_STYLE);
+        if (style & WS_VISIBLE) SetWindowLongA(wnd, GWL_STYLE, style & ~WS_VISIBLE);
+    }
     DestroyHandle();
     DestroyComponents();
 }

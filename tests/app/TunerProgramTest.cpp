@@ -3,7 +3,8 @@
 // run's sound server through Wine's real wave input, shows it, shows its
 // dialogs and help, keeps what the user changed (through the dialogs too)
 // across two runs, and the figures of its use (processor, first paint,
-// reaction to a new tone) are printed. Saves build/screenshots/
+// reaction to a new tone, the time from the close to its end) are printed,
+// and it ends cleanly however soon it is closed. Saves build/screenshots/
 // tuner-start.png, tuner-mode.png, ear-mode.png, tuner-changed.png,
 // dlg-instrument.png, dlg-tuning.png, dlg-attention.png and help.png.
 #include <gtest/gtest.h>
@@ -25,8 +26,10 @@
 #include "tests/support/TempFolder.h"
 #include "tests/core/SyntheticSound.h"
 #include "tests/support/Input.h"
+#include "tests/support/ManagedWindows.h"
 #include "tests/support/Pixels.h"
 #include "tests/support/RealSound.h"
+#include "tests/support/ScopedVariable.h"
 #include "tests/support/Screenshot.h"
 #include "tests/support/Wait.h"
 #include "vcl/HandleOwners.h"
@@ -168,6 +171,12 @@ public:
     }
 
     bool WaitExit(DWORD limitMs) { return WaitForSingleObject(process_.Get(), limitMs) == WAIT_OBJECT_0; }
+    // The program's exit code once it has ended (STILL_ACTIVE before).
+    DWORD ExitCode() const {
+        DWORD code = STILL_ACTIVE;
+        GetExitCodeProcess(process_.Get(), &code);
+        return code;
+    }
 
     // Processor seconds used so far.
     double ProcessorSeconds() const {
@@ -735,6 +744,74 @@ TEST(TunerProgram, TheNextRunStartsWithWhatTheUserChanged) {
         ASSERT_TRUE(tuner.WaitExit(15000));
     }
     check();
+}
+
+// A description file with thousands of tunings (the instrument chooser's
+// list holds them all).
+std::string ManyTunings(int count) {
+    std::string text = "[common]\r\nstrings=6\r\n\r\n[desc.1]\r\nname=Many tunings\r\n";
+    for (int k = 1; k <= count; ++k) {
+        text += "\r\n[tuning." + std::to_string(k) + "]\r\nname=Tuning " + std::to_string(k) + "\r\n";
+        for (int i = 1; i <= 6; ++i) text += "string." + std::to_string(i) + "=E2\r\n";
+    }
+    return text;
+}
+
+// The program closed by WM_CLOSE to its main window ends by itself, with
+// exit code 0, soon (within a second where the heap check allows): each row once ended in a fault inside the
+// heap at exit. The program runs under Wine's heap check, which fills freed
+// blocks, so that a read of freed memory faults rather than passing unseen,
+// and with its windows handed to a window manager, as Wine does by default
+// (the display has none, so a window hidden on the way out holds the exit).
+TEST(TunerProgram, EndsCleanlyWhenItsWindowIsClosed) {
+    struct TRow {
+        const char* name;
+        std::function<void(const TProgramFolder&)> prepare;
+        DWORD closeAfterMs;  // from the window's appearance
+        // The heap check slows every free: thousands of tunings take seconds
+        // to go under it (a tenth of a second without).
+        DWORD endWithinMs;
+    };
+    const TRow rows[] = {
+        {"closed the moment its window shows", [](const TProgramFolder&) {}, 0, 1000},
+        {"3000 tunings in a description file",
+         [](const TProgramFolder& folder) {
+             ASSERT_TRUE(ForceDirectories(folder.DataFolder() + "many"));
+             folder.Folder().Write("data\\many\\descr.txt", ManyTunings(3000));
+         },
+         0, 10000},
+        {"a language library claiming 70000 texts",
+         [](const TProgramFolder& folder) {
+             const AnsiString library =
+                 ExtractFilePath(Application->ExeName()) + "app-fixtures\\oversized-library.dll";
+             ASSERT_TRUE(CopyFileA(library.c_str(), folder.Folder().File("Velmor2Loc.dll").c_str(), FALSE))
+                 << library.c_str();
+             folder.WriteSettings("[Custom]\r\nlanguage=0\r\n");
+         },
+         0, 1000},
+    };
+    THeapCheck heapCheck;
+    TManagedWindows managed("tuner.exe");
+    for (const TRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        TProgramFolder folder;
+        row.prepare(folder);
+        TTunerProcess tuner(folder);
+        HWND form = tuner.WaitWindow();
+        ASSERT_NE(form, nullptr);
+        Sleep(row.closeAfterMs);
+        const DWORD closed = GetTickCount();
+        PostMessageA(form, WM_CLOSE, 0, 0);
+        if (!tuner.WaitExit(20000)) {
+            ADD_FAILURE() << "the program did not end";
+            continue;
+        }
+        const DWORD ended = GetTickCount() - closed;
+        std::printf("%s: from the close to the end of the process: %lu ms\n", row.name,
+                    static_cast<unsigned long>(ended));
+        EXPECT_EQ(tuner.ExitCode(), 0u) << std::hex << "exit code 0x" << tuner.ExitCode();
+        EXPECT_LT(ended, row.endWithinMs) << "the process ends soon after the close";
+    }
 }
 
 }  // namespace

@@ -3,13 +3,19 @@
 // undoing the construction; every way the class library frees a form runs
 // OnDestroy while the whole form still exists, before the form class's own
 // destructor, and OnDestroy never runs on a form of which only a part is
-// left.
+// left. A program's end frees its forms cleanly, and a shown form goes at
+// once (exit_probe.exe, a program of its own).
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "tests/support/ManagedWindows.h"
+#include "tests/support/ScopedVariable.h"
 #include "tests/vcl/FormTestSupport.h"
+#include "vcl/HandleOwners.h"
+#include "vcl/SysUtils.h"
 #include "vcl/StdCtrls.h"
 
 namespace {
@@ -147,6 +153,50 @@ TEST_F(FormLifeCycle, OnDestroyNeverRunsOnWhatIsLeftOfAForm) {
     events().clear();
     delete new TLifeCycleForm(Application);
     EXPECT_EQ(events(), (Strings{"OnCreate", "destructor"}));
+}
+
+// exit_probe.exe (ExitProbe.cpp) run with arguments under Wine's heap
+// check: its exit code, or a failure when it does not end in time.
+DWORD RunExitProbe(const char* arguments) {
+    THeapCheck heapCheck;
+    const AnsiString probe = ExtractFilePath(Application->ExeName()) + "exit_probe.exe";
+    std::string command = "\"" + std::string(probe.c_str()) + "\" " + arguments;
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info{};
+    if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                        &info)) {
+        ADD_FAILURE() << probe.c_str() << " did not start";
+        return STILL_ACTIVE;
+    }
+    TKernelHandle process(info.hProcess);
+    TKernelHandle thread(info.hThread);
+    DWORD code = STILL_ACTIVE;
+    if (WaitForSingleObject(process.Get(), 10000) == WAIT_OBJECT_0) {
+        GetExitCodeProcess(process.Get(), &code);
+    } else {
+        ADD_FAILURE() << "the probe did not end";
+        TerminateProcess(process.Get(), 1);
+    }
+    return code;
+}
+
+// A program that leaves its form to the class library, with a canvas still
+// holding the device context it made, ends cleanly: the form and its
+// canvases are freed after main has returned without reading freed memory.
+TEST(FormsLeftToTheExit, AreFreedWithoutTouchingFreedMemory) {
+    const DWORD code = RunExitProbe("");
+    EXPECT_EQ(code, 0u) << std::hex << "exit code 0x" << code;
+}
+
+// A shown form is freed at once, even where Wine hands its windows to a
+// window manager that the display does not have: nothing on the way hides
+// the window first and waits for the manager.
+TEST(FormsOnTheScreen, AreFreedWithoutWaitingForAWindowManager) {
+    TManagedWindows managed("exit_probe.exe");
+    const DWORD took = RunExitProbe("free");
+    std::printf("a shown form freed in %lu ms\n", static_cast<unsigned long>(took));
+    EXPECT_LT(took, 1000u);
 }
 
 }  // namespace
