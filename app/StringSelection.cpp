@@ -65,8 +65,13 @@ void TfrmTuner::CreateStringButtons(int n) {
     if (!stringButtons_.empty() && StringCount() == n) return;
     for (TepIndiButton* button : stringButtons_) delete button;  // leaves the window's components
     stringButtons_.clear();
-    displayCords->Invalidate();
-    if (n == 0) return;
+    // The strings are invalidated once every button is made: a button that
+    // shows may have the window painted at once, and a paint with only some
+    // of the buttons would draw, and validate, a layout of fewer strings.
+    if (n == 0) {
+        displayCords->Invalidate();
+        return;
+    }
     // One slot per string; the buttons sit at the slots' middles.
     const int h = displayCords->ClientHeight() / n;
     stringButtons_.reserve(n);
@@ -88,6 +93,7 @@ void TfrmTuner::CreateStringButtons(int n) {
         button->OnClick = btnNote->OnClick;
         button->OnDblClick = btnNote->OnDblClick;
     }
+    displayCords->Invalidate();
 }
 
 void TfrmTuner::UpdateStringCaptions(CTuning* tuning) {
