@@ -23,9 +23,6 @@ constexpr DWORD HoverHoldMs = 1000;
 
 void NoteHovered() { lastHoverTime = GetTickCount(); }
 
-// Shown when the data folder holds no usable description.
-const char* const NoInstrumentText = "No instrument found in the data folder";
-
 // A string button's caption: E 2, F#2, Mi 2; nothing for a note that does
 // not parse (an unset Custom note).
 AnsiString NoteCaption(const TParsedNote& note, bool french) {
@@ -118,7 +115,7 @@ void TfrmTuner::SelectInstrument() {
         imgThumb->Picture()->SetGraphic(nullptr);
         SelectString(selectedString_);
         UpdateTargetDisplay();
-        ShowRunningMessage(NoInstrumentText);
+        ShowRunningMessage(StdText(8, "No instrument found in the data folder"));
         return;
     }
     // 1.
