@@ -131,7 +131,7 @@ void TfrmTuner::PlayCurrentNote() {
     const TNoteInfo info(currentTuning_ ? NoteTable().findNearestNote(targetFrequency_) : -1);
     const int note = PlayerNote(info);
     if (note < 0) {
-        ShowRunningMessage("Note not found");
+        ShowRunningMessage(StdText(9, "Note not found"));
         return;
     }
     const char letter = info.hasAccidental ? info.sharpLetter : info.naturalLetter;

@@ -67,17 +67,25 @@ void SetPen(TCanvas* canvas, TColor color) {
 
 }  // namespace
 
+// The box is drawn whole, black first, in a bitmap that then goes to the
+// screen in one copy: what an earlier layout drew (another string count, or
+// a paint while the buttons were being made) must not stay, and a hover that
+// repaints the strings must not flicker.
 void TfrmTuner::displayCordsPaint(TObject*) {
-    const int count = StringCount();
-    if (!displayCords || !currentTuning_ || count <= 0) return;
-    const int h = displayCords->ClientHeight() / count;
-    if (h <= 0) return;
-    TCanvas* canvas = displayCords->Canvas();
+    if (!displayCords) return;
     const int width = displayCords->ClientWidth();
+    const int height = displayCords->ClientHeight();
+    if (width <= 0 || height <= 0) return;
+    TBitmap buffer;
+    buffer.SetSize(width, height);
+    TCanvas* canvas = buffer.Canvas();
+    Erase(canvas, TRect(0, 0, width, height));
+
+    const int count = currentTuning_ ? StringCount() : 0;
+    const int h = count > 0 ? height / count : 0;
     const int bracketLeft = width / 2 - 6;
     const int bracketRight = width / 2 + 6;
-
-    for (int i = 0; i < count; ++i) {
+    for (int i = 0; h > 0 && i < count; ++i) {
         const double e = 2 + 4.0 * i / count;
         const int y = static_cast<int>(i * h + h / 2.0 - e);
         const int bottom = static_cast<int>(y + e);
@@ -96,6 +104,9 @@ void TfrmTuner::displayCordsPaint(TObject*) {
                           TPoint(bracketRight, static_cast<int>(y + e + 5)),
                           TPoint(bracketRight, static_cast<int>(y + e - 1))});
     }
+    TCanvas* screen = displayCords->Canvas();
+    screen->SetCopyMode(cmSrcCopy);
+    screen->Draw(0, 0, &buffer);
 }
 
 void TfrmTuner::pbNoteDisplayPaint(TObject*) {

@@ -23,9 +23,6 @@ constexpr DWORD HoverHoldMs = 1000;
 
 void NoteHovered() { lastHoverTime = GetTickCount(); }
 
-// Shown when the data folder holds no usable description.
-const char* const NoInstrumentText = "No instrument found in the data folder";
-
 // A string button's caption: E 2, F#2, Mi 2; nothing for a note that does
 // not parse (an unset Custom note).
 AnsiString NoteCaption(const TParsedNote& note, bool french) {
@@ -65,8 +62,13 @@ void TfrmTuner::CreateStringButtons(int n) {
     if (!stringButtons_.empty() && StringCount() == n) return;
     for (TepIndiButton* button : stringButtons_) delete button;  // leaves the window's components
     stringButtons_.clear();
-    displayCords->Invalidate();
-    if (n == 0) return;
+    // The strings are invalidated once every button is made: a button that
+    // shows may have the window painted at once, and a paint with only some
+    // of the buttons would draw, and validate, a layout of fewer strings.
+    if (n == 0) {
+        displayCords->Invalidate();
+        return;
+    }
     // One slot per string; the buttons sit at the slots' middles.
     const int h = displayCords->ClientHeight() / n;
     stringButtons_.reserve(n);
@@ -88,6 +90,7 @@ void TfrmTuner::CreateStringButtons(int n) {
         button->OnClick = btnNote->OnClick;
         button->OnDblClick = btnNote->OnDblClick;
     }
+    displayCords->Invalidate();
 }
 
 void TfrmTuner::UpdateStringCaptions(CTuning* tuning) {
@@ -112,7 +115,7 @@ void TfrmTuner::SelectInstrument() {
         imgThumb->Picture()->SetGraphic(nullptr);
         SelectString(selectedString_);
         UpdateTargetDisplay();
-        ShowRunningMessage(NoInstrumentText);
+        ShowRunningMessage(StdText(8, "No instrument found in the data folder"));
         return;
     }
     // 1.

@@ -140,7 +140,8 @@ void TfrmTuner::Dispatch(TMessage& Message) {
 }
 
 void TfrmTuner::ApplyStartLanguage() {
-    if (startLanguage_ >= 0 && startLanguage_ == cbxLanguage->ItemIndex()) LOCALIZER->setLangIndex(startLanguage_);
+    if (startLanguage_ >= 0 && startLanguage_ == cbxLanguage->ItemIndex())
+        LOCALIZER->setLangIndex(startLanguage_);
 }
 
 // Every closing step runs even when an earlier one fails (a read-only
@@ -202,6 +203,13 @@ void TfrmTuner::btnQuitClick(TObject*) { Close(); }
 
 void TfrmTuner::LOCALIZERLanguageChange(TObject*, int, int) {
     btnPlayMode->SetCaption(playMode_ == 1 ? StdText(7, "Loop") : StdText(6, "1 Note"));
+    // After a choice in the language box the keyboard goes back to the
+    // window: the box would take the string keys, Page Up and Page Down, as
+    // a choice of another language.
+    if (cbxLanguage->Focused()) {
+        SetActiveControl(nullptr);
+        ::SetFocus(Handle());
+    }
 }
 
 void TfrmTuner::cbxLanguageDrawItem(TWinControl*, int Index, TRect Rect, TOwnerDrawState) {

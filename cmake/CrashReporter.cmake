@@ -1,15 +1,16 @@
 # Linking the crash reporter into a program.
 #
-# tuner_link_crash_reporter(<target> [NO_DATA] [NO_DIALOGS])
+# tuner_link_crash_reporter(<target> [NO_DATA] [NO_DIALOGS] [STRIP])
 #   Links the reporter's objects into <target> ahead of the libraries, wraps
 #   the run-time's throw (every raise is recorded before it unwinds), adds
 #   the reporter's dialog templates and pictures to its resources, and
-#   appends the reporter data after each link: without its data a program
+#   puts the reporter data in after each link: without its data a program
 #   stays unreported. The link fails when the program still imports the
 #   thread functions that the reporter's hooks stand in for. NO_DATA leaves
 #   the data out (a program whose reporter stays uninstalled). NO_DIALOGS
 #   leaves the templates and pictures out (a program whose report dialog
-#   cannot be shown).
+#   cannot be shown). STRIP ships the program without its debug information
+#   (see tuner_add_reporter_data).
 include_guard(GLOBAL)
 include(${CMAKE_CURRENT_LIST_DIR}/ReporterData.cmake)
 # The pictures' resource script names the files that tools/art draws into
@@ -27,7 +28,7 @@ set(TUNER_REPORTER_RESOURCES ${CMAKE_CURRENT_LIST_DIR}/../crashreport/ExceptionL
 set(TUNER_CHECK_THREAD_IMPORTS ${CMAKE_CURRENT_LIST_DIR}/CheckThreadImports.sh CACHE INTERNAL "")
 
 function(tuner_link_crash_reporter target)
-  cmake_parse_arguments(R "NO_DATA;NO_DIALOGS" "" "" ${ARGN})
+  cmake_parse_arguments(R "NO_DATA;NO_DIALOGS;STRIP" "" "" ${ARGN})
   target_sources(${target} PRIVATE $<TARGET_OBJECTS:crashreport_reporter>)
   if(NOT R_NO_DIALOGS)
     target_sources(${target} PRIVATE ${TUNER_REPORTER_RESOURCES})
@@ -40,6 +41,10 @@ function(tuner_link_crash_reporter target)
     COMMAND bash ${TUNER_CHECK_THREAD_IMPORTS} --remove ${CMAKE_OBJDUMP} $<TARGET_FILE:${target}>
     VERBATIM)
   if(NOT R_NO_DATA)
-    tuner_add_reporter_data(${target})
+    set(strip "")
+    if(R_STRIP)
+      set(strip STRIP)
+    endif()
+    tuner_add_reporter_data(${target} ${strip})
   endif()
 endfunction()

@@ -1,34 +1,43 @@
 # The crash reporter's data of a module: its settings and the debug tables
 # made from the compiler's own debug information (tools/reporterdata).
 #
-# tuner_add_reporter_data(<target>)
-#   After every link of <target>, appends the data block to its file. A
-#   module that gets no data fails the build.
+# tuner_add_reporter_data(<target> [STRIP])
+#   After every link of <target>, puts the data into its file as the
+#   compressed TLDATA resource. A module that gets no data fails the build.
+#   STRIP ships <target> without its debug information: the module as linked
+#   is kept in the build's "unstripped" folder (TUNER_UNSTRIPPED_DIR, beside
+#   the bin folder) for the tools that read it, such as addr2line.
 # tuner_reporter_data_resource(<target> <output>)
 #   Writes <output>, the compressed TLDATA resource made from <target>, for
 #   a second link of the same objects with that resource.
 include_guard(GLOBAL)
 
-if(NOT CMAKE_OBJDUMP OR NOT CMAKE_NM)
-  message(FATAL_ERROR "The crash reporter's data needs the MinGW objdump and nm")
+if(NOT CMAKE_OBJDUMP OR NOT CMAKE_NM OR NOT CMAKE_STRIP)
+  message(FATAL_ERROR "The crash reporter's data needs the MinGW objdump, nm and strip")
 endif()
+set(TUNER_UNSTRIPPED_DIR ${CMAKE_BINARY_DIR}/unstripped CACHE INTERNAL "")
 
 # The step's script, beside its tool; cached so that every folder sees it
 # although this file is read once.
 set(TUNER_REPORTERDATA_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/../tools/reporterdata/reporterdata.sh CACHE INTERNAL "")
 
 function(tuner_add_reporter_data target)
+  cmake_parse_arguments(R "STRIP" "" "" ${ARGN})
+  set(unstripped "")
+  if(R_STRIP)
+    set(unstripped ${TUNER_UNSTRIPPED_DIR}/$<TARGET_FILE_NAME:${target}>)
+  endif()
   add_dependencies(${target} reporterdata)
   add_custom_command(TARGET ${target} POST_BUILD
-    COMMAND bash ${TUNER_REPORTERDATA_SCRIPT} ${CMAKE_OBJDUMP} ${CMAKE_NM} ${CMAKE_CROSSCOMPILING_EMULATOR}
-            $<TARGET_FILE:reporterdata> append $<TARGET_FILE:${target}>
+    COMMAND bash ${TUNER_REPORTERDATA_SCRIPT} ${CMAKE_OBJDUMP} ${CMAKE_NM} ${CMAKE_STRIP}
+            ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:reporterdata> embed $<TARGET_FILE:${target}> ${unstripped}
     VERBATIM)
 endfunction()
 
 function(tuner_reporter_data_resource target output)
   add_custom_command(OUTPUT ${output}
-    COMMAND bash ${TUNER_REPORTERDATA_SCRIPT} ${CMAKE_OBJDUMP} ${CMAKE_NM} ${CMAKE_CROSSCOMPILING_EMULATOR}
-            $<TARGET_FILE:reporterdata> resource $<TARGET_FILE:${target}> ${output}
+    COMMAND bash ${TUNER_REPORTERDATA_SCRIPT} ${CMAKE_OBJDUMP} ${CMAKE_NM} ${CMAKE_STRIP}
+            ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:reporterdata> resource $<TARGET_FILE:${target}> ${output}
     DEPENDS ${target} reporterdata ${TUNER_REPORTERDATA_SCRIPT}
     VERBATIM)
 endfunction()

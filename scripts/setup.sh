@@ -24,6 +24,10 @@ PACKAGES=(
   # The tests play and record through a private sound server; Wine's pulse
   # driver is a 32-bit client of it.
   pulseaudio pulseaudio-utils libpulse0:i386
+  # The 32-bit ALSA library that Wine loads reads the machine's ALSA
+  # configuration, whose PulseAudio hook needs the 32-bit plugins; without
+  # them it prints its complaints into the terminal of every run.
+  libasound2-plugins:i386
 )
 
 missing=()

@@ -21,6 +21,7 @@
 #include "tests/app/TunerFixture.h"
 #include "tests/support/Input.h"
 #include "tests/support/Pixels.h"
+#include "tests/support/Screenshot.h"
 #include "tests/support/Wait.h"
 #include "vcl/SysUtils.h"
 #include "vcl/ExtCtrls.h"
@@ -937,6 +938,66 @@ TEST_F(DialogsTest, CustomCopyThroughTheConfirmation) {
     EXPECT_EQ(parseNote(edited).index, parseNote(top).index + 1) << edited.c_str();
     EXPECT_EQ(Captions(), CaptionsOf(custom));
     EXPECT_EQ(NotesOf(source), sourceNotes) << "the copied tuning is not edited";
+}
+
+// After each dialog closes, the strings display shows what a fresh paint of
+// it shows: the choices on the way repaint the strings with other string
+// counts, and nothing of those drawings may stay. The flow is a user's:
+// Acoustic guitar and its Standard tuning through the choosers, then a
+// Ctrl+click on the tuning name, cancelled. What the display shows after
+// each dialog is saved as build/screenshots/strings-after-<dialog>.png.
+TEST_F(DialogsTest, TheStringsShowAFreshPaintAfterEachDialog) {
+    CInstrumentList* list = main_->Instruments();
+    int guitarRow = -1;
+    for (int i = 0; i < list->getCount(); ++i)
+        if (list->getInstrument(i)->name == "Acoustic guitar") guitarRow = i;
+    ASSERT_GE(guitarRow, 0);
+    CInstrumentCfg* guitar = list->getInstrument(guitarRow);
+    ASSERT_NE(main_->CurrentInstrument()->stringCount, guitar->stringCount)
+        << "the choice must change the strings";
+    int standardRow = -1;
+    for (size_t i = 0; i < guitar->tunings.size(); ++i)
+        if (guitar->tunings[i]->name == "Standard") standardRow = static_cast<int>(i);
+    ASSERT_GE(standardRow, 0);
+
+    const TRect box = Bounds(main_->displayCords->Left(), main_->displayCords->Top(),
+                             main_->displayCords->Width(), main_->displayCords->Height());
+    const auto expectFreshPaint = [&](const char* dialog) {
+        SCOPED_TRACE(dialog);
+        PumpPending();
+        const TPixelImage shown = CaptureWindow(main_->Handle(), box);
+        EXPECT_TRUE(SavePng(shown, ScreenshotPath(AnsiString("strings-after-") + dialog + ".png")));
+        RECT r = box;
+        InvalidateRect(main_->Handle(), &r, TRUE);
+        const TPixelImage fresh = CaptureWindow(main_->Handle(), box);
+        EXPECT_EQ(DifferingPixels(shown, fresh), 0) << "pixels that a fresh paint does not show";
+    };
+
+    {
+        TepListBox* rows = formSelectInstrument->lstInstr;
+        TModalDriver driver(formSelectInstrument,
+                            {[&] { PostDoubleClick(rows->Handle(), Centre(rows->ItemRect(guitarRow))); }});
+        ClickMain(main_->lblInstrumentName);
+        ASSERT_TRUE(driver.AllStepsRan()) << "no instrument chooser";
+        ASSERT_EQ(main_->CurrentInstrument(), guitar);
+        expectFreshPaint("instrument-chooser");
+    }
+    {
+        TepListBox* rows = frmTuningSelector->lstTuning;
+        TModalDriver driver(frmTuningSelector,
+                            {[&] { PostDoubleClick(rows->Handle(), Centre(rows->ItemRect(standardRow))); }});
+        ClickMain(main_->lblTuningName);
+        ASSERT_TRUE(driver.AllStepsRan()) << "no tuning chooser";
+        ASSERT_EQ(main_->CurrentTuning(), guitar->tunings[standardRow]);
+        expectFreshPaint("tuning-chooser");
+    }
+    {
+        TModalDriver driver(
+            OKBottomDlg, {[&] { PostClick(OKBottomDlg->Handle(), ControlCentre(OKBottomDlg->btnCancel)); }});
+        ClickMain(main_->lblTuningName, MK_CONTROL);
+        ASSERT_TRUE(driver.AllStepsRan()) << "no confirmation";
+        expectFreshPaint("custom-copy-confirmation");
+    }
 }
 
 // The saved language is French: once the program's four forms exist, the

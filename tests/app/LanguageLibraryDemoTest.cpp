@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <set>
 #include <vector>
@@ -50,7 +51,10 @@ const TStandardString StandardStrings[] = {
      "Ctrl+clic sur l'accordage \253 Custom \273 pour le modifier"},
     {"1 Note", "1 note"},
     {"Loop", "Boucle"},
+    {"No instrument found in the data folder", "Aucun instrument trouv\351 dans le dossier des donn\351es"},
+    {"Note not found", "Note introuvable"},
 };
+constexpr int StandardStringCount = static_cast<int>(std::size(StandardStrings));
 
 // Texts the program writes at run time: none may be in the library.
 const char* const LeftOutKeys[] = {
@@ -109,7 +113,7 @@ TEST(ProgramLanguageLibrary, LanguagesStandardStringsAndEveryFrenchText) {
         ASSERT_NE(update3, nullptr);
         EXPECT_EQ(update2(10, 0), 2) << "languages";
         EXPECT_EQ(update2(11, 0), 0) << "default language";
-        EXPECT_EQ(update2(12, 0), 8) << "standard strings";
+        EXPECT_EQ(update2(12, 0), StandardStringCount) << "standard strings";
         const struct {
             int query, language;
             const char* answer;
@@ -127,7 +131,7 @@ TEST(ProgramLanguageLibrary, LanguagesStandardStringsAndEveryFrenchText) {
     EXPECT_EQ(reader.getLanguage(), 0);
     for (int language : {0, 1}) {
         ASSERT_TRUE(reader.setLanguage(language));
-        for (int n = 0; n < 8; ++n) {
+        for (int n = 0; n < StandardStringCount; ++n) {
             const TStandardString& s = StandardStrings[n];
             EXPECT_EQ(reader.getStdResource(n, "(none)"), language == 0 ? s.english : s.french)
                 << "standard string " << n << " in language " << language;

@@ -210,6 +210,24 @@ TEST(StringDrawing, NoStringsOrNoSlotDrawsNothing) {
     }
 }
 
+// A direct paint, as after every selection, draws the whole box: nothing of
+// what was there before (here a white box) stays, and the box shows what a
+// fresh paint shows.
+TEST(StringDrawing, ADirectPaintLeavesNothingOfTheEarlierDrawing) {
+    TTunerFolder folder({"guitar"});
+    TDrawingWindow window(folder);
+    window.ClickString(2);
+    const TPixelImage fresh = window.Repainted(window->displayCords);
+    {
+        HDC dc = GetDC(window->Handle());
+        RECT r = BoundsOf(window->displayCords);
+        FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+        ReleaseDC(window->Handle(), dc);
+    }
+    window->displayCordsPaint(window->displayCords);
+    EXPECT_EQ(DifferingPixels(window.Strings(), fresh), 0);
+}
+
 // E2 sits on the bass staff, E3 on the treble staff's bottom line, C3 below
 // it on one ledger line (and the bottom line redrawn), E5 above it on three.
 TEST(StaffDrawing, ClefHeadAndLedgerLines) {

@@ -426,14 +426,23 @@ TEST(NoInstrument, TheWindowStartsAndStaysUsable) {
     struct Case {
         const char* name;
         const char* descr;  // null: no data folder at all
+        bool french;        // the saved language
+        const char* message;
     };
     const Case cases[] = {
-        {"no data folder", nullptr},
-        {"no usable description", "[common]\r\nstrings=0\r\n[desc.1]\r\nname=Nothing\r\n"},
+        {"no data folder", nullptr, false, "No instrument found in the data folder"},
+        {"no usable description", "[common]\r\nstrings=0\r\n[desc.1]\r\nname=Nothing\r\n", false,
+         "No instrument found in the data folder"},
+        {"no data folder, in French", nullptr, true,
+         "Aucun instrument trouv\351 dans le dossier des donn\351es"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TTunerFolder folder({});
+        if (c.french) {
+            folder.CopyLanguageLibrary();
+            folder.WriteSettings("[Custom]\r\nlanguage=1\r\n");
+        }
         if (c.descr) {
             WriteInstrument(folder, "nothing", c.descr);
             ASSERT_TRUE(ForceDirectories(folder.DataFolder() + "empty"));
@@ -445,7 +454,7 @@ TEST(NoInstrument, TheWindowStartsAndStaysUsable) {
         EXPECT_EQ(form->StringCount(), 0);
         EXPECT_EQ(form->lblInstrumentName->Caption(), "");
         EXPECT_EQ(form->lblTuningName->Caption(), "");
-        EXPECT_EQ(form->lblRunningMsg->RText(), "No instrument found in the data folder");
+        EXPECT_EQ(form->lblRunningMsg->RText(), c.message);
 
         // Hover, clicks and double clicks on the strings, the tuning name
         // and the thumbnail, keys, modes, notation and pitch.

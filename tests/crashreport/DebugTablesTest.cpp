@@ -183,20 +183,32 @@ int RunReporterData(const AnsiString& args) {
     return int(code);
 }
 
+uint32_t DWordAt(const TBytes& file, size_t offset) {
+    uint32_t value;
+    std::memcpy(&value, &file[offset], 4);
+    return value;
+}
+
 uint32_t LinkedImageBase(const TBytes& file) {
-    uint32_t pe, base;
-    std::memcpy(&pe, &file[0x3C], 4);
-    std::memcpy(&base, &file[pe + 0x34], 4);  // behind the signature, the file header and 28 bytes
-    return base;
+    return DWordAt(file, DWordAt(file, 0x3C) + 0x34);  // behind the signature, the file header and 28 bytes
+}
+
+// The bytes from the file header's COFF symbol table pointer to the end:
+// the symbol and string tables, where the binutils read long section names.
+TBytes SymbolTables(const TBytes& file) {
+    const uint32_t at = DWordAt(file, DWordAt(file, 0x3C) + 4 + 8);
+    return at != 0 && at <= file.size() ? TBytes(file.begin() + at, file.end()) : TBytes();
 }
 
 }  // namespace
 
-TEST(ReporterDataTool, AppendsOneBlockAndReplacesItWhenRunAgain) {
+TEST(ReporterDataTool, EmbedsOneResourceKeepsTheSymbolTablesAndReplacesItWhenRunAgain) {
     TTempFolder temp;
     const AnsiString module = temp.File("tool.dll"), lines = temp.File("lines.txt"),
                      symbols = temp.File("symbols.txt"), noLines = temp.File("nolines.txt");
     const TBytes original = ReadFileBytes(PlainLibPath());
+    ASSERT_FALSE(SymbolTables(original).empty())
+        << "the library must have the tables that a resource update moves";
     WriteFileBytes(module, original);
     const uint32_t code = LinkedImageBase(original) + TavrinCodeOffsetBase;
     const auto text = [](const std::string& s) { return TBytes(s.begin(), s.end()); };
@@ -206,23 +218,24 @@ TEST(ReporterDataTool, AppendsOneBlockAndReplacesItWhenRunAgain) {
                                       {code, code + 4, code + 16})));
     WriteFileBytes(symbols, text(Format("%.8x T PlainLibValue(int)\r\n", {code})));
     WriteFileBytes(noLines, text("PlainLib.cpp   4   0x10\r\nPlainLib.cpp   -   0x20\r\n"));
-    const AnsiString append = "append \"" + module + "\" \"";
+    const AnsiString embed = "embed \"" + module + "\" \"";
 
-    ASSERT_EQ(RunReporterData(append + lines + "\" \"" + symbols + "\""), 0);
+    ASSERT_EQ(RunReporterData(embed + lines + "\" \"" + symbols + "\""), 0);
     const TBytes once = ReadFileBytes(module);
     ASSERT_GT(once.size(), original.size());
-    EXPECT_TRUE(std::equal(original.begin(), original.end(), once.begin()));
-    ASSERT_EQ(RunReporterData(append + lines + "\" \"" + symbols + "\""), 0);
-    EXPECT_EQ(ReadFileBytes(module), once) << "a second run must replace the block, not add one";
+    EXPECT_EQ(SymbolTables(once), SymbolTables(original));
+    ASSERT_EQ(RunReporterData(embed + lines + "\" \"" + symbols + "\""), 0);
+    EXPECT_EQ(ReadFileBytes(module), once) << "a second run must replace the resource, not add one";
 
     // No source line inside the code: a failure that leaves the file alone.
-    EXPECT_EQ(RunReporterData(append + noLines + "\" \"" + symbols + "\""), 1);
+    EXPECT_EQ(RunReporterData(embed + noLines + "\" \"" + symbols + "\""), 1);
     EXPECT_EQ(ReadFileBytes(module), once);
 
     FreeTavrinModulesList();
     {
         TLoadedLibrary lib(module);
         ASSERT_NE(lib.Handle(), nullptr);
+        EXPECT_NE(FindResourceA(lib.Handle(), TavrinDataResourceName, RT_RCDATA), nullptr);
         EXPECT_TRUE(IsTavrinLogModule(lib.Handle()));
         TTavrinDebugInfo info;
         ASSERT_TRUE(FindSourceLine(lib.Base() + TavrinCodeOffsetBase + 6, info));

@@ -37,7 +37,7 @@ protected:
     void TearDown() override { FreeTavrinModulesList(); }
 };
 
-TEST_F(Modules, TheTestProgramIsTheMainModuleWithAppendedData) {
+TEST_F(Modules, TheTestProgramIsTheMainModuleWithItsData) {
     const HMODULE program = GetModuleHandleA(nullptr);
     EXPECT_EQ(ReporterModule(), program);
     TTavrinModuleInfo* info = GetModuleInfo(program);

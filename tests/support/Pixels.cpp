@@ -41,14 +41,26 @@ TPixelImage CaptureBitmap(TBitmap* bitmap) {
 }
 
 TPixelImage CaptureWindow(HWND window) {
-    UpdateWindow(window);
-    GdiFlush();
     RECT client{};
     GetClientRect(window, &client);
+    return CaptureWindow(window, client);
+}
+
+TPixelImage CaptureWindow(HWND window, const TRect& r) {
+    UpdateWindow(window);
+    GdiFlush();
     HDC dc = GetDC(window);
-    TPixelImage image = CaptureDC(dc, client);
+    TPixelImage image = CaptureDC(dc, r);
     ReleaseDC(window, dc);
     return image;
+}
+
+int DifferingPixels(const TPixelImage& a, const TPixelImage& b) {
+    if (a.Width != b.Width || a.Height != b.Height) return std::max(a.Width * a.Height, b.Width * b.Height);
+    int differing = 0;
+    for (size_t i = 0; i < a.Pixels.size(); ++i)
+        if (a.Pixels[i] != b.Pixels[i]) ++differing;
+    return differing;
 }
 
 bool SameColor(TColor a, TColor b, int tolerance) {

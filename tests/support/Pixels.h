@@ -27,6 +27,12 @@ TPixelImage CaptureDC(HDC dc, const TRect& r);
 TPixelImage CaptureBitmap(TBitmap* bitmap);
 // The window's client area as it is on the screen (after UpdateWindow).
 TPixelImage CaptureWindow(HWND window);
+// r of the window's client area as it is on the screen.
+TPixelImage CaptureWindow(HWND window, const TRect& r);
+
+// Pixels that differ between two images of one size (all of them when the
+// sizes differ).
+int DifferingPixels(const TPixelImage& a, const TPixelImage& b);
 
 // Each of red, green and blue within tolerance.
 bool SameColor(TColor a, TColor b, int tolerance = 0);

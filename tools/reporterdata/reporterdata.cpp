@@ -2,13 +2,16 @@
 // library after it is linked: the default settings stream and the debug
 // tables made from the module's own debug information.
 //
-//   reporterdata append   <module> <lines.txt> <symbols.txt>
+//   reporterdata embed    <module> <lines.txt> <symbols.txt>
 //   reporterdata resource <module> <lines.txt> <symbols.txt> <out.bin>
 //
-// "append" adds the block to the end of the module file (replacing one that
-// is there already); "resource" writes the compressed TLDATA resource for a
-// second link. lines.txt is "objdump --dwarf=decodedline --wide", symbols.txt
-// "nm -C --defined-only" of the module (reporterdata.sh runs them).
+// Both write the compressed TLDATA resource: "embed" puts it into the module
+// file (replacing one that is there already), "resource" writes it to a file
+// for a second link. lines.txt is "objdump --dwarf=decodedline --wide",
+// symbols.txt "nm -C --defined-only" of the module as linked, with its debug
+// information (reporterdata.sh runs them, and may strip the module before
+// the resource goes in: the code stays where the tables say).
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
@@ -101,41 +104,83 @@ void WriteDataHeader(TStream& stream) {
     stream.WriteBuffer(reserved, 8);
 }
 
-// Appends version, reserved, payload, length and magic to the module file;
-// a block that an earlier run appended is replaced.
-size_t AppendBlock(const AnsiString& fileName, const std::vector<uint8_t>& file,
-                   const std::vector<uint8_t>& payload) {
-    int64_t end = static_cast<int64_t>(file.size());
-    if (file.size() >= 8 && At<uint32_t>(file, file.size() - 4) == TavrinDataMagic) {
-        const uint32_t length = At<uint32_t>(file, file.size() - 8);
-        if (uint64_t(length) + 8 <= file.size()) end -= int64_t(length) + 8;
-    }
-    TFileStream stream(fileName, fmOpenReadWrite | fmShareExclusive);
-    stream.SetSize(end);
-    stream.Seek(0, soFromEnd);
-    WriteDataHeader(stream);
-    stream.WriteBuffer(payload.data(), static_cast<int>(payload.size()));
-    WriteDWord(stream, static_cast<uint32_t>(10 + payload.size()));
-    WriteDWord(stream, TavrinDataMagic);
-    return 10 + payload.size() + 8;
-}
-
 // Magic, version, reserved, then the compressed payload.
-size_t WriteResource(const AnsiString& fileName, const std::vector<uint8_t>& payload) {
+std::vector<uint8_t> ResourceBytes(const std::vector<uint8_t>& payload) {
     const std::vector<uint8_t> packed = ZCompress(payload.data(), payload.size());
-    TFileStream stream(fileName, fmCreate);
+    TMemoryStream stream;
     WriteDWord(stream, TavrinDataMagic);
     WriteDataHeader(stream);
     stream.WriteBuffer(packed.data(), static_cast<int>(packed.size()));
-    return TavrinDataHeaderSize + packed.size();
+    const auto* bytes = static_cast<const uint8_t*>(stream.Memory());
+    return std::vector<uint8_t>(bytes, bytes + stream.Size());
+}
+
+size_t WriteResource(const AnsiString& fileName, const std::vector<uint8_t>& resource) {
+    TFileStream stream(fileName, fmCreate);
+    stream.WriteBuffer(resource.data(), static_cast<int>(resource.size()));
+    return resource.size();
+}
+
+// Where the file header keeps the COFF symbol table's file position.
+size_t SymbolTablePointerAt(const std::vector<uint8_t>& file) { return At<uint32_t>(file, 0x3C) + 4 + 8; }
+
+// The raw bytes of the first code section.
+std::vector<uint8_t> CodeBytes(const std::vector<uint8_t>& file) {
+    const uint32_t pe = At<uint32_t>(file, 0x3C);
+    const auto header = At<IMAGE_FILE_HEADER>(file, pe + 4);
+    const size_t sections = pe + 4 + sizeof(IMAGE_FILE_HEADER) + header.SizeOfOptionalHeader;
+    for (int i = 0; i < header.NumberOfSections; ++i) {
+        const auto section = At<IMAGE_SECTION_HEADER>(file, sections + i * sizeof(IMAGE_SECTION_HEADER));
+        if ((section.Characteristics & IMAGE_SCN_CNT_CODE) == 0) continue;
+        if (size_t(section.PointerToRawData) + section.SizeOfRawData > file.size()) Fail("the code is cut");
+        const auto* first = file.data() + section.PointerToRawData;
+        return std::vector<uint8_t>(first, first + section.SizeOfRawData);
+    }
+    Fail("no code section");
+}
+
+// Puts the resource into the module file through the system's resource
+// update. When the module has resources already, the update moves the
+// sections behind them and carries the bytes behind the last section along,
+// but leaves the file header's pointer to those bytes (the COFF symbol and
+// string tables, where the binutils read long section names) where it was:
+// it is set to where they went. A module without resources gets a new last
+// section, and the tables stay in place.
+size_t EmbedResource(const AnsiString& fileName, const std::vector<uint8_t>& before,
+                     const std::vector<uint8_t>& resource) {
+    const uint32_t symbols = At<uint32_t>(before, SymbolTablePointerAt(before));
+    if (symbols > before.size()) Fail("the symbol table lies beyond the file's end");
+    HANDLE update = BeginUpdateResourceA(fileName.c_str(), FALSE);
+    if (update == nullptr)
+        Fail(Format("cannot open the module for a resource update (error %u)", {uint32_t(GetLastError())}));
+    const bool added =
+        UpdateResourceA(update, RT_RCDATA, TavrinDataResourceName, MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL),
+                        const_cast<uint8_t*>(resource.data()), DWORD(resource.size()));
+    if (!EndUpdateResourceA(update, !added) || !added)
+        Fail(Format("the resource update failed (error %u)", {uint32_t(GetLastError())}));
+    const std::vector<uint8_t> after = ReadFileBytes(fileName);
+    if (CodeBytes(after) != CodeBytes(before)) Fail("the resource update changed the code");
+    if (symbols == 0) return resource.size();
+    const size_t tail = before.size() - symbols;
+    const auto tablesAt = [&](size_t at) {
+        return at + tail <= after.size() &&
+               std::equal(before.begin() + symbols, before.end(), after.begin() + at);
+    };
+    if (tablesAt(symbols)) return resource.size();
+    if (after.size() < tail || !tablesAt(after.size() - tail))
+        Fail("the resource update lost the symbol table");
+    TFileStream stream(fileName, fmOpenReadWrite | fmShareExclusive);
+    stream.Seek(static_cast<int64_t>(SymbolTablePointerAt(after)), soFromBeginning);
+    WriteDWord(stream, static_cast<uint32_t>(after.size() - tail));
+    return resource.size();
 }
 
 int Run(const std::vector<AnsiString>& args) {
-    const bool append = args.size() == 4 && args[0] == "append";
+    const bool embed = args.size() == 4 && args[0] == "embed";
     const bool resource = args.size() == 5 && args[0] == "resource";
-    if (!append && !resource) {
+    if (!embed && !resource) {
         std::fprintf(stderr,
-                     "usage: reporterdata append <module> <lines.txt> <symbols.txt>\n"
+                     "usage: reporterdata embed <module> <lines.txt> <symbols.txt>\n"
                      "       reporterdata resource <module> <lines.txt> <symbols.txt> <out.bin>\n");
         return 2;
     }
@@ -143,11 +188,12 @@ int Run(const std::vector<AnsiString>& args) {
     const std::vector<uint8_t> file = ReadFileBytes(module);
     const TCodeRange code = ReadCodeRange(file);
     const TDebugTables tables = BuildDebugTables(ReadTextLines(args[2]), ReadTextLines(args[3]), code);
-    const std::vector<uint8_t> payload = BuildPayload(tables);
-    const size_t written = append ? AppendBlock(module, file, payload) : WriteResource(args[4], payload);
-    std::printf("reporterdata: %s: %d units, %d line records, %d procedures; %s of %u bytes\n",
+    const std::vector<uint8_t> resourceBytes = ResourceBytes(BuildPayload(tables));
+    const size_t written =
+        embed ? EmbedResource(module, file, resourceBytes) : WriteResource(args[4], resourceBytes);
+    std::printf("reporterdata: %s: %d units, %d line records, %d procedures; TLDATA resource of %u bytes%s\n",
                 FileNameOf(module).c_str(), tables.Units, tables.LineRecords, tables.Procedures,
-                append ? "appended block" : "TLDATA resource", static_cast<unsigned>(written));
+                static_cast<unsigned>(written), embed ? " in the module" : "");
     return 0;
 }
 

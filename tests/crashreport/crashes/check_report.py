@@ -17,14 +17,16 @@ values.
   check_report.py --log FILE --exe FILE --source FILE --check KIND --cls NAME
                   --params TEXT --zone TZ --start SECONDS --end SECONDS
                   --addr2line TOOL --objdump TOOL --os VERSION|BUILD|SERVICE-PACK
-                  [--dialog FILE]
+                  [--debug-exe FILE] [--dialog FILE]
 
 KIND: "line" (the first call-stack row and 2.2 are the line marked
 "CRASH-LINE"), "proc:<name>" (the first row is that procedure, listed
 once), "module:<file>" (the fault lies in that module: its export is a row
 before our line marked "CALL-LINE"). With --dialog, the record of the
 program's report dialog that the suite's watcher left: the message it read
-from the dialog must be the report's 2.5. Exit code 1 with one line per
+from the dialog must be the report's 2.5. --debug-exe names the file that
+addr2line reads, the program as linked when the program itself ships
+stripped. Exit code 1 with one line per
 problem.
 """
 import argparse
@@ -230,6 +232,7 @@ def main():
     a.add_argument('--start', type=float, required=True)
     a.add_argument('--end', type=float, required=True)
     a.add_argument('--dialog')
+    a.add_argument('--debug-exe')
     o = a.parse_args()
     exe_name = os.path.basename(o.exe)
     program = os.path.splitext(os.path.basename(o.source))[0]
@@ -302,7 +305,7 @@ def main():
             problem(f'the dialog showed "{shown[0]}", 2.5 is "{message}"')
     resolved = ''
     if kind in ('line', 'proc') and address is not None:
-        out = subprocess.run([o.addr2line, '-f', '-C', '-e', o.exe, f'0x{address:x}'], capture_output=True,
+        out = subprocess.run([o.addr2line, '-f', '-C', '-e', o.debug_exe or o.exe, f'0x{address:x}'], capture_output=True,
                              text=True, timeout=60).stdout.strip().splitlines() + ['', '']
         function = re.sub(r'^.*::', '', out[0].split('(')[0])
         resolved = re.sub(r' \(discriminator \d+\)$', '', os.path.basename(out[1]))

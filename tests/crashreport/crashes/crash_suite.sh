@@ -14,9 +14,11 @@
 # dialog, checks its message and the main thread's state, presses OK and
 # leaves what it saw in "<program>.dialog"; the row fails when it saw no
 # dialog or a wrong one, and the checker finds the dialog's message in 2.5.
-#   crash_suite.sh <emulator> <bin folder> <source folder> <addr2line> <objdump>
+# A program with a copy in the unstripped folder ships stripped: it must
+# carry no debug section, and addr2line reads the copy.
+#   crash_suite.sh <emulator> <bin folder> <source folder> <addr2line> <objdump> <unstripped folder>
 set -uo pipefail
-emulator=$1 bin=$2 src=$3 addr2line=$4 objdump=$5
+emulator=$1 bin=$2 src=$3 addr2line=$4 objdump=$5 unstripped=$6
 python=/usr/bin/python3
 
 # program | class | check: "line", "proc:<name>" or "module:<file>" (see
@@ -38,6 +40,7 @@ rows=(
   "FrozenWindow|EFrozenApplication|line|1|log|30||The application seems to be frozen.|suspended"
   "StackOverflow|EStackOverflow|proc:Recurse|1|out+log|30|"
   "ForeignFault|EAccessViolation|module:msvcrt.dll|1|out+log|30|"
+  "StrippedDivision|EZeroDivide|line|1|out+log|30|"
 )
 # The rows take these zones in turn: whole hours both ways, half and
 # three-quarter hours, and UTC.
@@ -80,6 +83,15 @@ for row in "${rows[@]}"; do
   out=$(tr -d '\r' <<< "$out")
   elapsed=$("$python" -c "print(f'{$end - $start:.1f}')")
   problems=()
+  debug_exe=$exe
+  if [ -f "$unstripped/crash_$program.exe" ]; then
+    debug_exe="$unstripped/crash_$program.exe"
+    if ! sections=$("$objdump" -h "$exe" 2>&1); then
+      problems+=("objdump cannot read the stripped program")
+    elif grep -q ' \.debug_' <<< "$sections"; then
+      problems+=("the stripped program carries debug sections")
+    fi
+  fi
   if [ "$where" = out+log ]; then
     grep -q 'TavrinLog 4.6.6' <<< "$out" || problems+=("no report on the standard output")
   fi
@@ -101,7 +113,7 @@ for row in "${rows[@]}"; do
   fi
   checked=$("$python" "$src/check_report.py" --log "$log" --exe "$exe" --source "$src/$program.cpp" \
             --check "$check" --cls "$class" --params '"one" "two words"' --zone "$zone" --start "$start" \
-            --end "$end" --addr2line "$addr2line" --objdump "$objdump" --os "$os" "${dialog_args[@]}")
+            --end "$end" --addr2line "$addr2line" --debug-exe "$debug_exe" --objdump "$objdump" --os "$os" "${dialog_args[@]}")
   [ $? -eq 0 ] || problems+=("the report")
   if [ ${#problems[@]} -eq 0 ]; then
     report "$program" "ok, exit $rc, ${elapsed}s: $checked"
