@@ -807,7 +807,7 @@ bool ProcessException(TObject* object, uint32_t address, bool fromRaise, TRaiser
                     SendAction(atSavedLogFile);
                 }
             }
-            if (s.Choices.CopyToClipboard && !forOtherThread) CopyReportToClipboard(s.ReportText);
+            if (s.Choices.CopyToClipboard) CopyReportToClipboard(s.ReportText, forOtherThread);
             SetSection(16);  // 20
             if (send) ReportSteps.SendReportMail(currentInput, s.ReportText, s.Choices.AttachScreenshot);
             if (options->AttachScreenshot()) DeleteFileA(screenshot.c_str());

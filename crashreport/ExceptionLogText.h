@@ -59,5 +59,6 @@ AnsiString WithReproduceText(const AnsiString& reportText, const TTavrinModuleOp
                              bool duplicate, const AnsiString& reproduceText);
 
 // Puts text on the clipboard as CF_TEXT, opened for the process's main
-// window; false when it could not.
-bool CopyReportToClipboard(const AnsiString& text);
+// window, or with ownOwner for a window of the calling thread (a report made
+// for another thread); false when it could not.
+bool CopyReportToClipboard(const AnsiString& text, bool ownOwner = false);

@@ -268,16 +268,29 @@ TEST_F(ReporterTest, WhichStepsRunForEachDecision) {
 TEST_F(ReporterTest, TheCopyChoicePutsTheReportOnTheClipboard) {
     TForm* form = new TForm(Application);
     form->Show();
-    Recording().Choices.CopyToClipboard = true;
-    EConvertError e("copied");
-    ReportInThread(e);
-    ASSERT_FALSE(Recording().Text.empty());
-    ASSERT_TRUE(OpenClipboard(nullptr));
-    HANDLE data = GetClipboardData(CF_TEXT);
-    AnsiString text = data ? static_cast<const char*>(GlobalLock(data)) : "";
-    if (data) GlobalUnlock(data);
-    CloseClipboard();
-    EXPECT_EQ(text, Recording().Text);
+    for (const bool forMainThread : {false, true}) {
+        SCOPED_TRACE(forMainThread ? "made for the main thread" : "made for the raising thread");
+        ASSERT_TRUE(OpenClipboard(nullptr));
+        EmptyClipboard();
+        CloseClipboard();
+        Recording() = TStepRecording();
+        Recording().Choices.CopyToClipboard = true;
+        EConvertError e("copied");
+        const DWORD mainThread = GetCurrentThreadId();
+        ASSERT_TRUE(RunInThread([&] {
+            if (forMainThread) SetReportingForThread(mainThread);
+            ExceptionManager(&e, 0, rtUnknown);
+            SetReportingForThread(0);
+        }));
+        ASSERT_FALSE(Recording().Text.empty());
+        EXPECT_EQ(Recording().ForOtherThread, forMainThread);
+        ASSERT_TRUE(OpenClipboard(nullptr));
+        HANDLE data = GetClipboardData(CF_TEXT);
+        AnsiString text = data ? static_cast<const char*>(GlobalLock(data)) : "";
+        if (data) GlobalUnlock(data);
+        CloseClipboard();
+        EXPECT_EQ(text, Recording().Text);
+    }
     form->Free();
 }
 
