@@ -892,9 +892,11 @@ void ReportInternalError(const AnsiString& section) {
         for (int i = 0; i < 32; ++i)
             dump +=
                 "$" + IntToHex(unsigned(reinterpret_cast<const uint8_t*>(uintptr_t(address))[i]), 2) + " ";
-    AnsiString text = "Version: 4.6.6\r\nDate   : \r\nOS     : \r\nRAD    : \r\nDump   : " + dump +
-                      "\r\nSection: " + section + "\r\nAddress: $" + Hex8(address) +
-                      "\r\nMessage: " + message;
+    AnsiString text =
+        "Version: 4.6.6\r\nDate   : " + FormatReportDate(ReporterLocalTime(), LocalZoneMinutes()) +
+        "\r\nOS     : " + CurrentSystemName() + "\r\nRAD    : " + RADNameAndVersion() +
+        "\r\nDump   : " + dump + "\r\nSection: " + section + "\r\nAddress: $" + Hex8(address) +
+        "\r\nMessage: " + message;
     char path[MAX_PATH + 1] = {};
     GetModuleFileNameA(nullptr, path, MAX_PATH);
     AnsiString file = ChangeFileExt(path, ".log");

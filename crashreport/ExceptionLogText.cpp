@@ -216,6 +216,13 @@ void SetStep(int step) { SetReportStep(step); }
 
 }  // namespace
 
+AnsiString CurrentSystemName() {
+    OSVERSIONINFOA version{};
+    version.dwOSVersionInfoSize = sizeof version;
+    GetVersionExA(&version);
+    return SystemName(version);
+}
+
 // --- TLogItem -----------------------------------------------------------------------------------
 
 void TLogItem::Clear() {

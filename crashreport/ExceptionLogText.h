@@ -52,6 +52,8 @@ AnsiString BuildStackAndModulesText(const TTavrinModuleOptions* options, const T
 AnsiString FormatReportDate(double localTime, int zoneMinutes);
 // Local time minus UTC, in minutes, now.
 int LocalZoneMinutes();
+// This system's name as the report's operating-system field gives it.
+AnsiString CurrentSystemName();
 
 // The report text with the user's steps to reproduce appended, when they
 // are to be appended (not a duplicate, the option on, a text typed).
