@@ -509,6 +509,9 @@ bool DispatchException(TObject* object, uint32_t address, bool fromRaise, TRaise
             } else {
                 focus = GetFocus();
             }
+            CURSORINFO cursor{};
+            cursor.cbSize = sizeof cursor;
+            if (GetCursorInfo(&cursor) && (cursor.flags & CURSOR_SHOWING)) params.Cursor = cursor.hCursor;
             if (focus) {
                 params.FocusedControlClass = WindowClassOf(focus);
                 params.FocusedControlText = WindowTextWithoutMessages(focus);
@@ -672,6 +675,7 @@ bool ProcessException(TObject* object, uint32_t address, bool fromRaise, TRaiser
             currentInput.ThreadID = params.ThreadID;
             currentInput.ForOtherThread = forOtherThread;
             currentInput.FocusedControlClass = params.FocusedControlClass;
+            currentInput.Cursor = params.Cursor;
             currentInput.FocusedControlText = params.FocusedControlText;
             currentInput.Options = options;
             currentInput.CallStack = callStack.get();

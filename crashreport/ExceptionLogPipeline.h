@@ -49,6 +49,9 @@ struct TExceptNotifyParams {
     DWORD ThreadID = 0;
     AnsiString FocusedControlClass;
     AnsiString FocusedControlText;
+    // The mouse cursor showing when the exception was dispatched (null for
+    // none): the screen capture draws that shape.
+    HCURSOR Cursor = nullptr;
     // The raising thread's copy of its stack, taken at the raise: the
     // catch has overwritten the live stack since.
     const uint8_t* StackCopy = nullptr;
@@ -121,6 +124,7 @@ struct TReportInput {
     bool ForOtherThread = false;
     AnsiString FocusedControlClass;
     AnsiString FocusedControlText;
+    HCURSOR Cursor = nullptr;  // as in TExceptNotifyParams
     TTavrinModuleOptions* Options = nullptr;
     TTavrinStackList* CallStack = nullptr;
     TTavrinModulesList* Modules = nullptr;
