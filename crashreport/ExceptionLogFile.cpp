@@ -193,7 +193,7 @@ bool FindLogReport(const AnsiString& logFile, const TDuplicateValues& values) {
     }
 }
 
-bool SaveLogFile(const AnsiString& logFile, const AnsiString& text, int maximum) {
+bool SaveLogFile(const AnsiString& logFile, const AnsiString& text, int maximum, bool write) {
     bool saved = false;
     try {
         TLogFile* log = OpenLogFile(logFile);
@@ -204,7 +204,7 @@ bool SaveLogFile(const AnsiString& logFile, const AnsiString& text, int maximum)
         }
         const TTavrinModuleOptions* options = RunningReportOptions();
         if (options && options->SendEntireLog()) CurrentReportTexts().SendText = log->GetLogText();
-        log->Rewrite();
+        if (write) log->Rewrite();
         saved = true;
     } catch (const Exception& e) {
         ReportWarning(eeLogError, "[Log] " + e.Message);

@@ -79,6 +79,7 @@ void CloseLogFile();
 // holds no duplicate.
 bool FindLogReport(const AnsiString& logFile, const TDuplicateValues& values);
 // The log step: adds the report once per log object, sets the send text to
-// the whole log when SendEntireLog is on, and writes the file. False, with
-// the warning of area "Log", when it could not be written.
-bool SaveLogFile(const AnsiString& logFile, const AnsiString& text, int maximum);
+// the whole log when SendEntireLog is on, and writes the file when write is
+// set. False, with the warning of area "Log", when it could not be read or
+// written.
+bool SaveLogFile(const AnsiString& logFile, const AnsiString& text, int maximum, bool write = true);

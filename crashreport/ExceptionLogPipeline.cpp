@@ -406,7 +406,8 @@ AnsiString MinimalBuildLogBody(const TReportInput& input, TDuplicateValues& valu
     return text;
 }
 
-bool MinimalSaveLog(const AnsiString& logFile, const AnsiString& text, int) {
+bool MinimalSaveLog(const AnsiString& logFile, const AnsiString& text, int, bool write) {
+    if (!write) return true;
     TKernelHandle file(CreateFileA(logFile.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
                                    FILE_ATTRIBUTE_NORMAL, nullptr));
     if (file.Get() == INVALID_HANDLE_VALUE || !file.Get()) return false;
@@ -791,25 +792,26 @@ bool ProcessException(TObject* object, uint32_t address, bool fromRaise, TRaiser
             CurrentReportTexts().ReportText = withRequest;
             CurrentReportTexts().SendText = withRequest;
             if (options->SaveLogFile()) {
-                if (!s.Duplicate) {
-                    s.ExecuteFlag = true;
+                s.ExecuteFlag = true;
+                s.LastErrorCode = eeNone;
+                s.LastErrorMessage.clear();
+                SendAction(atSavingLogFile);
+                const bool execute = s.ExecuteFlag;
+                // The step adds the report once; a retry only writes again. A
+                // duplicate is not added again; a vetoed save is added (the
+                // whole log's text has it) but not written.
+                bool retry = false;
+                do {
                     s.LastErrorCode = eeNone;
                     s.LastErrorMessage.clear();
-                    SendAction(atSavingLogFile);
-                    const bool execute = s.ExecuteFlag;
-                    // The step adds the report once; a retry only writes again.
-                    bool retry = false;
-                    do {
-                        s.LastErrorCode = eeNone;
-                        s.LastErrorMessage.clear();
-                        const bool saved =
-                            execute && ReportSteps.SaveLog(options->OutputLogFile(), withRequest,
-                                                           options->ErrorsNumberToSave());
-                        retry = !saved && AskRetry(atSavedLogFile);
-                    } while (retry);
-                    CloseLogFile();
-                    SendAction(atSavedLogFile);
-                }
+                    const bool saved =
+                        (s.Duplicate || ReportSteps.SaveLog(options->OutputLogFile(), withRequest,
+                                                            options->ErrorsNumberToSave(), execute)) &&
+                        execute;
+                    retry = !saved && AskRetry(atSavedLogFile);
+                } while (retry);
+                CloseLogFile();
+                SendAction(atSavedLogFile);
             }
             if (s.Choices.CopyToClipboard) CopyReportToClipboard(s.ReportText, forOtherThread);
             SetSection(16);  // 20

@@ -274,7 +274,10 @@ int errorNotifications = 0;
 bool executeAtSaving = true;
 HANDLE writeLock = nullptr;  // released by the first error notification
 
+std::vector<TTavrinActionType> actionsSeen;
+
 void ActionHandler(TTavrinExceptionRecord, TTavrinActionType action, bool& execute) {
+    actionsSeen.push_back(action);
     if (action == atSavingLogFile) execute = executeAtSaving;
 }
 
@@ -309,6 +312,7 @@ protected:
         Options()->SetEMailSendOptions(esoNoSend);
         Options()->SetLogOptions(Options()->LogOptions().Include(loAppendReproduceText));
         errorNotifications = 0;
+        actionsSeen.clear();
         executeAtSaving = true;
         writeLock = nullptr;
         ExceptionActionNotify = ActionHandler;
@@ -330,15 +334,31 @@ protected:
 
 TEST_F(LogStepTest, NoExecuteAtSavingKeepsTheFileAndTheErrorNotificationFollows) {
     folder.Write("step.tlf", "old\r\n" + Sep);
+    Options()->SetSendEntireLog(true);
     executeAtSaving = false;
     Report("not saved");
     EXPECT_EQ(ReadFileText(file), "old\r\n" + Sep);
     EXPECT_EQ(errorNotifications, 1);
+    const std::string send = CurrentReportTexts().SendText;
+    EXPECT_EQ(send.compare(0, 5, "old\r\n"), 0) << "the whole log is sent, the report added: " << send;
+    EXPECT_NE(send.find("not saved"), std::string::npos) << send;
+}
+
+TEST_F(LogStepTest, ADuplicateIsNotAddedAndItsStepIsNotified) {
+    Options()->SetLogOptions(Options()->LogOptions().Include(loNoDuplicateErrors));
+    Report("same error");
+    const std::string once = ReadFileText(file);
+    ASSERT_EQ(Occurrences(once, "same error"), 1u) << once;
+    actionsSeen.clear();
+    Report("same error");
+    EXPECT_EQ(ReadFileText(file), once);
+    EXPECT_EQ(std::count(actionsSeen.begin(), actionsSeen.end(), atSavingLogFile), 1);
+    EXPECT_EQ(std::count(actionsSeen.begin(), actionsSeen.end(), atSavedLogFile), 1);
+    EXPECT_EQ(errorNotifications, 0);
 }
 
 TEST_F(LogStepTest, ARetriedWriteStoresTheReportAndItsRequestOnce) {
     folder.Write("step.tlf", "old\r\n" + Sep);
-    Options()->SetSendEntireLog(true);
     writeLock = DenyWriting(file);
     ASSERT_TRUE(IsKernelHandle(writeLock));
     Report("saved on the second try");
