@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <memory>
 
 const TClassInfo ETavrinSocketError::ClassInfo{"ETavrinSocketError", &Exception::ClassInfo};
@@ -140,10 +141,13 @@ int TTavrinClientSocket::SendText(const AnsiString& text) {
     constexpr int piece = 1024;
     const int total = static_cast<int>(text.size());
     int sent = 0;
+    const DWORD start = GetTickCount();
     for (int at = 0; at < total; at += piece) {
-        // A peer that takes nothing more would hold a blocking send, and
-        // the report, for ever.
-        if (FConnected && !WaitWritable(FTimeout)) Error("Socket timeout.");
+        // The whole text goes within the time-out: a peer that takes nothing
+        // more, or a piece now and then, would otherwise hold a blocking
+        // send, and the report, for ever or for hours.
+        const DWORD spent = Elapsed(start);
+        if (FConnected && (spent >= FTimeout || !WaitWritable(FTimeout - spent))) Error("Socket timeout.");
         const int result = SendBuf(text.data() + at, std::min(piece, total - at));
         sent += result;
         if (OnSent) OnSent(this, sent + 1, total);
@@ -188,18 +192,21 @@ bool TTavrinClientSocket::WaitReadable(DWORD ms) {
 void TTavrinClientSocket::ReadWaiting(AnsiString& text) {
     const int waiting = ReceiveBuf(nullptr, -1);
     // A closed connection is readable with nothing to read: without this the
-    // client would wait out its whole time-out on it.
-    AnsiString chunk(std::max(waiting, 1), '\0');
+    // client would wait out its whole time-out on it. One byte past the cap
+    // is read to see that the reply is longer; neither the reply nor the log
+    // keeps more than the cap.
+    const size_t room = MaxSocketReply + 1 - std::min(text.size(), MaxSocketReply);
+    AnsiString chunk(std::min<size_t>(std::max(waiting, 1), room), '\0');
     const int got = ReceiveBuf(&chunk[0], static_cast<int>(chunk.size()));
     if (got == 0) {
         CloseKeepingLog();
         Error("Connection closed by the peer.");
     }
     if (got < 0) return;
-    chunk.resize(got);
+    chunk.resize(std::min<size_t>(got, MaxSocketReply - std::min(text.size(), MaxSocketReply)));
     text += chunk;
     FLog += chunk;
-    if (text.size() > MaxSocketReply) {
+    if (size_t(got) > chunk.size()) {
         CloseKeepingLog();
         Error("The reply is longer than %d bytes.", int(MaxSocketReply));
     }
@@ -244,17 +251,39 @@ AnsiString TTavrinClientSocket::ReceiveFullText() {
     return text;
 }
 
-AnsiString TTavrinClientSocket::ReceiveDatagram() {
-    if (!WaitReadable(FTimeout)) return AnsiString();
+AnsiString TTavrinClientSocket::ReceiveDatagram() { return ReceiveDatagram(FTimeout); }
+
+AnsiString TTavrinClientSocket::ReceiveDatagram(DWORD waitMs) {
+    if (!WaitReadable(waitMs)) return AnsiString();
     AnsiString datagram(std::max(ReceiveBuf(nullptr, -1), 512), '\0');
     const int got = ReceiveBuf(&datagram[0], static_cast<int>(datagram.size()));
     datagram.resize(std::max(got, 0));
     return datagram;
 }
 
+AnsiString PrintableSocketText(const AnsiString& text) {
+    AnsiString out;
+    out.reserve(std::min(text.size(), MaxSocketErrorText) + 16);
+    for (size_t i = 0; i < text.size() && out.size() < MaxSocketErrorText; ++i) {
+        const uint8_t c = uint8_t(text[i]);
+        if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+            out += "\r\n";
+            ++i;
+        } else if (c < 0x20 || c == 0x7F) {
+            out += "\\x" + IntToHex(int(c), 2);
+        } else {
+            out += char(c);
+        }
+    }
+    if (out.size() > MaxSocketErrorText) out.resize(MaxSocketErrorText);
+    return out;
+}
+
 void TTavrinClientSocket::Error(const AnsiString& message) {
     AnsiString text = message;
     if (text.find(FLog) == AnsiString::npos) text += "\r\nSocket log:\r\n" + FLog;
+    // The peer's bytes reach message boxes, the debugger output and the log.
+    text = PrintableSocketText(text);
     if (OnError) OnError(this, -1, text);
     if (FQuietErrors) Abort();
     throw ETavrinSocketError(text);
@@ -310,6 +339,15 @@ bool QueryDomain(const AnsiString& domain, AnsiString& name) {
 
 int Word(const AnsiString& s, size_t at) { return (uint8_t(s[at]) << 8) | uint8_t(s[at + 1]); }
 
+// Letters, digits, hyphens and the dots between labels: a name the SMTP
+// client can connect to, and nothing that could end a line or a text.
+bool IsHostName(const AnsiString& name) {
+    if (name.empty()) return false;
+    for (char c : name)
+        if (!std::isalnum(uint8_t(c)) && c != '-' && c != '.') return false;
+    return true;
+}
+
 }  // namespace
 
 AnsiString BuildMXQuery(const AnsiString& domain) {
@@ -352,6 +390,8 @@ bool ReadDnsName(const AnsiString& message, size_t& pos, AnsiString& name) {
         if (a > 63) return false;
         if (a == 0) break;
         if (p + 1 + a > n) return false;
+        // A dot inside a label could not be told from two labels.
+        if (std::memchr(message.data() + p + 1, '.', a)) return false;
         wire += a + 1;
         if (wire > 255) return false;
         name.append(message, p + 1, a);
@@ -386,13 +426,14 @@ AnsiString ParseMXReply(const AnsiString& reply, const AnsiString& domain) {
         const size_t length = size_t(Word(reply, pos + 8));
         const size_t data = pos + 10;
         if (data + length > reply.size()) return AnsiString();
-        if (type == 15 && cls == 1) {
-            // The first MX answer gives the host, whatever its preference.
+        // The first MX answer for the domain gives the host, whatever its
+        // preference; one for another name is passed over.
+        if (type == 15 && cls == 1 && SameText(owner, wanted)) {
             if (length < 3) return AnsiString();
             const AnsiString record = reply.substr(0, data + length);
             size_t at = data + 2;
             AnsiString exchange;
-            if (!ReadDnsName(record, at, exchange)) return AnsiString();
+            if (!ReadDnsName(record, at, exchange) || !IsHostName(exchange)) return AnsiString();
             return exchange;
         }
         pos = data + length;
@@ -424,9 +465,16 @@ AnsiString GetMXServerFromServers(const AnsiString& address, uint32_t timeout,
             try {
                 TTavrinClientSocket client(server, port, false, limit);
                 client.Open();
+                const DWORD start = GetTickCount();
                 if (client.SendText(query) != int(query.size())) continue;
-                const AnsiString host = ParseMXReply(client.ReceiveDatagram(), domain);
-                if (!host.empty()) return host;
+                // A stray datagram (another id, another question) does not
+                // end the wait for the answer.
+                for (DWORD spent; (spent = Elapsed(start)) < limit;) {
+                    const AnsiString reply = client.ReceiveDatagram(limit - spent);
+                    if (reply.empty()) break;
+                    const AnsiString host = ParseMXReply(reply, domain);
+                    if (!host.empty()) return host;
+                }
             } catch (const ETavrinSocketError& e) {
                 lastError = e.Message;
             }

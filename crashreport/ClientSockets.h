@@ -49,14 +49,16 @@ public:
     AnsiString GetFulltext();
     // GetFulltext; nothing at all is "Socket timeout.".
     AnsiString ReceiveFullText();
-    // One datagram, waited for within the time-out; empty when none came.
+    // One datagram, waited for within the time-out, or within waitMs; empty
+    // when none came.
     AnsiString ReceiveDatagram();
+    AnsiString ReceiveDatagram(DWORD waitMs);
 
     // The first IPv4 address of the name, 0 when it is unknown.
     static uint32_t LookupName(const AnsiString& host);
 
     // Raises ETavrinSocketError (or abandons with quiet errors) with the
-    // text and the socket log, after OnError.
+    // text and the socket log, made printable, after OnError.
     [[noreturn]] void Error(const AnsiString& message);
     template <typename... A>
     [[noreturn]] void Error(const AnsiString& fmt, const A&... args) {
@@ -106,6 +108,12 @@ private:
 
 // The longest reply a client takes.
 constexpr size_t MaxSocketReply = 64 * 1024;
+// The longest error text: a whole reply and the commands before it.
+constexpr size_t MaxSocketErrorText = MaxSocketReply + 4096;
+
+// The text with CR LF pairs kept and every other control byte shown as
+// "\xHH", cut at MaxSocketErrorText characters.
+AnsiString PrintableSocketText(const AnsiString& text);
 
 // The public DNS server asked after the system's own.
 constexpr const char* PublicDnsServer = "1.1.1.1";
@@ -118,10 +126,12 @@ std::vector<AnsiString> GetDnsServers();
 // bytes). A single final dot is dropped.
 AnsiString BuildMXQuery(const AnsiString& domain);
 // The name at pos (0-based) and, in pos, the position after it; false for
-// a name that is cut off, too long, or whose pointers do not lead back.
+// a name that is cut off, too long, has a dot inside a label, or whose
+// pointers do not lead back.
 bool ReadDnsName(const AnsiString& message, size_t& pos, AnsiString& name);
-// The exchange name of the first MX answer of a reply to our query for the
-// domain; empty when the reply is not one or has no usable answer.
+// The exchange name of the first MX answer for the domain in a reply to our
+// query for it; empty when the reply is not one, or the answer's name is not
+// a host name (letters, digits, hyphens and dots).
 AnsiString ParseMXReply(const AnsiString& reply, const AnsiString& domain);
 
 // The servers GetMXServerFromEmail asks in place of the system's and the

@@ -86,11 +86,18 @@ void Place(HWND dialog, int id, int x, int y, int w, int h) {
 
 // --- Geometry ---------------------------------------------------------------------------------
 
-void SaveGeometry() {
+TGeometryBounds GeometryBounds(HWND dialog);
+
+void SaveGeometry(HWND dialog) {
     if (!state.SizeRemembered) return;
     if (state.WindowState == 1) {
-        WriteGeometryValue("Width", state.Width);
-        WriteGeometryValue("Height", state.Height - state.CheckBoxArea);
+        // A dialog shrunk below its buttons comes back with them.
+        TDialogGeometry g;
+        g.Width = state.Width;
+        g.Height = state.Height - state.CheckBoxArea;
+        FitDialogSize(g, state.CheckBoxArea, GeometryBounds(dialog));
+        WriteGeometryValue("Width", g.Width);
+        WriteGeometryValue("Height", g.Height);
         WriteGeometryValue("Left", state.Left);
         WriteGeometryValue("Top", state.Top);
     }
@@ -323,6 +330,25 @@ int ButtonWidth(HWND dialog) {
     return widest;
 }
 
+// The least unfolded window shows the three buttons side by side (5 pixels
+// from the sides and apart) above the check-box area, the tab control
+// shrunk to nothing; the frame is the one the window has now.
+TGeometryBounds GeometryBounds(HWND dialog) {
+    TGeometryBounds bounds;
+    RECT window{}, client{};
+    GetWindowRect(dialog, &window);
+    GetClientRect(dialog, &client);
+    const int frameWidth = (window.right - window.left) - client.right;
+    const int frameHeight = (window.bottom - window.top) - client.bottom;
+    bounds.Minimum.cx = 3 * ButtonWidth(dialog) + 4 * 5 + frameWidth;
+    bounds.Minimum.cy = 90 + state.CheckBoxArea + frameHeight;
+    bounds.ScreenWidth = GetSystemMetrics(SM_CXSCREEN);
+    bounds.ScreenHeight = GetSystemMetrics(SM_CYSCREEN);
+    bounds.WorkArea = {0, 0, bounds.ScreenWidth, bounds.ScreenHeight};
+    SystemParametersInfoA(SPI_GETWORKAREA, 0, &bounds.WorkArea, 0);
+    return bounds;
+}
+
 bool TerminateButtonShown() {
     return state.Options && state.Options->ShowTerminateBtn() &&
            ReportCount() > state.Options->ErrorsNumberToShowTerminateBtn();
@@ -389,14 +415,7 @@ void PlaceNormal(HWND dialog, int left, int top, int width, int height, int show
 void Unfold(HWND dialog) {
     SetItemText(dialog, idDetails, "<< " + Text(mtDialog_DetailsButtonCaption));
     SetItemText(dialog, idMessage, Text(mtDialog_ErrorMsgCaption));
-    const int screenWidth = GetSystemMetrics(SM_CXSCREEN), screenHeight = GetSystemMetrics(SM_CYSCREEN);
-    TDialogGeometry g = ReadDialogGeometry(state.CheckBoxArea, screenWidth, screenHeight);
-    // The bottom that counts is the check-box area's.
-    if (g.Top + g.Height + state.CheckBoxArea > screenHeight)
-        g.Top = screenHeight - (g.Height + state.CheckBoxArea);
-    if (g.Left + g.Width > screenWidth) g.Left = screenWidth - g.Width;
-    if (g.Top < 0) g.Top = 0;
-    if (g.Left < 0) g.Left = 0;
+    const TDialogGeometry g = ReadDialogGeometry(state.CheckBoxArea, GeometryBounds(dialog));
     state.Left = g.Left;
     state.Top = g.Top;
     const int show = g.WindowsState == 3   ? SW_SHOWMAXIMIZED
@@ -559,7 +578,7 @@ void CloseDialog(HWND dialog) {
     }
     state.Images.Reset();
     state.Monitor.Reset();
-    if (state.Unfolded) SaveGeometry();
+    if (state.Unfolded) SaveGeometry(dialog);
 }
 
 INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -611,7 +630,7 @@ INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPa
                         EndDialog(dialog, idTerminate);
                         return TRUE;
                     case idDetails:
-                        if (state.Unfolded) SaveGeometry();
+                        if (state.Unfolded) SaveGeometry(dialog);
                         SetFolding(dialog, !state.Unfolded);
                         RedrawWindow(dialog, nullptr, nullptr,
                                      RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);

@@ -1,6 +1,7 @@
 // The crash log (see ExceptionLogFile.h).
 #include "crashreport/ExceptionLogFile.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "crashreport/ExceptionLogText.h"
@@ -59,10 +60,13 @@ TLogFile::TLogFile(const AnsiString& fileName) : fileName_(fileName) {
          (!ReadFile(file_.Get(), &text[0], DWORD(text.size()), &read, nullptr) || read != text.size())))
         throw EFOpenError("Cannot read file \"" + fileName + "\".");
     size_t from = 0;
-    if (start > 0) {
+    readInPart_ = start > 0;
+    bool whole = !readInPart_;  // what is before from is whole reports
+    if (readInPart_) {
         // The part read begins inside some report: from the first whole one.
         const size_t first = text.find(Separator);
-        from = first == AnsiString::npos ? text.size() : first + Separator.size();
+        whole = first != AnsiString::npos;
+        if (whole) from = first + Separator.size();
     }
     for (;;) {
         const size_t end = text.find(Separator, from);
@@ -70,12 +74,18 @@ TLogFile::TLogFile(const AnsiString& fileName) : fileName_(fileName) {
         reports_.Add(text.substr(from, end - from + 6));
         from = end + Separator.size();
     }
+    // Line ends after the last report are the layout's own; anything else
+    // is text the list does not hold.
+    const bool blankTail = whole && text.find_first_not_of("\r\n", from) == AnsiString::npos;
+    unreadTail_ = !blankTail;
+    appendAt_ = size.QuadPart - (blankTail ? int64_t(text.size() - from) : 0);
 }
 
 void TLogFile::AddReport(const AnsiString& text, int maximum) {
     const int keep = maximum < 1 ? 0 : maximum - 1;
     while (reports_.Count() > keep) reports_.Delete(0);
     reports_.Add(WithoutLongLineEndRuns(text) + Separator);
+    ++added_;
 }
 
 bool TLogFile::FindReport(const std::vector<AnsiString>& numbers,
@@ -123,14 +133,46 @@ void TLogFile::Rewrite() {
         file_ = std::move(writable);
         writable_ = true;
     }
-    const AnsiString text = GetLogText();
-    LARGE_INTEGER zero{};
+    if (readInPart_) {
+        Append();
+        return;
+    }
+    if (unreadTail_ && keptCopy_.empty()) KeepCopy();
+    WriteFrom(0, GetLogText());
+}
+
+void TLogFile::WriteFrom(int64_t position, const AnsiString& text) {
+    LARGE_INTEGER at{};
+    at.QuadPart = position;
     DWORD written = 0;
-    if (!SetFilePointerEx(file_.Get(), zero, nullptr, FILE_BEGIN) ||
+    if (!SetFilePointerEx(file_.Get(), at, nullptr, FILE_BEGIN) ||
         (!text.empty() && (!WriteFile(file_.Get(), text.data(), DWORD(text.size()), &written, nullptr) ||
                            written != text.size())) ||
         !SetEndOfFile(file_.Get()))
         throw EWriteError("Cannot write file \"" + fileName_ + "\".");
+}
+
+void TLogFile::KeepCopy() {
+    for (int n = 1; n <= 999; ++n) {
+        const AnsiString copy = fileName_ + ".old" + (n > 1 ? IntToStr(n) : AnsiString());
+        if (CopyFileA(fileName_.c_str(), copy.c_str(), TRUE)) {
+            keptCopy_ = copy;
+            return;
+        }
+        const DWORD error = GetLastError();
+        if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) break;
+    }
+    throw EWriteError("Cannot keep a copy of file \"" + fileName_ + "\".");
+}
+
+void TLogFile::Append() {
+    // Text before the end that is no report is closed as one, so that the
+    // new reports read back as reports.
+    AnsiString text = unreadTail_ ? Separator : AnsiString();
+    for (int i = std::max(0, reports_.Count() - added_); i < reports_.Count(); ++i)
+        text += reports_.Get(i) + "\r\n";
+    // Always from the same place: a retried write does not add twice.
+    WriteFrom(appendAt_, text);
 }
 
 TLogFile* OpenLogFile(const AnsiString& fileName) {
@@ -151,7 +193,7 @@ bool FindLogReport(const AnsiString& logFile, const TDuplicateValues& values) {
     }
 }
 
-bool SaveLogFile(const AnsiString& logFile, const AnsiString& text, int maximum) {
+bool SaveLogFile(const AnsiString& logFile, const AnsiString& text, int maximum, bool write) {
     bool saved = false;
     try {
         TLogFile* log = OpenLogFile(logFile);
@@ -162,7 +204,7 @@ bool SaveLogFile(const AnsiString& logFile, const AnsiString& text, int maximum)
         }
         const TTavrinModuleOptions* options = RunningReportOptions();
         if (options && options->SendEntireLog()) CurrentReportTexts().SendText = log->GetLogText();
-        log->Rewrite();
+        if (write) log->Rewrite();
         saved = true;
     } catch (const Exception& e) {
         ReportWarning(eeLogError, "[Log] " + e.Message);

@@ -12,7 +12,8 @@
 #include "vcl/HandleOwners.h"
 
 // The most of a log that is read: a longer one is read from its last part,
-// beginning at the first separator there, and the next write drops the rest.
+// beginning at the first separator there, and new reports are appended to
+// it rather than written over it.
 constexpr uint32_t MaxLogReadSize = 32u << 20;
 
 class TLogFile : public TObject {
@@ -36,8 +37,15 @@ public:
     bool FindReport(const std::vector<AnsiString>& numbers, const std::vector<AnsiString>& values) const;
     AnsiString GetLogText() const;
     // Writes the list over the file and cuts it there; raises EFCreateError
-    // or EWriteError when it cannot.
+    // or EWriteError when it cannot. Text that was not read as reports is
+    // never lost: after text that is not a report (a log with other line
+    // ends, binary data, a cut-off report) the file is first copied to the
+    // first free name of "<log>.old", "<log>.old2", ...; a log read only in
+    // part gets the reports added since reading appended instead.
     void Rewrite();
+    // Where the whole file is kept before the first rewrite ("" when it
+    // was not).
+    const AnsiString& KeptCopy() const { return keptCopy_; }
 
     // The report already added to this object (a retried save only writes).
     int AddedReport = -1;
@@ -47,6 +55,18 @@ private:
     TKernelHandle file_;
     bool writable_ = false;
     TStringList reports_;
+    // Text after the last report that is more than line ends.
+    bool unreadTail_ = false;
+    // Read from its last part only; new reports go at appendAt_.
+    bool readInPart_ = false;
+    int64_t appendAt_ = 0;
+    int added_ = 0;  // reports added since reading
+    AnsiString keptCopy_;
+
+    void KeepCopy();
+    void Append();
+    // Writes text at position and cuts the file after it.
+    void WriteFrom(int64_t position, const AnsiString& text);
 };
 
 // The log object of the running report and the ones after it while the
@@ -59,6 +79,7 @@ void CloseLogFile();
 // holds no duplicate.
 bool FindLogReport(const AnsiString& logFile, const TDuplicateValues& values);
 // The log step: adds the report once per log object, sets the send text to
-// the whole log when SendEntireLog is on, and writes the file. False, with
-// the warning of area "Log", when it could not be written.
-bool SaveLogFile(const AnsiString& logFile, const AnsiString& text, int maximum);
+// the whole log when SendEntireLog is on, and writes the file when write is
+// set. False, with the warning of area "Log", when it could not be read or
+// written.
+bool SaveLogFile(const AnsiString& logFile, const AnsiString& text, int maximum, bool write = true);

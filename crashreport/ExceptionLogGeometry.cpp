@@ -1,6 +1,9 @@
 // The report dialog's geometry file (see ExceptionLogGeometry.h).
 #include "crashreport/ExceptionLogGeometry.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "vcl/SysUtils.h"
 
 const char* const GeometryFileName = "TavrinLog.ini";
@@ -29,12 +32,31 @@ void WriteGeometryValue(const char* key, int value) {
     WritePrivateProfileStringA(GeometrySection, key, IntToStr(value).c_str(), GeometryFileName);
 }
 
-TDialogGeometry ReadDialogGeometry(int checkBoxArea, int screenWidth, int screenHeight) {
+void FitDialogSize(TDialogGeometry& g, int checkBoxArea, const TGeometryBounds& bounds) {
+    const int64_t area = checkBoxArea;
+    const int64_t workWidth = int64_t(bounds.WorkArea.right) - bounds.WorkArea.left;
+    const int64_t workHeight = int64_t(bounds.WorkArea.bottom) - bounds.WorkArea.top;
+    const int64_t width = std::max<int64_t>(bounds.Minimum.cx, std::min<int64_t>(g.Width, workWidth));
+    const int64_t height =
+        std::max<int64_t>(bounds.Minimum.cy, std::min<int64_t>(int64_t(g.Height) + area, workHeight));
+    g.Width = int(width);
+    g.Height = int(height - area);
+}
+
+TDialogGeometry ReadDialogGeometry(int checkBoxArea, const TGeometryBounds& bounds) {
     TDialogGeometry g;
     g.Width = ReadGeometryValue("Width", 640);
     g.Height = ReadGeometryValue("Height", 385);
-    g.Left = ReadGeometryValue("Left", (screenWidth - g.Width) / 2);
-    g.Top = ReadGeometryValue("Top", (screenHeight - (g.Height + checkBoxArea)) / 2);
+    FitDialogSize(g, checkBoxArea, bounds);
+    const int64_t width = g.Width, height = int64_t(g.Height) + checkBoxArea;
+    const int64_t screenWidth = bounds.ScreenWidth, screenHeight = bounds.ScreenHeight;
+    int64_t left = ReadGeometryValue("Left", int((screenWidth - width) / 2));
+    int64_t top = ReadGeometryValue("Top", int((screenHeight - height) / 2));
+    // The bottom that counts is the check-box area's.
+    if (top + height > screenHeight) top = screenHeight - height;
+    if (left + width > screenWidth) left = screenWidth - width;
+    g.Left = int(std::max<int64_t>(left, 0));
+    g.Top = int(std::max<int64_t>(top, 0));
     g.WindowsState = ReadGeometryValue("WindowsState", 1);
     return g;
 }

@@ -29,9 +29,24 @@ struct TDialogGeometry {
     int Top = 0;
     int WindowsState = 1;
 };
-// Reads the stored geometry; the default position centres the dialog,
-// check-box area included, on a screen of the given size.
-TDialogGeometry ReadDialogGeometry(int checkBoxArea, int screenWidth, int screenHeight);
+// What the unfolded dialog must fit: the least window size that shows every
+// button (check-box area included), the work area and the screen.
+struct TGeometryBounds {
+    SIZE Minimum{0, 0};
+    RECT WorkArea{0, 0, 0, 0};
+    int ScreenWidth = 0;
+    int ScreenHeight = 0;
+};
+// Keeps the size between the minimum and the work area (the minimum wins
+// on a screen too small for it), with the check-box area added to the
+// height; the sums are made in 64 bits, so no stored value can overflow
+// them.
+void FitDialogSize(TDialogGeometry& g, int checkBoxArea, const TGeometryBounds& bounds);
+// Reads the stored geometry with its size fitted; the default position
+// centres the dialog, check-box area included, on the screen, and a stored
+// one is pulled back onto it (a bottom below the screen up, a right edge
+// beyond it in, a negative edge to 0).
+TDialogGeometry ReadDialogGeometry(int checkBoxArea, const TGeometryBounds& bounds);
 
 // The six column widths of the call-stack list ("Col0" to "Col5") or of
 // the modules list ("ColMod0" to "ColMod5").

@@ -212,9 +212,7 @@ bool IsTavrinLogInstalled() { return Installation().Installed; }
 TTavrinModuleOptions* CurrentTavrinLogOptions() {
     TTavrinModuleInfo* info = TavrinModulesList() ? GetModuleInfo(ReporterModule()) : nullptr;
     if (!Installation().Installed || !info || !info->Options)
-        throw EAssertionFailed(
-            "Cannot use 'CurrentTavrinLogOptions' function without TavrinLog activate. "
-            "(ExceptionLog)");
+        throw EAssertionFailed("Cannot use 'CurrentTavrinLogOptions' function without TavrinLog activate.");
     return info->Options.get();
 }
 

@@ -406,7 +406,8 @@ AnsiString MinimalBuildLogBody(const TReportInput& input, TDuplicateValues& valu
     return text;
 }
 
-bool MinimalSaveLog(const AnsiString& logFile, const AnsiString& text, int) {
+bool MinimalSaveLog(const AnsiString& logFile, const AnsiString& text, int, bool write) {
+    if (!write) return true;
     TKernelHandle file(CreateFileA(logFile.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
                                    FILE_ATTRIBUTE_NORMAL, nullptr));
     if (file.Get() == INVALID_HANDLE_VALUE || !file.Get()) return false;
@@ -509,6 +510,9 @@ bool DispatchException(TObject* object, uint32_t address, bool fromRaise, TRaise
             } else {
                 focus = GetFocus();
             }
+            CURSORINFO cursor{};
+            cursor.cbSize = sizeof cursor;
+            if (GetCursorInfo(&cursor) && (cursor.flags & CURSOR_SHOWING)) params.Cursor = cursor.hCursor;
             if (focus) {
                 params.FocusedControlClass = WindowClassOf(focus);
                 params.FocusedControlText = WindowTextWithoutMessages(focus);
@@ -672,6 +676,7 @@ bool ProcessException(TObject* object, uint32_t address, bool fromRaise, TRaiser
             currentInput.ThreadID = params.ThreadID;
             currentInput.ForOtherThread = forOtherThread;
             currentInput.FocusedControlClass = params.FocusedControlClass;
+            currentInput.Cursor = params.Cursor;
             currentInput.FocusedControlText = params.FocusedControlText;
             currentInput.Options = options;
             currentInput.CallStack = callStack.get();
@@ -787,27 +792,28 @@ bool ProcessException(TObject* object, uint32_t address, bool fromRaise, TRaiser
             CurrentReportTexts().ReportText = withRequest;
             CurrentReportTexts().SendText = withRequest;
             if (options->SaveLogFile()) {
-                if (!s.Duplicate) {
-                    s.ExecuteFlag = true;
+                s.ExecuteFlag = true;
+                s.LastErrorCode = eeNone;
+                s.LastErrorMessage.clear();
+                SendAction(atSavingLogFile);
+                const bool execute = s.ExecuteFlag;
+                // The step adds the report once; a retry only writes again. A
+                // duplicate is not added again; a vetoed save is added (the
+                // whole log's text has it) but not written.
+                bool retry = false;
+                do {
                     s.LastErrorCode = eeNone;
                     s.LastErrorMessage.clear();
-                    SendAction(atSavingLogFile);
-                    const bool execute = s.ExecuteFlag;
-                    // The step adds the report once; a retry only writes again.
-                    bool retry = false;
-                    do {
-                        s.LastErrorCode = eeNone;
-                        s.LastErrorMessage.clear();
-                        const bool saved =
-                            execute && ReportSteps.SaveLog(options->OutputLogFile(), withRequest,
-                                                           options->ErrorsNumberToSave());
-                        retry = !saved && AskRetry(atSavedLogFile);
-                    } while (retry);
-                    CloseLogFile();
-                    SendAction(atSavedLogFile);
-                }
+                    const bool saved =
+                        (s.Duplicate || ReportSteps.SaveLog(options->OutputLogFile(), withRequest,
+                                                            options->ErrorsNumberToSave(), execute)) &&
+                        execute;
+                    retry = !saved && AskRetry(atSavedLogFile);
+                } while (retry);
+                CloseLogFile();
+                SendAction(atSavedLogFile);
             }
-            if (s.Choices.CopyToClipboard && !forOtherThread) CopyReportToClipboard(s.ReportText);
+            if (s.Choices.CopyToClipboard) CopyReportToClipboard(s.ReportText, forOtherThread);
             SetSection(16);  // 20
             if (send) ReportSteps.SendReportMail(currentInput, s.ReportText, s.Choices.AttachScreenshot);
             if (options->AttachScreenshot()) DeleteFileA(screenshot.c_str());
@@ -892,9 +898,11 @@ void ReportInternalError(const AnsiString& section) {
         for (int i = 0; i < 32; ++i)
             dump +=
                 "$" + IntToHex(unsigned(reinterpret_cast<const uint8_t*>(uintptr_t(address))[i]), 2) + " ";
-    AnsiString text = "Version: 4.6.6\r\nDate   : \r\nOS     : \r\nRAD    : \r\nDump   : " + dump +
-                      "\r\nSection: " + section + "\r\nAddress: $" + Hex8(address) +
-                      "\r\nMessage: " + message;
+    AnsiString text =
+        "Version: 4.6.6\r\nDate   : " + FormatReportDate(ReporterLocalTime(), LocalZoneMinutes()) +
+        "\r\nOS     : " + CurrentSystemName() + "\r\nRAD    : " + RADNameAndVersion() +
+        "\r\nDump   : " + dump + "\r\nSection: " + section + "\r\nAddress: $" + Hex8(address) +
+        "\r\nMessage: " + message;
     char path[MAX_PATH + 1] = {};
     GetModuleFileNameA(nullptr, path, MAX_PATH);
     AnsiString file = ChangeFileExt(path, ".log");

@@ -49,6 +49,9 @@ struct TExceptNotifyParams {
     DWORD ThreadID = 0;
     AnsiString FocusedControlClass;
     AnsiString FocusedControlText;
+    // The mouse cursor showing when the exception was dispatched (null for
+    // none): the screen capture draws that shape.
+    HCURSOR Cursor = nullptr;
     // The raising thread's copy of its stack, taken at the raise: the
     // catch has overwritten the live stack since.
     const uint8_t* StackCopy = nullptr;
@@ -121,6 +124,7 @@ struct TReportInput {
     bool ForOtherThread = false;
     AnsiString FocusedControlClass;
     AnsiString FocusedControlText;
+    HCURSOR Cursor = nullptr;  // as in TExceptNotifyParams
     TTavrinModuleOptions* Options = nullptr;
     TTavrinStackList* CallStack = nullptr;
     TTavrinModulesList* Modules = nullptr;
@@ -154,9 +158,9 @@ struct TReportSteps {
     // Whether the log holds a report with the same values. A log that
     // cannot be opened or read holds none.
     bool (*FindReport)(const AnsiString& logFile, const TDuplicateValues& values);
-    // Appends the report to the log, keeping at most maximum reports; false
-    // when it could not.
-    bool (*SaveLog)(const AnsiString& logFile, const AnsiString& text, int maximum);
+    // Appends the report to the log, keeping at most maximum reports, and
+    // writes the log when write is set; false when it could not.
+    bool (*SaveLog)(const AnsiString& logFile, const AnsiString& text, int maximum, bool write);
     // A capture of the screen (null for none), its PNG file, its release.
     void* (*CaptureScreen)(const TReportInput& input);
     bool (*WritePngFile)(void* capture, const AnsiString& fileName);
@@ -179,7 +183,7 @@ extern const TReportSteps MinimalReportSteps;
 void MinimalBuildCallStack(TTavrinStackList* list, uint32_t address, uint32_t stackPointer, uint32_t stackTop,
                            const uint8_t* copy, uint32_t copyAddress, uint32_t copySize);
 AnsiString MinimalBuildLogBody(const TReportInput& input, TDuplicateValues& values);
-bool MinimalSaveLog(const AnsiString& logFile, const AnsiString& text, int maximum);
+bool MinimalSaveLog(const AnsiString& logFile, const AnsiString& text, int maximum, bool write);
 
 // The separator that follows each report in the log.
 extern const char* const LogSeparator;

@@ -119,6 +119,13 @@ std::vector<uint8_t> EncodePng(const uint8_t* pixels, int width, int height, con
 }
 
 void* CaptureWholeScreen() {
+    CURSORINFO cursor{};
+    cursor.cbSize = sizeof cursor;
+    const bool showing = GetCursorInfo(&cursor) && (cursor.flags & CURSOR_SHOWING);
+    return CaptureWholeScreen(showing ? cursor.hCursor : nullptr);
+}
+
+void* CaptureWholeScreen(HCURSOR cursor) {
     std::unique_ptr<TScreenCapture> capture(new TScreenCapture);
     capture->Display.Reset(CreateDCA("DISPLAY", nullptr, nullptr, nullptr));
     if (!capture->Display) return nullptr;
@@ -146,23 +153,21 @@ void* CaptureWholeScreen() {
         }
     }
     BitBlt(memory, 0, 0, capture->Width, capture->Height, display, 0, 0, SRCCOPY);
-    CURSORINFO cursor{};
-    cursor.cbSize = sizeof cursor;
-    if (GetCursorInfo(&cursor) && (cursor.flags & CURSOR_SHOWING) && cursor.hCursor) {
-        POINT at = cursor.ptScreenPos;
+    POINT at{};
+    if (cursor && GetCursorPos(&at)) {
         ICONINFO info{};
-        if (GetIconInfo(cursor.hCursor, &info)) {
+        if (GetIconInfo(cursor, &info)) {
             at.x -= LONG(info.xHotspot);
             at.y -= LONG(info.yHotspot);
             // Both bitmaps of the information are ours to delete.
             TGdiObject<HBITMAP> mask(info.hbmMask), colour(info.hbmColor);
         }
-        DrawIconEx(memory, at.x, at.y, cursor.hCursor, 32, 32, 0, nullptr, DI_NORMAL);
+        DrawIconEx(memory, at.x, at.y, cursor, 32, 32, 0, nullptr, DI_NORMAL);
     }
     return capture.release();
 }
 
-void* CaptureScreen(const TReportInput&) { return CaptureWholeScreen(); }
+void* CaptureScreen(const TReportInput& input) { return CaptureWholeScreen(input.Cursor); }
 
 void ReleaseScreenCapture(void* capture) { delete static_cast<TScreenCapture*>(capture); }
 

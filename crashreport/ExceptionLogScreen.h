@@ -12,10 +12,13 @@
 // The most data of one IDAT chunk.
 constexpr uint32_t PngDataChunkSize = 262143;
 
-// The report's capture step: the whole screen, with the cursor showing now
-// drawn at the mouse less its hot spot; null when the screen cannot be read.
+// The report's capture step: the whole screen, with the cursor that showed
+// when the exception was dispatched drawn at the mouse less its hot spot;
+// null when the screen cannot be read.
 void* CaptureScreen(const TReportInput& input);
-// The whole screen as above.
+// The whole screen with the given cursor (none for null), or with the
+// cursor showing now.
+void* CaptureWholeScreen(HCURSOR cursor);
 void* CaptureWholeScreen();
 // Writes capture as a PNG file in one go; an empty name, no capture, a
 // failed conversion or a failed save write nothing and raise nothing.

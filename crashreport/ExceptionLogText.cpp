@@ -8,6 +8,7 @@
 #include "crashreport/ExceptionLogInstall.h"
 #include "crashreport/ExceptionLogWeb.h"
 #include "vcl/CommandLine.h"
+#include "vcl/HiddenWindow.h"
 
 const TClassInfo TLogItem::ClassInfo{"TLogItem", &TObject::ClassInfo};
 
@@ -214,6 +215,13 @@ AnsiString Parameters() {
 void SetStep(int step) { SetReportStep(step); }
 
 }  // namespace
+
+AnsiString CurrentSystemName() {
+    OSVERSIONINFOA version{};
+    version.dwOSVersionInfoSize = sizeof version;
+    GetVersionExA(&version);
+    return SystemName(version);
+}
 
 // --- TLogItem -----------------------------------------------------------------------------------
 
@@ -497,8 +505,21 @@ AnsiString WithReproduceText(const AnsiString& reportText, const TTavrinModuleOp
            AnsiString(40, '-') + "\r\n" + reproduceText;
 }
 
-bool CopyReportToClipboard(const AnsiString& text) {
-    if (!OpenClipboard(FindProcessMainWindow())) return false;
+bool CopyReportToClipboard(const AnsiString& text, bool ownOwner) {
+    // Without an owner window the clipboard takes no data. A window of
+    // another thread that cannot answer (a frozen main thread) would hold
+    // every later owner change that must tell it: this thread then owns the
+    // clipboard through a window of its own for the copy's time.
+    struct TOwner {
+        HWND Wnd = nullptr;
+        ~TOwner() { DeallocateHWnd(Wnd); }
+    } own;
+    try {
+        if (ownOwner) own.Wnd = AllocateHWnd(TWndMethod());
+    } catch (const Exception&) {
+        return false;
+    }
+    if (!OpenClipboard(ownOwner ? own.Wnd : FindProcessMainWindow())) return false;
     bool set = false;
     if (HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, text.size() + 1)) {
         if (void* p = GlobalLock(block)) {

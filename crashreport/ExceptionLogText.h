@@ -52,6 +52,8 @@ AnsiString BuildStackAndModulesText(const TTavrinModuleOptions* options, const T
 AnsiString FormatReportDate(double localTime, int zoneMinutes);
 // Local time minus UTC, in minutes, now.
 int LocalZoneMinutes();
+// This system's name as the report's operating-system field gives it.
+AnsiString CurrentSystemName();
 
 // The report text with the user's steps to reproduce appended, when they
 // are to be appended (not a duplicate, the option on, a text typed).
@@ -59,5 +61,6 @@ AnsiString WithReproduceText(const AnsiString& reportText, const TTavrinModuleOp
                              bool duplicate, const AnsiString& reproduceText);
 
 // Puts text on the clipboard as CF_TEXT, opened for the process's main
-// window; false when it could not.
-bool CopyReportToClipboard(const AnsiString& text);
+// window, or with ownOwner for a window of the calling thread (a report made
+// for another thread); false when it could not.
+bool CopyReportToClipboard(const AnsiString& text, bool ownOwner = false);

@@ -448,6 +448,8 @@ bool IntoIDE() {
 
 AnsiString RADRegistryKey() { return RADVendorKey + RADProductName() + "\\" + RADVersion; }
 
+AnsiString RADNameAndVersion() { return RADProductName() + " " + RADVersion; }
+
 AnsiString RADDir() {
     AnsiString dir = ReadKey(HKEY_LOCAL_MACHINE, RADRegistryKey(), "RootDir");
     if (dir.empty()) dir = ReadKey(HKEY_CURRENT_USER, RADRegistryKey(), "RootDir");

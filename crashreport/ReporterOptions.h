@@ -219,6 +219,8 @@ bool IntoIDE();
 // The development environment's registry key and its installation folder.
 AnsiString RADRegistryKey();
 AnsiString RADDir();
+// Its name and version, as the reporter's internal-failure file names them.
+AnsiString RADNameAndVersion();
 // "TavrinLog 4.6.6 " and the edition word of the registry.
 AnsiString GetTavrinLogLabel();
 

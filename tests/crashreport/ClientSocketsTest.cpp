@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <mutex>
@@ -104,6 +105,38 @@ TEST(ClientSocket, SendTextGoesInPiecesAndReportsEachPiece) {
     EXPECT_TRUE(received == text);
 }
 
+// A peer that takes 1 KB every 200 ms never keeps one piece waiting for the
+// time-out; the whole text must still go within it.
+TEST(ClientSocket, SendTextToASlowReaderEndsWithinTheTimeout) {
+    TcpPeer peer;
+    const int small = 2048;
+    setsockopt(peer.Listener(), SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char*>(&small), sizeof small);
+    peer.Serve([](SOCKET s) {
+        const DWORD start = GetTickCount();
+        char buffer[1024];
+        while (GetTickCount() - start < 60000) {
+            Sleep(200);
+            if (recv(s, buffer, sizeof buffer, 0) <= 0) break;  // the client went
+        }
+    });
+    TTavrinClientSocket client("127.0.0.1", peer.Port(), true, 2000);
+    client.Open();
+    setsockopt(client.Handle(), SOL_SOCKET, SO_SNDBUF, reinterpret_cast<const char*>(&small), sizeof small);
+    const DWORD start = GetTickCount();
+    try {
+        client.SendText(std::string(400 * 1024, 's'));
+        ADD_FAILURE() << "all sent";
+    } catch (const ETavrinSocketError& e) {
+        EXPECT_TRUE(StartsWith(e.Message, "Socket timeout.")) << e.Message;
+    }
+    const DWORD spent = GetTickCount() - start;
+    printf("[ figure ] 400 KB to a peer reading 5 KB/s, time-out 2 s: %lu ms\n", spent);
+    EXPECT_GE(spent, 1900u);
+    EXPECT_LE(spent, 3000u);
+    if (client.Connected()) client.Close();
+    peer.Join();
+}
+
 // What the peer does after accepting, and what reading the reply must give.
 struct ReceiveCase {
     const char* name;
@@ -165,6 +198,61 @@ TEST(ClientSocket, ReceiveFullTextEndsWithinTheTimeout) {
         const DWORD spent = GetTickCount() - start;
         EXPECT_GE(spent, c.minMs);
         EXPECT_LE(spent, c.maxMs);
+        if (client.Connected()) client.Close();
+        peer.Join();
+    }
+}
+
+// Whether every control byte of the text stands in a CR LF pair.
+bool OnlyLineEndsAreControls(const AnsiString& text) {
+    for (size_t i = 0; i < text.size(); ++i) {
+        const uint8_t c = uint8_t(text[i]);
+        if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+            ++i;
+        } else if (c < 0x20 || c == 0x7F) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The peer's bytes reach error texts capped at the reply's limit exactly and
+// with control bytes shown as "\xHH".
+TEST(ClientSocket, ErrorTextsAreCappedAndPrintable) {
+    const struct {
+        const char* name;
+        std::string sent;
+        const char* shown;  // what the error text holds of it (null: only the checks)
+    } cases[] = {
+        {"200 KB of letters", std::string(200000, 'f'), nullptr},
+        {"200 KB of control bytes", std::string(200000, '\x01'), nullptr},
+        {"control bytes in a reply", std::string("550 no\x07\x1b[2J") + '\0' + " way\r\nbare\nlf\r",
+         "550 no\\x07\\x1B[2J\\x00 way\r\nbare\\x0Alf\\x0D"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TcpPeer peer;
+        peer.Serve([&](SOCKET s) {
+            SendAll(s, c.sent);
+            HoldOpen(s, 4000);
+        });
+        TTavrinClientSocket client("127.0.0.1", peer.Port(), true, 3000);
+        client.Open();
+        AnsiString message;
+        try {
+            client.ReceiveFullText();
+            client.Error("Refused.");
+        } catch (const ETavrinSocketError& e) {
+            message = e.Message;
+        }
+        EXPECT_TRUE(OnlyLineEndsAreControls(message)) << message.substr(0, 200);
+        EXPECT_LE(message.size(), MaxSocketErrorText);
+        if (c.sent[0] == 'f') {
+            EXPECT_EQ(MaxSocketReply, size_t(std::count(message.begin(), message.end(), 'f')));
+        }
+        if (c.shown) {
+            EXPECT_NE(AnsiString::npos, message.find(c.shown)) << message;
+        }
         if (client.Connected()) client.Close();
         peer.Join();
     }
@@ -363,10 +451,34 @@ TEST(MXLookup, RepliesGiveTheFirstExchangeOfOurQuestionOnly) {
              Bytes({0, 0, 0x0E, 0x10}) + Word(40) + Word(10) + Name("mx.example"),
          ""},
         {"no answers", Header(0x8180, 1, 0) + Question("mail.example"), ""},
+        {"an answer for another domain",
+         Header(0x8180, 1, 1) + Question("mail.example") +
+             Record(Name("post.example"), 15, Word(10) + mx + Example),
+         ""},
+        {"an answer for another domain, then ours",
+         Header(0x8180, 1, 2) + Question("mail.example") +
+             Record(Name("post.example"), 15, Word(10) + Bytes({5, 'o', 't', 'h', 'e', 'r'}) + Example) +
+             Record(QName, 15, Word(20) + mx + Example),
+         "mx.example"},
+        {"a hyphen and digits",
+         Header(0x8180, 1, 1) + Question("mail.example") +
+             Record(QName, 15, Word(10) + Bytes({4, 'm', 'x', '-', '1'}) + Example),
+         "mx-1.example"},
+        {"a dot inside a label",
+         Header(0x8180, 1, 1) + Question("mail.example") +
+             Record(QName, 15, Word(10) + Bytes({4, 'm', 'x', '.', 'a'}) + Example),
+         ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(c.host, ParseMXReply(c.reply, "mail.example"));
+    }
+    // Bytes no host name holds.
+    for (const char bad : {'\r', '\n', '\0', '_', ' ', '\xE9'}) {
+        SCOPED_TRACE(int(uint8_t(bad)));
+        const std::string reply = Header(0x8180, 1, 1) + Question("mail.example") +
+                                  Record(QName, 15, Word(10) + Bytes({3, 'm', 'x', uint8_t(bad)}) + Example);
+        EXPECT_EQ("", ParseMXReply(reply, "mail.example"));
     }
     // Every cut of the good reply: the host only once its first answer is whole.
     const std::string good = GoodReply();
@@ -406,6 +518,20 @@ TEST(MXLookup, AsksTheServersOverUdp) {
     }
     Sleep(100);
     EXPECT_EQ(2u, server.Received().size());
+}
+
+// A stray datagram ahead of the answer is read past, within the pass.
+TEST(MXLookup, AStrayReplyBeforeTheAnswerIsPassedOver) {
+    DnsResponder server(AnswerGood);
+    for (const std::string& stray : {Header(0x8180, 1, 1, 0, "AB") + Question("mail.example") +
+                                         Record(QName, 15, Word(10) + Bytes({1, 'x'}) + Example),
+                                     std::string("junk")}) {
+        server.SendFirst(stray);
+        const DWORD start = GetTickCount();
+        EXPECT_EQ("mx2.example", GetMXServerFromServers("a@mail.example", 30, {"127.0.0.1"}, server.Port()));
+        EXPECT_LE(GetTickCount() - start, 300u);
+    }
+    EXPECT_EQ(2u, server.Received().size()) << "one query each";
 }
 
 // Servers on other loopback addresses share the good one's port: silent

@@ -196,15 +196,22 @@ void DnsResponder::Run() {
             recvfrom(socket_.Get(), buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &size);
         if (got < 0) continue;
         const std::string query(buffer, got);
+        std::string first;
         {
             std::lock_guard<std::mutex> lock(mutex_);
             received_.push_back(query);
+            first = first_;
         }
-        const std::string reply = answer_(query);
-        if (!reply.empty())
-            sendto(socket_.Get(), reply.data(), int(reply.size()), 0, reinterpret_cast<sockaddr*>(&from),
-                   size);
+        for (const std::string& reply : {first, answer_(query)})
+            if (!reply.empty())
+                sendto(socket_.Get(), reply.data(), int(reply.size()), 0, reinterpret_cast<sockaddr*>(&from),
+                       size);
     }
+}
+
+void DnsResponder::SendFirst(const std::string& datagram) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    first_ = datagram;
 }
 
 namespace dnswire {

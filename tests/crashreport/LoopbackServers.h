@@ -96,6 +96,8 @@ public:
     ~DnsResponder();
     uint16_t Port() const { return port_; }
     std::vector<std::string> Received();
+    // Sends the datagram ahead of every answer from now on.
+    void SendFirst(const std::string& datagram);
 
 private:
     void Run();
@@ -105,6 +107,7 @@ private:
     std::atomic<bool> stop_{false};
     std::mutex mutex_;
     std::vector<std::string> received_;
+    std::string first_;
     std::thread thread_;
 };
 

@@ -10,8 +10,7 @@ int main() {
         CurrentTavrinLogOptions();
         return 2;
     } catch (const EAssertionFailed& e) {
-        if (e.Message.rfind("Cannot use 'CurrentTavrinLogOptions' function without TavrinLog activate.", 0) !=
-            0)
+        if (e.Message != "Cannot use 'CurrentTavrinLogOptions' function without TavrinLog activate.")
             return 3;
     }
     // Nothing of the reporter holds the application's handling.

@@ -766,6 +766,74 @@ TEST_F(DialogTest, StoredValuesAreKeptOnTheScreen) {
     }
 }
 
+// The unfolded window lies on the screen, no larger than the work area,
+// and shows OK and Details whole, side by side.
+void ExpectUsable(HWND dialog) {
+    const int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
+    RECT work{0, 0, sw, sh};
+    SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+    const RECT r = WindowRectOf(dialog);
+    EXPECT_GE(r.left, 0);
+    EXPECT_GE(r.top, 0);
+    EXPECT_LE(r.right, sw);
+    EXPECT_LE(r.bottom, sh);
+    EXPECT_LE(r.right - r.left, work.right - work.left);
+    EXPECT_LE(r.bottom - r.top, work.bottom - work.top);
+    RECT client;
+    GetClientRect(dialog, &client);
+    const RECT ok = ItemRect(dialog, 2), details = ItemRect(dialog, 4);
+    for (const RECT& button : {ok, details}) {
+        EXPECT_GE(button.left, 0);
+        EXPECT_GE(button.top, 52) << "below the message";
+        EXPECT_LE(button.right, client.right);
+        EXPECT_LE(button.bottom, client.bottom);
+    }
+    EXPECT_LE(ok.right, details.left);
+}
+
+TEST_F(DialogTest, ExtremeStoredValuesGiveAUsableWindow) {
+    const struct {
+        const char *name, *value;
+    } rows[] = {
+        {"the largest numbers", "2147483647"},
+        {"zero", "0"},
+        {"the smallest numbers", "-2147483648"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        geometry_.Remove();
+        for (const char* key : {"Width", "Height", "Left", "Top"}) geometry_.Set(key, row.value);
+        Sending();
+        TShownReport report("Extreme geometry");
+        HWND dialog = report.Dialog();
+        ASSERT_NE(dialog, nullptr);
+        Unfold(dialog);
+        ExpectUsable(dialog);
+        report.PressOK(dialog);
+    }
+}
+
+TEST_F(DialogTest, AShrunkDialogStoresASizeThatShowsItsButtons) {
+    Sending();
+    {
+        TShownReport report("Shrunk");
+        HWND dialog = report.Dialog();
+        ASSERT_NE(dialog, nullptr);
+        Unfold(dialog);
+        SetWindowPos(dialog, nullptr, 30, 30, 20, 10, SWP_NOZORDER | SWP_NOACTIVATE);
+        Sleep(100);
+        report.PressOK(dialog);
+    }
+    EXPECT_GT(StrToIntDef(geometry_.Get("Height"), 0), 90) << geometry_.Get("Height");
+    EXPECT_GE(StrToIntDef(geometry_.Get("Width"), 0), 3 * 75 + 20) << geometry_.Get("Width");
+    TShownReport report("Shown again");
+    HWND dialog = report.Dialog();
+    ASSERT_NE(dialog, nullptr);
+    Unfold(dialog);
+    ExpectUsable(dialog);
+    report.PressOK(dialog);
+}
+
 TEST_F(DialogTest, ColumnWidthsAreStoredWhenAPageClosesAndReadBack) {
     Options()->SetForegroundTab(ftCallStack);
     {

@@ -22,7 +22,7 @@ bool RecordDuplicateQuestion(const AnsiString&, const TDuplicateValues&) {
     if (Recording().LogUnreadable) throw EFOpenError("Cannot open the log");
     return Recording().Duplicate;
 }
-bool RecordSave(const AnsiString&, const AnsiString&, int) {
+bool RecordSave(const AnsiString&, const AnsiString&, int, bool) {
     ++Recording().Saves;
     return true;
 }

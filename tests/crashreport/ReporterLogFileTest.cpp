@@ -4,52 +4,17 @@
 // its notifications and retry.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include "crashreport/ExceptionLogFile.h"
 #include "crashreport/ExceptionLogText.h"
 #include "tests/crashreport/ReporterFixture.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
-
-// A fresh folder under the temporary one, removed with its files.
-struct TTempFolder {
-    AnsiString Path;
-    TTempFolder() {
-        char base[MAX_PATH + 1] = {};
-        GetTempPathA(MAX_PATH, base);
-        Path = AnsiString(base) + "tavrinlog-" + IntToStr(int(GetCurrentProcessId())) + "-" +
-               IntToStr(int(GetTickCount())) + "\\";
-        CreateDirectoryA(Path.c_str(), nullptr);
-    }
-    ~TTempFolder() {
-        WIN32_FIND_DATAA found;
-        HANDLE search = FindFirstFileA((Path + "*").c_str(), &found);
-        if (search != INVALID_HANDLE_VALUE) {
-            do {
-                const AnsiString file = Path + found.cFileName;
-                SetFileAttributesA(file.c_str(), FILE_ATTRIBUTE_NORMAL);
-                DeleteFileA(file.c_str());
-            } while (FindNextFileA(search, &found));
-            FindClose(search);
-        }
-        RemoveDirectoryA(Path.c_str());
-    }
-};
-
-std::string ReadAll(const AnsiString& file) {
-    std::ifstream in(file.c_str(), std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
-void WriteAll(const AnsiString& file, const std::string& text) {
-    std::ofstream out(file.c_str(), std::ios::binary | std::ios::trunc);
-    out << text;
-}
 
 const std::string Sep = "\r\n\r\n\r\n\r\n";
 
@@ -71,21 +36,21 @@ std::string Report(const std::string& address, const std::string& message, bool 
 
 TEST(LogFile, LayoutOfNewAndRereadReports) {
     TTempFolder folder;
-    const AnsiString file = folder.Path + "a.tlf";
+    const AnsiString file = folder.File("a.tlf");
     {
         TLogFile log(file);
         EXPECT_EQ(log.Reports()->Count(), 0);
         log.AddReport("one\r\n", 32);
         log.Rewrite();
     }
-    EXPECT_EQ(ReadAll(file), "one\r\n" + Sep + "\r\n") << "five empty lines after a new report";
+    EXPECT_EQ(ReadFileText(file), "one\r\n" + Sep + "\r\n") << "five empty lines after a new report";
     {
         TLogFile log(file);
         ASSERT_EQ(log.Reports()->Count(), 1);
         log.AddReport("two\r\n", 32);
         log.Rewrite();
     }
-    EXPECT_EQ(ReadAll(file), "one\r\n\r\n\r\n\r\ntwo\r\n" + Sep + "\r\n") << "three after a reread one";
+    EXPECT_EQ(ReadFileText(file), "one\r\n\r\n\r\n\r\ntwo\r\n" + Sep + "\r\n") << "three after a reread one";
 }
 
 TEST(LogFile, TheCountOfReportsKept) {
@@ -96,10 +61,10 @@ TEST(LogFile, TheCountOfReportsKept) {
     const TRow rows[] = {{32, 32, 1}, {40, 32, 9}, {5, 1, 5}, {3, 32, 0}};
     for (const TRow& row : rows) {
         TTempFolder folder;
-        const AnsiString file = folder.Path + "count.tlf";
+        const AnsiString file = folder.File("count.tlf");
         std::string text;
         for (int i = 0; i < row.stored; ++i) text += "r" + std::to_string(i) + Sep;
-        WriteAll(file, text);
+        folder.Write("count.tlf", text);
         {
             TLogFile log(file);
             log.AddReport("new\r\n", row.maximum);
@@ -117,21 +82,25 @@ TEST(LogFile, TheCountOfReportsKept) {
 
 TEST(LogFile, ACutOffTailIsLostAndAShorterListCutsTheFile) {
     TTempFolder folder;
-    const AnsiString file = folder.Path + "tail.tlf";
-    WriteAll(file, "first\r\n" + Sep + std::string(5000, 'x') + Sep + "cut off report");
+    const AnsiString file = folder.File("tail.tlf");
+    folder.Write("tail.tlf", "first\r\n" + Sep + std::string(5000, 'x') + Sep + "cut off report");
     {
         TLogFile log(file);
         EXPECT_EQ(log.Reports()->Count(), 2);
         log.AddReport("new\r\n", 1);
         log.Rewrite();
     }
-    EXPECT_EQ(ReadAll(file), "new\r\n" + Sep + "\r\n");
+    EXPECT_EQ(ReadFileText(file), "new\r\n" + Sep + "\r\n");
+    EXPECT_EQ(ReadFileText(file + ".old"),
+              "first\r\n" + Sep + std::string(5000, 'x') + Sep + "cut off report")
+        << "the tail is kept in a copy of the old file";
 }
 
 TEST(LogFile, FindReportMatchesEveryFieldExactly) {
     TTempFolder folder;
-    const AnsiString file = folder.Path + "find.tlf";
-    WriteAll(file, Report("00401000", "Wrong value.") + Sep + Report("", "Hidden address.", false) + Sep);
+    const AnsiString file = folder.File("find.tlf");
+    folder.Write("find.tlf",
+                 Report("00401000", "Wrong value.") + Sep + Report("", "Hidden address.", false) + Sep);
     TLogFile log(file);
     const std::vector<AnsiString> numbers{"2.2", "2.3", "2.4", "2.5"};
     EXPECT_TRUE(log.FindReport(numbers, {"00401000", "a.exe", "EConvertError", "Wrong value."}));
@@ -143,7 +112,7 @@ TEST(LogFile, FindReportMatchesEveryFieldExactly) {
 
 TEST(LogFile, LongRunsOfLineEndsStayInOneReport) {
     TTempFolder folder;
-    const AnsiString file = folder.Path + "runs.tlf";
+    const AnsiString file = folder.File("runs.tlf");
     {
         TLogFile log(file);
         log.AddReport(Report("1", "four\r\n\r\n\r\n\r\nbreaks."), 32);
@@ -152,7 +121,7 @@ TEST(LogFile, LongRunsOfLineEndsStayInOneReport) {
         log.Rewrite();
     }
     TLogFile log(file);
-    ASSERT_EQ(log.Reports()->Count(), 2) << ReadAll(file);
+    ASSERT_EQ(log.Reports()->Count(), 2) << ReadFileText(file);
     EXPECT_NE(log.Reports()->Get(0).find("four\r\n\r\n\r\nbreaks."), AnsiString::npos);
     EXPECT_NE(log.Reports()->Get(1).find("step\r\n\r\n\r\nagain\r\n\r\n\r\n"), AnsiString::npos);
 }
@@ -163,20 +132,20 @@ TEST(LogFile, BadLogs) {
     {
         SCOPED_TRACE("may not be written: still read, not written");
         TTempFolder folder;
-        const AnsiString file = folder.Path + "ro.tlf";
-        WriteAll(file, stored);
+        const AnsiString file = folder.File("ro.tlf");
+        folder.Write("ro.tlf", stored);
         TKernelHandle reader(DenyWriting(file));
         ASSERT_TRUE(bool(reader));
         EXPECT_TRUE(FindLogReport(file, same));
         EXPECT_FALSE(SaveLogFile(file, "new\r\n", 32));
         CloseLogFile();
-        EXPECT_EQ(ReadAll(file), stored);
+        EXPECT_EQ(ReadFileText(file), stored);
     }
     {
         SCOPED_TRACE("locked without sharing: no duplicate, no write, nothing raised");
         TTempFolder folder;
-        const AnsiString file = folder.Path + "locked.tlf";
-        WriteAll(file, stored);
+        const AnsiString file = folder.File("locked.tlf");
+        folder.Write("locked.tlf", stored);
         TKernelHandle lock(CreateFileA(file.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
                                        FILE_ATTRIBUTE_NORMAL, nullptr));
         ASSERT_TRUE(bool(lock));
@@ -184,40 +153,117 @@ TEST(LogFile, BadLogs) {
         EXPECT_FALSE(SaveLogFile(file, "new\r\n", 32));
         CloseLogFile();
         lock.Reset();
-        EXPECT_EQ(ReadAll(file), stored);
-    }
-    {
-        SCOPED_TRACE("binary junk without a separator");
-        TTempFolder folder;
-        const AnsiString file = folder.Path + "junk.tlf";
-        std::string junk(3000, '\0');
-        for (size_t i = 0; i < junk.size(); i += 7) junk[i] = char(i);
-        WriteAll(file, junk);
-        EXPECT_FALSE(FindLogReport(file, same));
-        EXPECT_TRUE(SaveLogFile(file, "new\r\n", 32));
-        CloseLogFile();
-        EXPECT_EQ(ReadAll(file), "new\r\n" + Sep + "\r\n");
+        EXPECT_EQ(ReadFileText(file), stored);
     }
 }
 
-TEST(LogFile, AHugeLogIsReadFromItsLastPart) {
-    TTempFolder folder;
-    const AnsiString file = folder.Path + "huge.tlf";
+// Text that is not read as reports is never written over: the old file is
+// kept beside the log first, and the log goes on from what was read.
+TEST(LogFile, ALogThatDoesNotParseWholeIsKeptBeforeItIsWritten) {
+    std::string junk(3000, '\0');
+    for (size_t i = 0; i < junk.size(); i += 7) junk[i] = char(i);
+    const std::string lfOnly = "one\n\n\n\ntwo\n\n\n\n\n";
+    const std::string crOnly = "one\r\r\r\rtwo\r\r\r\r\r";
+    const struct {
+        const char* name;
+        std::string old;
+        const char* copyThere;  // a copy of an earlier run, or null
+        std::string log;        // after the new report
+        const char* kept;       // the copy made ("" for none)
+    } rows[] = {
+        {"line feeds only", lfOnly, nullptr, "new\r\n" + Sep + "\r\n", ".old"},
+        {"carriage returns only", crOnly, nullptr, "new\r\n" + Sep + "\r\n", ".old"},
+        {"binary data", junk, nullptr, "new\r\n" + Sep + "\r\n", ".old"},
+        {"a report, then text", "one\r\n" + Sep + lfOnly, nullptr,
+         "one\r\n\r\n\r\n\r\nnew\r\n" + Sep + "\r\n", ".old"},
+        {"an earlier copy stays", lfOnly, "earlier", "new\r\n" + Sep + "\r\n", ".old2"},
+        {"a log that parses is written over", "one\r\n" + Sep + "\r\n", nullptr,
+         "one\r\n\r\n\r\n\r\nnew\r\n" + Sep + "\r\n", ""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        TTempFolder folder;
+        const AnsiString file = folder.Write("bad.tlf", row.old);
+        if (row.copyThere) folder.Write("bad.tlf.old", row.copyThere);
+        EXPECT_TRUE(SaveLogFile(file, "new\r\n", 32));
+        CloseLogFile();
+        EXPECT_EQ(ReadFileText(file), row.log);
+        if (*row.kept) EXPECT_EQ(ReadFileText(file + row.kept), row.old);
+        if (row.copyThere) EXPECT_EQ(ReadFileText(file + ".old"), row.copyThere);
+        const char* const copies[] = {".old", ".old2"};
+        for (const char* copy : copies)
+            if (std::string(copy) != row.kept && !(row.copyThere && std::string(copy) == ".old"))
+                EXPECT_EQ(GetFileAttributesA((file + copy).c_str()), INVALID_FILE_ATTRIBUTES) << copy;
+    }
+}
+
+namespace {
+
+// FNV-1a over bytes, to compare a file's first 100 MB without holding them.
+uint64_t Hash(uint64_t hash, const char* bytes, size_t size) {
+    for (size_t i = 0; i < size; ++i) hash = (hash ^ uint8_t(bytes[i])) * 1099511628211ull;
+    return hash;
+}
+const uint64_t HashStart = 14695981039346656037ull;
+
+// The hash of the file's first size bytes.
+uint64_t HashOfFile(const AnsiString& file, uint64_t size) {
+    std::ifstream in(file.c_str(), std::ios::binary);
+    std::string chunk(1 << 20, '\0');
+    uint64_t hash = HashStart;
+    while (size > 0 && in) {
+        in.read(&chunk[0], std::streamsize(std::min<uint64_t>(size, chunk.size())));
+        hash = Hash(hash, chunk.data(), size_t(in.gcount()));
+        size -= uint64_t(in.gcount());
+    }
+    return hash;
+}
+
+}  // namespace
+
+// A log longer than what is read keeps every byte; the new reports are
+// appended after it and read back from there.
+TEST(LogFile, AHugeLogGetsItsNewReportsAppended) {
     // Stored reports, as a rewrite leaves them: four line ends after the last line.
-    const std::string block = Report("00401000", std::string(1000, 'm') + ".") + "\r\n\r\n\r\n";
-    std::string text;
-    text.reserve(41u << 20);
-    while (text.size() < (40u << 20)) text += block;
-    WriteAll(file, text);
-    const DWORD start = GetTickCount();
-    EXPECT_TRUE(SaveLogFile(file, "new\r\n", 100000));
-    CloseLogFile();
-    const DWORD elapsed = GetTickCount() - start;
-    const std::string after = ReadAll(file);
-    EXPECT_LE(after.size(), size_t(MaxLogReadSize) + 16);
-    EXPECT_EQ(after.compare(0, 17, "TavrinLog 4.6.6\r\n"), 0) << "begins with a whole report";
-    EXPECT_EQ(after.substr(after.size() - 15), "new\r\n" + Sep + "\r\n");
-    std::printf("40 MB log saved in %lu ms\n", static_cast<unsigned long>(elapsed));
+    const std::string block = Report("00401000", std::string(20000, 'm') + ".") + "\r\n\r\n\r\n";
+    std::string damage;
+    while (damage.size() < (1u << 20)) damage += "damaged line, no report\n";
+    const struct {
+        const char* name;
+        uint32_t reportsMB, damageMB;
+    } rows[] = {{"40 MB of reports", 40, 0}, {"60 MB of reports, then 40 MB of damage", 60, 40}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        TTempFolder folder;
+        const AnsiString file = folder.File("huge.tlf");
+        uint64_t size = 0, hash = HashStart;
+        {
+            std::ofstream out(file.c_str(), std::ios::binary);
+            const auto write = [&](const std::string& bytes) {
+                out.write(bytes.data(), std::streamsize(bytes.size()));
+                hash = Hash(hash, bytes.data(), bytes.size());
+                size += bytes.size();
+            };
+            while (size < (uint64_t(row.reportsMB) << 20)) write(block);
+            for (uint32_t i = 0; i < row.damageMB; ++i) write(damage);
+            ASSERT_TRUE(out.good());
+        }
+        const DWORD start = GetTickCount();
+        EXPECT_TRUE(SaveLogFile(file, Report("1", "first new."), 32));
+        EXPECT_TRUE(SaveLogFile(file, Report("1", "first new."), 32)) << "a retry writes again";
+        CloseLogFile();
+        EXPECT_TRUE(SaveLogFile(file, Report("2", "second new."), 32));
+        CloseLogFile();
+        std::printf("%s: two reports saved in %lu ms\n", row.name,
+                    static_cast<unsigned long>(GetTickCount() - start));
+        EXPECT_EQ(HashOfFile(file, size), hash) << "the old bytes are all there";
+        TLogFile log(file);
+        const int n = log.Reports()->Count();
+        ASSERT_GE(n, 2);
+        EXPECT_EQ(log.Reports()->Get(n - 2), Report("1", "first new.") + "\r\n\r\n");
+        EXPECT_EQ(log.Reports()->Get(n - 1), Report("2", "second new.") + "\r\n\r\n");
+        if (row.damageMB) EXPECT_EQ(n, 2) << "the damage is closed before the new reports";
+    }
 }
 
 // --- The log step through the pipeline ---------------------------------------------------------
@@ -228,7 +274,10 @@ int errorNotifications = 0;
 bool executeAtSaving = true;
 HANDLE writeLock = nullptr;  // released by the first error notification
 
+std::vector<TTavrinActionType> actionsSeen;
+
 void ActionHandler(TTavrinExceptionRecord, TTavrinActionType action, bool& execute) {
+    actionsSeen.push_back(action);
     if (action == atSavingLogFile) execute = executeAtSaving;
 }
 
@@ -256,13 +305,14 @@ protected:
         ReporterTest::SetUp();
         ReportSteps.FindReport = FindLogReport;
         ReportSteps.SaveLog = SaveLogFile;
-        file = folder.Path + "step.tlf";
+        file = folder.File("step.tlf");
         Options()->SetOutputPath(file);
         Options()->SetSaveLogFile(true);
         Options()->SetShowExceptionDialog(false);
         Options()->SetEMailSendOptions(esoNoSend);
         Options()->SetLogOptions(Options()->LogOptions().Include(loAppendReproduceText));
         errorNotifications = 0;
+        actionsSeen.clear();
         executeAtSaving = true;
         writeLock = nullptr;
         ExceptionActionNotify = ActionHandler;
@@ -283,19 +333,36 @@ protected:
 }  // namespace
 
 TEST_F(LogStepTest, NoExecuteAtSavingKeepsTheFileAndTheErrorNotificationFollows) {
-    WriteAll(file, "old\r\n" + Sep);
+    folder.Write("step.tlf", "old\r\n" + Sep);
+    Options()->SetSendEntireLog(true);
     executeAtSaving = false;
     Report("not saved");
-    EXPECT_EQ(ReadAll(file), "old\r\n" + Sep);
+    EXPECT_EQ(ReadFileText(file), "old\r\n" + Sep);
     EXPECT_EQ(errorNotifications, 1);
+    const std::string send = CurrentReportTexts().SendText;
+    EXPECT_EQ(send.compare(0, 5, "old\r\n"), 0) << "the whole log is sent, the report added: " << send;
+    EXPECT_NE(send.find("not saved"), std::string::npos) << send;
+}
+
+TEST_F(LogStepTest, ADuplicateIsNotAddedAndItsStepIsNotified) {
+    Options()->SetLogOptions(Options()->LogOptions().Include(loNoDuplicateErrors));
+    Report("same error");
+    const std::string once = ReadFileText(file);
+    ASSERT_EQ(Occurrences(once, "same error"), 1u) << once;
+    actionsSeen.clear();
+    Report("same error");
+    EXPECT_EQ(ReadFileText(file), once);
+    EXPECT_EQ(std::count(actionsSeen.begin(), actionsSeen.end(), atSavingLogFile), 1);
+    EXPECT_EQ(std::count(actionsSeen.begin(), actionsSeen.end(), atSavedLogFile), 1);
+    EXPECT_EQ(errorNotifications, 0);
 }
 
 TEST_F(LogStepTest, ARetriedWriteStoresTheReportAndItsRequestOnce) {
-    WriteAll(file, "old\r\n" + Sep);
+    folder.Write("step.tlf", "old\r\n" + Sep);
     writeLock = DenyWriting(file);
     ASSERT_TRUE(IsKernelHandle(writeLock));
     Report("saved on the second try");
-    const std::string text = ReadAll(file);
+    const std::string text = ReadFileText(file);
     EXPECT_EQ(errorNotifications, 1);
     EXPECT_EQ(Occurrences(text, "saved on the second try"), 1u) << text;
     EXPECT_EQ(Occurrences(text, "Pressed the button twice."), 1u) << text;
@@ -304,18 +371,18 @@ TEST_F(LogStepTest, ARetriedWriteStoresTheReportAndItsRequestOnce) {
 }
 
 TEST_F(LogStepTest, AFailedWriteLeavesTheLogWarning) {
-    WriteAll(file, "old\r\n" + Sep);
+    folder.Write("step.tlf", "old\r\n" + Sep);
     TKernelHandle reader(DenyWriting(file));
     Report("never saved");
     reader.Reset();
-    EXPECT_EQ(ReadAll(file), "old\r\n" + Sep);
+    EXPECT_EQ(ReadFileText(file), "old\r\n" + Sep);
     EXPECT_EQ(errorNotifications, 1);
     EXPECT_EQ(GetLastTavrinLogErrorCode(), eeLogError);
     EXPECT_EQ(GetLastTavrinLogErrorMsg().find("[Log] "), 0u) << GetLastTavrinLogErrorMsg();
 }
 
 TEST_F(LogStepTest, SendEntireLogMakesTheSendTextTheWholeLog) {
-    WriteAll(file, "old\r\n" + Sep);
+    folder.Write("step.tlf", "old\r\n" + Sep);
     Options()->SetSendEntireLog(true);
     Report("sent with the log");
     const std::string send = CurrentReportTexts().SendText;

@@ -473,7 +473,7 @@ namespace {
 AnsiString savedText;
 int requestsShown = 0;
 
-bool KeepSavedText(const AnsiString&, const AnsiString& text, int) {
+bool KeepSavedText(const AnsiString&, const AnsiString& text, int, bool) {
     savedText = text;
     return true;
 }

@@ -6,8 +6,12 @@
 
 #include <vector>
 
+#include <winternl.h>
+
+#include "crashreport/ExceptionLogText.h"
 #include "tests/crashreport/ReporterFixture.h"
 #include "tests/crashreport/ReporterTestSupport.h"
+#include "tests/support/TempFolder.h"
 #include "tests/support/Wait.h"
 #include "vcl/Forms.h"
 
@@ -265,19 +269,72 @@ TEST_F(ReporterTest, WhichStepsRunForEachDecision) {
     }
 }
 
+// The reporter's own failure, with a debugger present: the file named like
+// the program holds the date, the system and the development environment.
+AnsiString BrokenBody(const TReportInput&, TDuplicateValues&) { throw EConvertError("the step broke"); }
+
+TEST_F(ReporterTest, AnInternalErrorFileNamesItsDateSystemAndEnvironment) {
+    char program[MAX_PATH + 1] = {};
+    GetModuleFileNameA(nullptr, program, MAX_PATH);
+    const AnsiString file = ChangeFileExt(program, ".log");
+    DeleteFileA(file.c_str());
+    ReportSteps.BuildLogBody = BrokenBody;
+    // What IsDebuggerPresent reads.
+    BYTE& debugged = NtCurrentTeb()->ProcessEnvironmentBlock->BeingDebugged;
+    const BYTE was = debugged;
+    debugged = 1;
+    EConvertError e("reported");
+    ReportInThread(e);
+    debugged = was;
+    const std::string text = ReadFileText(file);
+    DeleteFileA(file.c_str());
+    const auto field = [&](const std::string& name) {
+        const size_t at = text.find("\r\n" + name + ": ");
+        if (at == std::string::npos) return std::string("<none>");
+        const size_t from = at + name.size() + 4;
+        return text.substr(from, text.find("\r\n", from) - from);
+    };
+    EXPECT_EQ(text.compare(0, 16, "Version: 4.6.6\r\n"), 0) << text;
+    const std::string date = field("Date   ");
+    const double now = ReporterLocalTime();
+    bool dated = false;
+    for (int seconds = 0; seconds <= 3; ++seconds)
+        dated = dated || date == FormatReportDate(now - seconds / 86400.0, LocalZoneMinutes());
+    EXPECT_TRUE(dated) << text;
+    EXPECT_EQ(field("OS     "), CurrentSystemName());
+    EXPECT_EQ(field("OS     ").compare(0, 18, "Microsoft Windows "), 0) << text;
+    EXPECT_EQ(field("RAD    "), "Tavrin Studio 5.0");
+    EXPECT_NE(text.find("\r\nMessage: the step broke"), std::string::npos) << text;
+}
+
+// Also for a report made for another thread (a frozen main thread, an
+// overflowed stack), which copies through a window of its own.
 TEST_F(ReporterTest, TheCopyChoicePutsTheReportOnTheClipboard) {
     TForm* form = new TForm(Application);
     form->Show();
-    Recording().Choices.CopyToClipboard = true;
-    EConvertError e("copied");
-    ReportInThread(e);
-    ASSERT_FALSE(Recording().Text.empty());
-    ASSERT_TRUE(OpenClipboard(nullptr));
-    HANDLE data = GetClipboardData(CF_TEXT);
-    AnsiString text = data ? static_cast<const char*>(GlobalLock(data)) : "";
-    if (data) GlobalUnlock(data);
-    CloseClipboard();
-    EXPECT_EQ(text, Recording().Text);
+    for (const bool forMainThread : {false, true}) {
+        SCOPED_TRACE(forMainThread ? "made for the main thread" : "made for the raising thread");
+        ASSERT_TRUE(OpenClipboard(nullptr));
+        EmptyClipboard();
+        CloseClipboard();
+        Recording() = TStepRecording();
+        Recording().Choices.CopyToClipboard = true;
+        EConvertError e("copied");
+        const DWORD mainThread = GetCurrentThreadId();
+        ASSERT_TRUE(RunInThread([&] {
+            if (forMainThread) SetReportingForThread(mainThread);
+            ExceptionManager(&e, 0, rtUnknown);
+            SetReportingForThread(0);
+        }));
+        ASSERT_FALSE(Recording().Text.empty());
+        EXPECT_EQ(Recording().ForOtherThread, forMainThread);
+        ASSERT_TRUE(OpenClipboard(nullptr));
+        HANDLE data = GetClipboardData(CF_TEXT);
+        AnsiString text = data ? static_cast<const char*>(GlobalLock(data)) : "";
+        if (data) GlobalUnlock(data);
+        CloseClipboard();
+        EXPECT_EQ(text, Recording().Text);
+    }
     form->Free();
 }
 

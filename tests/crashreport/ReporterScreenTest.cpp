@@ -270,28 +270,45 @@ TEST(ScreenPng, NothingIsWrittenWithoutANameAFolderOrACapture) {
     EXPECT_FALSE(SaveScreenshot(""));
 }
 
-TEST(ScreenPng, TheCursorIsDrawnAtTheMouseLessItsHotSpot) {
-    HCURSOR cross = LoadCursor(nullptr, IDC_CROSS);
+namespace {
+
+const POINT CursorAt{400, 300};
+
+// The pixels of a white screen that are not white around the mouse, inside
+// and outside the 32 x 32 box the cursor covers less its hot spot.
+struct TCursorPixels {
+    int Inside = 0, Outside = 0;
+};
+TCursorPixels CursorPixels(const std::vector<uint8_t>& file, HCURSOR cursor) {
     ICONINFO info{};
-    ASSERT_TRUE(GetIconInfo(cross, &info));
+    EXPECT_TRUE(GetIconInfo(cursor, &info));
     if (info.hbmMask) DeleteObject(info.hbmMask);
     if (info.hbmColor) DeleteObject(info.hbmColor);
-    const POINT at{400, 300};
-    TCoverWindow cover(PaintWhite, cross, at);
-    const AnsiString file = TempFile("tavrin-cursor.png");
-    ASSERT_TRUE(SaveScreenshot(file));
-    const TPng png = ReadPng(ReadFileBytes(file));
-    ASSERT_EQ(png.Problem, "");
+    const TPng png = ReadPng(file);
+    EXPECT_EQ(png.Problem, "");
+    TCursorPixels pixels;
+    if (!png.Problem.empty()) return pixels;
+    const POINT at = CursorAt;
     const int left = at.x - int(info.xHotspot), top = at.y - int(info.yHotspot);
-    int inside = 0, outside = 0;
     for (int y = at.y - 64; y < at.y + 64; ++y)
         for (int x = at.x - 64; x < at.x + 64; ++x) {
             if (png.At(uint32_t(x), uint32_t(y)) == RGB(255, 255, 255)) continue;
             const bool inBox = x >= left && x < left + 32 && y >= top && y < top + 32;
-            (inBox ? inside : outside) += 1;
+            (inBox ? pixels.Inside : pixels.Outside) += 1;
         }
-    EXPECT_GT(inside, 0);
-    EXPECT_EQ(outside, 0);
+    return pixels;
+}
+
+}  // namespace
+
+TEST(ScreenPng, TheCursorIsDrawnAtTheMouseLessItsHotSpot) {
+    HCURSOR cross = LoadCursor(nullptr, IDC_CROSS);
+    TCoverWindow cover(PaintWhite, cross, CursorAt);
+    const AnsiString file = TempFile("tavrin-cursor.png");
+    ASSERT_TRUE(SaveScreenshot(file));
+    const TCursorPixels pixels = CursorPixels(ReadFileBytes(file), cross);
+    EXPECT_GT(pixels.Inside, 0);
+    EXPECT_EQ(pixels.Outside, 0);
     DeleteFileA(file.c_str());
 }
 
@@ -308,6 +325,53 @@ bool CheckScreenshotMail(const TReportInput&, const AnsiString&, bool attach) {
 }
 
 }  // namespace
+
+namespace {
+
+HWND coverShown = nullptr;
+std::vector<uint8_t> mailedScreenshot;
+
+// The report's text step, after the dispatch: the cover hides the cursor.
+AnsiString BodyHidingTheCursor(const TReportInput& input, TDuplicateValues& values) {
+    TCoverWindow::cursor = nullptr;
+    SendMessageA(coverShown, WM_SETCURSOR, WPARAM(coverShown), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+    return MinimalBuildLogBody(input, values);
+}
+
+bool KeepScreenshotMail(const TReportInput&, const AnsiString&, bool) {
+    mailedScreenshot = ReadFileBytes(TempFile("Screenshot.png"));
+    return true;
+}
+
+}  // namespace
+
+// The cursor is drawn with the shape it had when the exception was
+// dispatched, not with the one showing at the capture.
+TEST_F(ReporterTest, TheScreenshotShowsTheCursorOfTheDispatch) {
+    HCURSOR cross = LoadCursor(nullptr, IDC_CROSS);
+    TCoverWindow cover(PaintWhite, cross, CursorAt);
+    coverShown = cover.Wnd;
+    mailedScreenshot.clear();
+    ReportSteps.BuildLogBody = BodyHidingTheCursor;
+    ReportSteps.CaptureScreen = CaptureScreen;
+    ReportSteps.WritePngFile = WritePngFile;
+    ReportSteps.ReleaseCapture = ReleaseScreenCapture;
+    ReportSteps.SendReportMail = KeepScreenshotMail;
+    Options()->SetEMailSendOptions(esoSMTPClient);
+    Options()->SetAttachScreenshot(true);
+    Options()->SetShowExceptionDialog(false);
+    Options()->SetSaveLogFile(false);
+    EConvertError e("with the cursor of the dispatch");
+    ASSERT_TRUE(RunInThread([&] { ExceptionManager(&e, 0, rtUnknown); }));
+    CURSORINFO now{};
+    now.cbSize = sizeof now;
+    ASSERT_TRUE(GetCursorInfo(&now));
+    EXPECT_FALSE((now.flags & CURSOR_SHOWING) && now.hCursor) << "hidden before the capture";
+    ASSERT_FALSE(mailedScreenshot.empty());
+    const TCursorPixels pixels = CursorPixels(mailedScreenshot, cross);
+    EXPECT_GT(pixels.Inside, 0);
+    EXPECT_EQ(pixels.Outside, 0);
+}
 
 TEST_F(ReporterTest, TheMailSeesAScreenshotThatIsGoneAfterwards) {
     ReportSteps.CaptureScreen = CaptureScreen;

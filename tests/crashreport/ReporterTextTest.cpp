@@ -338,7 +338,7 @@ namespace {
 // What the log and the mail steps were given.
 AnsiString savedText, mailedText;
 int saveCalls = 0;
-bool SaveText(const AnsiString&, const AnsiString& text, int) {
+bool SaveText(const AnsiString&, const AnsiString& text, int, bool) {
     ++saveCalls;
     savedText = text;
     return true;

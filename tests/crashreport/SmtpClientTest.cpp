@@ -203,6 +203,7 @@ TEST(SmtpSession, EachRefusalEndsTheSession) {
         const char* reply;
         bool credentials;
         const char* lastLine;  // the last command of the log
+        const char* shown;     // the reply as the log shows it (null: as sent)
     } cases[] = {
         {"GREETING", "554 go away\r\n", false, nullptr},
         {"HELO", "501 bad\r\n", false, "HELO"},
@@ -215,6 +216,8 @@ TEST(SmtpSession, EachRefusalEndsTheSession) {
         {"RCPT", "550 no such user\r\n", false, "RCPT TO:<support@tuner.test>"},
         {"DATA", "451 later\r\n", false, "DATA"},
         {"END", "552 too big\r\n", false, "(message of"},
+        {"RCPT", "550 no\x07\x1b[2J\x7f\rway\r\n", false, "RCPT TO:<support@tuner.test>",
+         "550 no\\x07\\x1B[2J\\x7F\\x0Dway\r\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.key);
@@ -226,10 +229,11 @@ TEST(SmtpSession, EachRefusalEndsTheSession) {
             ADD_FAILURE() << "delivered";
         } catch (const ETavrinSocketError& e) {
             const std::string log = e.Message;
+            const char* shown = c.shown ? c.shown : c.reply;
             EXPECT_EQ(0u, log.find("Connected to 127.0.0.1 port ")) << log;
-            EXPECT_EQ(log.size() - strlen(c.reply), log.rfind(c.reply)) << log;
+            EXPECT_EQ(log.size() - strlen(shown), log.rfind(shown)) << log;
             if (c.lastLine) {
-                const size_t commandEnd = log.size() - strlen(c.reply) - 2;
+                const size_t commandEnd = log.size() - strlen(shown) - 2;
                 const size_t last = log.rfind("\r\n", commandEnd - 1);
                 EXPECT_EQ(0u, log.compare(last + 2, strlen(c.lastLine), c.lastLine)) << log;
             }
