@@ -1,8 +1,11 @@
 // Exception interception (see ExceptionLogInterception.h).
 #include "crashreport/ExceptionLogInterception.h"
 
+#include <cxxabi.h>
+
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <typeinfo>
 
 #include "crashreport/ExceptionLogInstall.h"
@@ -96,10 +99,11 @@ struct TRaiseFrame {
 
 uint32_t AddressOf(const void* p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); }
 
-// The object as an Exception, found through its type; null for any other type.
-Exception* AsException(void* object, const std::type_info* type) {
+// The object as a Base, found through its type; null for any other type.
+template <typename Base>
+Base* AsBase(void* object, const std::type_info* type) {
     void* adjusted = object;
-    if (type && typeid(Exception).__do_catch(type, &adjusted, 1)) return static_cast<Exception*>(adjusted);
+    if (type && typeid(Base).__do_catch(type, &adjusted, 1)) return static_cast<Base*>(adjusted);
     return nullptr;
 }
 
@@ -128,10 +132,43 @@ void RecordRaiseContext(TThreadExceptionState* state, const CONTEXT& context, Ex
     CopyStackAbove(state, context.Esp);
 }
 
+namespace {
+
+// Whether object, about to be thrown, is the class library's translation of
+// the foreign exception that the thread handles and threw last (its own
+// throw, made as the translation wraps it in an exception_ptr): the record
+// of the foreign throw stays, as the one that reports name.
+bool IsTranslationThrow(const TThreadExceptionState* state, const Exception* object) {
+    if (!object || state->PendingObject || !state->PendingType || state->InRedirect) return false;
+    const std::type_info* handled = abi::__cxa_current_exception_type();
+    if (!handled || *handled != *state->PendingType) return false;
+    if (object->ClassType() == &EOutOfMemory::ClassInfo) return *handled == typeid(std::bad_alloc);
+    return object->ClassType() == &Exception::ClassInfo && state->PendingStdException &&
+           object->Message == state->PendingStdException->what();
+}
+
+}  // namespace
+
 extern "C" void TavrinRecordThrow(const TRaiseFrame* frame) noexcept {
     TThreadExceptionState* state = ThreadState();
     if (!state) return;
-    Exception* object = AsException(frame->Object, frame->Type);
+    Exception* object = AsBase<Exception>(frame->Object, frame->Type);
+    if (IsTranslationThrow(state, object)) return;
+    state->PendingType = frame->Type;
+    state->PendingStdException = AsBase<std::exception>(frame->Object, frame->Type);
+    // A throw while another exception is in flight (from a destructor that
+    // runs as it unwinds) remembers the object of the last throw made while
+    // none was: the one it interrupts.
+    state->PendingWhileUnwinding = std::uncaught_exceptions() > 0;
+    if (!state->PendingWhileUnwinding) {
+        state->InterruptedType = frame->Type;
+        state->InterruptedClassName = object ? object->ClassType()->Name : nullptr;
+        const char* message = object                       ? object->Message.c_str()
+                              : state->PendingStdException ? state->PendingStdException->what()
+                                                           : nullptr;
+        state->InterruptedHasMessage = message != nullptr;
+        lstrcpynA(state->InterruptedMessage, message ? message : "", sizeof state->InterruptedMessage);
+    }
     if (state->InRedirect) {
         // A fault become a throw: the fault's own address and registers.
         RecordRaiseContext(state, state->FaultContext, object, state->FaultContext.Eip, false);
@@ -366,6 +403,93 @@ Exception* ExceptionObjectOf(const std::exception_ptr& error) {
     }
 }
 
+namespace {
+
+// The object of error as a std::exception; null when it is none.
+const std::exception* AsStdException(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return &e;  // the exception_ptr keeps it
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+// Whether object is what the class library's translation makes of the
+// foreign exception handled.
+bool IsTranslationOf(const Exception* object, const std::exception_ptr& handled) {
+    const std::exception_ptr translation = TranslateException(handled);
+    const Exception* translated = ExceptionObjectOf(translation);
+    return translated && translated != object && translated->ClassType() == object->ClassType() &&
+           translated->Message == object->Message;
+}
+
+// Whether the foreign exception is the one that this thread threw last.
+bool IsPendingThrow(const TThreadExceptionState* state, const std::exception_ptr& foreign,
+                    const std::exception* asStd) {
+    const std::type_info* type = foreign.__cxa_exception_type();
+    if (!state->PendingType || !type || *type != *state->PendingType) return false;
+    return !asStd || asStd == state->PendingStdException;
+}
+
+// When the thread's last throw came while another exception unwound (a
+// destructor's throw, which ends in the run-time's terminate), the report
+// keeps naming the last throw, with a message that names the interrupted
+// exception too.
+void NameInterrupted(TThreadExceptionState* state, TReportedException& result) {
+    if (!state->PendingWhileUnwinding || !state->InterruptedType || !result.Object) return;
+    const AnsiString interruptedClass = state->InterruptedClassName
+                                            ? AnsiString(state->InterruptedClassName)
+                                            : AnsiString(DemangledTypeName(*state->InterruptedType));
+    const AnsiString interruptedMessage =
+        state->InterruptedHasMessage ? state->InterruptedMessage : "Unknown error message.";
+    const auto* reported = dynamic_cast<const Exception*>(result.Object);
+    result.StandIn = InterruptingStandIn(result.Object->ClassName(), result.Object->ClassType(),
+                                         reported ? reported->Message : AnsiString("Unknown error message."),
+                                         interruptedClass, interruptedMessage);
+    result.Object = result.StandIn.get();
+}
+
+}  // namespace
+
+TReportedException ReportedException(const std::exception_ptr& error) {
+    TReportedException result;
+    Exception* object = ExceptionObjectOf(error);
+    std::exception_ptr foreign;
+    if (error && !object) {
+        foreign = error;
+    } else if (object && !IsPendingObject(object)) {
+        // Handlers get the class library's translation of a foreign
+        // exception; the original is the one that the thread handles.
+        std::exception_ptr handled = std::current_exception();
+        if (handled && !ExceptionObjectOf(handled) && IsTranslationOf(object, handled)) foreign = handled;
+    }
+    if (!foreign) {
+        result.Object = object;
+        result.Address = PendingAddressFor(object, result.FromRaise);
+        if (object && IsPendingObject(object)) NameInterrupted(ThreadState(), result);
+        return result;
+    }
+    const std::exception* asStd = AsStdException(foreign);
+    result.StandIn = ForeignStandIn(*foreign.__cxa_exception_type(), asStd);
+    result.Object = result.StandIn.get();
+    TThreadExceptionState* state = ThreadState();
+    if (state && IsPendingThrow(state, foreign, asStd)) {
+        result.Address = state->PendingAddress;
+        result.FromRaise = state->PendingFromRaise;
+        NameInterrupted(state, result);
+    } else {
+        result.Address = PendingAddressFor(nullptr, result.FromRaise);
+    }
+    return result;
+}
+
+bool IsPendingObject(TObject* object) {
+    TThreadExceptionState* state = ExistingThreadState();
+    return state && object && state->PendingObject == object;
+}
+
 uint32_t PendingAddressFor(TObject* object, bool& fromRaise) {
     fromRaise = false;
     TThreadExceptionState* state = ThreadState();
@@ -387,13 +511,12 @@ void HookedExceptProc() {
     if (InterlockedIncrement(&entered) == 1) {
         try {
             std::exception_ptr error = std::current_exception();
-            Exception* object = ExceptionObjectOf(error);
-            bool fromRaise = false;
-            uint32_t address = PendingAddressFor(object, fromRaise);
+            TReportedException reported = ReportedException(error);
+            TObject* object = reported.StandIn ? nullptr : reported.Object;
             // Only the exception already reported is skipped.
             if (error && (object == nullptr || object != lastReportedObject)) {
                 lastReportedObject = object;
-                NotifyFromHook(object, address, fromRaise, false);
+                NotifyFromHook(reported.Object, reported.Address, reported.FromRaise, false);
             }
         } catch (...) {}
     }
@@ -507,10 +630,8 @@ LONG WINAPI HookedUnhandledExceptionFilter(EXCEPTION_POINTERS* pointers) {
 // --- The application object's hook points -----------------------------------------
 
 void HookedHandleException(TApplication* app, TObject* sender, const std::exception_ptr& error) {
-    Exception* object = ExceptionObjectOf(error);
-    bool fromRaise = false;
-    const uint32_t address = PendingAddressFor(object, fromRaise);
-    if (ExceptionManager(object, address, rtLocal))
+    TReportedException reported = ReportedException(error);
+    if (ExceptionManager(reported.Object, reported.Address, rtLocal))
         (previousHandleException ? previousHandleException : StandardHandleException)(app, sender, error);
 }
 

@@ -12,6 +12,7 @@
 #include <exception>
 #include <memory>
 
+#include "crashreport/ExceptionLogStandIn.h"
 #include "crashreport/ExceptionLogPipeline.h"
 #include "crashreport/ExceptionLogThreadState.h"
 
@@ -63,6 +64,21 @@ bool WillBeHandled(TObject* object, uint32_t address, bool forced);
 // thread's saved context is dropped).
 Exception* ExceptionObjectOf(const std::exception_ptr& error);
 uint32_t PendingAddressFor(TObject* object, bool& fromRaise);
+bool IsPendingObject(TObject* object);
+
+// What a report names for error, the exception that reached a handler: the
+// class library's exception itself, or a stand-in that names a foreign
+// thrown object (a standard library exception, any class), also where the
+// handler got the class library's translation of it. Its raise address
+// when this thread's last throw threw it (else 0, and the thread's saved
+// context is dropped, as by PendingAddressFor).
+struct TReportedException {
+    TObject* Object = nullptr;
+    uint32_t Address = 0;
+    bool FromRaise = false;
+    std::unique_ptr<EStandInException> StandIn;  // owns the stand-in, when there is one
+};
+TReportedException ReportedException(const std::exception_ptr& error);
 
 // Installs and removes the terminate handler, the vectored handler, the
 // filter and the application's hook points.

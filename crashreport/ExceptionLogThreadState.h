@@ -7,6 +7,8 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <exception>
+#include <typeinfo>
 
 class Exception;
 
@@ -29,6 +31,21 @@ struct TThreadExceptionState {
     Exception* PendingObject;
     uint32_t PendingAddress;
     bool PendingFromRaise;
+    // The class of the last object thrown in this thread, of any class, and
+    // that object as a std::exception (null when it is none): what tells a
+    // foreign object's own throw.
+    const std::type_info* PendingType;
+    const std::exception* PendingStdException;
+    // Whether the last throw came while another exception was in flight,
+    // and what the last object thrown while none was (the one such a throw
+    // interrupts) said, copied at its throw: its class (the class library's
+    // name, else its C++ type) and its message (cut to the buffer; empty
+    // when it had none).
+    bool PendingWhileUnwinding;
+    const std::type_info* InterruptedType;
+    const char* InterruptedClassName;
+    bool InterruptedHasMessage;
+    char InterruptedMessage[512];
     EXCEPTION_POINTERS* LastFilteredRecord;
 
     // A fault being turned into an exception: set by the vectored handler,

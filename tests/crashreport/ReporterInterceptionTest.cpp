@@ -4,6 +4,11 @@
 // program without reporter data.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <new>
+#include <stdexcept>
+#include <vector>
+
 #include "tests/crashreport/ReporterFixture.h"
 #include "tests/crashreport/ReporterTestSupport.h"
 #include "tests/support/Wait.h"
@@ -37,6 +42,63 @@ TEST_F(ReporterTest, AFaultBecomesItsClassAtItsLineAndTheBoundaryReportsIt) {
     EXPECT_EQ(Recording().Bodies, 1);
     EXPECT_EQ(Recording().LastType, "EAccessViolation");
     EXPECT_NE(Recording().Text.find("ReporterInterceptionTest.cpp"), AnsiString::npos) << Recording().Text;
+    form->Free();
+}
+
+namespace {
+
+struct TTuningFault {};  // a thrown class of no library at all
+
+// The report's header field "2.<n>" of text.
+AnsiString HeaderField(const AnsiString& text, int n) {
+    const AnsiString label = "  2." + IntToStr(n) + " ";
+    const size_t at = text.find(label);
+    if (at == AnsiString::npos) return "(none)";
+    const size_t value = text.find(": ", at) + 2;
+    return text.substr(value, text.find("\r\n", value) - value);
+}
+
+}  // namespace
+
+// Objects of other classes than the class library's, stopped by a
+// callback's boundary (which hands the application its own translation of
+// them): the report names the class thrown, its text and its throw's line.
+TEST_F(ReporterTest, AForeignExceptionIsNamedAsThrownAtItsThrowsLine) {
+    std::vector<int> strings{40, 45, 50};
+    volatile size_t index = 3;
+    const struct {
+        const char* type;
+        const char* message;
+        int line;  // of the throw, 0 where it lies in the run-time
+        std::function<void()> raise;
+    } rows[] = {
+        {"std::runtime_error", "The tuning table is missing.", __LINE__ + 1,
+         [] { throw std::runtime_error("The tuning table is missing"); }},
+        {"std::out_of_range", "vector::_M_range_check: __n (which is 3) >= this->size() (which is 3).", 0,
+         [&] { strings[0] = strings.at(index); }},
+        {"std::bad_alloc", "std::bad_alloc.", __LINE__, [] { throw std::bad_alloc(); }},
+        {"(anonymous namespace)::TTuningFault", "Unknown error message.", __LINE__ + 1,
+         [] { throw TTuningFault(); }},
+    };
+    TForm* form = new TForm(Application);
+    form->Show();
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.type);
+        Recording() = TStepRecording();
+        CallGuarded(row.raise);
+        ASSERT_EQ(Recording().Bodies, 1);
+        const AnsiString& text = Recording().Text;
+        EXPECT_EQ(HeaderField(text, 4), row.type) << text;
+        EXPECT_EQ(HeaderField(text, 5), row.message);
+        EXPECT_NE(HeaderField(text, 2), "") << "the throw's address";
+        if (row.line) {
+            const size_t unit = text.find("|ReporterInterceptionTest.cpp|");
+            ASSERT_NE(unit, AnsiString::npos) << text;
+            const AnsiString stackRow = text.substr(unit, text.find("\r\n", unit) - unit);
+            EXPECT_EQ(stackRow.substr(stackRow.rfind('|', stackRow.size() - 2)),
+                      "|" + IntToStr(row.line) + "|");
+        }
+    }
     form->Free();
 }
 

@@ -22,7 +22,9 @@ values.
 KIND: "line" (the first call-stack row and 2.2 are the line marked
 "CRASH-LINE"), "proc:<name>" (the first row is that procedure, listed
 once), "module:<file>" (the fault lies in that module: its export is a row
-before our line marked "CALL-LINE"). With --dialog, the record of the
+before our line marked "CALL-LINE"). A line marked "FIRST-LINE" threw the
+exception that the reported one interrupted: 2.5 must name its class and
+text. With --dialog, the record of the
 program's report dialog that the suite's watcher left: the message it read
 from the dialog must be the report's 2.5. Exit code 1 with one line per
 problem.
@@ -295,6 +297,14 @@ def main():
             problem(f'2.5 "{message}", expected "{expected}"')
     elif not message.endswith('.') or any(ord(c) < 32 for c in message):
         problem(f'2.5 "{message}" does not end in a full stop or holds control characters')
+    # A throw that interrupted another one's unwinding (the line marked
+    # "FIRST-LINE" threw the other): 2.5 names that one too.
+    first_line, first_text = marked_line(o.source, 'FIRST-LINE')
+    first = re.search(r'throw (\w+)\("((?:[^"\\]|\\.)*)"\)', first_text or '')
+    if first_line and not first:
+        problem(f'line {first_line} marked FIRST-LINE throws no class with a text')
+    elif first and not message.endswith(f'It was raised while {first.group(1)} unwound: {first.group(2)}.'):
+        problem(f'2.5 "{message}" does not name the interrupted {first.group(1)} with its text')
     if o.dialog:
         with open(o.dialog, encoding='latin-1') as f:
             shown = [line.rstrip('\r\n')[len('message: '):] for line in f if line.startswith('message: ')]

@@ -38,6 +38,8 @@ rows=(
   "FrozenWindow|EFrozenApplication|line|1|log|30||The application seems to be frozen.|suspended"
   "StackOverflow|EStackOverflow|proc:Recurse|1|out+log|30|"
   "ForeignFault|EAccessViolation|module:msvcrt.dll|1|out+log|30|"
+  "StandardThrow|std::runtime_error|line|1|out+log|30|"
+  "DestructorThrow|EWriteError|line|1|out+log|30|"
 )
 # The rows take these zones in turn: whole hours both ways, half and
 # three-quarter hours, and UTC.
