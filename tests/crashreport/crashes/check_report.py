@@ -20,7 +20,8 @@ values.
                   [--dialog FILE]
 
 KIND: "line" (the first call-stack row and 2.2 are the line marked
-"CRASH-LINE"), "proc:<name>" (the first row is that procedure, listed
+"CRASH-LINE"), "line:<name>" (that, and the first row's procedure is
+<name>: the function that holds a lambda, for the lambda's code), "proc:<name>" (the first row is that procedure, listed
 once), "module:<file>" (the fault lies in that module: its export is a row
 before our line marked "CALL-LINE"). A line marked "FIRST-LINE" threw the
 exception that the reported one interrupted: 2.5 must name its class and
@@ -282,6 +283,7 @@ def main():
     if address is None:
         problem(f'2.2 "{address_text}" is no address')
     kind, _, what = o.check.partition(':')
+    procedure = what if kind == 'line' else None
     module = what if kind == 'module' else exe_name
     if fields.get('2.3', '').lower() != module.lower():
         problem(f'2.3 "{fields.get("2.3")}", expected {module}')
@@ -337,6 +339,8 @@ def main():
         first = f'{top[2] or top[1]}:{top[4]}' + (f':{top[5]}' if top[5] else '')
         if kind == 'line' and (top[2], top[5]) != (f'{program}.cpp', str(crash_line)):
             problem(f'the first call-stack row is {top[2]} line {top[5]}, expected {program}.cpp line {crash_line}')
+        if procedure and (top[3], top[4]) != ('', procedure):
+            problem(f'the first call-stack row names class "{top[3]}" and procedure "{top[4]}", expected {procedure}')
         if kind == 'proc':
             if (top[2], top[4]) != (f'{program}.cpp', what):
                 problem(f'the first call-stack row is {top[2]} {top[4]}, expected {program}.cpp {what}')

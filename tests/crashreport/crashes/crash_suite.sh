@@ -40,6 +40,7 @@ rows=(
   "ForeignFault|EAccessViolation|module:msvcrt.dll|1|out+log|30|"
   "StandardThrow|std::runtime_error|line|1|out+log|30|"
   "DestructorThrow|EWriteError|line|1|out+log|30|"
+  "LambdaFault|EAccessViolation|line:CheckStrings|1|out+log|30|"
 )
 # The rows take these zones in turn: whole hours both ways, half and
 # three-quarter hours, and UTC.
