@@ -9,6 +9,8 @@
 #include <typeinfo>
 
 #include "crashreport/ExceptionLogInstall.h"
+#include "crashreport/ExceptionLogThreads.h"
+#include "crashreport/ExceptionLogThrowFrames.h"
 #include "vcl/Forms.h"
 
 // --- The raise --------------------------------------------------------------------
@@ -16,7 +18,8 @@
 // The throw wrapper's entry saves the registers as they were at the call
 // (pushal, flags) and hands them to the recorder, then leaves the stack as
 // it found it and jumps to the run-time's throw: the unwinder starts in the
-// throw's own frame and never sees this entry.
+// throw's own frame and never sees this entry. Its unwind information lets
+// the recorder's own walks of the frames above the throw pass it.
 //
 // The fault thunk: the vectored handler resumes a faulting thread here,
 // with the stack pointer at the fault and EAX pointing at the fault's
@@ -31,8 +34,12 @@ asm(R"(
     .globl ___wrap___cxa_throw
     .def ___wrap___cxa_throw; .scl 2; .type 32; .endef
 ___wrap___cxa_throw:
+    .cfi_startproc
     pushl %ebp
+    .cfi_def_cfa_offset 8
+    .cfi_offset %ebp, -8
     movl %esp, %ebp
+    .cfi_def_cfa_register %ebp
     pushal
     pushfl
     movl %esp, %eax
@@ -42,7 +49,9 @@ ___wrap___cxa_throw:
     popfl
     popal
     popl %ebp
+    .cfi_def_cfa %esp, 4
     jmp ___real___cxa_throw
+    .cfi_endproc
 
     .globl _TavrinFaultThunk
     .def _TavrinFaultThunk; .scl 2; .type 32; .endef
@@ -95,6 +104,7 @@ struct TRaiseFrame {
     uint32_t EFlags, Edi, Esi, OwnEbp, PushedEsp, Ebx, Edx, Ecx, Eax, Ebp, ReturnAddress;
     void* Object;  // the thrower's arguments
     std::type_info* Type;
+    void (*Destructor)(void*);
 };
 
 uint32_t AddressOf(const void* p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); }
@@ -147,6 +157,26 @@ bool IsTranslationThrow(const TThreadExceptionState* state, const Exception* obj
            object->Message == state->PendingStdException->what();
 }
 
+// Outside the main thread, a class library exception (a fault's too) is
+// reported as it is raised, unless the handlers of the frames above it
+// will take it (WillBeHandled). While a report runs in another thread,
+// nothing is reported here: that report may be waiting for this thread.
+void ReportAtRaise(TThreadExceptionState* state, Exception* object, const TRaiseFrame* frame) {
+    TTavrinInstallation& install = Installation();
+    if (!object || !install.Installed || GetCurrentThreadId() == MainThreadID) return;
+    if (!TryEnterCriticalSection(&install.ProcessLock)) return;
+    state->RaisingObject = frame->Object;
+    state->RaisingType = frame->Type;
+    state->RaisingDestructor = frame->Destructor;
+    state->RaisingStackPointer = state->HookStackPosition;
+    try {
+        if (NotifyFromHook(object, state->PendingAddress, state->PendingFromRaise, false))
+            state->ReportedAtRaise = object;
+    } catch (...) {}
+    state->RaisingObject = nullptr;
+    LeaveCriticalSection(&install.ProcessLock);
+}
+
 }  // namespace
 
 extern "C" void TavrinRecordThrow(const TRaiseFrame* frame) noexcept {
@@ -169,11 +199,14 @@ extern "C" void TavrinRecordThrow(const TRaiseFrame* frame) noexcept {
         state->InterruptedHasMessage = message != nullptr;
         lstrcpynA(state->InterruptedMessage, message ? message : "", sizeof state->InterruptedMessage);
     }
+    state->ReportedAtRaise = nullptr;
+    state->ThrowCallerCount = 0;
     if (state->InRedirect) {
         // A fault become a throw: the fault's own address and registers.
         RecordRaiseContext(state, state->FaultContext, object, state->FaultContext.Eip, false);
         state->HookStackPosition = state->FaultContext.Esp;
         state->InRedirect = false;
+        ReportAtRaise(state, object, frame);
         return;
     }
     CONTEXT context;
@@ -191,6 +224,8 @@ extern "C" void TavrinRecordThrow(const TRaiseFrame* frame) noexcept {
     state->HookStackPosition = context.Esp;
     state->SavedECX = frame->Ecx;
     RecordRaiseContext(state, context, object, frame->ReturnAddress, true);
+    state->ThrowCallerCount = FindThrowCallers(context.Esp, state->ThrowCallers);
+    ReportAtRaise(state, object, frame);
 }
 
 // --- Faults ------------------------------------------------------------------------
@@ -366,16 +401,36 @@ bool MayReport(TObject* object) {
 
 }  // namespace
 
-bool WillBeHandled(TObject*, uint32_t, bool) { return false; }
+bool WillBeHandled(TObject*, uint32_t, bool forced) {
+    // Only a throw being raised has frames left to search: where the
+    // terminate handler or the filter is reached, no handler took it.
+    TThreadExceptionState* state = ExistingThreadState();
+    if (!state || !state->RaisingObject) return false;
+    // The reporter's own thread wrappers report what leaves the thread: the
+    // search ends there, without their handlers.
+    static const void* const wrappers[] = {reinterpret_cast<const void*>(&ThreadProcWrapper),
+                                           reinterpret_cast<const void*>(&ThreadExecuteWrapper)};
+    const int handlers =
+        CountEnclosingHandlers(state->RaisingObject, state->RaisingType, state->RaisingDestructor,
+                               state->RaisingStackPointer, wrappers, 2);
+    // A single enclosing handler is taken for the thread's last resort (a
+    // routine that wraps its whole body in a catch-all): it does not count
+    // as handling.
+    if (handlers == 1) return false;
+    return forced || handlers > 1;
+}
 
-void NotifyFromHook(TObject* object, uint32_t address, bool fromRaise, bool forced) {
+bool NotifyFromHook(TObject* object, uint32_t address, bool fromRaise, bool forced) {
     const DWORD error = GetLastError();
+    bool dispatched = false;
     if (MayReport(object) && !WillBeHandled(object, address, forced)) {
         TThreadExceptionState* state = ThreadState();
         if (state && state->ScanStart == 0) state->ScanStart = state->HookStackPosition;
         DispatchException(object, address, fromRaise, rtUnknown, nullptr, 0, 0);
+        dispatched = true;
     }
     SetLastError(error);
+    return dispatched;
 }
 
 bool ExceptionManager(TObject* object, uint32_t address, TRaiserType raiserType) {
@@ -451,7 +506,45 @@ void NameInterrupted(TThreadExceptionState* state, TReportedException& result) {
     result.Object = result.StandIn.get();
 }
 
+bool HasSourceLine(uint32_t address) {
+    TTavrinDebugInfo info;
+    return FindSourceLine(address, info) && info.LineNumber > 0;
+}
+
+// A throw whose own code has no source lines (one of the run-time's throw
+// helpers, which vector::at and the like call) is reported from the first
+// of its callers that has them: where the program raised. The thread's
+// context and stack scan then start there.
+void StartAtFirstSourceLine(TThreadExceptionState* state, TReportedException& result) {
+    if (!state || !result.FromRaise || result.Address != state->PendingAddress ||
+        HasSourceLine(result.Address - 1))
+        return;
+    for (int i = 0; i < state->ThrowCallerCount; ++i) {
+        const TThrowCaller& caller = state->ThrowCallers[i];
+        if (!HasSourceLine(caller.ReturnAddress - 1)) continue;
+        CONTEXT& context = state->Context;
+        context.Eip = caller.ReturnAddress - 5;  // the call
+        context.Esp = caller.Esp;
+        context.Ebp = caller.Ebp;
+        context.Ebx = caller.Ebx;
+        context.Esi = caller.Esi;
+        context.Edi = caller.Edi;
+        state->ScanStart = caller.Esp;
+        state->HookStackPosition = caller.Esp;
+        state->PendingAddress = caller.ReturnAddress;
+        state->ThrowCallerCount = 0;
+        result.Address = caller.ReturnAddress;
+        return;
+    }
+}
+
 }  // namespace
+
+bool IsReportedAtRaise(const std::exception_ptr& error) {
+    TThreadExceptionState* state = ExistingThreadState();
+    Exception* object = ExceptionObjectOf(error);
+    return state && object && object == state->ReportedAtRaise && object == state->PendingObject;
+}
 
 TReportedException ReportedException(const std::exception_ptr& error) {
     TReportedException result;
@@ -468,7 +561,10 @@ TReportedException ReportedException(const std::exception_ptr& error) {
     if (!foreign) {
         result.Object = object;
         result.Address = PendingAddressFor(object, result.FromRaise);
-        if (object && IsPendingObject(object)) NameInterrupted(ThreadState(), result);
+        if (object && IsPendingObject(object)) {
+            NameInterrupted(ThreadState(), result);
+            StartAtFirstSourceLine(ThreadState(), result);
+        }
         return result;
     }
     const std::exception* asStd = AsStdException(foreign);
@@ -479,6 +575,7 @@ TReportedException ReportedException(const std::exception_ptr& error) {
         result.Address = state->PendingAddress;
         result.FromRaise = state->PendingFromRaise;
         NameInterrupted(state, result);
+        StartAtFirstSourceLine(state, result);
     } else {
         result.Address = PendingAddressFor(nullptr, result.FromRaise);
     }
@@ -511,6 +608,8 @@ void HookedExceptProc() {
     if (InterlockedIncrement(&entered) == 1) {
         try {
             std::exception_ptr error = std::current_exception();
+            // An exception that was reported as it was raised is not reported again.
+            if (IsReportedAtRaise(error)) error = nullptr;
             TReportedException reported = ReportedException(error);
             TObject* object = reported.StandIn ? nullptr : reported.Object;
             // Only the exception already reported is skipped.

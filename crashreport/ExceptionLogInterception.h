@@ -54,10 +54,16 @@ void HookedRtlUnwind();
 // handler is to run.
 extern "C" __declspec(dllexport) bool ExceptionManager(TObject* object, uint32_t address,
                                                        TRaiserType raiserType);
-// The gate of the hooks.
-void NotifyFromHook(TObject* object, uint32_t address, bool fromRaise, bool forced);
-// There is no handler chain to walk here: "not handled".
+// The gate of the hooks: reports unless the object is not to be reported
+// or will be handled; answers whether it reported.
+bool NotifyFromHook(TObject* object, uint32_t address, bool fromRaise, bool forced);
+// Whether the handlers of the frames above the throw being raised in this
+// thread will take it: two or more that catch it (a single one is the
+// thread's last resort and does not count), else only when forced. False
+// where no throw is being raised.
 bool WillBeHandled(TObject* object, uint32_t address, bool forced);
+// Whether error is the object that this thread reported as it was raised.
+bool IsReportedAtRaise(const std::exception_ptr& error);
 
 // The exception object of error (null when it is no Exception) and its
 // raise address when it is the thread's pending object (else 0, and the

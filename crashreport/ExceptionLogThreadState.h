@@ -10,6 +10,8 @@
 #include <exception>
 #include <typeinfo>
 
+#include "crashreport/ExceptionLogThrowFrames.h"
+
 class Exception;
 
 // The most that a stack scan reads above its start, and so the most of a
@@ -47,6 +49,19 @@ struct TThreadExceptionState {
     bool InterruptedHasMessage;
     char InterruptedMessage[512];
     EXCEPTION_POINTERS* LastFilteredRecord;
+    // The callers of the last throw's frame (the report starts at the first
+    // with source lines when the throw's own code has none), and the object
+    // that was reported as it was raised (not reported again when it ends
+    // the thread).
+    TThrowCaller ThrowCallers[MaxThrowCallers];
+    int ThrowCallerCount;
+    Exception* ReportedAtRaise;
+    // The throw being raised, while the raise asks whether its handlers
+    // will take it: its object, type, destructor and stack pointer.
+    void* RaisingObject;
+    std::type_info* RaisingType;
+    void (*RaisingDestructor)(void*);
+    uint32_t RaisingStackPointer;
 
     // A fault being turned into an exception: set by the vectored handler,
     // ended by the raise hook once the fault has become a throw.

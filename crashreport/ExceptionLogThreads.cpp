@@ -65,6 +65,7 @@ bool IsThreadNameException(Exception* e) {
 
 // Reports the exception that is ending a thread, in the catch that stopped it.
 void ReportThreadException() {
+    if (IsReportedAtRaise(std::current_exception())) return;
     TReportedException reported = ReportedException(std::current_exception());
     if (IsThreadNameException(dynamic_cast<Exception*>(reported.Object))) return;
     ExceptionManager(reported.Object, reported.Address, rtUnknown);

@@ -90,7 +90,12 @@ TEST_F(ReporterTest, AForeignExceptionIsNamedAsThrownAtItsThrowsLine) {
         const AnsiString& text = Recording().Text;
         EXPECT_EQ(HeaderField(text, 4), row.type) << text;
         EXPECT_EQ(HeaderField(text, 5), row.message);
-        EXPECT_NE(HeaderField(text, 2), "") << "the throw's address";
+        // The throw's own row, where the report starts: code with source
+        // lines, also where the run-time's helper threw for at().
+        const size_t first = text.find("|" + HeaderField(text, 2) + "|");
+        ASSERT_NE(first, AnsiString::npos) << text;
+        const AnsiString firstRow = text.substr(first, text.find("\r\n", first) - first);
+        EXPECT_NE(firstRow.substr(firstRow.rfind('|', firstRow.size() - 2)), "|    |") << firstRow;
         if (row.line) {
             const size_t unit = text.find("|ReporterInterceptionTest.cpp|");
             ASSERT_NE(unit, AnsiString::npos) << text;
@@ -100,6 +105,60 @@ TEST_F(ReporterTest, AForeignExceptionIsNamedAsThrownAtItsThrowsLine) {
         }
     }
     form->Free();
+}
+
+namespace {
+
+int* volatile nowhere = nullptr;
+
+__attribute__((noinline)) void ReadTuningFile() { throw EReadError("The tuning file cannot be read"); }
+
+__attribute__((noinline)) void CatchAll(void (*work)()) {
+    try {
+        work();
+    } catch (...) {}
+}
+
+__attribute__((noinline)) void CatchOnlyConvertErrors(void (*work)()) {
+    try {
+        work();
+    } catch (const EConvertError&) {}
+}
+
+__attribute__((noinline)) void CatchReadErrors(void (*work)()) {
+    try {
+        work();
+    } catch (const EReadError&) {}
+}
+
+}  // namespace
+
+// Outside the main thread an exception is reported as it is raised unless
+// the handlers above it will take it: a routine's single catch-all is its
+// last resort and does not count, two handlers that catch it do. What is
+// reported then is not reported again where it leaves the thread.
+TEST_F(ReporterTest, AThreadsErrorIsReportedAtItsRaiseUnlessTwoHandlersTakeIt) {
+    const struct {
+        const char* name;
+        void (*routine)();
+        int reports;
+    } rows[] = {
+        {"no handler: it leaves the thread", [] { ReadTuningFile(); }, 1},
+        {"the routine's own catch-all", [] { CatchAll(ReadTuningFile); }, 1},
+        {"a fault in the routine's own catch-all", [] { CatchAll([] { *nowhere = 1; }); }, 1},
+        {"a handler of another class inside the catch-all",
+         [] { CatchAll([] { CatchOnlyConvertErrors(ReadTuningFile); }); }, 1},
+        {"its class's handler inside the catch-all",
+         [] { CatchAll([] { CatchReadErrors(ReadTuningFile); }); }, 0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Recording() = TStepRecording();
+        // Without a handler the error leaves the routine for the reporter's
+        // thread wrapper.
+        ASSERT_TRUE(RunInThread(row.routine));
+        EXPECT_EQ(Recording().Bodies, row.reports);
+    }
 }
 
 TEST_F(ReporterTest, OutputDebugStringPassesTheFaultHandler) {

@@ -21,7 +21,11 @@ values.
 
 KIND: "line" (the first call-stack row and 2.2 are the line marked
 "CRASH-LINE"), "line:<name>" (that, and the first row's procedure is
-<name>: the function that holds a lambda, for the lambda's code), "proc:<name>" (the first row is that procedure, listed
+<name>: the function that holds a lambda, for the lambda's code),
+"inlined" (the line marked "CRASH-LINE" called library code that the
+compiler put in place, which threw: 2.2 and the first row are where
+addr2line puts 2.2, and addr2line -i leads from there out to the marked
+line), "proc:<name>" (the first row is that procedure, listed
 once), "module:<file>" (the fault lies in that module: its export is a row
 before our line marked "CALL-LINE"). A line marked "FIRST-LINE" threw the
 exception that the reported one interrupted: 2.5 must name its class and
@@ -313,11 +317,15 @@ def main():
         if shown and shown[0] != message:
             problem(f'the dialog showed "{shown[0]}", 2.5 is "{message}"')
     resolved = ''
-    if kind in ('line', 'proc') and address is not None:
-        out = subprocess.run([o.addr2line, '-f', '-C', '-e', o.exe, f'0x{address:x}'], capture_output=True,
+    if kind in ('line', 'proc', 'inlined') and address is not None:
+        out = subprocess.run([o.addr2line, '-f', '-C', '-i', '-e', o.exe, f'0x{address:x}'], capture_output=True,
                              text=True, timeout=60).stdout.strip().splitlines() + ['', '']
+        places = [re.sub(r' \(discriminator \d+\)$', '', os.path.basename(p)) for p in out[1::2]]
         function = re.sub(r'^.*::', '', out[0].split('(')[0])
-        resolved = re.sub(r' \(discriminator \d+\)$', '', os.path.basename(out[1]))
+        resolved = places[0]
+        if kind == 'inlined' and f'{program}.cpp:{crash_line}' not in places:
+            problem(f'2.2 {address_text} resolves to "{resolved}", inlined in {", ".join(p for p in places[1:] if p)}: '
+                    f'never {program}.cpp:{crash_line}')
         if kind == 'line' and resolved != f'{program}.cpp:{crash_line}':
             problem(f'2.2 {address_text} resolves to "{resolved}", expected {program}.cpp:{crash_line}')
         if kind == 'proc' and (function != what or not resolved.startswith(f'{program}.cpp:')):
@@ -339,6 +347,8 @@ def main():
         first = f'{top[2] or top[1]}:{top[4]}' + (f':{top[5]}' if top[5] else '')
         if kind == 'line' and (top[2], top[5]) != (f'{program}.cpp', str(crash_line)):
             problem(f'the first call-stack row is {top[2]} line {top[5]}, expected {program}.cpp line {crash_line}')
+        if kind == 'inlined' and f'{top[2]}:{top[5]}' != resolved:
+            problem(f'the first call-stack row is {top[2]} line {top[5]}, addr2line says {resolved}')
         if procedure and (top[3], top[4]) != ('', procedure):
             problem(f'the first call-stack row names class "{top[3]}" and procedure "{top[4]}", expected {procedure}')
         if kind == 'proc':
