@@ -28,6 +28,10 @@ function(tuner_add_reporter_data target)
     set(unstripped ${TUNER_UNSTRIPPED_DIR}/$<TARGET_FILE_NAME:${target}>)
   endif()
   add_dependencies(${target} reporterdata)
+  # The data is appended after the link only: a changed tool or script
+  # relinks the module, so that it never keeps tables of an older tool.
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS $<TARGET_FILE:reporterdata>
+               ${TUNER_REPORTERDATA_SCRIPT})
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND bash ${TUNER_REPORTERDATA_SCRIPT} ${CMAKE_OBJDUMP} ${CMAKE_NM} ${CMAKE_STRIP}
             ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:reporterdata> embed $<TARGET_FILE:${target}> ${unstripped}

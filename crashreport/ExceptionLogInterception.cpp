@@ -1,11 +1,16 @@
 // Exception interception (see ExceptionLogInterception.h).
 #include "crashreport/ExceptionLogInterception.h"
 
+#include <cxxabi.h>
+
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <typeinfo>
 
 #include "crashreport/ExceptionLogInstall.h"
+#include "crashreport/ExceptionLogThreads.h"
+#include "crashreport/ExceptionLogThrowFrames.h"
 #include "vcl/Forms.h"
 
 // --- The raise --------------------------------------------------------------------
@@ -13,7 +18,8 @@
 // The throw wrapper's entry saves the registers as they were at the call
 // (pushal, flags) and hands them to the recorder, then leaves the stack as
 // it found it and jumps to the run-time's throw: the unwinder starts in the
-// throw's own frame and never sees this entry.
+// throw's own frame and never sees this entry. Its unwind information lets
+// the recorder's own walks of the frames above the throw pass it.
 //
 // The fault thunk: the vectored handler resumes a faulting thread here,
 // with the stack pointer at the fault and EAX pointing at the fault's
@@ -28,8 +34,12 @@ asm(R"(
     .globl ___wrap___cxa_throw
     .def ___wrap___cxa_throw; .scl 2; .type 32; .endef
 ___wrap___cxa_throw:
+    .cfi_startproc
     pushl %ebp
+    .cfi_def_cfa_offset 8
+    .cfi_offset %ebp, -8
     movl %esp, %ebp
+    .cfi_def_cfa_register %ebp
     pushal
     pushfl
     movl %esp, %eax
@@ -39,7 +49,9 @@ ___wrap___cxa_throw:
     popfl
     popal
     popl %ebp
+    .cfi_def_cfa %esp, 4
     jmp ___real___cxa_throw
+    .cfi_endproc
 
     .globl _TavrinFaultThunk
     .def _TavrinFaultThunk; .scl 2; .type 32; .endef
@@ -92,14 +104,16 @@ struct TRaiseFrame {
     uint32_t EFlags, Edi, Esi, OwnEbp, PushedEsp, Ebx, Edx, Ecx, Eax, Ebp, ReturnAddress;
     void* Object;  // the thrower's arguments
     std::type_info* Type;
+    void (*Destructor)(void*);
 };
 
 uint32_t AddressOf(const void* p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); }
 
-// The object as an Exception, found through its type; null for any other type.
-Exception* AsException(void* object, const std::type_info* type) {
+// The object as a Base, found through its type; null for any other type.
+template <typename Base>
+Base* AsBase(void* object, const std::type_info* type) {
     void* adjusted = object;
-    if (type && typeid(Exception).__do_catch(type, &adjusted, 1)) return static_cast<Exception*>(adjusted);
+    if (type && typeid(Base).__do_catch(type, &adjusted, 1)) return static_cast<Base*>(adjusted);
     return nullptr;
 }
 
@@ -128,15 +142,71 @@ void RecordRaiseContext(TThreadExceptionState* state, const CONTEXT& context, Ex
     CopyStackAbove(state, context.Esp);
 }
 
+namespace {
+
+// Whether object, about to be thrown, is the class library's translation of
+// the foreign exception that the thread handles and threw last (its own
+// throw, made as the translation wraps it in an exception_ptr): the record
+// of the foreign throw stays, as the one that reports name.
+bool IsTranslationThrow(const TThreadExceptionState* state, const Exception* object) {
+    if (!object || state->PendingObject || !state->PendingType || state->InRedirect) return false;
+    const std::type_info* handled = abi::__cxa_current_exception_type();
+    if (!handled || *handled != *state->PendingType) return false;
+    if (object->ClassType() == &EOutOfMemory::ClassInfo) return *handled == typeid(std::bad_alloc);
+    return object->ClassType() == &Exception::ClassInfo && state->PendingStdException &&
+           object->Message == state->PendingStdException->what();
+}
+
+// Outside the main thread, a class library exception (a fault's too) is
+// reported as it is raised, unless the handlers of the frames above it
+// will take it (WillBeHandled). While a report runs in another thread,
+// nothing is reported here: that report may be waiting for this thread.
+void ReportAtRaise(TThreadExceptionState* state, Exception* object, const TRaiseFrame* frame) {
+    TTavrinInstallation& install = Installation();
+    if (!object || !install.Installed || GetCurrentThreadId() == MainThreadID) return;
+    if (!TryEnterCriticalSection(&install.ProcessLock)) return;
+    state->RaisingObject = frame->Object;
+    state->RaisingType = frame->Type;
+    state->RaisingDestructor = frame->Destructor;
+    state->RaisingStackPointer = state->HookStackPosition;
+    try {
+        if (NotifyFromHook(object, state->PendingAddress, state->PendingFromRaise, false))
+            state->ReportedAtRaise = object;
+    } catch (...) {}
+    state->RaisingObject = nullptr;
+    LeaveCriticalSection(&install.ProcessLock);
+}
+
+}  // namespace
+
 extern "C" void TavrinRecordThrow(const TRaiseFrame* frame) noexcept {
     TThreadExceptionState* state = ThreadState();
     if (!state) return;
-    Exception* object = AsException(frame->Object, frame->Type);
+    Exception* object = AsBase<Exception>(frame->Object, frame->Type);
+    if (IsTranslationThrow(state, object)) return;
+    state->PendingType = frame->Type;
+    state->PendingStdException = AsBase<std::exception>(frame->Object, frame->Type);
+    // A throw while another exception is in flight (from a destructor that
+    // runs as it unwinds) remembers the object of the last throw made while
+    // none was: the one it interrupts.
+    state->PendingWhileUnwinding = std::uncaught_exceptions() > 0;
+    if (!state->PendingWhileUnwinding) {
+        state->InterruptedType = frame->Type;
+        state->InterruptedClassName = object ? object->ClassType()->Name : nullptr;
+        const char* message = object                       ? object->Message.c_str()
+                              : state->PendingStdException ? state->PendingStdException->what()
+                                                           : nullptr;
+        state->InterruptedHasMessage = message != nullptr;
+        lstrcpynA(state->InterruptedMessage, message ? message : "", sizeof state->InterruptedMessage);
+    }
+    state->ReportedAtRaise = nullptr;
+    state->ThrowCallerCount = 0;
     if (state->InRedirect) {
         // A fault become a throw: the fault's own address and registers.
         RecordRaiseContext(state, state->FaultContext, object, state->FaultContext.Eip, false);
         state->HookStackPosition = state->FaultContext.Esp;
         state->InRedirect = false;
+        ReportAtRaise(state, object, frame);
         return;
     }
     CONTEXT context;
@@ -154,6 +224,8 @@ extern "C" void TavrinRecordThrow(const TRaiseFrame* frame) noexcept {
     state->HookStackPosition = context.Esp;
     state->SavedECX = frame->Ecx;
     RecordRaiseContext(state, context, object, frame->ReturnAddress, true);
+    state->ThrowCallerCount = FindThrowCallers(context.Esp, state->ThrowCallers);
+    ReportAtRaise(state, object, frame);
 }
 
 // --- Faults ------------------------------------------------------------------------
@@ -329,16 +401,36 @@ bool MayReport(TObject* object) {
 
 }  // namespace
 
-bool WillBeHandled(TObject*, uint32_t, bool) { return false; }
+bool WillBeHandled(TObject*, uint32_t, bool forced) {
+    // Only a throw being raised has frames left to search: where the
+    // terminate handler or the filter is reached, no handler took it.
+    TThreadExceptionState* state = ExistingThreadState();
+    if (!state || !state->RaisingObject) return false;
+    // The reporter's own thread wrappers report what leaves the thread: the
+    // search ends there, without their handlers.
+    static const void* const wrappers[] = {reinterpret_cast<const void*>(&ThreadProcWrapper),
+                                           reinterpret_cast<const void*>(&ThreadExecuteWrapper)};
+    const int handlers =
+        CountEnclosingHandlers(state->RaisingObject, state->RaisingType, state->RaisingDestructor,
+                               state->RaisingStackPointer, wrappers, 2);
+    // A single enclosing handler is taken for the thread's last resort (a
+    // routine that wraps its whole body in a catch-all): it does not count
+    // as handling.
+    if (handlers == 1) return false;
+    return forced || handlers > 1;
+}
 
-void NotifyFromHook(TObject* object, uint32_t address, bool fromRaise, bool forced) {
+bool NotifyFromHook(TObject* object, uint32_t address, bool fromRaise, bool forced) {
     const DWORD error = GetLastError();
+    bool dispatched = false;
     if (MayReport(object) && !WillBeHandled(object, address, forced)) {
         TThreadExceptionState* state = ThreadState();
         if (state && state->ScanStart == 0) state->ScanStart = state->HookStackPosition;
         DispatchException(object, address, fromRaise, rtUnknown, nullptr, 0, 0);
+        dispatched = true;
     }
     SetLastError(error);
+    return dispatched;
 }
 
 bool ExceptionManager(TObject* object, uint32_t address, TRaiserType raiserType) {
@@ -366,6 +458,135 @@ Exception* ExceptionObjectOf(const std::exception_ptr& error) {
     }
 }
 
+namespace {
+
+// The object of error as a std::exception; null when it is none.
+const std::exception* AsStdException(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return &e;  // the exception_ptr keeps it
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+// Whether object is what the class library's translation makes of the
+// foreign exception handled.
+bool IsTranslationOf(const Exception* object, const std::exception_ptr& handled) {
+    const std::exception_ptr translation = TranslateException(handled);
+    const Exception* translated = ExceptionObjectOf(translation);
+    return translated && translated != object && translated->ClassType() == object->ClassType() &&
+           translated->Message == object->Message;
+}
+
+// Whether the foreign exception is the one that this thread threw last.
+bool IsPendingThrow(const TThreadExceptionState* state, const std::exception_ptr& foreign,
+                    const std::exception* asStd) {
+    const std::type_info* type = foreign.__cxa_exception_type();
+    if (!state->PendingType || !type || *type != *state->PendingType) return false;
+    return !asStd || asStd == state->PendingStdException;
+}
+
+// When the thread's last throw came while another exception unwound (a
+// destructor's throw, which ends in the run-time's terminate), the report
+// keeps naming the last throw, with a message that names the interrupted
+// exception too.
+void NameInterrupted(TThreadExceptionState* state, TReportedException& result) {
+    if (!state->PendingWhileUnwinding || !state->InterruptedType || !result.Object) return;
+    const AnsiString interruptedClass = state->InterruptedClassName
+                                            ? AnsiString(state->InterruptedClassName)
+                                            : AnsiString(DemangledTypeName(*state->InterruptedType));
+    const AnsiString interruptedMessage =
+        state->InterruptedHasMessage ? state->InterruptedMessage : "Unknown error message.";
+    const auto* reported = dynamic_cast<const Exception*>(result.Object);
+    result.StandIn = InterruptingStandIn(result.Object->ClassName(), result.Object->ClassType(),
+                                         reported ? reported->Message : AnsiString("Unknown error message."),
+                                         interruptedClass, interruptedMessage);
+    result.Object = result.StandIn.get();
+}
+
+bool HasSourceLine(uint32_t address) {
+    TTavrinDebugInfo info;
+    return FindSourceLine(address, info) && info.LineNumber > 0;
+}
+
+// A throw whose own code has no source lines (one of the run-time's throw
+// helpers, which vector::at and the like call) is reported from the first
+// of its callers that has them: where the program raised. The thread's
+// context and stack scan then start there.
+void StartAtFirstSourceLine(TThreadExceptionState* state, TReportedException& result) {
+    if (!state || !result.FromRaise || result.Address != state->PendingAddress ||
+        HasSourceLine(result.Address - 1))
+        return;
+    for (int i = 0; i < state->ThrowCallerCount; ++i) {
+        const TThrowCaller& caller = state->ThrowCallers[i];
+        if (!HasSourceLine(caller.ReturnAddress - 1)) continue;
+        CONTEXT& context = state->Context;
+        context.Eip = caller.ReturnAddress - 5;  // the call
+        context.Esp = caller.Esp;
+        context.Ebp = caller.Ebp;
+        context.Ebx = caller.Ebx;
+        context.Esi = caller.Esi;
+        context.Edi = caller.Edi;
+        state->ScanStart = caller.Esp;
+        state->HookStackPosition = caller.Esp;
+        state->PendingAddress = caller.ReturnAddress;
+        state->ThrowCallerCount = 0;
+        result.Address = caller.ReturnAddress;
+        return;
+    }
+}
+
+}  // namespace
+
+bool IsReportedAtRaise(const std::exception_ptr& error) {
+    TThreadExceptionState* state = ExistingThreadState();
+    Exception* object = ExceptionObjectOf(error);
+    return state && object && object == state->ReportedAtRaise && object == state->PendingObject;
+}
+
+TReportedException ReportedException(const std::exception_ptr& error) {
+    TReportedException result;
+    Exception* object = ExceptionObjectOf(error);
+    std::exception_ptr foreign;
+    if (error && !object) {
+        foreign = error;
+    } else if (object && !IsPendingObject(object)) {
+        // Handlers get the class library's translation of a foreign
+        // exception; the original is the one that the thread handles.
+        std::exception_ptr handled = std::current_exception();
+        if (handled && !ExceptionObjectOf(handled) && IsTranslationOf(object, handled)) foreign = handled;
+    }
+    if (!foreign) {
+        result.Object = object;
+        result.Address = PendingAddressFor(object, result.FromRaise);
+        if (object && IsPendingObject(object)) {
+            NameInterrupted(ThreadState(), result);
+            StartAtFirstSourceLine(ThreadState(), result);
+        }
+        return result;
+    }
+    const std::exception* asStd = AsStdException(foreign);
+    result.StandIn = ForeignStandIn(*foreign.__cxa_exception_type(), asStd);
+    result.Object = result.StandIn.get();
+    TThreadExceptionState* state = ThreadState();
+    if (state && IsPendingThrow(state, foreign, asStd)) {
+        result.Address = state->PendingAddress;
+        result.FromRaise = state->PendingFromRaise;
+        NameInterrupted(state, result);
+        StartAtFirstSourceLine(state, result);
+    } else {
+        result.Address = PendingAddressFor(nullptr, result.FromRaise);
+    }
+    return result;
+}
+
+bool IsPendingObject(TObject* object) {
+    TThreadExceptionState* state = ExistingThreadState();
+    return state && object && state->PendingObject == object;
+}
+
 uint32_t PendingAddressFor(TObject* object, bool& fromRaise) {
     fromRaise = false;
     TThreadExceptionState* state = ThreadState();
@@ -387,13 +608,14 @@ void HookedExceptProc() {
     if (InterlockedIncrement(&entered) == 1) {
         try {
             std::exception_ptr error = std::current_exception();
-            Exception* object = ExceptionObjectOf(error);
-            bool fromRaise = false;
-            uint32_t address = PendingAddressFor(object, fromRaise);
+            // An exception that was reported as it was raised is not reported again.
+            if (IsReportedAtRaise(error)) error = nullptr;
+            TReportedException reported = ReportedException(error);
+            TObject* object = reported.StandIn ? nullptr : reported.Object;
             // Only the exception already reported is skipped.
             if (error && (object == nullptr || object != lastReportedObject)) {
                 lastReportedObject = object;
-                NotifyFromHook(object, address, fromRaise, false);
+                NotifyFromHook(reported.Object, reported.Address, reported.FromRaise, false);
             }
         } catch (...) {}
     }
@@ -507,10 +729,8 @@ LONG WINAPI HookedUnhandledExceptionFilter(EXCEPTION_POINTERS* pointers) {
 // --- The application object's hook points -----------------------------------------
 
 void HookedHandleException(TApplication* app, TObject* sender, const std::exception_ptr& error) {
-    Exception* object = ExceptionObjectOf(error);
-    bool fromRaise = false;
-    const uint32_t address = PendingAddressFor(object, fromRaise);
-    if (ExceptionManager(object, address, rtLocal))
+    TReportedException reported = ReportedException(error);
+    if (ExceptionManager(reported.Object, reported.Address, rtLocal))
         (previousHandleException ? previousHandleException : StandardHandleException)(app, sender, error);
 }
 

@@ -12,6 +12,7 @@
 #include <exception>
 #include <memory>
 
+#include "crashreport/ExceptionLogStandIn.h"
 #include "crashreport/ExceptionLogPipeline.h"
 #include "crashreport/ExceptionLogThreadState.h"
 
@@ -53,16 +54,37 @@ void HookedRtlUnwind();
 // handler is to run.
 extern "C" __declspec(dllexport) bool ExceptionManager(TObject* object, uint32_t address,
                                                        TRaiserType raiserType);
-// The gate of the hooks.
-void NotifyFromHook(TObject* object, uint32_t address, bool fromRaise, bool forced);
-// There is no handler chain to walk here: "not handled".
+// The gate of the hooks: reports unless the object is not to be reported
+// or will be handled; answers whether it reported.
+bool NotifyFromHook(TObject* object, uint32_t address, bool fromRaise, bool forced);
+// Whether the handlers of the frames above the throw being raised in this
+// thread will take it: two or more that catch it (a single one is the
+// thread's last resort and does not count), else only when forced. False
+// where no throw is being raised.
 bool WillBeHandled(TObject* object, uint32_t address, bool forced);
+// Whether error is the object that this thread reported as it was raised.
+bool IsReportedAtRaise(const std::exception_ptr& error);
 
 // The exception object of error (null when it is no Exception) and its
 // raise address when it is the thread's pending object (else 0, and the
 // thread's saved context is dropped).
 Exception* ExceptionObjectOf(const std::exception_ptr& error);
 uint32_t PendingAddressFor(TObject* object, bool& fromRaise);
+bool IsPendingObject(TObject* object);
+
+// What a report names for error, the exception that reached a handler: the
+// class library's exception itself, or a stand-in that names a foreign
+// thrown object (a standard library exception, any class), also where the
+// handler got the class library's translation of it. Its raise address
+// when this thread's last throw threw it (else 0, and the thread's saved
+// context is dropped, as by PendingAddressFor).
+struct TReportedException {
+    TObject* Object = nullptr;
+    uint32_t Address = 0;
+    bool FromRaise = false;
+    std::unique_ptr<EStandInException> StandIn;  // owns the stand-in, when there is one
+};
+TReportedException ReportedException(const std::exception_ptr& error);
 
 // Installs and removes the terminate handler, the vectored handler, the
 // filter and the application's hook points.

@@ -7,6 +7,10 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <exception>
+#include <typeinfo>
+
+#include "crashreport/ExceptionLogThrowFrames.h"
 
 class Exception;
 
@@ -29,7 +33,35 @@ struct TThreadExceptionState {
     Exception* PendingObject;
     uint32_t PendingAddress;
     bool PendingFromRaise;
+    // The class of the last object thrown in this thread, of any class, and
+    // that object as a std::exception (null when it is none): what tells a
+    // foreign object's own throw.
+    const std::type_info* PendingType;
+    const std::exception* PendingStdException;
+    // Whether the last throw came while another exception was in flight,
+    // and what the last object thrown while none was (the one such a throw
+    // interrupts) said, copied at its throw: its class (the class library's
+    // name, else its C++ type) and its message (cut to the buffer; empty
+    // when it had none).
+    bool PendingWhileUnwinding;
+    const std::type_info* InterruptedType;
+    const char* InterruptedClassName;
+    bool InterruptedHasMessage;
+    char InterruptedMessage[512];
     EXCEPTION_POINTERS* LastFilteredRecord;
+    // The callers of the last throw's frame (the report starts at the first
+    // with source lines when the throw's own code has none), and the object
+    // that was reported as it was raised (not reported again when it ends
+    // the thread).
+    TThrowCaller ThrowCallers[MaxThrowCallers];
+    int ThrowCallerCount;
+    Exception* ReportedAtRaise;
+    // The throw being raised, while the raise asks whether its handlers
+    // will take it: its object, type, destructor and stack pointer.
+    void* RaisingObject;
+    std::type_info* RaisingType;
+    void (*RaisingDestructor)(void*);
+    uint32_t RaisingStackPointer;
 
     // A fault being turned into an exception: set by the vectored handler,
     // ended by the raise hook once the fault has become a throw.

@@ -65,11 +65,10 @@ bool IsThreadNameException(Exception* e) {
 
 // Reports the exception that is ending a thread, in the catch that stopped it.
 void ReportThreadException() {
-    Exception* e = ExceptionObjectOf(std::current_exception());
-    if (IsThreadNameException(e)) return;
-    bool fromRaise = false;
-    const uint32_t address = PendingAddressFor(e, fromRaise);
-    ExceptionManager(e, address, rtUnknown);
+    if (IsReportedAtRaise(std::current_exception())) return;
+    TReportedException reported = ReportedException(std::current_exception());
+    if (IsThreadNameException(dynamic_cast<Exception*>(reported.Object))) return;
+    ExceptionManager(reported.Object, reported.Address, rtUnknown);
 }
 
 // Drops the record of the current thread: its routine or Execute has ended.
@@ -79,10 +78,8 @@ void DropCurrentRecord() {
 
 bool ReportSynchronized(const std::exception_ptr& error) {
     if (!Installed()) return false;
-    Exception* e = ExceptionObjectOf(error);
-    bool fromRaise = false;
-    const uint32_t address = PendingAddressFor(e, fromRaise);
-    return !ExceptionManager(e, address, rtUnknown);
+    TReportedException reported = ReportedException(error);
+    return !ExceptionManager(reported.Object, reported.Address, rtUnknown);
 }
 
 }  // namespace

@@ -32,7 +32,16 @@ TEST(ToolProcedureNames, ClassAndMethodFromDemangledNames) {
         {"Foo(int) [clone .cold]", "Foo"},
         {"non-virtual thunk to TFoo::Bar()", "TFoo.Bar"},
         {"testing::internal::StackTrace[abi:cxx11](int)", "testing::internal.StackTrace"},
-        {"Run()::{lambda(int)#1}::operator()(int) const", "Run()::{lambda(int)#1}.operator()"},
+        // A lambda's code is named for the function that holds it.
+        {"Run()::{lambda(int)#1}::operator()(int) const", "Run"},
+        {"(anonymous namespace)::Outer(int)::{lambda(int)#1}::_FUN(int)", "Outer"},
+        {"ns::TForm::Make(std::function<void (int, double)> const&, int) "
+         "const::{lambda(int)#1}::operator()(int) "
+         "const",
+         "ns::TForm.Make"},
+        {"TFoo::Bar()::{lambda()#1}::operator()() const::{lambda(int)#2}::operator()(int) const", "TFoo.Bar"},
+        {"std::_Function_handler<int (int), Run()::{lambda(int)#1}>::_M_invoke(std::_Any_data const&, int&&)",
+         "std::_Function_handler<int (int), Run()::{lambda(int)#1}>._M_invoke"},
         {"v1.2::Go()", "v1_2.Go"},
         {"_ZN7testing8internal4NameEv", "_ZN7testing8internal4NameEv"},
     };

@@ -4,6 +4,11 @@
 // program without reporter data.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <new>
+#include <stdexcept>
+#include <vector>
+
 #include "tests/crashreport/ReporterFixture.h"
 #include "tests/crashreport/ReporterTestSupport.h"
 #include "tests/support/Wait.h"
@@ -38,6 +43,122 @@ TEST_F(ReporterTest, AFaultBecomesItsClassAtItsLineAndTheBoundaryReportsIt) {
     EXPECT_EQ(Recording().LastType, "EAccessViolation");
     EXPECT_NE(Recording().Text.find("ReporterInterceptionTest.cpp"), AnsiString::npos) << Recording().Text;
     form->Free();
+}
+
+namespace {
+
+struct TTuningFault {};  // a thrown class of no library at all
+
+// The report's header field "2.<n>" of text.
+AnsiString HeaderField(const AnsiString& text, int n) {
+    const AnsiString label = "  2." + IntToStr(n) + " ";
+    const size_t at = text.find(label);
+    if (at == AnsiString::npos) return "(none)";
+    const size_t value = text.find(": ", at) + 2;
+    return text.substr(value, text.find("\r\n", value) - value);
+}
+
+}  // namespace
+
+// Objects of other classes than the class library's, stopped by a
+// callback's boundary (which hands the application its own translation of
+// them): the report names the class thrown, its text and its throw's line.
+TEST_F(ReporterTest, AForeignExceptionIsNamedAsThrownAtItsThrowsLine) {
+    std::vector<int> strings{40, 45, 50};
+    volatile size_t index = 3;
+    const struct {
+        const char* type;
+        const char* message;
+        int line;  // of the throw, 0 where it lies in the run-time
+        std::function<void()> raise;
+    } rows[] = {
+        {"std::runtime_error", "The tuning table is missing.", __LINE__ + 1,
+         [] { throw std::runtime_error("The tuning table is missing"); }},
+        {"std::out_of_range", "vector::_M_range_check: __n (which is 3) >= this->size() (which is 3).", 0,
+         [&] { strings[0] = strings.at(index); }},
+        {"std::bad_alloc", "std::bad_alloc.", __LINE__, [] { throw std::bad_alloc(); }},
+        {"(anonymous namespace)::TTuningFault", "Unknown error message.", __LINE__ + 1,
+         [] { throw TTuningFault(); }},
+    };
+    TForm* form = new TForm(Application);
+    form->Show();
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.type);
+        Recording() = TStepRecording();
+        CallGuarded(row.raise);
+        ASSERT_EQ(Recording().Bodies, 1);
+        const AnsiString& text = Recording().Text;
+        EXPECT_EQ(HeaderField(text, 4), row.type) << text;
+        EXPECT_EQ(HeaderField(text, 5), row.message);
+        // The throw's own row, where the report starts: code with source
+        // lines, also where the run-time's helper threw for at().
+        const size_t first = text.find("|" + HeaderField(text, 2) + "|");
+        ASSERT_NE(first, AnsiString::npos) << text;
+        const AnsiString firstRow = text.substr(first, text.find("\r\n", first) - first);
+        EXPECT_NE(firstRow.substr(firstRow.rfind('|', firstRow.size() - 2)), "|    |") << firstRow;
+        if (row.line) {
+            const size_t unit = text.find("|ReporterInterceptionTest.cpp|");
+            ASSERT_NE(unit, AnsiString::npos) << text;
+            const AnsiString stackRow = text.substr(unit, text.find("\r\n", unit) - unit);
+            EXPECT_EQ(stackRow.substr(stackRow.rfind('|', stackRow.size() - 2)),
+                      "|" + IntToStr(row.line) + "|");
+        }
+    }
+    form->Free();
+}
+
+namespace {
+
+int* volatile nowhere = nullptr;
+
+__attribute__((noinline)) void ReadTuningFile() { throw EReadError("The tuning file cannot be read"); }
+
+__attribute__((noinline)) void CatchAll(void (*work)()) {
+    try {
+        work();
+    } catch (...) {}
+}
+
+__attribute__((noinline)) void CatchOnlyConvertErrors(void (*work)()) {
+    try {
+        work();
+    } catch (const EConvertError&) {}
+}
+
+__attribute__((noinline)) void CatchReadErrors(void (*work)()) {
+    try {
+        work();
+    } catch (const EReadError&) {}
+}
+
+}  // namespace
+
+// Outside the main thread an exception is reported as it is raised unless
+// the handlers above it will take it: a routine's single catch-all is its
+// last resort and does not count, two handlers that catch it do. What is
+// reported then is not reported again where it leaves the thread.
+TEST_F(ReporterTest, AThreadsErrorIsReportedAtItsRaiseUnlessTwoHandlersTakeIt) {
+    const struct {
+        const char* name;
+        void (*routine)();
+        int reports;
+    } rows[] = {
+        {"no handler: it leaves the thread", [] { ReadTuningFile(); }, 1},
+        {"the routine's own catch-all", [] { CatchAll(ReadTuningFile); }, 1},
+        {"a fault in the routine's own catch-all", [] { CatchAll([] { *nowhere = 1; }); }, 1},
+        {"a handler of another class inside the catch-all",
+         [] { CatchAll([] { CatchOnlyConvertErrors(ReadTuningFile); }); }, 1},
+        {"its class's handler inside the catch-all",
+         [] { CatchAll([] { CatchReadErrors(ReadTuningFile); }); }, 0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Recording() = TStepRecording();
+        // Without a handler the error leaves the routine for the reporter's
+        // thread wrapper.
+        ASSERT_TRUE(RunInThread(row.routine));
+        EXPECT_EQ(Recording().Bodies, row.reports);
+    }
 }
 
 TEST_F(ReporterTest, OutputDebugStringPassesTheFaultHandler) {

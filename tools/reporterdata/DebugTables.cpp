@@ -187,12 +187,30 @@ std::string RecordName(const std::string& procedure, std::string& rememberedClas
     return procedure;
 }
 
+// Where the function that holds a lambda ends in a demangled name: before
+// its first "::{lambda" outside brackets; the whole name for other code.
+size_t EnclosingFunctionEnd(const std::string& name) {
+    const std::string lambda = "::{lambda";
+    int depth = 0;
+    for (size_t i = 0; i < name.size(); ++i) {
+        const char c = name[i];
+        if (depth == 0 && name.compare(i, lambda.size(), lambda) == 0) return i;
+        if (c == '<' || c == '(' || c == '[' || c == '{') ++depth;
+        if (c == '>' || c == ')' || c == ']' || c == '}') --depth;
+    }
+    return name.size();
+}
+
 }  // namespace
 
 std::string ProcedureName(const std::string& demangled) {
     std::string name = demangled;
     // Mangled names that the tool could not read stay as they are.
     if (name.compare(0, 2, "_Z") == 0) return name;
+    // A lambda's code ("Run(int)::{lambda(int)#1}::operator()(int) const",
+    // or "::_FUN(int)" for the plain function it converts to) is named for
+    // the function that holds it, whose source lines it shares.
+    name = name.substr(0, EnclosingFunctionEnd(name));
     for (const char* prefix : {"non-virtual thunk to ", "virtual thunk to ", "covariant return thunk to ",
                                "transaction clone for "})
         if (name.compare(0, std::strlen(prefix), prefix) == 0) name.erase(0, std::strlen(prefix));

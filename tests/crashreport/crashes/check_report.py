@@ -20,9 +20,16 @@ values.
                   [--debug-exe FILE] [--dialog FILE]
 
 KIND: "line" (the first call-stack row and 2.2 are the line marked
-"CRASH-LINE"), "proc:<name>" (the first row is that procedure, listed
+"CRASH-LINE"), "line:<name>" (that, and the first row's procedure is
+<name>: the function that holds a lambda, for the lambda's code),
+"inlined" (the line marked "CRASH-LINE" called library code that the
+compiler put in place, which threw: 2.2 and the first row are where
+addr2line puts 2.2, and addr2line -i leads from there out to the marked
+line), "proc:<name>" (the first row is that procedure, listed
 once), "module:<file>" (the fault lies in that module: its export is a row
-before our line marked "CALL-LINE"). With --dialog, the record of the
+before our line marked "CALL-LINE"). A line marked "FIRST-LINE" threw the
+exception that the reported one interrupted: 2.5 must name its class and
+text. With --dialog, the record of the
 program's report dialog that the suite's watcher left: the message it read
 from the dialog must be the report's 2.5. --debug-exe names the file that
 addr2line reads, the program as linked when the program itself ships
@@ -283,6 +290,7 @@ def main():
     if address is None:
         problem(f'2.2 "{address_text}" is no address')
     kind, _, what = o.check.partition(':')
+    procedure = what if kind == 'line' else None
     module = what if kind == 'module' else exe_name
     if fields.get('2.3', '').lower() != module.lower():
         problem(f'2.3 "{fields.get("2.3")}", expected {module}')
@@ -298,17 +306,29 @@ def main():
             problem(f'2.5 "{message}", expected "{expected}"')
     elif not message.endswith('.') or any(ord(c) < 32 for c in message):
         problem(f'2.5 "{message}" does not end in a full stop or holds control characters')
+    # A throw that interrupted another one's unwinding (the line marked
+    # "FIRST-LINE" threw the other): 2.5 names that one too.
+    first_line, first_text = marked_line(o.source, 'FIRST-LINE')
+    first = re.search(r'throw (\w+)\("((?:[^"\\]|\\.)*)"\)', first_text or '')
+    if first_line and not first:
+        problem(f'line {first_line} marked FIRST-LINE throws no class with a text')
+    elif first and not message.endswith(f'It was raised while {first.group(1)} unwound: {first.group(2)}.'):
+        problem(f'2.5 "{message}" does not name the interrupted {first.group(1)} with its text')
     if o.dialog:
         with open(o.dialog, encoding='latin-1') as f:
             shown = [line.rstrip('\r\n')[len('message: '):] for line in f if line.startswith('message: ')]
         if shown and shown[0] != message:
             problem(f'the dialog showed "{shown[0]}", 2.5 is "{message}"')
     resolved = ''
-    if kind in ('line', 'proc') and address is not None:
-        out = subprocess.run([o.addr2line, '-f', '-C', '-e', o.debug_exe or o.exe, f'0x{address:x}'], capture_output=True,
+    if kind in ('line', 'proc', 'inlined') and address is not None:
+        out = subprocess.run([o.addr2line, '-f', '-C', '-i', '-e', o.debug_exe or o.exe, f'0x{address:x}'], capture_output=True,
                              text=True, timeout=60).stdout.strip().splitlines() + ['', '']
+        places = [re.sub(r' \(discriminator \d+\)$', '', os.path.basename(p)) for p in out[1::2]]
         function = re.sub(r'^.*::', '', out[0].split('(')[0])
-        resolved = re.sub(r' \(discriminator \d+\)$', '', os.path.basename(out[1]))
+        resolved = places[0]
+        if kind == 'inlined' and f'{program}.cpp:{crash_line}' not in places:
+            problem(f'2.2 {address_text} resolves to "{resolved}", inlined in {", ".join(p for p in places[1:] if p)}: '
+                    f'never {program}.cpp:{crash_line}')
         if kind == 'line' and resolved != f'{program}.cpp:{crash_line}':
             problem(f'2.2 {address_text} resolves to "{resolved}", expected {program}.cpp:{crash_line}')
         if kind == 'proc' and (function != what or not resolved.startswith(f'{program}.cpp:')):
@@ -330,6 +350,10 @@ def main():
         first = f'{top[2] or top[1]}:{top[4]}' + (f':{top[5]}' if top[5] else '')
         if kind == 'line' and (top[2], top[5]) != (f'{program}.cpp', str(crash_line)):
             problem(f'the first call-stack row is {top[2]} line {top[5]}, expected {program}.cpp line {crash_line}')
+        if kind == 'inlined' and f'{top[2]}:{top[5]}' != resolved:
+            problem(f'the first call-stack row is {top[2]} line {top[5]}, addr2line says {resolved}')
+        if procedure and (top[3], top[4]) != ('', procedure):
+            problem(f'the first call-stack row names class "{top[3]}" and procedure "{top[4]}", expected {procedure}')
         if kind == 'proc':
             if (top[2], top[4]) != (f'{program}.cpp', what):
                 problem(f'the first call-stack row is {top[2]} {top[4]}, expected {program}.cpp {what}')

@@ -21,7 +21,7 @@ set -uo pipefail
 emulator=$1 bin=$2 src=$3 addr2line=$4 objdump=$5 unstripped=$6
 python=/usr/bin/python3
 
-# program | class | check: "line", "proc:<name>" or "module:<file>" (see
+# program | class | check: "line", "inlined", "proc:<name>" or "module:<file>" (see
 # check_report.py) | exit | report in: out+log or log | seconds | "unwinds"
 # when the fault must have become an exception at its line (the program's
 # clean-up mark, CleanupMark.h) | the dialog's message, "*" for any run of
@@ -41,6 +41,10 @@ rows=(
   "StackOverflow|EStackOverflow|proc:Recurse|1|out+log|30|"
   "ForeignFault|EAccessViolation|module:msvcrt.dll|1|out+log|30|"
   "StrippedDivision|EZeroDivide|line|1|out+log|30|"
+  "StandardThrow|std::runtime_error|line|1|out+log|30|"
+  "DestructorThrow|EWriteError|line|1|out+log|30|"
+  "LambdaFault|EAccessViolation|line:CheckStrings|1|out+log|30|"
+  "TimerRangeThrow|std::out_of_range|inlined|1|log|30||vector::_M_range_check: __n (which is 6) >= this->size() (which is 6).|running"
 )
 # The rows take these zones in turn: whole hours both ways, half and
 # three-quarter hours, and UTC.
