@@ -6,6 +6,7 @@
 #include <typeinfo>
 
 #include "crashreport/ExceptionLogInstall.h"
+#include "crashreport/ExceptionLogThreadStart.h"
 #include "vcl/Forms.h"
 
 // --- The raise --------------------------------------------------------------------
@@ -416,15 +417,23 @@ struct TOverflowRequest {
 };
 TOverflowRequest overflowRequest;
 HANDLE overflowAsked = nullptr;
+HANDLE overflowStarted = nullptr;  // the helper can allocate: the report runs
 HANDLE overflowDone = nullptr;
 HANDLE overflowThread = nullptr;
 volatile LONG overflowStop = 0;
 CRITICAL_SECTION overflowLock;  // one overflow report at a time
 
 DWORD WINAPI OverflowHelper(void*) {
+    // Started: the loader has given this thread what it needs from the
+    // heap, under the loader's lock, which a fault that holds the heap's
+    // lock would otherwise leave this thread holding.
+    TouchReportHeaps();
+    SetEvent(overflowStarted);
     for (;;) {
         WaitForSingleObject(overflowAsked, INFINITE);
         if (overflowStop) return 0;
+        TouchReportHeaps();
+        SetEvent(overflowStarted);
         try {
             std::unique_ptr<Exception> object =
                 HookedExceptObjProc(overflowRequest.Record, &overflowRequest.Context);
@@ -451,7 +460,12 @@ void ReportOverflow(EXCEPTION_POINTERS* pointers) {
     overflowRequest.Context = *pointers->ContextRecord;
     overflowRequest.Context.ContextFlags = FullContextFlags;
     overflowRequest.StackTop = CurrentStackTop();
+    ResetEvent(overflowStarted);
     SetEvent(overflowAsked);
+    // A helper that cannot allocate (the overflow came inside the heap,
+    // whose lock this thread holds) never reports: end unreported.
+    if (WaitForSingleObject(overflowStarted, ReportThreadStartLimitMs) != WAIT_OBJECT_0)
+        EndUnreported(nullptr, EXCEPTION_STACK_OVERFLOW);
     WaitForSingleObject(overflowDone, INFINITE);
     LeaveCriticalSection(&overflowLock);
 }
@@ -463,19 +477,25 @@ void StartOverflowHelper() {
     InitializeCriticalSection(&overflowLock);
     overflowStop = 0;
     overflowAsked = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    overflowStarted = CreateEventA(nullptr, FALSE, FALSE, nullptr);
     overflowDone = CreateEventA(nullptr, FALSE, FALSE, nullptr);
     overflowThread = CreateThread(nullptr, 0, OverflowHelper, nullptr, 0, nullptr);
+    if (overflowThread) WaitForSingleObject(overflowStarted, ReportThreadStartLimitMs);
 }
 
 void StopOverflowHelper() {
     if (!overflowThread) return;
     overflowStop = 1;
+    ResetEvent(overflowStarted);
     SetEvent(overflowAsked);
-    WaitForSingleObject(overflowThread, INFINITE);
+    // A helper still busy with a report (or blocked) is left to the
+    // process's end rather than waited for without limit.
+    WaitForSingleObject(overflowThread, ReportThreadStartLimitMs);
     CloseHandle(overflowThread);
     CloseHandle(overflowAsked);
+    CloseHandle(overflowStarted);
     CloseHandle(overflowDone);
-    overflowThread = overflowAsked = overflowDone = nullptr;
+    overflowThread = overflowAsked = overflowStarted = overflowDone = nullptr;
     DeleteCriticalSection(&overflowLock);
 }
 
