@@ -399,8 +399,11 @@ void HookedExceptProc() {
         } catch (...) {}
     }
     InterlockedDecrement(&entered);
-    if (GetCurrentThreadId() == MainThreadID) std::exit(1);
-    ExitThread(1);
+    // Terminate ends the whole process, from any thread: ending only this
+    // thread would leave its locks held and its waiters waiting. No static
+    // destructor runs after a fatal error.
+    TerminateProcess(GetCurrentProcess(), 1);
+    for (;;) Sleep(INFINITE);
 }
 
 // --- Stack overflow ------------------------------------------------------------------

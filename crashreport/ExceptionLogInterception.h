@@ -30,7 +30,7 @@ void RecordRaiseContext(TThreadExceptionState* state, const CONTEXT& context, Ex
 // EStackOverflow, else EExternalException).
 std::unique_ptr<Exception> HookedExceptObjProc(const EXCEPTION_RECORD& record, const CONTEXT* context);
 // The terminate handler: reports the active exception, then ends the
-// thread (ExitThread (1)) or, in the main thread, the program (exit (1)).
+// process with exit code 1 (from any thread, without static destructors).
 [[noreturn]] void HookedExceptProc();
 LONG WINAPI HookedUnhandledExceptionFilter(EXCEPTION_POINTERS* pointers);
 LONG CALLBACK HookedVectoredHandler(EXCEPTION_POINTERS* pointers);

@@ -42,6 +42,8 @@ rows=(
   "StackOverflow|EStackOverflow|proc:Recurse|1|out+log|30|"
   "ForeignFault|EAccessViolation|module:msvcrt.dll|1|out+log|30|"
   "HeapLockFault|EAccessViolation|line|5|none|12|"
+  "StdThreadThrow|EFOpenError|line|1|out+log|15|"
+  "PoolAccessViolation|EAccessViolation|line|1|out+log|15|"
 )
 # The rows take these zones in turn: whole hours both ways, half and
 # three-quarter hours, and UTC.
