@@ -838,7 +838,7 @@ bool ProcessException(TObject* object, uint32_t address, bool fromRaise, TRaiser
         }
         // 23
         if (IsConsoleApplication() && params.ThreadID == MainThreadID)
-            TerminateProcess(GetCurrentProcess(), 1);
+            TerminateProcess(GetCurrentProcess(), EndCodeOf(object));
     } catch (...) {
         ReportInternalError(IntToStr(currentSection));  // 24
     }

@@ -44,6 +44,8 @@ rows=(
   "HeapLockFault|EAccessViolation|line|5|none|12|"
   "StdThreadThrow|EFOpenError|line|1|out+log|15|"
   "PoolAccessViolation|EAccessViolation|line|1|out+log|15|"
+  "AbortCall|EAbnormalTermination|line|3|out+log|15|"
+  "PureVirtualCall|EAbnormalTermination|line|1|out+log|15|"
 )
 # The rows take these zones in turn: whole hours both ways, half and
 # three-quarter hours, and UTC.
