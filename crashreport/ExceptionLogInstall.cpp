@@ -2,7 +2,10 @@
 // (see ExceptionLogInstall.h).
 #include "crashreport/ExceptionLogInstall.h"
 
+#include <atomic>
+
 #include "crashreport/ExceptionLogInterception.h"
+#include "crashreport/ExceptionLogThreadStart.h"
 #include "crashreport/ExceptionLogThreadState.h"
 #include "crashreport/ExceptionLogThreads.h"
 #include "crashreport/ExceptionLogWeb.h"
@@ -20,6 +23,7 @@ public:
     static const TClassInfo ClassInfo;
     TClass ClassType() const override { return &ClassInfo; }
     TFreezeThread() : TThread(true) {}
+    bool Started() const { return started_; }
     ~TFreezeThread() override {
         Terminate();
         WaitFor();
@@ -35,6 +39,8 @@ private:
         return uint32_t(seconds < 1 ? 1 : seconds) * 1000;
     }
     void ReportFreeze();
+
+    std::atomic<bool> started_{false};
 };
 
 const TClassInfo TFreezeThread::ClassInfo{"TFreezeThread", &TThread::ClassInfo};
@@ -52,6 +58,8 @@ const TClassInfo TInternalThread::ClassInfo{"TInternalThread", &TThread::ClassIn
 TFreezeThread* watchdog = nullptr;
 
 void TFreezeThread::Execute() {
+    TouchReportHeaps();
+    started_ = true;
     HWND window = nullptr;
     while (!Terminated() && !(window = FindProcessMainWindow())) Sleep(50);
     while (!Terminated()) {
@@ -111,6 +119,11 @@ void StartFreezeWatchdog() {
     watchdog = new TFreezeThread;
     watchdog->SetPriority(tpNormal);
     watchdog->Resume();
+    // Started before the program runs: a thread being started holds the
+    // loader's lock while it waits for the heap, which a program that
+    // faults inside the heap would hold for good.
+    const DWORD startTicks = GetTickCount();
+    while (!watchdog->Started() && GetTickCount() - startTicks < ReportThreadStartLimitMs) Sleep(1);
 }
 
 void StopFreezeWatchdog() {

@@ -2,13 +2,16 @@
 #include "crashreport/ExceptionLogInterception.h"
 
 #include <cxxabi.h>
+#include <unwind.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <typeinfo>
 
 #include "crashreport/ExceptionLogInstall.h"
+#include "crashreport/ExceptionLogThreadStart.h"
 #include "crashreport/ExceptionLogThreads.h"
 #include "crashreport/ExceptionLogThrowFrames.h"
 #include "vcl/Forms.h"
@@ -94,6 +97,10 @@ _TavrinFaultThunk:
 )");
 
 extern "C" void TavrinFaultThunk();
+// The run-time's handler of a pure virtual call (it calls terminate).
+// Referring to it links it: the virtual tables' references are weak and
+// would leave such a call jumping to address 0.
+extern "C" void __cxa_pure_virtual();
 // The unwinder's lookup of a code address's unwind information.
 extern "C" const void* _Unwind_Find_FDE(void* pc, void* bases);
 
@@ -124,6 +131,7 @@ uint32_t moduleEnd = 0;
 void* previousFilterProc = nullptr;
 PVOID vectoredHandle = nullptr;
 std::terminate_handler previousTerminate = nullptr;
+void (*previousAbortSignal)(int) = SIG_DFL;
 THandleExceptionProc previousHandleException = nullptr;
 TShowExceptionProc previousShowException = nullptr;
 // The object that the terminate handler last reported.
@@ -276,6 +284,12 @@ DWORD SseFaultCode(const CONTEXT* context) {
 AnsiString Hex8(uint32_t v) { return IntToHex(v, 8); }
 
 AnsiString ModuleNameAt(uint32_t address) {
+    // Only an image holds a module: the lookup would answer the program
+    // itself for address 0.
+    MEMORY_BASIC_INFORMATION region{};
+    if (!VirtualQuery(reinterpret_cast<LPCVOID>(uintptr_t(address)), &region, sizeof region) ||
+        region.State != MEM_COMMIT || region.Type != MEM_IMAGE)
+        return AnsiString();
     HMODULE module = nullptr;
     if (!GetModuleHandleExA(
             GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
@@ -603,11 +617,152 @@ uint32_t PendingAddressFor(TObject* object, bool& fromRaise) {
 
 // --- Run-time and system hooks --------------------------------------------------
 
+const TClassInfo EAbnormalTermination::ClassInfo{"EAbnormalTermination", &Exception::ClassInfo};
+
+UINT EndCodeOf(TObject* object) {
+    if (object && object->InheritsFrom(&EAbnormalTermination::ClassInfo))
+        return static_cast<EAbnormalTermination*>(object)->EndCode;
+    return 1;
+}
+
+namespace {
+
+// The start of the call instruction that returns to r (a direct call, an
+// indirect one through memory or a register), or 0.
+uint32_t CallEndingAt(uint32_t r) {
+    if (r < 8 || !IsReadableMemory(reinterpret_cast<const void*>(uintptr_t(r - 7)), 7)) return 0;
+    auto before = [r](uint32_t k) { return *reinterpret_cast<const uint8_t*>(uintptr_t(r - k)); };
+    if (before(5) == 0xE8) return r - 5;
+    if (before(6) == 0xFF && (before(5) & 0xF8) == 0x90) return r - 6;  // [reg + disp32]
+    if (before(6) == 0xFF && before(5) == 0x15) return r - 6;           // [address]
+    if (before(3) == 0xFF && (before(2) & 0xF8) == 0x50) return r - 3;  // [reg + disp8]
+    if (before(2) == 0xFF && ((before(1) & 0xF8) == 0x10 || (before(1) & 0xF8) == 0xD0)) return r - 2;
+    return 0;
+}
+
+// Reports an end without an exception object at the call at callAddress,
+// the caller's stack scanned from stackPosition; a console program's
+// report then ends the process with endCode.
+void ReportTermination(const char* message, uint32_t callAddress, uint32_t stackPosition, UINT endCode) {
+    EAbnormalTermination object(message);
+    object.EndCode = endCode;
+    if (!MayReport(&object)) return;
+    // The registers here, but the call's address and the caller's stack
+    // pointer; given to the report rather than kept in the thread's state,
+    // which a caught exception inside the report's start would overwrite.
+    CONTEXT context{};
+    RtlCaptureContext(&context);
+    context.ContextFlags = FullContextFlags;
+    context.Eip = callAddress;
+    context.Esp = stackPosition;
+    DispatchException(&object, callAddress, false, rtUnknown, &context, stackPosition, CurrentStackTop());
+}
+
+// The frame that called the run-time's pure virtual handler, found by
+// unwinding from terminate.
+struct TPureVirtualCaller {
+    bool InHandler = false;
+    uint32_t ReturnAddress = 0;
+    uint32_t StackPosition = 0;
+};
+
+_Unwind_Reason_Code FindPureVirtualCaller(_Unwind_Context* context, void* param) {
+    auto* found = static_cast<TPureVirtualCaller*>(param);
+    const uintptr_t ip = _Unwind_GetIP(context);
+    if (found->InHandler) {
+        // The calling frame's own slots may hold stale return addresses:
+        // the scan starts above them.
+        found->ReturnAddress = uint32_t(ip);
+        found->StackPosition = uint32_t(_Unwind_GetCFA(context));
+        return _URC_END_OF_STACK;
+    }
+    if (ip && _Unwind_FindEnclosingFunction(reinterpret_cast<void*>(ip - 1)) ==
+                  reinterpret_cast<void*>(&__cxa_pure_virtual))
+        found->InHandler = true;
+    return _URC_NO_REASON;
+}
+
+void ReportTerminateWithoutException() {
+    TPureVirtualCaller caller;
+    _Unwind_Backtrace(FindPureVirtualCaller, &caller);
+    if (caller.ReturnAddress) {
+        const uint32_t call = CallEndingAt(caller.ReturnAddress);
+        ReportTermination("Pure virtual function call", call ? call : caller.ReturnAddress - 1,
+                          caller.StackPosition, 1);
+    } else {
+        ReportTermination("Terminate called without an active exception", 0, CurrentStackPosition(), 1);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+uint32_t DwordAt(uint32_t at) {
+    return IsReadableMemory(reinterpret_cast<const void*>(uintptr_t(at)), 4)
+               ? *reinterpret_cast<const uint32_t*>(uintptr_t(at))
+               : 0u;
+}
+
+// A routine's address behind an import jump (jmp [slot]) that leads to it.
+uint32_t BehindImportJump(uint32_t address) {
+    auto* code = reinterpret_cast<const uint8_t*>(uintptr_t(address));
+    if (address && IsReadableMemory(code, 6) && code[0] == 0xFF && code[1] == 0x25)
+        return DwordAt(DwordAt(address + 2));
+    return address;
+}
+
+// Whether the call at call (ending at r) goes to one of targets, directly,
+// through an import jump or through an import slot.
+bool CallsOneOf(uint32_t call, uint32_t r, const uint32_t (&targets)[3]) {
+    auto* code = reinterpret_cast<const uint8_t*>(uintptr_t(call));
+    uint32_t target = 0;
+    if (code[0] == 0xE8)
+        target = BehindImportJump(r + DwordAt(r - 4));
+    else if (code[0] == 0xFF && code[1] == 0x15)
+        target = DwordAt(DwordAt(call + 2));
+    for (uint32_t t : targets)
+        if (target && BehindImportJump(t) == target) return true;
+    return false;
+}
+
+}  // namespace
+
+void HookedAbortSignal(int) {
+    // The run-time's abort and raise lie between here and the program's
+    // call, without unwind information: the caller is the first return
+    // address above this frame behind a call of abort or of the failed
+    // assert's routine (older slots of those frames hold stale values).
+    HMODULE runtime = nullptr;
+    GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                       reinterpret_cast<LPCSTR>(&std::abort), &runtime);
+    const uint32_t ends[3] = {AddressOf(reinterpret_cast<const void*>(&std::abort)),
+                              AddressOf(reinterpret_cast<const void*>(GetProcAddress(runtime, "_assert"))),
+                              AddressOf(reinterpret_cast<const void*>(GetProcAddress(runtime, "_wassert")))};
+    const uint32_t from = AddressOf(__builtin_frame_address(0)) + 8;
+    const uint32_t top = CurrentStackTop();
+    uint32_t call = 0, position = from;
+    for (uint32_t at = from; at + 4 <= top && at - from < 4096 && !call; at += 4) {
+        const uint32_t value = *reinterpret_cast<const uint32_t*>(uintptr_t(at));
+        if (value < moduleStart || value >= moduleEnd) continue;
+        const uint32_t candidate = CallEndingAt(value);
+        if (candidate && CallsOneOf(candidate, value, ends)) {
+            call = candidate;
+            position = at + 4;
+        }
+    }
+    try {
+        ReportTermination("Abnormal program termination", call, position, 3);
+    } catch (...) {}
+    TerminateProcess(GetCurrentProcess(), 3);
+}
+
 void HookedExceptProc() {
     static LONG entered = 0;
     if (InterlockedIncrement(&entered) == 1) {
         try {
             std::exception_ptr error = std::current_exception();
+            const bool active = error != nullptr;
             // An exception that was reported as it was raised is not reported again.
             if (IsReportedAtRaise(error)) error = nullptr;
             TReportedException reported = ReportedException(error);
@@ -616,12 +771,17 @@ void HookedExceptProc() {
             if (error && (object == nullptr || object != lastReportedObject)) {
                 lastReportedObject = object;
                 NotifyFromHook(reported.Object, reported.Address, reported.FromRaise, false);
+            } else if (!active) {
+                ReportTerminateWithoutException();
             }
         } catch (...) {}
     }
     InterlockedDecrement(&entered);
-    if (GetCurrentThreadId() == MainThreadID) std::exit(1);
-    ExitThread(1);
+    // Terminate ends the whole process, from any thread: ending only this
+    // thread would leave its locks held and its waiters waiting. No static
+    // destructor runs after a fatal error.
+    TerminateProcess(GetCurrentProcess(), 1);
+    for (;;) Sleep(INFINITE);
 }
 
 // --- Stack overflow ------------------------------------------------------------------
@@ -638,15 +798,23 @@ struct TOverflowRequest {
 };
 TOverflowRequest overflowRequest;
 HANDLE overflowAsked = nullptr;
+HANDLE overflowStarted = nullptr;  // the helper can allocate: the report runs
 HANDLE overflowDone = nullptr;
 HANDLE overflowThread = nullptr;
 volatile LONG overflowStop = 0;
 CRITICAL_SECTION overflowLock;  // one overflow report at a time
 
 DWORD WINAPI OverflowHelper(void*) {
+    // Started: the loader has given this thread what it needs from the
+    // heap, under the loader's lock, which a fault that holds the heap's
+    // lock would otherwise leave this thread holding.
+    TouchReportHeaps();
+    SetEvent(overflowStarted);
     for (;;) {
         WaitForSingleObject(overflowAsked, INFINITE);
         if (overflowStop) return 0;
+        TouchReportHeaps();
+        SetEvent(overflowStarted);
         try {
             std::unique_ptr<Exception> object =
                 HookedExceptObjProc(overflowRequest.Record, &overflowRequest.Context);
@@ -673,7 +841,12 @@ void ReportOverflow(EXCEPTION_POINTERS* pointers) {
     overflowRequest.Context = *pointers->ContextRecord;
     overflowRequest.Context.ContextFlags = FullContextFlags;
     overflowRequest.StackTop = CurrentStackTop();
+    ResetEvent(overflowStarted);
     SetEvent(overflowAsked);
+    // A helper that cannot allocate (the overflow came inside the heap,
+    // whose lock this thread holds) never reports: end unreported.
+    if (WaitForSingleObject(overflowStarted, ReportThreadStartLimitMs) != WAIT_OBJECT_0)
+        EndUnreported(nullptr, EXCEPTION_STACK_OVERFLOW);
     WaitForSingleObject(overflowDone, INFINITE);
     LeaveCriticalSection(&overflowLock);
 }
@@ -685,19 +858,25 @@ void StartOverflowHelper() {
     InitializeCriticalSection(&overflowLock);
     overflowStop = 0;
     overflowAsked = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    overflowStarted = CreateEventA(nullptr, FALSE, FALSE, nullptr);
     overflowDone = CreateEventA(nullptr, FALSE, FALSE, nullptr);
     overflowThread = CreateThread(nullptr, 0, OverflowHelper, nullptr, 0, nullptr);
+    if (overflowThread) WaitForSingleObject(overflowStarted, ReportThreadStartLimitMs);
 }
 
 void StopOverflowHelper() {
     if (!overflowThread) return;
     overflowStop = 1;
+    ResetEvent(overflowStarted);
     SetEvent(overflowAsked);
-    WaitForSingleObject(overflowThread, INFINITE);
+    // A helper still busy with a report (or blocked) is left to the
+    // process's end rather than waited for without limit.
+    WaitForSingleObject(overflowThread, ReportThreadStartLimitMs);
     CloseHandle(overflowThread);
     CloseHandle(overflowAsked);
+    CloseHandle(overflowStarted);
     CloseHandle(overflowDone);
-    overflowThread = overflowAsked = overflowDone = nullptr;
+    overflowThread = overflowAsked = overflowStarted = overflowDone = nullptr;
     DeleteCriticalSection(&overflowLock);
 }
 
@@ -784,6 +963,7 @@ void InstallInterception() {
     moduleStart = AddressOf(module);
     moduleEnd = moduleStart + nt->OptionalHeader.SizeOfImage;
     previousTerminate = std::set_terminate(HookedExceptProc);
+    previousAbortSignal = std::signal(SIGABRT, HookedAbortSignal);
     vectoredHandle = AddVectoredExceptionHandler(1, HookedVectoredHandler);
     previousFilterProc = reinterpret_cast<void*>(SetUnhandledExceptionFilter(HookedUnhandledExceptionFilter));
     previousHandleException = HandleExceptionProc;
@@ -801,4 +981,5 @@ void RemoveInterception() {
     if (vectoredHandle) RemoveVectoredExceptionHandler(vectoredHandle);
     vectoredHandle = nullptr;
     std::set_terminate(previousTerminate);
+    if (previousAbortSignal != SIG_ERR) std::signal(SIGABRT, previousAbortSignal);
 }

@@ -18,6 +18,18 @@
 
 class TApplication;
 
+// Reported for an end that raised no exception object: abort (and so a
+// failed assert), a pure virtual call, terminate without an exception.
+class EAbnormalTermination : public ExceptionClass<EAbnormalTermination, Exception> {
+public:
+    using ExceptionClass::ExceptionClass;
+    static const TClassInfo ClassInfo;
+    UINT EndCode = 1;  // the exit code of the way it ends
+};
+// The exit code with which a report of object ends the process: its own
+// for an EAbnormalTermination, else 1.
+UINT EndCodeOf(TObject* object);
+
 // The program's throw (the link wraps __cxa_throw): records the raise in
 // the thread's state, then throws.
 extern "C" void __wrap___cxa_throw(void* object, std::type_info* type, void (*destructor)(void*));
@@ -30,9 +42,13 @@ void RecordRaiseContext(TThreadExceptionState* state, const CONTEXT& context, Ex
 // its code (EAccessViolation, EZeroDivide, EInvalidOp, EOverflow,
 // EStackOverflow, else EExternalException).
 std::unique_ptr<Exception> HookedExceptObjProc(const EXCEPTION_RECORD& record, const CONTEXT* context);
-// The terminate handler: reports the active exception, then ends the
-// thread (ExitThread (1)) or, in the main thread, the program (exit (1)).
+// The terminate handler: reports the active exception (without one, an
+// EAbnormalTermination at the call that led here), then ends the process
+// with exit code 1 (from any thread, without static destructors).
 [[noreturn]] void HookedExceptProc();
+// The handler of abort's signal: reports an EAbnormalTermination at the
+// call of abort, then ends the process with abort's exit code 3.
+void HookedAbortSignal(int signal);
 LONG WINAPI HookedUnhandledExceptionFilter(EXCEPTION_POINTERS* pointers);
 LONG CALLBACK HookedVectoredHandler(EXCEPTION_POINTERS* pointers);
 

@@ -13,6 +13,7 @@
 #include "crashreport/ExceptionLogScreen.h"
 #include "crashreport/ExceptionLogStack.h"
 #include "crashreport/ExceptionLogText.h"
+#include "crashreport/ExceptionLogThreadStart.h"
 #include "crashreport/ExceptionLogThreadState.h"
 #include "crashreport/ExceptionLogThreads.h"
 #include "crashreport/ExceptionLogWeb.h"
@@ -526,20 +527,32 @@ bool DispatchException(TObject* object, uint32_t address, bool fromRaise, TRaise
             } else {
                 // 9: a worker makes the report while this thread waits,
                 // runs the events posted to it and keeps windows painted.
+                // A worker that cannot start or allocate within its limit
+                // never will: this thread holds what it waits for (the
+                // heap's lock after a fault inside the heap), and the
+                // process ends unreported rather than hang.
                 s.RaisingThread = GetCurrentThreadId();
+                const DWORD startTicks = GetTickCount();
                 std::unique_ptr<TExceptionThread> worker(
                     new TExceptionThread(object, address, fromRaise, raiserType, params));
                 const bool mainThread = GetCurrentThreadId() == MainThreadID;
                 bool quitHeld = false;
                 WPARAM quitCode = 0;
                 do {
-                    if (mainThread) PumpWaitingMessages(quitHeld, quitCode);
+                    // Not before the worker runs: the pump's first call may
+                    // load a library, and a thread being started holds the
+                    // loader's lock while it waits for the heap.
+                    if (mainThread && worker->Started()) PumpWaitingMessages(quitHeld, quitCode);
                     RunPostedCall();
                     Sleep(10);
+                    if (ReportThreadStartOverdue(worker->Started(), startTicks)) EndUnreported(object, 1);
                 } while (worker->Running());
                 if (quitHeld) PostQuitMessage(int(quitCode));
-                WaitForSingleObject(worker->Handle(), INFINITE);
                 result = worker->Result();
+                // The worker has finished its report; a thread that does not
+                // end after it is left behind rather than waited for.
+                if (WaitForSingleObject(worker->Handle(), ReportThreadStartLimitMs) != WAIT_OBJECT_0)
+                    worker.release();
             }
         }
     } catch (...) {}
@@ -579,6 +592,8 @@ TExceptionThread::TExceptionThread(TObject* object, uint32_t address, bool fromR
 TExceptionThread::~TExceptionThread() { WaitFor(); }
 
 void TExceptionThread::Execute() {
+    TouchReportHeaps();
+    started_ = true;
     try {
         result_ = ProcessException(object_, address_, fromRaise_, raiserType_, params_);
     } catch (...) {}
@@ -829,7 +844,7 @@ bool ProcessException(TObject* object, uint32_t address, bool fromRaise, TRaiser
         }
         // 23
         if (IsConsoleApplication() && params.ThreadID == MainThreadID)
-            TerminateProcess(GetCurrentProcess(), 1);
+            TerminateProcess(GetCurrentProcess(), EndCodeOf(object));
     } catch (...) {
         ReportInternalError(IntToStr(currentSection));  // 24
     }

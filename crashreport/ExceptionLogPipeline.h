@@ -240,6 +240,8 @@ public:
                      const TExceptNotifyParams& params);
     ~TExceptionThread() override;
     bool Running() const { return running_; }
+    // Set once the worker runs and the heaps answer it.
+    bool Started() const { return started_; }
     bool Result() const { return result_; }
 
 protected:
@@ -247,6 +249,7 @@ protected:
 
 private:
     std::atomic<bool> running_{true};
+    std::atomic<bool> started_{false};
     bool result_ = false;
     TObject* object_;
     uint32_t address_;

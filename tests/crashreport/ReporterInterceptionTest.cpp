@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "crashreport/ExceptionLogInterception.h"
 #include "tests/crashreport/ReporterFixture.h"
 #include "tests/crashreport/ReporterTestSupport.h"
 #include "tests/support/Wait.h"
@@ -242,6 +243,36 @@ TEST_F(ReporterTest, StandardNotifyAnswersTrueEvenWhenTheExceptionIsHandedBack) 
     ASSERT_TRUE(RunInThread([&] { answer = StandardTavrinError("by hand"); }));
     EXPECT_TRUE(answer);
     EXPECT_EQ(Recording().LastType, "ETavrinLogGeneralError");
+}
+
+TEST(ReporterFaultMessage, NamesTheModuleThatHoldsTheAddressOrNone) {
+    void* page = VirtualAlloc(nullptr, 4096, MEM_COMMIT | MEM_RESERVE, PAGE_EXECUTE_READWRITE);
+    ASSERT_NE(page, nullptr);
+    const struct {
+        const void* Address;
+        const char* Module;
+    } cases[] = {
+        {nullptr, "''"},
+        {page, "''"},
+        {reinterpret_cast<const void*>(&VirtualAlloc), nullptr},  // a system library: its name
+        {reinterpret_cast<const void*>(&HookedExceptObjProc), "'crashreport_reporter_tests.exe'"},
+    };
+    for (const auto& c : cases) {
+        EXCEPTION_RECORD record{};
+        record.ExceptionCode = EXCEPTION_ACCESS_VIOLATION;
+        record.ExceptionAddress = const_cast<void*>(c.Address);
+        record.NumberParameters = 2;
+        std::unique_ptr<Exception> e = HookedExceptObjProc(record, nullptr);
+        const AnsiString message = e->Message;
+        const size_t at = message.find(" in module '");
+        ASSERT_NE(at, AnsiString::npos) << message;
+        const AnsiString module = message.substr(at + 11, message.find("'. ", at + 12) - at - 10);
+        if (c.Module)
+            EXPECT_EQ(module, c.Module) << message;
+        else
+            EXPECT_TRUE(module != "''" && module != "'crashreport_reporter_tests.exe'") << message;
+    }
+    VirtualFree(page, 0, MEM_RELEASE);
 }
 
 TEST(ReporterWithoutData, InstallsNothing) {

@@ -21,8 +21,11 @@ set -uo pipefail
 emulator=$1 bin=$2 src=$3 addr2line=$4 objdump=$5 unstripped=$6
 python=/usr/bin/python3
 
-# program | class | check: "line", "inlined", "proc:<name>" or "module:<file>" (see
-# check_report.py) | exit | report in: out+log or log | seconds | "unwinds"
+# program | class | check: "line", "line:<name>", "inlined", "proc:<name>" or "module:<file>" (see
+# check_report.py) | exit (the low byte of the code, as the runner's Unix
+# status gives it) | report in: out+log, log, or none for a program that
+# cannot be reported (no log; the class and message as one line on the
+# standard error) | seconds | "unwinds"
 # when the fault must have become an exception at its line (the program's
 # clean-up mark, CleanupMark.h) | the dialog's message, "*" for any run of
 # characters (no dialog for a console program) | the main thread while the
@@ -45,6 +48,11 @@ rows=(
   "DestructorThrow|EWriteError|line|1|out+log|30|"
   "LambdaFault|EAccessViolation|line:CheckStrings|1|out+log|30|"
   "TimerRangeThrow|std::out_of_range|inlined|1|log|30||vector::_M_range_check: __n (which is 6) >= this->size() (which is 6).|running"
+  "HeapLockFault|EAccessViolation|line|5|none|12|"
+  "StdThreadThrow|EFOpenError|line|1|out+log|15|"
+  "PoolAccessViolation|EAccessViolation|line|1|out+log|15|"
+  "AbortCall|EAbnormalTermination|line|3|out+log|15|"
+  "PureVirtualCall|EAbnormalTermination|line|1|out+log|15|"
 )
 # The rows take these zones in turn: whole hours both ways, half and
 # three-quarter hours, and UTC.
@@ -72,7 +80,8 @@ for row in "${rows[@]}"; do
   log="$bin/crash_$program.tlf"
   mark="$bin/crash_$program.cleanup"
   record="$bin/crash_$program.dialog"
-  rm -f "$log" "$mark" "$record"
+  errors="$bin/crash_$program.err"
+  rm -f "$log" "$mark" "$record" "$errors"
   watcher=
   if [ -n "$dialog" ]; then
     (cd "$bin" && timeout $((dialog_limit + 20)) "$emulator" "$bin/crash_watcher.exe" "$dialog_limit" \
@@ -81,7 +90,7 @@ for row in "${rows[@]}"; do
   fi
   start=$(date +%s.%N)
   out=$(cd "$bin" && TZ=$zone timeout $((limit + 15)) "$emulator" "$bin/crash_runner.exe" "$limit" "$exe" \
-        one "two words" 2>/dev/null < /dev/null)
+        one "two words" 2>"$errors" < /dev/null)
   rc=$?
   end=$(date +%s.%N)
   out=$(tr -d '\r' <<< "$out")
@@ -114,6 +123,18 @@ for row in "${rows[@]}"; do
     else
       problems+=("the watcher left no record (exit $watched)")
     fi
+  fi
+  if [ "$where" = none ]; then
+    [ -f "$log" ] && problems+=("a log where no report can be made")
+    grep -q "^$class: " "$errors" || problems+=("no \"$class: \" line on the standard error")
+    if [ ${#problems[@]} -eq 0 ]; then
+      report "$program" "ok, exit $rc, ${elapsed}s, unreported: $(grep -m1 "^$class: " "$errors" | tr -d '\r')"
+    else
+      failures=$((failures + 1))
+      report "$program" "FAILED: $(IFS=';'; echo "${problems[*]}") (${elapsed}s)"
+      sed 's/^/    err: /' "$errors" | head -10
+    fi
+    continue
   fi
   checked=$("$python" "$src/check_report.py" --log "$log" --exe "$exe" --source "$src/$program.cpp" \
             --check "$check" --cls "$class" --params '"one" "two words"' --zone "$zone" --start "$start" \

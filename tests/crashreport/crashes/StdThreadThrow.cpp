@@ -1,0 +1,24 @@
+// Crash program (console): the function of a std::thread raises a class
+// library exception. Nothing catches it, so std::terminate reports it and
+// ends the whole process, not only that thread. Exit code 1.
+#include <thread>
+
+#include "crashreport/ExceptionLogInstall.h"
+
+namespace {
+
+volatile bool tableMissing = true;
+
+void LoadTable() {
+    if (tableMissing) throw EFOpenError("The note table cannot be opened");  // CRASH-LINE
+}
+
+}  // namespace
+
+int main() {
+    if (!IsTavrinLogInstalled()) return 2;
+    std::thread loader(LoadTable);
+    loader.join();
+    Sleep(20000);  // the process must have ended with the thread
+    return 3;
+}
