@@ -21,7 +21,7 @@ set -uo pipefail
 emulator=$1 bin=$2 src=$3 addr2line=$4 objdump=$5 unstripped=$6
 python=/usr/bin/python3
 
-# program | class | check: "line", "line:<name>", "inlined", "proc:<name>" or "module:<file>" (see
+# program | class | check: "line", "line:<name>", "inlined", "proc:<name>", "module:<file>" or "nowhere" (see
 # check_report.py) | exit (the low byte of the code, as the runner's Unix
 # status gives it) | report in: out+log, log, or none for a program that
 # cannot be reported (no log; the class and message as one line on the
@@ -53,6 +53,7 @@ rows=(
   "PoolAccessViolation|EAccessViolation|line|1|out+log|15|"
   "AbortCall|EAbnormalTermination|line|3|out+log|15|"
   "PureVirtualCall|EAbnormalTermination|line|1|out+log|15|"
+  "NullFunctionCall|EAccessViolation|nowhere|1|out+log|15|"
 )
 # The rows take these zones in turn: whole hours both ways, half and
 # three-quarter hours, and UTC.
