@@ -126,16 +126,21 @@ void StartFreezeWatchdog() {
     while (!watchdog->Started() && GetTickCount() - startTicks < ReportThreadStartLimitMs) Sleep(1);
 }
 
-void StopFreezeWatchdog() {
-    if (IntoIDE() || !watchdog) return;
+bool StopFreezeWatchdog() {
+    if (IntoIDE() || !watchdog) return true;
     TFreezeThread* stopping = watchdog;
     watchdog = nullptr;
     stopping->Terminate();
-    if (IsDllModule(ReporterModule()))
+    if (IsDllModule(ReporterModule())) {
         TerminateThread(stopping->Handle(), 1);
-    else
-        stopping->WaitFor();
+        WaitForSingleObject(stopping->Handle(), ReportThreadAnswerLimitMs);
+    } else if (WaitForSingleObject(stopping->Handle(), ReportThreadAnswerLimitMs) != WAIT_OBJECT_0) {
+        // Held in a freeze report (a dialog, an event that does not
+        // return): it is left to end on its own, with what it uses.
+        return false;
+    }
     delete stopping;
+    return true;
 }
 
 // --- Installation -------------------------------------------------------------------
@@ -189,14 +194,16 @@ void DoneExceptionLog() {
     TTavrinInstallation& install = Installation();
     DeleteSharedBlock(install.SharedBlock);  // 1
     if (!install.Installed) return;          // 2
-    StopFreezeWatchdog();
+    const bool watchdogEnded = StopFreezeWatchdog();
     install.Installed = false;
     FreezeWatchdogSwitch = nullptr;
     if (install.MainThread) CloseHandle(install.MainThread);
     install.MainThread = nullptr;
     if (!IntoIDE() && install.HooksHere) RemoveInterception();  // 3
     RemoveThreadHooks();
-    // 4: the locks stay: a thread that still runs may pass a hook.
+    // 4: the locks stay: a thread that still runs may pass a hook. A
+    // watchdog that did not end still reports with the rest.
+    if (!watchdogEnded) return;
     delete install.DisabledThreads;
     install.DisabledThreads = nullptr;
     FreeTavrinModulesList();

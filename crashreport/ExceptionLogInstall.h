@@ -71,6 +71,7 @@ struct TTavrinInstallation {
 TTavrinInstallation& Installation();
 
 // The watchdog: started and stopped with the options of the reporter's
-// module (Active and FreezeActivate).
+// module (Active and FreezeActivate). The stop waits a limited time for the
+// watchdog to end; false when it was left running (held in a report).
 void StartFreezeWatchdog();
-void StopFreezeWatchdog();
+bool StopFreezeWatchdog();

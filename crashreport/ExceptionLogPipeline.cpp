@@ -37,6 +37,7 @@ struct TPipelineState {
     TTavrinExceptionRecord* CurrentRecord = nullptr;
     DWORD RaisingThread = 0;                  // the thread that waits in the central entry
     void (*volatile PostedCall)() = nullptr;  // under the call lock
+    bool PostedCallTaken = false;             // the raising thread runs it; under the call lock
     bool NotifyHandled = true;
     bool ExecuteFlag = true;
     bool RetryFlag = false;
@@ -131,6 +132,7 @@ void RunPostedCall() {
     TTavrinInstallation& install = Installation();
     EnterCriticalSection(&install.CallLock);
     void (*call)() = State().PostedCall;
+    State().PostedCallTaken = call != nullptr;
     LeaveCriticalSection(&install.CallLock);
     if (!call) return;
     try {
@@ -138,6 +140,7 @@ void RunPostedCall() {
     } catch (...) {}
     EnterCriticalSection(&install.CallLock);
     State().PostedCall = nullptr;
+    State().PostedCallTaken = false;
     LeaveCriticalSection(&install.CallLock);
 }
 
@@ -438,11 +441,21 @@ void CallInRaisingThread(void (*procedure)()) {
     if (s.CurrentRecord && s.RaisingThread && GetCurrentThreadId() != s.RaisingThread) {
         EnterCriticalSection(&install.CallLock);
         s.PostedCall = procedure;
+        s.PostedCallTaken = false;
         LeaveCriticalSection(&install.CallLock);
+        // A raising thread that does not take the call within the limit
+        // (held in a message it dispatches) gets it withdrawn: the report
+        // goes on without it. A call it has taken is the program's own code
+        // running in that thread, and is waited for.
+        const DWORD startTicks = GetTickCount();
         for (;;) {
             Sleep(10);
             EnterCriticalSection(&install.CallLock);
             bool done = s.PostedCall == nullptr;
+            if (!done && !s.PostedCallTaken && GetTickCount() - startTicks >= ReportThreadAnswerLimitMs) {
+                s.PostedCall = nullptr;
+                done = true;
+            }
             LeaveCriticalSection(&install.CallLock);
             if (done) break;
         }

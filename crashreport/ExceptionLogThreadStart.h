@@ -11,6 +11,9 @@ class TObject;
 // How long a thread waits for the report thread it started (or woke) to
 // show that it runs and can allocate.
 constexpr DWORD ReportThreadStartLimitMs = 5000;
+// How long a reporter thread waits for another to answer: take a call
+// posted to it, or end when asked to.
+constexpr DWORD ReportThreadAnswerLimitMs = 5000;
 
 // On the report thread: returns once the process heap and the C run-time's
 // heap each answered an allocation (it waits while another thread holds

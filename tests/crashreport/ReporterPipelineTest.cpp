@@ -14,6 +14,7 @@
 #include "tests/support/TempFolder.h"
 #include "tests/support/Wait.h"
 #include "vcl/Forms.h"
+#include "vcl/HandleOwners.h"
 
 namespace {
 
@@ -383,6 +384,72 @@ TEST_F(ReporterTest, TheWaitingMainThreadPaintsDropsInputAndKeepsEverythingElse)
     EXPECT_TRUE(PeekMessageA(&msg, wnd, userMessage, userMessage, PM_REMOVE) && msg.message == userMessage)
         << "the program's message stays";
     EXPECT_FALSE(PeekMessageA(&msg, wnd, WM_LBUTTONDOWN, WM_LBUTTONDOWN, PM_REMOVE)) << "input was dropped";
+    form->Free();
+}
+
+namespace {
+
+// The main thread held in a paint while the report runs: the worker's
+// first step makes the form paint and waits until the paint holds; the
+// paint holds until the report has been saved (at most 20 s). A raising
+// thread that does not answer the calls posted to it.
+HWND heldWindow = nullptr;
+HANDLE paintHeld = nullptr;
+volatile bool paintArmed = false;
+DWORD heldMs = 0;
+
+class THeldPaintForm : public TForm {
+public:
+    using TForm::TForm;
+
+protected:
+    void WndProc(TMessage& Message) override {
+        if (Message.Msg == WM_PAINT && paintArmed) {
+            paintArmed = false;
+            SetEvent(paintHeld);
+            const DWORD start = GetTickCount();
+            SleepUntil([] { return Recording().Saves > 0; }, 20000);
+            heldMs = GetTickCount() - start;
+        }
+        TForm::WndProc(Message);
+    }
+};
+
+void CallStackWhileThePaintHolds(TTavrinStackList* list, uint32_t address, uint32_t stackPointer,
+                                 uint32_t stackTop, const uint8_t* copy, uint32_t copyAddress,
+                                 uint32_t copySize) {
+    paintArmed = true;
+    InvalidateRect(heldWindow, nullptr, TRUE);
+    WaitForSingleObject(paintHeld, 10000);
+    RecordingSteps.BuildCallStack(list, address, stackPointer, stackTop, copy, copyAddress, copySize);
+}
+
+int notifyCalls = 0;
+void CountNotify(TTavrinExceptionRecord, bool&) { ++notifyCalls; }
+
+}  // namespace
+
+TEST_F(ReporterTest, AnEventTheRaisingThreadDoesNotTakeInTimeIsWithdrawnAndTheReportGoesOn) {
+    auto* form = new THeldPaintForm(Application);
+    form->SetBounds(50, 50, 200, 150);
+    form->Show();
+    PumpPending();
+    TKernelHandle held(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+    paintHeld = held.Get();
+    heldWindow = form->Handle();
+    heldMs = 0;
+    notifyCalls = 0;
+    ExceptionNotify = CountNotify;
+    ReportSteps.BuildCallStack = CallStackWhileThePaintHolds;
+    EConvertError e("while a paint holds the main thread");
+    const DWORD start = GetTickCount();
+    ExceptionManager(&e, 0, rtUnknown);
+    const DWORD took = GetTickCount() - start;
+    EXPECT_EQ(WaitForSingleObject(paintHeld, 0), WAIT_OBJECT_0) << "the paint held the main thread";
+    EXPECT_EQ(Recording().Saves, 1) << "the report went on without the event";
+    EXPECT_LT(heldMs, 12000u) << "the worker waited for the held thread";
+    EXPECT_LT(took, 15000u);
+    EXPECT_EQ(notifyCalls, 0) << "the withdrawn event does not run late";
     form->Free();
 }
 

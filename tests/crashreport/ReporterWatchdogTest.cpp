@@ -6,6 +6,7 @@
 #include "tests/crashreport/ReporterFixture.h"
 #include "tests/support/Wait.h"
 #include "vcl/Forms.h"
+#include "vcl/HandleOwners.h"
 
 namespace {
 
@@ -63,4 +64,49 @@ TEST_F(WatchdogTest, ATimeoutOfZeroReportsNothingWhileTheWindowAnswers) {
     Watch(0);
     PumpFor(1500);
     EXPECT_EQ(freezes, 0);
+}
+
+namespace {
+
+HANDLE freezeHeld = nullptr;      // the watchdog is in its report's event
+HANDLE freezeReleased = nullptr;  // the event may return
+
+// An event that holds the watchdog in its report until released (at most
+// 20 s).
+void HoldFreeze(TTavrinExceptionRecord, bool& handled) {
+    SetEvent(freezeHeld);
+    WaitForSingleObject(freezeReleased, 20000);
+    handled = false;
+}
+
+DWORD stopMs = 0;
+
+DWORD WINAPI StopWhileHeld(void*) {
+    if (WaitForSingleObject(freezeHeld, 20000) != WAIT_OBJECT_0) return 1;
+    const DWORD start = GetTickCount();
+    StopFreezeWatchdog();
+    stopMs = GetTickCount() - start;
+    SetEvent(freezeReleased);
+    return 0;
+}
+
+}  // namespace
+
+TEST_F(WatchdogTest, AStopDoesNotWaitWithoutLimitForAWatchdogHeldInItsReport) {
+    TKernelHandle held(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+    TKernelHandle released(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+    freezeHeld = held.Get();
+    freezeReleased = released.Get();
+    stopMs = 0;
+    ExceptionNotify = HoldFreeze;
+    // The stop comes from a thread of its own: the report suspends this one.
+    TKernelHandle stopper(CreateThread(nullptr, 0, StopWhileHeld, nullptr, 0, nullptr));
+    Watch(1);
+    // This thread answers nothing meanwhile, and is suspended by the report.
+    ASSERT_EQ(WaitForSingleObject(stopper.Get(), 45000), WAIT_OBJECT_0);
+    DWORD code = 0;
+    GetExitCodeThread(stopper.Get(), &code);
+    ASSERT_EQ(code, 0u) << "no freeze report came";
+    EXPECT_LT(stopMs, 10000u) << "the stop waited for the held watchdog";
+    PumpFor(300);  // the watchdog left behind ends on its own
 }

@@ -1,11 +1,15 @@
 // Crash program (console): the function of a std::thread raises a class
 // library exception. Nothing catches it, so std::terminate reports it and
-// ends the whole process, not only that thread. Exit code 1.
+// ends the whole process, not only that thread. Exit code 1, and no static
+// destructor runs after it: the static mark leaves no file.
 #include <thread>
 
 #include "crashreport/ExceptionLogInstall.h"
+#include "tests/crashreport/crashes/CleanupMark.h"
 
 namespace {
+
+TCleanupMark staticMark;
 
 volatile bool tableMissing = true;
 

@@ -27,7 +27,9 @@ compiler put in place, which threw: 2.2 and the first row are where
 addr2line puts 2.2, and addr2line -i leads from there out to the marked
 line), "proc:<name>" (the first row is that procedure, listed
 once), "module:<file>" (the fault lies in that module: its export is a row
-before our line marked "CALL-LINE"). A line marked "FIRST-LINE" threw the
+before our line marked "CALL-LINE"), "nowhere" (the fault lies at address
+0, in no module: 2.2 and 2.3 are empty, 2.5 names address 00000000 in
+module '' and the first call-stack row is the line marked "CALL-LINE"). A line marked "FIRST-LINE" threw the
 exception that the reported one interrupted: 2.5 must name its class and
 text. With --dialog, the record of the
 program's report dialog that the suite's watcher left: the message it read
@@ -287,11 +289,14 @@ def main():
     # Exception.
     address_text = fields.get('2.2', '')
     address = int(address_text, 16) if re.fullmatch(r'[0-9A-F]{8}', address_text) else None
-    if address is None:
-        problem(f'2.2 "{address_text}" is no address')
     kind, _, what = o.check.partition(':')
+    if kind == 'nowhere':
+        if address_text != '':
+            problem(f'2.2 "{address_text}", expected empty for address 0')
+    elif address is None:
+        problem(f'2.2 "{address_text}" is no address')
     procedure = what if kind == 'line' else None
-    module = what if kind == 'module' else exe_name
+    module = what if kind == 'module' else '' if kind == 'nowhere' else exe_name
     if fields.get('2.3', '').lower() != module.lower():
         problem(f'2.3 "{fields.get("2.3")}", expected {module}')
     if fields.get('2.4') != o.cls:
@@ -306,6 +311,9 @@ def main():
             problem(f'2.5 "{message}", expected "{expected}"')
     elif not message.endswith('.') or any(ord(c) < 32 for c in message):
         problem(f'2.5 "{message}" does not end in a full stop or holds control characters')
+    if kind == 'nowhere':
+        if "Access violation at address 00000000 in module ''." not in message:
+            problem(f'2.5 "{message}" does not name the module as \'\'')
     # A throw that interrupted another one's unwinding (the line marked
     # "FIRST-LINE" threw the other): 2.5 names that one too.
     first_line, first_text = marked_line(o.source, 'FIRST-LINE')
@@ -359,6 +367,10 @@ def main():
                 problem(f'the first call-stack row is {top[2]} {top[4]}, expected {program}.cpp {what}')
             if sum(1 for r in stack if r[4] == what) != 1:
                 problem(f'{what} is listed {sum(1 for r in stack if r[4] == what)} times, expected once')
+        if kind == 'nowhere':
+            call_line, _ = marked_line(o.source, 'CALL-LINE')
+            if (top[2], top[5]) != (f'{program}.cpp', str(call_line)):
+                problem(f'the first call-stack row is {top[2]} line {top[5]}, expected {program}.cpp line {call_line}')
         if kind == 'module':
             call_line, _ = marked_line(o.source, 'CALL-LINE')
             foreign = [i for i, r in enumerate(stack) if r[1].lower() == what.lower() and r[4]]

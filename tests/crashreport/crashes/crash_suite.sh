@@ -21,14 +21,16 @@ set -uo pipefail
 emulator=$1 bin=$2 src=$3 addr2line=$4 objdump=$5 unstripped=$6
 python=/usr/bin/python3
 
-# program | class | check: "line", "line:<name>", "inlined", "proc:<name>" or "module:<file>" (see
+# program | class | check: "line", "line:<name>", "inlined", "proc:<name>", "module:<file>" or "nowhere" (see
 # check_report.py) | exit (the low byte of the code, as the runner's Unix
 # status gives it) | report in: out+log, log, or none for a program that
 # cannot be reported (no log; the class and message as one line on the
 # standard error) | seconds | "unwinds"
 # when the fault must have become an exception at its line (the program's
-# clean-up mark, CleanupMark.h) | the dialog's message, "*" for any run of
-# characters (no dialog for a console program) | the main thread while the
+# clean-up mark, CleanupMark.h), or "no-statics" when the program's
+# static mark must leave no file (no static destructor runs after a fatal
+# error) | the dialog's message, "*" for any run of characters (no dialog
+# for a console program) | the main thread while the
 # dialog shows: "running", or "suspended" for the frozen program
 rows=(
   "TimerAccessViolation|EAccessViolation|line|1|log|30|unwinds|Access violation at address * in module 'crash_TimerAccessViolation.exe'. Write of address 00000000.|running"
@@ -49,10 +51,11 @@ rows=(
   "LambdaFault|EAccessViolation|line:CheckStrings|1|out+log|30|"
   "TimerRangeThrow|std::out_of_range|inlined|1|log|30||vector::_M_range_check: __n (which is 6) >= this->size() (which is 6).|running"
   "HeapLockFault|EAccessViolation|line|5|none|12|"
-  "StdThreadThrow|EFOpenError|line|1|out+log|15|"
+  "StdThreadThrow|EFOpenError|line|1|out+log|15|no-statics"
   "PoolAccessViolation|EAccessViolation|line|1|out+log|15|"
   "AbortCall|EAbnormalTermination|line|3|out+log|15|"
   "PureVirtualCall|EAbnormalTermination|line|1|out+log|15|"
+  "NullFunctionCall|EAccessViolation|nowhere|1|out+log|15|"
 )
 # The rows take these zones in turn: whole hours both ways, half and
 # three-quarter hours, and UTC.
@@ -109,7 +112,10 @@ for row in "${rows[@]}"; do
     grep -q 'TavrinLog 4.6.6' <<< "$out" || problems+=("no report on the standard output")
   fi
   [ "$rc" = "$code" ] || problems+=("exit code $rc, expected $code")
-  [ -z "$unwinds" ] || [ -f "$mark" ] || problems+=("the faulting function did not unwind")
+  case $unwinds in
+    unwinds) [ -f "$mark" ] || problems+=("the faulting function did not unwind") ;;
+    no-statics) [ ! -f "$mark" ] || problems+=("a static destructor ran after the fatal error") ;;
+  esac
   seen=
   dialog_args=()
   if [ -n "$watcher" ]; then
