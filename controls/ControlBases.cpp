@@ -312,8 +312,10 @@ void TButtonControl<Base>::MouseUp(TMouseButton Button, TShiftState Shift, int X
     if (!MouseInside) return;
     RepaintButton();
     PlaySound(clickSound_);
+    // OnMouseUp may free the button.
+    const TControlGuard alive(this);
     Base::MouseUp(Button, Shift, X, Y);
-    if (this->OnClick) this->OnClick(this);
+    if (alive.Alive() && this->OnClick) this->OnClick(this);
 }
 
 template <typename Base>

@@ -584,11 +584,14 @@ void TControl::WMMouseButton(TMessage& Message) {
                               ? mbRight
                               : mbMiddle;
     DefaultHandler(Message);
+    // A handler may free this control: nothing of it is touched after that.
+    const TControlGuard alive(this);
     if (down || dbl) {
         if (button == mbLeft) {
             if (controlStyle_.Contains(csCaptureMouse)) SetMouseCapture(true);
             if (down && controlStyle_.Contains(csClickEvents)) controlState_.Include(csClicked);
             if (dbl && controlStyle_.Contains(csClickEvents)) DblClick();
+            if (!alive.Alive()) return;
         }
         DoMouseDown(Message, button, dbl ? TShiftState{ssDouble} : TShiftState{});
         return;
@@ -600,6 +603,7 @@ void TControl::WMMouseButton(TMessage& Message) {
             POINT p = messagePoint(Message.LParam);
             RECT client = ClientRect();
             if (PtInRect(&client, p)) Click();
+            if (!alive.Alive()) return;
         }
     }
     DoMouseUp(Message, button);
