@@ -289,8 +289,10 @@ TControl* GetCaptureControl() {
 }
 
 void SetCaptureControl(TControl* Control) {
-    ReleaseCapture();
+    // Cleared first: the capture change that ReleaseCapture reports ends
+    // no press (see WM_CAPTURECHANGED).
     captureControl = nullptr;
+    ReleaseCapture();
     if (!Control) return;
     TWinControl* window = dynamic_cast<TWinControl*>(Control);
     if (!window) {
@@ -644,8 +646,9 @@ void TControl::Dispatch(TMessage& Message) {
         }
         case WM_CANCELMODE:
             if (MouseCapture()) {
+                const TControlGuard alive(this);
                 SetMouseCapture(false);
-                if (controlState_.Contains(csLButtonDown)) Perform(WM_LBUTTONUP, 0, -1);
+                if (alive.Alive()) MouseCaptureLost();
             } else {
                 DefaultHandler(Message);
             }
@@ -738,6 +741,12 @@ bool TControl::MouseCapture() const { return GetCaptureControl() == this; }
 void TControl::SetMouseCapture(bool Value) {
     if (MouseCapture() == Value) return;
     SetCaptureControl(Value ? this : nullptr);
+}
+
+void TControl::MouseCaptureLost() {
+    if (!controlState_.Contains(csLButtonDown) || ComponentState().Contains(csDestroying)) return;
+    controlState_.Exclude(csClicked);
+    Perform(WM_LBUTTONUP, 0, -1);
 }
 
 void TControl::Click() {
@@ -1520,6 +1529,17 @@ void TWinControl::WndProc(TMessage& Message) {
     } else if (msg == WM_CANCELMODE) {
         if (GetCapture() == handle_ && captureControl && captureControl->Parent() == this)
             captureControl->Perform(WM_CANCELMODE, 0, 0);
+    } else if (msg == WM_CAPTURECHANGED && reinterpret_cast<HWND>(Message.LParam) != handle_) {
+        // Another window took the capture: a press held by this window, for
+        // itself or for a graphic child, ends there.
+        TControl* pressed = this;
+        if (captureControl && captureControl->Parent() == this) {
+            pressed = captureControl;
+            captureControl = nullptr;
+        }
+        const TControlGuard alive(this);
+        if (pressed->ControlStyle().Contains(csCaptureMouse)) pressed->MouseCaptureLost();
+        if (!alive.Alive()) return;
     }
     TControl::WndProc(Message);
 }

@@ -337,6 +337,10 @@ private:
     void DoMouseDown(TMessage& Message, TMouseButton Button, TShiftState Shift);
     void DoMouseUp(TMessage& Message, TMouseButton Button);
     void WMMouseButton(TMessage& Message);
+    // The capture went elsewhere during a left-button press: the press ends
+    // without a click. The control hears a release outside itself at
+    // (-1, -1), so that a control tracking the press ends it too.
+    void MouseCaptureLost();
 
     TWinControl* parent_ = nullptr;
     int left_ = 0;

@@ -1,7 +1,9 @@
-// Every control class of the library under hostile handlers: a control that
-// its own mouse or click handler frees touches nothing of itself afterwards.
-// The control is made and freed under a freed-memory watch
-// (tests/support/FreedMemory), so a use after free faults every time.
+// Every control class of the library under hostile handlers and a hostile
+// window: a control that its own mouse or click handler frees touches
+// nothing of itself afterwards (the control is made and freed under a
+// freed-memory watch, tests/support/FreedMemory, so a use after free faults
+// every time), and a press whose capture another window takes ends without
+// a click.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -170,17 +172,23 @@ protected:
         return control;
     }
 
-    // Move, press and release at the control's press point, as real
-    // messages to the window that receives them.
-    void PressAndRelease(TControl* control) {
+    // Where real mouse messages at the control's press point go: taken
+    // before the messages, which may free the control.
+    struct TPressTarget {
+        HWND Window;
+        int X, Y;
+        void Send(UINT message, WPARAM keys = 0) const { SendMouse(Window, message, X, Y, keys); }
+    };
+    TPressTarget TargetOf(TControl* control) {
         const TPoint at = PressPoint(control);
-        auto* window = dynamic_cast<TWinControl*>(control);
-        HWND target = window ? window->Handle() : form->Handle();
-        const int x = window ? at.X : control->Left() + at.X;
-        const int y = window ? at.Y : control->Top() + at.Y;
-        SendMouse(target, WM_MOUSEMOVE, x, y);
-        SendMouse(target, WM_LBUTTONDOWN, x, y, MK_LBUTTON);
-        SendMouse(target, WM_LBUTTONUP, x, y);
+        if (auto* window = dynamic_cast<TWinControl*>(control)) return {window->Handle(), at.X, at.Y};
+        return {form->Handle(), control->Left() + at.X, control->Top() + at.Y};
+    }
+    void PressAndRelease(TControl* control) {
+        const TPressTarget target = TargetOf(control);
+        target.Send(WM_MOUSEMOVE);
+        target.Send(WM_LBUTTONDOWN, MK_LBUTTON);
+        target.Send(WM_LBUTTONUP);
     }
 };
 
@@ -208,6 +216,36 @@ TEST_P(ControlEventsTest, ControlFreedByItsOwnMouseHandlerTouchesNothingOfItself
             control->Free();
         }
     }
+}
+
+// Counts the clicks of a control.
+class TClickCount : public TObject {
+public:
+    void Clicked(TObject*) { ++Clicks; }
+    int Clicks = 0;
+};
+
+TEST_P(ControlEventsTest, PressWhoseCaptureAnotherWindowTakesEndsWithoutAClick) {
+    const TPropInfo* event = GetPropInfo(GetParam(), "OnClick");
+    if (!event || !RaisedByPress(GetParam(), "OnClick")) GTEST_SKIP() << "a press does not click it";
+    Show();
+    TControl* control = Create();
+    TClickCount count;
+    SetMethodProp(control, event, TNotifyEvent::Of<&TClickCount::Clicked>(&count).ToMethod());
+    HWND other = (new TForm(form))->Handle();
+    PumpFor(20);
+
+    const TPressTarget target = TargetOf(control);
+    target.Send(WM_MOUSEMOVE);
+    target.Send(WM_LBUTTONDOWN, MK_LBUTTON);
+    SetCapture(other);
+    ReleaseCapture();
+    target.Send(WM_LBUTTONUP);
+    EXPECT_EQ(count.Clicks, 0) << "the press ended when the capture went";
+
+    // The press is over, not stuck: a whole click clicks once.
+    PressAndRelease(control);
+    EXPECT_EQ(count.Clicks, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryClass, ControlEventsTest, ::testing::ValuesIn(ControlClasses), ClassNameOf);
