@@ -523,7 +523,9 @@ void TepBMPSlider::KeyDown(WORD& Key, TShiftState Shift) {
 }
 
 void TepBMPSlider::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
+    const TControlGuard alive(this);
     TEffectCControl::MouseDown(Button, Shift, X, Y);
+    if (!alive.Alive()) return;  // freed by OnMouseDown
     if (Button != mbLeft || Shift.Contains(ssDouble) || doubleClick_) return;
     if (CanFocus()) SetFocus();
     // The capture first: taking it again reports a capture change, which
@@ -547,7 +549,9 @@ void TepBMPSlider::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y)
 
 void TepBMPSlider::TimerTrack() {
     if (JumpTo(trackPos_.X, trackPos_.Y) != jumpMode_) return;
+    const TControlGuard alive(this);
     ThumbJump(jumpMode_);
+    if (!alive.Alive()) return;  // freed by OnChange
     if (!timerRunning_ && HandleAllocated()) {
         SetTimer(Handle(), kRepeatTimer, kRepeatMs, nullptr);
         timerRunning_ = true;

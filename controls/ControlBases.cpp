@@ -302,6 +302,7 @@ void TButtonControl<Base>::Notification(TComponent* AComponent, TOperation Opera
 
 template <typename Base>
 void TButtonControl<Base>::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
+    if (Button == mbLeft) pressLost_ = false;
     if (Button == mbLeft && IsMouseIn(X, Y)) {
         Pressed = true;
         MouseInside = true;
@@ -313,12 +314,25 @@ void TButtonControl<Base>::MouseDown(TMouseButton Button, TShiftState Shift, int
 template <typename Base>
 void TButtonControl<Base>::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
     if (Button != mbLeft) return;  // not even OnMouseUp
+    const bool wasPressed = Pressed;
     Pressed = false;
+    // A press that lost the capture ends with a release outside the button,
+    // which may still be hot: it comes up without a click, and so does the
+    // real release that may follow over it.
+    const bool outside = X < 0 || Y < 0 || X > this->Width() || Y > this->Height();
+    const bool lost = pressLost_ && !wasPressed;
+    pressLost_ = outside && wasPressed;
     if (!MouseInside) return;
+    if (outside || lost) {
+        RepaintButton();
+        return;
+    }
     RepaintButton();
     PlaySound(clickSound_);
+    // OnMouseUp may free the button.
+    const TControlGuard alive(this);
     Base::MouseUp(Button, Shift, X, Y);
-    if (this->OnClick) this->OnClick(this);
+    if (alive.Alive() && this->OnClick) this->OnClick(this);
 }
 
 template <typename Base>

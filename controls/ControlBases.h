@@ -146,6 +146,9 @@ private:
     TLayout layout_ = blGlyphLeft;
     TepWavePlayer* clickSound_ = nullptr;
     TepWavePlayer* activeSound_ = nullptr;
+    // The last press ended outside the button (as a press does that loses
+    // the capture): the next release clicks nothing.
+    bool pressLost_ = false;
 };
 
 class TButtonGControl : public TButtonControl<TEffectGControl> {

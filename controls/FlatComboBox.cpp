@@ -12,7 +12,12 @@ namespace {
 
 const TClassRegistration registration{&TFlatComboBox::ClassInfo};
 
+const TEnumInfo biDiModeInfo{
+    "TBiDiMode", {"bdLeftToRight", "bdRightToLeft", "bdRightToLeftNoAlign", "bdRightToLeftReadingOnly"}};
+
 }  // namespace
+
+const TEnumInfo& EnumInfoOf(TBiDiMode) { return biDiModeInfo; }
 
 TFlatComboBox::TFlatComboBox(TComponent* AOwner)
     : TCustomComboBox(AOwner), systemButtonWidth_(GetSystemMetrics(SM_CXVSCROLL)) {
@@ -209,11 +214,16 @@ void TFlatComboBox::Dispatch(TMessage& Message) {
             TCustomComboBox::Dispatch(Message);
             Invalidate();
             return;
-        case CM_FONTCHANGED:
+        case CM_FONTCHANGED: {
             TCustomComboBox::Dispatch(Message);
+            // The window is made again for the new font, whatever the style,
+            // once: an owner-draw box whose item height changes is made
+            // again by SetItemHeight itself.
+            const bool remade = IsOwnerDraw() && ItemHeight() != 13;
             SetItemHeight(13);
-            if (!IsOwnerDraw()) RecreateWnd();  // owner-draw styles re-create with the item height
+            if (!remade) RecreateWnd();
             return;
+        }
         case CM_SYSCOLORCHANGE:
             TCustomComboBox::Dispatch(Message);
             [[fallthrough]];
@@ -243,6 +253,16 @@ void TFlatComboBox::Dispatch(TMessage& Message) {
     }
 }
 
+void TFlatComboBox::SetBiDiMode(TBiDiMode Value) {
+    biDiMode_ = Value;
+    parentBiDiMode_ = false;
+}
+
+void TFlatComboBox::SetParentBiDiMode(bool Value) {
+    parentBiDiMode_ = Value;
+    if (Value) biDiMode_ = bdLeftToRight;
+}
+
 void TFlatComboBox::Publish(TClassInfo& info) {
     TComboBoxPublisher<TFlatComboBox> p(info);
     p.Field<&TFlatComboBox::BorderDisable>("BorderDisable").Default(false);
@@ -266,4 +286,8 @@ void TFlatComboBox::Publish(TClassInfo& info) {
     p.Prop<&TFlatComboBox::UseAdvColors, &TFlatComboBox::SetUseAdvColors>("UseAdvColors").Default(false);
     p.Style();
     p.ComboBoxProps({cpSorted, cpOnMeasureItem});
+    p.Prop<&TFlatComboBox::BiDiMode, &TFlatComboBox::SetBiDiMode>("BiDiMode")
+        .Type("TBiDiMode")
+        .StoredIf<&TFlatComboBox::IsBiDiModeStored>();
+    p.Prop<&TFlatComboBox::ParentBiDiMode, &TFlatComboBox::SetParentBiDiMode>("ParentBiDiMode").Default(true);
 }

@@ -10,6 +10,10 @@
 
 using TAdvColors = int;  // a percentage, 0 .. 100
 
+// The reading order a form may state for the combo box.
+enum TBiDiMode { bdLeftToRight, bdRightToLeft, bdRightToLeftNoAlign, bdRightToLeftReadingOnly };
+const TEnumInfo& EnumInfoOf(TBiDiMode);
+
 class TFlatComboBox : public TCustomComboBox {
 public:
     static const TClassInfo ClassInfo;
@@ -29,6 +33,14 @@ public:
     void SetAdvColors(int Index, TAdvColors Value);
     bool UseAdvColors() const { return useAdvColors_; }
     void SetUseAdvColors(bool Value);
+    // Stored for the forms that state them; the window keeps reading left
+    // to right. A mode of its own clears ParentBiDiMode; ParentBiDiMode
+    // takes the parent's mode, which is always left to right here.
+    TBiDiMode BiDiMode() const { return biDiMode_; }
+    void SetBiDiMode(TBiDiMode Value);
+    bool ParentBiDiMode() const { return parentBiDiMode_; }
+    void SetParentBiDiMode(bool Value);
+    bool IsBiDiModeStored() const { return !parentBiDiMode_; }
 
     // The narrow button's rectangle in client coordinates.
     TRect GetButtonRect();
@@ -64,4 +76,6 @@ private:
     int arrowWidth_ = 11;
     int systemButtonWidth_;
     bool solidBorder_ = false;
+    TBiDiMode biDiMode_ = bdLeftToRight;
+    bool parentBiDiMode_ = true;
 };

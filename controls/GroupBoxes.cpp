@@ -329,12 +329,16 @@ void TepOpenBox::DrawButtonGlyph() {
 }
 
 void TepOpenBox::MouseMove(TShiftState Shift, int X, int Y) {
+    const TControlGuard alive(this);
     TEffectCControl::MouseMove(Shift, X, Y);
+    if (!alive.Alive()) return;  // freed by OnMouseMove
     hot_ = X >= 5 && X <= btnWidth_ + 5 && Y >= 1 && Y <= btnHeight_ + 1;
 }
 
 void TepOpenBox::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
+    const TControlGuard alive(this);
     TEffectCControl::MouseDown(Button, Shift, X, Y);
+    if (!alive.Alive()) return;  // freed by OnMouseDown
     if (Button != mbLeft || !hot_) return;
     closeBox_ = !closeBox_;
     TakeStateHeight();

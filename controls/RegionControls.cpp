@@ -629,7 +629,9 @@ void TepRegionSpeedButton::Paint() {
 void TepRegionSpeedButton::Click() { TepRegionGraphicControl::Click(); }
 
 void TepRegionSpeedButton::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
+    const TControlGuard alive(this);
     TepRegionGraphicControl::MouseDown(Button, Shift, X, Y);
+    if (!alive.Alive()) return;  // freed by OnMouseDown
     if (Button != mbLeft || !Enabled() || !OnShape(X, Y)) return;
     if (!down_) {
         state_ = bsDown;
@@ -639,8 +641,9 @@ void TepRegionSpeedButton::MouseDown(TMouseButton Button, TShiftState Shift, int
 }
 
 void TepRegionSpeedButton::MouseMove(TShiftState Shift, int X, int Y) {
+    const TControlGuard alive(this);
     TepRegionGraphicControl::MouseMove(Shift, X, Y);
-    if (!tracking_) return;
+    if (!alive.Alive() || !tracking_) return;
     const TButtonState state = down_ ? bsExclusive : OnShape(X, Y) ? bsDown : bsUp;
     if (state == state_) return;
     state_ = state;
@@ -648,8 +651,9 @@ void TepRegionSpeedButton::MouseMove(TShiftState Shift, int X, int Y) {
 }
 
 void TepRegionSpeedButton::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
+    const TControlGuard alive(this);
     TepRegionGraphicControl::MouseUp(Button, Shift, X, Y);
-    if (!tracking_) return;
+    if (!alive.Alive() || !tracking_) return;
     tracking_ = false;
     const bool inside = OnShape(X, Y);
     if (groupIndex_ == 0) {
@@ -664,7 +668,7 @@ void TepRegionSpeedButton::MouseUp(TMouseButton Button, TShiftState Shift, int X
         Repaint();
     }
     if (inside) Click();
-    UpdateTracking();
+    if (alive.Alive()) UpdateTracking();
 }
 
 void TepRegionSpeedButton::Loaded() {
@@ -715,10 +719,12 @@ void TepRegionSpeedButton::Dispatch(TMessage& Message) {
                 return;
             }
             break;
-        case WM_LBUTTONDBLCLK:
+        case WM_LBUTTONDBLCLK: {
+            const TControlGuard alive(this);
             TepRegionGraphicControl::Dispatch(Message);
-            if (down_) DblClick();
+            if (alive.Alive() && down_) DblClick();
             return;
+        }
         case CM_FONTCHANGED:
         case CM_TEXTCHANGED:
             Invalidate();

@@ -372,6 +372,7 @@ void TepSwitch::DrawRndSwitch() {
 void TepSwitch::Paint() { DrawRndSwitch(); }
 
 void TepSwitch::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
+    const TControlGuard alive(this);
     if (Button == mbLeft && PointinRndRect(X, Y, Width() / 2, TRect(0, 0, Width(), Height()))) {
         if (state_ == sOn) {
             state_ = sOff;
@@ -382,6 +383,7 @@ void TepSwitch::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) 
             Repaint();
             if (OnOn) OnOn(this);
         }
+        if (!alive.Alive()) return;  // freed by OnOn or OnOff
     }
     TCustomControl::MouseDown(Button, Shift, X, Y);
 }

@@ -229,10 +229,12 @@ bool TepSpeedButton::Inside(int X, int Y) const {
 
 void TepSpeedButton::Dispatch(TMessage& Message) {
     switch (Message.Msg) {
-        case WM_LBUTTONDBLCLK:
+        case WM_LBUTTONDBLCLK: {
+            const TControlGuard alive(this);
             TEffectGControl::Dispatch(Message);
-            if (down_) DblClick();
+            if (alive.Alive() && down_) DblClick();
             return;
+        }
         case CM_ENABLEDCHANGED:
             TEffectGControl::Dispatch(Message);
             UpdateTracking();
@@ -275,7 +277,9 @@ void TepSpeedButton::Dispatch(TMessage& Message) {
 }
 
 void TepSpeedButton::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
+    const TControlGuard alive(this);
     TEffectGControl::MouseDown(Button, Shift, X, Y);
+    if (!alive.Alive()) return;  // freed by OnMouseDown
     if (Button != mbLeft || !Enabled()) return;
     if (!down_) {
         state_ = bsDown;
@@ -286,8 +290,9 @@ void TepSpeedButton::MouseDown(TMouseButton Button, TShiftState Shift, int X, in
 }
 
 void TepSpeedButton::MouseMove(TShiftState Shift, int X, int Y) {
+    const TControlGuard alive(this);
     TEffectGControl::MouseMove(Shift, X, Y);
-    if (!dragging_) return;
+    if (!alive.Alive() || !dragging_) return;
     TButtonState next;
     if (Inside(X, Y)) {
         hot_ = true;
@@ -303,8 +308,9 @@ void TepSpeedButton::MouseMove(TShiftState Shift, int X, int Y) {
 }
 
 void TepSpeedButton::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
+    const TControlGuard alive(this);
     TEffectGControl::MouseUp(Button, Shift, X, Y);
-    if (!dragging_) return;
+    if (!alive.Alive() || !dragging_) return;
     dragging_ = false;
     const bool click = Inside(X, Y);
     if (groupIndex_ == 0) {
@@ -319,7 +325,7 @@ void TepSpeedButton::MouseUp(TMouseButton Button, TShiftState Shift, int X, int 
         Repaint();
     }
     if (click) Click();
-    UpdateTracking();
+    if (alive.Alive()) UpdateTracking();
 }
 
 // ---------------------------------------------------------------------------

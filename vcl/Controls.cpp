@@ -302,8 +302,10 @@ TControl* GetCaptureControl() {
 }
 
 void SetCaptureControl(TControl* Control) {
-    ReleaseCapture();
+    // Cleared first: the capture change that ReleaseCapture reports ends
+    // no press (see WM_CAPTURECHANGED).
     captureControl = nullptr;
+    ReleaseCapture();
     if (!Control) return;
     TWinControl* window = dynamic_cast<TWinControl*>(Control);
     if (!window) {
@@ -597,11 +599,14 @@ void TControl::WMMouseButton(TMessage& Message) {
                               ? mbRight
                               : mbMiddle;
     DefaultHandler(Message);
+    // A handler may free this control: nothing of it is touched after that.
+    const TControlGuard alive(this);
     if (down || dbl) {
         if (button == mbLeft) {
             if (controlStyle_.Contains(csCaptureMouse)) SetMouseCapture(true);
             if (down && controlStyle_.Contains(csClickEvents)) controlState_.Include(csClicked);
             if (dbl && controlStyle_.Contains(csClickEvents)) DblClick();
+            if (!alive.Alive()) return;
         }
         DoMouseDown(Message, button, dbl ? TShiftState{ssDouble} : TShiftState{});
         return;
@@ -613,6 +618,7 @@ void TControl::WMMouseButton(TMessage& Message) {
             POINT p = messagePoint(Message.LParam);
             RECT client = ClientRect();
             if (PtInRect(&client, p)) Click();
+            if (!alive.Alive()) return;
         }
     }
     DoMouseUp(Message, button);
@@ -653,8 +659,9 @@ void TControl::Dispatch(TMessage& Message) {
         }
         case WM_CANCELMODE:
             if (MouseCapture()) {
+                const TControlGuard alive(this);
                 SetMouseCapture(false);
-                if (controlState_.Contains(csLButtonDown)) Perform(WM_LBUTTONUP, 0, -1);
+                if (alive.Alive()) MouseCaptureLost();
             } else {
                 DefaultHandler(Message);
             }
@@ -747,6 +754,12 @@ bool TControl::MouseCapture() const { return GetCaptureControl() == this; }
 void TControl::SetMouseCapture(bool Value) {
     if (MouseCapture() == Value) return;
     SetCaptureControl(Value ? this : nullptr);
+}
+
+void TControl::MouseCaptureLost() {
+    if (!controlState_.Contains(csLButtonDown) || ComponentState().Contains(csDestroying)) return;
+    controlState_.Exclude(csClicked);
+    Perform(WM_LBUTTONUP, 0, -1);
 }
 
 void TControl::Click() {
@@ -1529,6 +1542,17 @@ void TWinControl::WndProc(TMessage& Message) {
     } else if (msg == WM_CANCELMODE) {
         if (GetCapture() == handle_ && captureControl && captureControl->Parent() == this)
             captureControl->Perform(WM_CANCELMODE, 0, 0);
+    } else if (msg == WM_CAPTURECHANGED && reinterpret_cast<HWND>(Message.LParam) != handle_) {
+        // Another window took the capture: a press held by this window, for
+        // itself or for a graphic child, ends there.
+        TControl* pressed = this;
+        if (captureControl && captureControl->Parent() == this) {
+            pressed = captureControl;
+            captureControl = nullptr;
+        }
+        const TControlGuard alive(this);
+        if (pressed->ControlStyle().Contains(csCaptureMouse)) pressed->MouseCaptureLost();
+        if (!alive.Alive()) return;
     }
     TControl::WndProc(Message);
 }

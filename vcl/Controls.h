@@ -337,6 +337,10 @@ private:
     void DoMouseDown(TMessage& Message, TMouseButton Button, TShiftState Shift);
     void DoMouseUp(TMessage& Message, TMouseButton Button);
     void WMMouseButton(TMessage& Message);
+    // The capture went elsewhere during a left-button press: the press ends
+    // without a click. The control hears a release outside itself at
+    // (-1, -1), so that a control tracking the press ends it too.
+    void MouseCaptureLost();
 
     TWinControl* parent_ = nullptr;
     int left_ = 0;
@@ -356,8 +360,24 @@ private:
     TColor color_ = clWindow;
     bool parentColor_ = true;
     TCursor cursor_ = crDefault;
+    // Goes with the control: TControlGuard watches it.
+    std::shared_ptr<char> lifeToken_ = std::make_shared<char>();
 
     friend class TWinControl;
+    friend class TControlGuard;
+};
+
+// Whether a control still exists after it raised an event: a handler may
+// free the control that called it. Take a guard before raising the event
+// and ask Alive afterwards; once the control is gone, its code touches
+// nothing of it and returns.
+class TControlGuard {
+public:
+    explicit TControlGuard(const TControl* Control) : token_(Control->lifeToken_) {}
+    bool Alive() const { return !token_.expired(); }
+
+private:
+    std::weak_ptr<char> token_;
 };
 
 // Publishes the standard properties and events of the control bases for a

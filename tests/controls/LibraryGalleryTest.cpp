@@ -675,6 +675,13 @@ TEST_F(LibraryGalleryTest, ExactColours) {
         Settle();
         EXPECT_EQ(face(), kBitmapFaces[0]);
     }
+    // Its disabled twin keys the same picture: no key colour round its face.
+    {
+        auto* off = Ctl("bmpBtnOff");
+        const TRect r = InForm(off);
+        EXPECT_EQ(CountColor(Shown(), r, clFuchsia), 0);
+        EXPECT_EQ(Shown().At(r.Left, r.Top), Without(off).At(r.Left, r.Top)) << "keyed corner";
+    }
 }
 
 // Halvings exact to the bit against the same form with the control hidden:

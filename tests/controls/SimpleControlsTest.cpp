@@ -186,6 +186,52 @@ TEST(FlatComboBoxStream, SortedAndMeasureItemLoad) {
     }
 }
 
+// A form may state the reading order the combo box publishes; a mode of
+// its own is read with ParentBiDiMode off.
+TEST(FlatComboBoxStream, ReadingOrderLoads) {
+    const AnsiString text =
+        "object ComboForm: TComboForm\n  object Languages: TFlatComboBox\n"
+        "    BiDiMode = bdRightToLeftReadingOnly\n    ParentBiDiMode = False\n  end\nend\n";
+    TComboForm form(nullptr);
+    ReadFormText(&form, text, "TComboForm");
+    ASSERT_NE(form.Languages, nullptr);
+    EXPECT_EQ(form.Languages->BiDiMode(), bdRightToLeftReadingOnly);
+    EXPECT_FALSE(form.Languages->ParentBiDiMode());
+    EXPECT_TRUE(IsStoredProp(form.Languages, "BiDiMode"));
+
+    TFlatComboBox plain(nullptr);
+    EXPECT_EQ(plain.BiDiMode(), bdLeftToRight);
+    EXPECT_TRUE(plain.ParentBiDiMode());
+    EXPECT_FALSE(IsStoredProp(&plain, "BiDiMode")) << "the parent's mode is not written";
+}
+
+// A font change makes the window again in every style, the owner-draw ones
+// already 13 high included, with the items kept; an owner-draw box's item
+// height is back at 13 (the other styles' is the system's, from the font).
+TEST_F(WidgetsTest, FlatComboBoxFontChangeMakesTheWindowAgain) {
+    const struct {
+        TComboBoxStyle style;
+        int itemHeight;
+    } cases[] = {{csDropDown, 13},          {csSimple, 13},
+                 {csDropDownList, 13},      {csOwnerDrawFixed, 13},
+                 {csOwnerDrawVariable, 13}, {csOwnerDrawFixed, 17}};
+    Show();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "style " << c.style << ", item height " << c.itemHeight);
+        auto* combo = Place<TFlatComboBox>(20, 20, 79, 23);
+        combo->SetStyle(c.style);
+        combo->SetItemHeight(c.itemHeight);
+        combo->Items()->Add("English");
+        const HWND before = combo->Handle();
+        combo->Font()->SetHeight(-20);
+        EXPECT_FALSE(IsWindow(before)) << "the old window is gone";
+        EXPECT_TRUE(IsWindow(combo->Handle()));
+        if (c.style == csOwnerDrawFixed || c.style == csOwnerDrawVariable) EXPECT_EQ(combo->ItemHeight(), 13);
+        EXPECT_EQ(SendMessageA(combo->Handle(), CB_GETCOUNT, 0, 0), 1);
+        combo->Free();
+    }
+}
+
 TEST_F(WidgetsTest, BevelShapesAndStyles) {
     auto* frame = Place<TepBevel>(0, 0, 326, 125);  // the raised display frame
     frame->SetShape(bsFrame);
