@@ -55,8 +55,8 @@ void TTavrinClientSocket::Open() {
     // take the report anywhere the caller did not name.
     const uint32_t address = FHost.empty() ? 0 : LookupName(FHost);
     if (address == 0) Error("Cannot resolve the host \"%s\".", FHost);
-    FSocket = socket(AF_INET, FSocketType, 0);
-    if (FSocket == INVALID_SOCKET) Error("Invalid socket: \"%s\".", LastSocketError());
+    FSocket.Reset(socket(AF_INET, FSocketType, 0));
+    if (!FSocket) Error("Invalid socket: \"%s\".", LastSocketError());
     FAddr.sin_family = AF_INET;
     FAddr.sin_addr.s_addr = address;
     FAddr.sin_port = htons(FPort);
@@ -71,18 +71,18 @@ void TTavrinClientSocket::Open() {
 // A connect bounded by the time-out: a host that drops packets would
 // otherwise hold the report for the system's own TCP time-out.
 void TTavrinClientSocket::Connect() {
-    WSAAsyncSelect(FSocket, nullptr, 0, 0);
+    WSAAsyncSelect(FSocket.Get(), nullptr, 0, 0);
     u_long nonBlocking = 1;
-    ioctlsocket(FSocket, FIONBIO, &nonBlocking);
+    ioctlsocket(FSocket.Get(), FIONBIO, &nonBlocking);
     int failure = 0;
-    if (connect(FSocket, reinterpret_cast<const sockaddr*>(&FAddr), sizeof FAddr) == SOCKET_ERROR) {
+    if (connect(FSocket.Get(), reinterpret_cast<const sockaddr*>(&FAddr), sizeof FAddr) == SOCKET_ERROR) {
         failure = WSAGetLastError();
         if (failure == WSAEWOULDBLOCK || failure == WSAEINPROGRESS) {
             fd_set writable, failed;
             FD_ZERO(&writable);
             FD_ZERO(&failed);
-            FD_SET(FSocket, &writable);
-            FD_SET(FSocket, &failed);
+            FD_SET(FSocket.Get(), &writable);
+            FD_SET(FSocket.Get(), &failed);
             timeval wait{static_cast<long>(FTimeout / 1000), static_cast<long>(FTimeout % 1000) * 1000};
             const int ready = select(0, nullptr, &writable, &failed, &wait);
             if (ready == 0) {
@@ -92,24 +92,26 @@ void TTavrinClientSocket::Connect() {
             } else {
                 int code = 0;
                 int size = sizeof code;
-                getsockopt(FSocket, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&code), &size);
-                failure = FD_ISSET(FSocket, &failed) && code == 0 ? WSAECONNREFUSED : code;
+                getsockopt(FSocket.Get(), SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&code), &size);
+                failure = FD_ISSET(FSocket.Get(), &failed) && code == 0 ? WSAECONNREFUSED : code;
             }
         }
     }
     u_long blocking = 0;
-    ioctlsocket(FSocket, FIONBIO, &blocking);
+    ioctlsocket(FSocket.Get(), FIONBIO, &blocking);
     if (failure != 0) {
-        closesocket(FSocket);
-        FSocket = INVALID_SOCKET;
+        FSocket.Reset();
         Error("Connection error: \"%s\"", SysErrorMessage(failure));
     }
 }
 
 void TTavrinClientSocket::Close() {
-    const int result = closesocket(FSocket);
+    // Closed here rather than by the owner, since a failure to close is an
+    // error; closing when none is open fails as closing INVALID_SOCKET does.
+    const SOCKET closing = Handle();
+    FSocket.Release();
+    const int result = closesocket(closing);
     const AnsiString failure = result == SOCKET_ERROR ? LastSocketError() : AnsiString();
-    FSocket = INVALID_SOCKET;
     FAddr = sockaddr_in{};
     FAddr.sin_family = AF_INET;
     FConnected = false;
@@ -127,7 +129,7 @@ void TTavrinClientSocket::CloseKeepingLog() {
 
 int TTavrinClientSocket::SendBuf(const void* data, int length) {
     if (!FConnected) return 0;
-    const int result = send(FSocket, static_cast<const char*>(data), length, 0);
+    const int result = send(FSocket.Get(), static_cast<const char*>(data), length, 0);
     if (result == SOCKET_ERROR) {
         const int code = WSAGetLastError();
         if (code == WSAEWOULDBLOCK) return -1;
@@ -159,10 +161,10 @@ int TTavrinClientSocket::ReceiveBuf(void* buffer, int size) {
     if (!FConnected) return 0;
     if (size == -1) {
         u_long waiting = 0;
-        if (ioctlsocket(FSocket, FIONREAD, &waiting) == SOCKET_ERROR) return 0;
+        if (ioctlsocket(FSocket.Get(), FIONREAD, &waiting) == SOCKET_ERROR) return 0;
         return static_cast<int>(waiting);
     }
-    const int result = recv(FSocket, static_cast<char*>(buffer), size, 0);
+    const int result = recv(FSocket.Get(), static_cast<char*>(buffer), size, 0);
     if (result == SOCKET_ERROR) {
         const int code = WSAGetLastError();
         if (code == WSAEWOULDBLOCK) return -1;
@@ -175,7 +177,7 @@ int TTavrinClientSocket::ReceiveBuf(void* buffer, int size) {
 bool TTavrinClientSocket::WaitWritable(DWORD ms) {
     fd_set writable;
     FD_ZERO(&writable);
-    FD_SET(FSocket, &writable);
+    FD_SET(FSocket.Get(), &writable);
     timeval wait{static_cast<long>(ms / 1000), static_cast<long>(ms % 1000) * 1000};
     return select(0, nullptr, &writable, nullptr, &wait) > 0;
 }
@@ -184,7 +186,7 @@ bool TTavrinClientSocket::WaitReadable(DWORD ms) {
     if (!FConnected) return false;
     fd_set readable;
     FD_ZERO(&readable);
-    FD_SET(FSocket, &readable);
+    FD_SET(FSocket.Get(), &readable);
     timeval wait{static_cast<long>(ms / 1000), static_cast<long>(ms % 1000) * 1000};
     return select(0, &readable, nullptr, nullptr, &wait) > 0;
 }
@@ -295,10 +297,10 @@ void TTavrinClientSocket::Error(const AnsiString& message) {
 
 std::vector<AnsiString> GetDnsServers() {
     std::vector<AnsiString> servers;
-    if (HMODULE library = LoadLibraryA("IPHLPAPI.DLL")) {
+    if (const TLibraryHandle library{LoadLibraryA("IPHLPAPI.DLL")}) {
         using GetNetworkParamsFn = DWORD(WINAPI*)(PFIXED_INFO, PULONG);
         auto getNetworkParams = reinterpret_cast<GetNetworkParamsFn>(
-            reinterpret_cast<void*>(GetProcAddress(library, "GetNetworkParams")));
+            reinterpret_cast<void*>(GetProcAddress(library.Get(), "GetNetworkParams")));
         ULONG size = 0;
         if (getNetworkParams && getNetworkParams(nullptr, &size) == ERROR_BUFFER_OVERFLOW) {
             std::unique_ptr<char[]> buffer(new char[size]);
@@ -312,7 +314,6 @@ std::vector<AnsiString> GetDnsServers() {
                 }
             }
         }
-        FreeLibrary(library);
     }
     servers.push_back(PublicDnsServer);
     return servers;

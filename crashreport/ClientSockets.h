@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "crashreport/SocketHandle.h"
 #include "vcl/SysUtils.h"
 
 class ETavrinSocketError : public ExceptionClass<ETavrinSocketError, Exception> {
@@ -68,7 +69,8 @@ public:
     const AnsiString& Host() const { return FHost; }
     uint16_t Port() const { return FPort; }
     bool Connected() const { return FConnected; }
-    SOCKET Handle() const { return FSocket; }
+    // INVALID_SOCKET when closed.
+    SOCKET Handle() const { return FSocket ? FSocket.Get() : INVALID_SOCKET; }
     const AnsiString& Log() const { return FLog; }
     uint32_t Timeout() const { return FTimeout; }
     void SetTimeout(uint32_t ms) { FTimeout = ms; }
@@ -101,7 +103,7 @@ private:
     int FSocketType = SOCK_STREAM;
     uint32_t FTimeout = 0;
     bool FConnected = false;
-    SOCKET FSocket = INVALID_SOCKET;
+    TSocketHandle FSocket;
     AnsiString FLog;
     bool FQuietErrors = false;
 };
