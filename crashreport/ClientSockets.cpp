@@ -30,12 +30,12 @@ DWORD Elapsed(DWORD start) { return GetTickCount() - start; }
 }  // namespace
 
 TTavrinClientSocket::TTavrinClientSocket(const AnsiString& host, uint16_t port, bool tcp, uint32_t timeoutMs)
-    : FHost(host), FPort(port), FSocketType(tcp ? SOCK_STREAM : SOCK_DGRAM), FTimeout(timeoutMs) {
-    FAddr.sin_family = AF_INET;
+    : host_(host), port_(port), socketType_(tcp ? SOCK_STREAM : SOCK_DGRAM), timeout_(timeoutMs) {
+    addr_.sin_family = AF_INET;
 }
 
 TTavrinClientSocket::~TTavrinClientSocket() {
-    if (!FConnected) return;
+    if (!connected_) return;
     try {
         Close();
     } catch (...) {}
@@ -50,40 +50,40 @@ uint32_t TTavrinClientSocket::LookupName(const AnsiString& host) {
 }
 
 void TTavrinClientSocket::Open() {
-    if (FConnected) return;
+    if (connected_) return;
     // An empty name is this machine and 0.0.0.0 reaches it too: neither may
     // take the report anywhere the caller did not name.
-    const uint32_t address = FHost.empty() ? 0 : LookupName(FHost);
-    if (address == 0) Error("Cannot resolve the host \"%s\".", FHost);
-    FSocket = socket(AF_INET, FSocketType, 0);
-    if (FSocket == INVALID_SOCKET) Error("Invalid socket: \"%s\".", LastSocketError());
-    FAddr.sin_family = AF_INET;
-    FAddr.sin_addr.s_addr = address;
-    FAddr.sin_port = htons(FPort);
+    const uint32_t address = host_.empty() ? 0 : LookupName(host_);
+    if (address == 0) Error("Cannot resolve the host \"%s\".", host_);
+    socket_.Reset(socket(AF_INET, socketType_, 0));
+    if (!socket_) Error("Invalid socket: \"%s\".", LastSocketError());
+    addr_.sin_family = AF_INET;
+    addr_.sin_addr.s_addr = address;
+    addr_.sin_port = htons(port_);
     Connect();
-    FConnected = true;
-    const auto* b = reinterpret_cast<const uint8_t*>(&FAddr.sin_addr.s_addr);
-    FLog =
-        Format("Connected to %d.%d.%d.%d port %d", int(b[0]), int(b[1]), int(b[2]), int(b[3]), int(FPort)) +
+    connected_ = true;
+    const auto* b = reinterpret_cast<const uint8_t*>(&addr_.sin_addr.s_addr);
+    log_ =
+        Format("Connected to %d.%d.%d.%d port %d", int(b[0]), int(b[1]), int(b[2]), int(b[3]), int(port_)) +
         "\r\n";
 }
 
 // A connect bounded by the time-out: a host that drops packets would
 // otherwise hold the report for the system's own TCP time-out.
 void TTavrinClientSocket::Connect() {
-    WSAAsyncSelect(FSocket, nullptr, 0, 0);
+    WSAAsyncSelect(socket_.Get(), nullptr, 0, 0);
     u_long nonBlocking = 1;
-    ioctlsocket(FSocket, FIONBIO, &nonBlocking);
+    ioctlsocket(socket_.Get(), FIONBIO, &nonBlocking);
     int failure = 0;
-    if (connect(FSocket, reinterpret_cast<const sockaddr*>(&FAddr), sizeof FAddr) == SOCKET_ERROR) {
+    if (connect(socket_.Get(), reinterpret_cast<const sockaddr*>(&addr_), sizeof addr_) == SOCKET_ERROR) {
         failure = WSAGetLastError();
         if (failure == WSAEWOULDBLOCK || failure == WSAEINPROGRESS) {
             fd_set writable, failed;
             FD_ZERO(&writable);
             FD_ZERO(&failed);
-            FD_SET(FSocket, &writable);
-            FD_SET(FSocket, &failed);
-            timeval wait{static_cast<long>(FTimeout / 1000), static_cast<long>(FTimeout % 1000) * 1000};
+            FD_SET(socket_.Get(), &writable);
+            FD_SET(socket_.Get(), &failed);
+            timeval wait{static_cast<long>(timeout_ / 1000), static_cast<long>(timeout_ % 1000) * 1000};
             const int ready = select(0, nullptr, &writable, &failed, &wait);
             if (ready == 0) {
                 failure = WSAETIMEDOUT;
@@ -92,42 +92,44 @@ void TTavrinClientSocket::Connect() {
             } else {
                 int code = 0;
                 int size = sizeof code;
-                getsockopt(FSocket, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&code), &size);
-                failure = FD_ISSET(FSocket, &failed) && code == 0 ? WSAECONNREFUSED : code;
+                getsockopt(socket_.Get(), SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&code), &size);
+                failure = FD_ISSET(socket_.Get(), &failed) && code == 0 ? WSAECONNREFUSED : code;
             }
         }
     }
     u_long blocking = 0;
-    ioctlsocket(FSocket, FIONBIO, &blocking);
+    ioctlsocket(socket_.Get(), FIONBIO, &blocking);
     if (failure != 0) {
-        closesocket(FSocket);
-        FSocket = INVALID_SOCKET;
+        socket_.Reset();
         Error("Connection error: \"%s\"", SysErrorMessage(failure));
     }
 }
 
 void TTavrinClientSocket::Close() {
-    const int result = closesocket(FSocket);
+    // Closed here rather than by the owner, since a failure to close is an
+    // error; closing when none is open fails as closing INVALID_SOCKET does.
+    const SOCKET closing = Handle();
+    socket_.Release();
+    const int result = closesocket(closing);
     const AnsiString failure = result == SOCKET_ERROR ? LastSocketError() : AnsiString();
-    FSocket = INVALID_SOCKET;
-    FAddr = sockaddr_in{};
-    FAddr.sin_family = AF_INET;
-    FConnected = false;
+    addr_ = sockaddr_in{};
+    addr_.sin_family = AF_INET;
+    connected_ = false;
     if (result == SOCKET_ERROR) Error("Cannot close the socket: \"%s\"", failure);
-    FLog.clear();
+    log_.clear();
 }
 
 void TTavrinClientSocket::CloseKeepingLog() {
-    const AnsiString log = FLog;
+    const AnsiString log = log_;
     try {
         Close();
     } catch (const Exception&) {}
-    FLog = log;
+    log_ = log;
 }
 
 int TTavrinClientSocket::SendBuf(const void* data, int length) {
-    if (!FConnected) return 0;
-    const int result = send(FSocket, static_cast<const char*>(data), length, 0);
+    if (!connected_) return 0;
+    const int result = send(socket_.Get(), static_cast<const char*>(data), length, 0);
     if (result == SOCKET_ERROR) {
         const int code = WSAGetLastError();
         if (code == WSAEWOULDBLOCK) return -1;
@@ -147,7 +149,7 @@ int TTavrinClientSocket::SendText(const AnsiString& text) {
         // more, or a piece now and then, would otherwise hold a blocking
         // send, and the report, for ever or for hours.
         const DWORD spent = Elapsed(start);
-        if (FConnected && (spent >= FTimeout || !WaitWritable(FTimeout - spent))) Error("Socket timeout.");
+        if (connected_ && (spent >= timeout_ || !WaitWritable(timeout_ - spent))) Error("Socket timeout.");
         const int result = SendBuf(text.data() + at, std::min(piece, total - at));
         sent += result;
         if (OnSent) OnSent(this, sent + 1, total);
@@ -156,13 +158,13 @@ int TTavrinClientSocket::SendText(const AnsiString& text) {
 }
 
 int TTavrinClientSocket::ReceiveBuf(void* buffer, int size) {
-    if (!FConnected) return 0;
+    if (!connected_) return 0;
     if (size == -1) {
         u_long waiting = 0;
-        if (ioctlsocket(FSocket, FIONREAD, &waiting) == SOCKET_ERROR) return 0;
+        if (ioctlsocket(socket_.Get(), FIONREAD, &waiting) == SOCKET_ERROR) return 0;
         return static_cast<int>(waiting);
     }
-    const int result = recv(FSocket, static_cast<char*>(buffer), size, 0);
+    const int result = recv(socket_.Get(), static_cast<char*>(buffer), size, 0);
     if (result == SOCKET_ERROR) {
         const int code = WSAGetLastError();
         if (code == WSAEWOULDBLOCK) return -1;
@@ -175,16 +177,16 @@ int TTavrinClientSocket::ReceiveBuf(void* buffer, int size) {
 bool TTavrinClientSocket::WaitWritable(DWORD ms) {
     fd_set writable;
     FD_ZERO(&writable);
-    FD_SET(FSocket, &writable);
+    FD_SET(socket_.Get(), &writable);
     timeval wait{static_cast<long>(ms / 1000), static_cast<long>(ms % 1000) * 1000};
     return select(0, nullptr, &writable, nullptr, &wait) > 0;
 }
 
 bool TTavrinClientSocket::WaitReadable(DWORD ms) {
-    if (!FConnected) return false;
+    if (!connected_) return false;
     fd_set readable;
     FD_ZERO(&readable);
-    FD_SET(FSocket, &readable);
+    FD_SET(socket_.Get(), &readable);
     timeval wait{static_cast<long>(ms / 1000), static_cast<long>(ms % 1000) * 1000};
     return select(0, &readable, nullptr, nullptr, &wait) > 0;
 }
@@ -205,7 +207,7 @@ void TTavrinClientSocket::ReadWaiting(AnsiString& text) {
     if (got < 0) return;
     chunk.resize(std::min<size_t>(got, MaxSocketReply - std::min(text.size(), MaxSocketReply)));
     text += chunk;
-    FLog += chunk;
+    log_ += chunk;
     if (size_t(got) > chunk.size()) {
         CloseKeepingLog();
         Error("The reply is longer than %d bytes.", int(MaxSocketReply));
@@ -234,13 +236,13 @@ AnsiString TTavrinClientSocket::ReceiveTextUntil(DWORD start, DWORD limitMs) {
     }
 }
 
-AnsiString TTavrinClientSocket::ReceiveText() { return ReceiveTextUntil(GetTickCount(), FTimeout); }
+AnsiString TTavrinClientSocket::ReceiveText() { return ReceiveTextUntil(GetTickCount(), timeout_); }
 
 AnsiString TTavrinClientSocket::GetFulltext() {
     const DWORD start = GetTickCount();
     for (;;) {
-        AnsiString text = ReceiveTextUntil(start, FTimeout);
-        if (!text.empty() || Elapsed(start) >= FTimeout) return text;
+        AnsiString text = ReceiveTextUntil(start, timeout_);
+        if (!text.empty() || Elapsed(start) >= timeout_) return text;
         Sleep(1);
     }
 }
@@ -251,7 +253,7 @@ AnsiString TTavrinClientSocket::ReceiveFullText() {
     return text;
 }
 
-AnsiString TTavrinClientSocket::ReceiveDatagram() { return ReceiveDatagram(FTimeout); }
+AnsiString TTavrinClientSocket::ReceiveDatagram() { return ReceiveDatagram(timeout_); }
 
 AnsiString TTavrinClientSocket::ReceiveDatagram(DWORD waitMs) {
     if (!WaitReadable(waitMs)) return AnsiString();
@@ -281,11 +283,11 @@ AnsiString PrintableSocketText(const AnsiString& text) {
 
 void TTavrinClientSocket::Error(const AnsiString& message) {
     AnsiString text = message;
-    if (text.find(FLog) == AnsiString::npos) text += "\r\nSocket log:\r\n" + FLog;
+    if (text.find(log_) == AnsiString::npos) text += "\r\nSocket log:\r\n" + log_;
     // The peer's bytes reach message boxes, the debugger output and the log.
     text = PrintableSocketText(text);
     if (OnError) OnError(this, -1, text);
-    if (FQuietErrors) Abort();
+    if (quietErrors_) Abort();
     throw ETavrinSocketError(text);
 }
 
@@ -295,10 +297,10 @@ void TTavrinClientSocket::Error(const AnsiString& message) {
 
 std::vector<AnsiString> GetDnsServers() {
     std::vector<AnsiString> servers;
-    if (HMODULE library = LoadLibraryA("IPHLPAPI.DLL")) {
+    if (const TLibraryHandle library{LoadLibraryA("IPHLPAPI.DLL")}) {
         using GetNetworkParamsFn = DWORD(WINAPI*)(PFIXED_INFO, PULONG);
         auto getNetworkParams = reinterpret_cast<GetNetworkParamsFn>(
-            reinterpret_cast<void*>(GetProcAddress(library, "GetNetworkParams")));
+            reinterpret_cast<void*>(GetProcAddress(library.Get(), "GetNetworkParams")));
         ULONG size = 0;
         if (getNetworkParams && getNetworkParams(nullptr, &size) == ERROR_BUFFER_OVERFLOW) {
             std::unique_ptr<char[]> buffer(new char[size]);
@@ -312,7 +314,6 @@ std::vector<AnsiString> GetDnsServers() {
                 }
             }
         }
-        FreeLibrary(library);
     }
     servers.push_back(PublicDnsServer);
     return servers;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "crashreport/SocketHandle.h"
 #include "vcl/SysUtils.h"
 
 class ETavrinSocketError : public ExceptionClass<ETavrinSocketError, Exception> {
@@ -65,15 +66,16 @@ public:
         Error(Format(fmt, args...));
     }
 
-    const AnsiString& Host() const { return FHost; }
-    uint16_t Port() const { return FPort; }
-    bool Connected() const { return FConnected; }
-    SOCKET Handle() const { return FSocket; }
-    const AnsiString& Log() const { return FLog; }
-    uint32_t Timeout() const { return FTimeout; }
-    void SetTimeout(uint32_t ms) { FTimeout = ms; }
-    bool QuietErrors() const { return FQuietErrors; }
-    void SetQuietErrors(bool quiet) { FQuietErrors = quiet; }
+    const AnsiString& Host() const { return host_; }
+    uint16_t Port() const { return port_; }
+    bool Connected() const { return connected_; }
+    // INVALID_SOCKET when closed.
+    SOCKET Handle() const { return socket_ ? socket_.Get() : INVALID_SOCKET; }
+    const AnsiString& Log() const { return log_; }
+    uint32_t Timeout() const { return timeout_; }
+    void SetTimeout(uint32_t ms) { timeout_ = ms; }
+    bool QuietErrors() const { return quietErrors_; }
+    void SetQuietErrors(bool quiet) { quietErrors_ = quiet; }
 
     TSocketErrorEvent OnError;
     TSocketSendEvent OnSent;
@@ -90,20 +92,20 @@ protected:
     AnsiString ReceiveTextUntil(DWORD start, DWORD limitMs);
     // Closes after a failed call, keeping the log for the error that follows.
     void CloseKeepingLog();
-    AnsiString& LogText() { return FLog; }
+    AnsiString& LogText() { return log_; }
 
 private:
     void Connect();
 
-    sockaddr_in FAddr{};
-    AnsiString FHost;
-    uint16_t FPort = 0;
-    int FSocketType = SOCK_STREAM;
-    uint32_t FTimeout = 0;
-    bool FConnected = false;
-    SOCKET FSocket = INVALID_SOCKET;
-    AnsiString FLog;
-    bool FQuietErrors = false;
+    sockaddr_in addr_{};
+    AnsiString host_;
+    uint16_t port_ = 0;
+    int socketType_ = SOCK_STREAM;
+    uint32_t timeout_ = 0;
+    bool connected_ = false;
+    TSocketHandle socket_;
+    AnsiString log_;
+    bool quietErrors_ = false;
 };
 
 // The longest reply a client takes.

@@ -3,6 +3,7 @@
 #include "crashreport/ExceptionLogInstall.h"
 
 #include <atomic>
+#include <memory>
 
 #include "crashreport/ExceptionLogInterception.h"
 #include "crashreport/ExceptionLogThreadStart.h"
@@ -55,7 +56,11 @@ public:
 
 const TClassInfo TInternalThread::ClassInfo{"TInternalThread", &TThread::ClassInfo};
 
-TFreezeThread* watchdog = nullptr;
+// The running watchdog. It has the priority of exceptionLogUnit (below) and
+// comes before it, so that it is destroyed after that unit's
+// DoneExceptionLog has stopped the thread; at the default priority it would
+// go first and wait for the thread (or delete it twice).
+std::unique_ptr<TFreezeThread> watchdog __attribute__((init_priority(101)));
 
 void TFreezeThread::Execute() {
     TouchReportHeaps();
@@ -116,7 +121,7 @@ void StartFreezeWatchdog() {
     if (IntoIDE() || watchdog || !Installation().Installed) return;
     TTavrinModuleOptions* options = CurrentTavrinLogOptions();
     if (!options->FreezeActivate() || !options->Active()) return;
-    watchdog = new TFreezeThread;
+    watchdog = std::make_unique<TFreezeThread>();
     watchdog->SetPriority(tpNormal);
     watchdog->Resume();
     // Started before the program runs: a thread being started holds the
@@ -128,18 +133,18 @@ void StartFreezeWatchdog() {
 
 bool StopFreezeWatchdog() {
     if (IntoIDE() || !watchdog) return true;
-    TFreezeThread* stopping = watchdog;
-    watchdog = nullptr;
+    std::unique_ptr<TFreezeThread> stopping = std::move(watchdog);
     stopping->Terminate();
     if (IsDllModule(ReporterModule())) {
         TerminateThread(stopping->Handle(), 1);
         WaitForSingleObject(stopping->Handle(), ReportThreadAnswerLimitMs);
     } else if (WaitForSingleObject(stopping->Handle(), ReportThreadAnswerLimitMs) != WAIT_OBJECT_0) {
         // Held in a freeze report (a dialog, an event that does not
-        // return): it is left to end on its own, with what it uses.
+        // return): it is left to end on its own, with what it uses, so its
+        // object is never freed.
+        stopping.release();
         return false;
     }
-    delete stopping;
     return true;
 }
 

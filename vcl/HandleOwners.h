@@ -16,7 +16,8 @@
 // ---------------------------------------------------------------------------
 
 // Owns one handle of the kind that Traits describes:
-//   Traits::Handle    the handle type (a pointer type; null owns nothing)
+//   Traits::Handle    the handle type (a pointer or a handle number; its
+//                     zero value owns nothing)
 //   Traits::Valid(h)  whether h needs freeing (false for the kind's failure
 //                     values, so a failed call's result can be held as is)
 //   Traits::Free(h)   frees h

@@ -36,7 +36,7 @@ public:
     void Serve(std::function<void(SOCKET)> script) {
         thread_ = std::thread([this, script] {
             if (!Readable(listener_.Get(), 5000)) return;
-            TestSocket peer(accept(listener_.Get(), nullptr, nullptr));
+            TSocketHandle peer(accept(listener_.Get(), nullptr, nullptr));
             script(peer.Get());
         });
     }
@@ -45,7 +45,7 @@ public:
     }
 
 private:
-    TestSocket listener_;
+    TSocketHandle listener_;
     uint16_t port_ = 0;
     std::thread thread_;
 };
@@ -310,9 +310,9 @@ TEST(ClientSocket, OpenRefusesAHostThatDoesNotResolve) {
 TEST(ClientSocket, ConnectToAFullBacklogTimesOut) {
     TcpPeer peer(0);
     // Connections nobody accepts fill the listener's queue.
-    std::vector<std::unique_ptr<TestSocket>> waiting;
+    std::vector<std::unique_ptr<TSocketHandle>> waiting;
     for (int i = 0; i < 4; ++i) {
-        auto s = std::make_unique<TestSocket>(socket(AF_INET, SOCK_STREAM, 0));
+        auto s = std::make_unique<TSocketHandle>(socket(AF_INET, SOCK_STREAM, 0));
         u_long nonBlocking = 1;
         ioctlsocket(s->Get(), FIONBIO, &nonBlocking);
         const sockaddr_in a = Loopback(peer.Port());

@@ -84,8 +84,8 @@ void SmtpServer::Run() {
     const DWORD start = GetTickCount();
     while (!stop_ && GetTickCount() - start < 120000) {
         if (!Readable(listener_.Get(), 20)) continue;
-        TestSocket s(accept(listener_.Get(), nullptr, nullptr));
-        if (s.Get() == INVALID_SOCKET) continue;
+        TSocketHandle s(accept(listener_.Get(), nullptr, nullptr));
+        if (!s) continue;
         connected = true;
         ++sessions;
         Serve(s.Get());

@@ -16,22 +16,7 @@
 #include <thread>
 #include <vector>
 
-// One socket of a test server, closed when it goes.
-class TestSocket {
-public:
-    explicit TestSocket(SOCKET s = INVALID_SOCKET) : s_(s) {}
-    ~TestSocket() { Reset(); }
-    TestSocket(const TestSocket&) = delete;
-    TestSocket& operator=(const TestSocket&) = delete;
-    SOCKET Get() const { return s_; }
-    void Reset(SOCKET s = INVALID_SOCKET) {
-        if (s_ != INVALID_SOCKET) closesocket(s_);
-        s_ = s;
-    }
-
-private:
-    SOCKET s_;
-};
+#include "crashreport/SocketHandle.h"
 
 sockaddr_in Loopback(uint16_t port, const char* address = "127.0.0.1");
 uint16_t BoundPort(SOCKET s);
@@ -78,7 +63,7 @@ private:
     void Serve(SOCKET s);
 
     Replies replies_;
-    TestSocket listener_;
+    TSocketHandle listener_;
     uint16_t port_ = 0;
     std::atomic<bool> stop_{false};
     std::atomic<bool> holding_{false};
@@ -101,7 +86,7 @@ public:
 
 private:
     void Run();
-    TestSocket socket_;
+    TSocketHandle socket_;
     std::function<std::string(const std::string&)> answer_;
     uint16_t port_ = 0;
     std::atomic<bool> stop_{false};
