@@ -1,3 +1,4 @@
+// Transparent bitmap drawing, glyph strip cells and region data from a keyed bitmap.
 #include "controls/TransparentDrawing.h"
 
 #include <algorithm>

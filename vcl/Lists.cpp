@@ -1,3 +1,4 @@
+// Lists: TList, TStrings and TStringList.
 #include "vcl/Lists.h"
 
 #include "vcl/Streams.h"
