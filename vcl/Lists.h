@@ -66,7 +66,7 @@ public:
 
 protected:
     // Called after an item is added, and before it is extracted or deleted.
-    virtual void Notify(void* item, TListNotification action) {}
+    virtual void Notify(void* /*item*/, TListNotification /*action*/) {}
 
 private:
     std::vector<void*> items_;
@@ -144,9 +144,9 @@ public:
 
 protected:
     virtual void Put(int index, const AnsiString& s);
-    virtual TObject* GetObject(int index) const { return nullptr; }
-    virtual void PutObject(int index, TObject* object) {}
-    virtual void SetUpdateState(bool updating) {}
+    virtual TObject* GetObject(int /*index*/) const { return nullptr; }
+    virtual void PutObject(int /*index*/, TObject* /*object*/) {}
+    virtual void SetUpdateState(bool /*updating*/) {}
     virtual int CompareStrings(const AnsiString& a, const AnsiString& b) const {
         return AnsiCompareText(a, b);
     }
