@@ -157,6 +157,22 @@ private:
     int updateCount_ = 0;
 };
 
+// Holds back a list's change notification for its own lifetime: BeginUpdate
+// when made, the matching EndUpdate when it ends, on every path. An EndUpdate
+// that raises while another exception is already leaving the scope is
+// dropped, so that the first failure is the one reported.
+class TUpdateScope {
+public:
+    explicit TUpdateScope(TStrings* strings);
+    ~TUpdateScope() noexcept(false);
+    TUpdateScope(const TUpdateScope&) = delete;
+    TUpdateScope& operator=(const TUpdateScope&) = delete;
+
+private:
+    TStrings* strings_;
+    int uncaught_;
+};
+
 // ---------------------------------------------------------------------------
 // TStringList
 // ---------------------------------------------------------------------------
