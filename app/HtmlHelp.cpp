@@ -26,7 +26,9 @@ void CWinCHMHelp::showHelp(const AnsiString& file, const AnsiString& topic, bool
     }
     if (!helpLibrary) {
         helpLibrary = LoadLibraryA("HHCTRL.OCX");
-        if (helpLibrary) htmlHelp = reinterpret_cast<THtmlHelpA>(GetProcAddress(helpLibrary, "HtmlHelpA"));
+        if (helpLibrary)
+            htmlHelp = reinterpret_cast<THtmlHelpA>(
+                reinterpret_cast<void*>(GetProcAddress(helpLibrary, "HtmlHelpA")));
     }
     const AnsiString target = topic.empty() ? file : file + "::/" + topic;
     if (htmlHelp) htmlHelp(Application->Handle(), target.c_str(), HH_DISPLAY_TOC, 0);

@@ -1,3 +1,5 @@
+// The control library's shared bitmap helpers: fast bitmap, mask scanner, colour arithmetic, DIB
+// helpers.
 #include "controls/BitmapHelpers.h"
 
 #include <cstring>

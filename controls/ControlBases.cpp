@@ -1,3 +1,4 @@
+// The bases of the skinned controls and their off-screen paint (see ControlBases.h).
 #include "controls/ControlBases.h"
 
 #include <memory>

@@ -1,3 +1,4 @@
+// The control library's pixel engine: byte effects on a 24-bit DIB section.
 #include "controls/EffectBitmap.h"
 
 #include <algorithm>

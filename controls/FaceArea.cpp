@@ -1,3 +1,4 @@
+// The part of a control's face that one paint draws off-screen.
 #include "controls/FaceArea.h"
 
 #include <algorithm>

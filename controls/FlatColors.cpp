@@ -1,3 +1,4 @@
+// The flat style's drawing helpers, font metrics and derived colours.
 #include "controls/FlatColors.h"
 
 #include <algorithm>

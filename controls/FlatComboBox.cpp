@@ -1,3 +1,4 @@
+// The combo box drawn flat (see FlatComboBox.h).
 #include "controls/FlatComboBox.h"
 
 #include <algorithm>

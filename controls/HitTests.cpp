@@ -1,3 +1,4 @@
+// Hit tests for buttons whose clickable area is not rectangular.
 #include "controls/HitTests.h"
 
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// RGB colours to hue, saturation and lightness and back.
 #include "controls/HslColors.h"
 
 #include <algorithm>

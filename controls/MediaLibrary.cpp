@@ -1,3 +1,4 @@
+// The shared picture holder and the small media controls (see MediaLibrary.h).
 #include "controls/MediaLibrary.h"
 
 #include <memory>

@@ -1,3 +1,4 @@
+// The picture behind a control, 3D frames and screen copies.
 #include "controls/ParentImage.h"
 
 #include <cmath>

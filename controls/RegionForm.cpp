@@ -1,3 +1,4 @@
+// Window skinning: the region-shaped, draggable window (see RegionForm.h).
 #include "controls/RegionForm.h"
 
 #include <cstring>

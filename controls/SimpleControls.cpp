@@ -1,3 +1,4 @@
+// Light controls drawn straight on their own canvas: bevel, picture, drag area, splitter.
 #include "controls/SimpleControls.h"
 
 #include <algorithm>

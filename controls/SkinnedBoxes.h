@@ -64,7 +64,7 @@ protected:
     void DrawItem(int Index, const TRect& Rect, TOwnerDrawState State) override;
     virtual int TileWidth() const { return this->Width(); }
     // The owner-draw notification for no item (an empty list's focus).
-    virtual void DrawNoItem(const TRect& Rect) {}
+    virtual void DrawNoItem(const TRect&) {}
     // The item tile at the rectangle, or the brush without a wallpaper.
     void DrawBackground(TBitmap* WallPaper, TBitmap* Tile, const TRect& Rect);
 

@@ -1,3 +1,4 @@
+// Transparent bitmap drawing, glyph strip cells and region data from a keyed bitmap.
 #include "controls/TransparentDrawing.h"
 
 #include <algorithm>
@@ -35,7 +36,7 @@ void TransparentStretchBlit(HDC DC, HBITMAP Bitmap, int X, int Y, int W, int H, 
         H = part.y;
     }
     // The class library's masked blit leaves the bitmap itself untouched.
-    TransparentStretchBlt(DC, Bounds(X, Y, W, H), source, Bounds(origin.x, origin.y, part.x, part.y), Key);
+    TransparentStretchFromDC(DC, Bounds(X, Y, W, H), source, Bounds(origin.x, origin.y, part.x, part.y), Key);
 }
 
 void DrawTransparentBitmap(HDC DC, HBITMAP Bitmap, int X, int Y, TColor Color) {

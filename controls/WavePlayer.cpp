@@ -1,3 +1,4 @@
+// Short sounds kept in the form and played from memory.
 #include "controls/WavePlayer.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// CAudioWorkspace: capture, sample ring and analysis objects of one configuration.
 #include "core/AudioWorkspace.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Colour values written as text in the description files.
 #include "core/ColorText.h"
 
 namespace {

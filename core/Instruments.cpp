@@ -1,3 +1,4 @@
+// The instrument model, read from and written back to the description files.
 #include "core/Instruments.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The General MIDI instrument names and their name-to-value match.
 #include "core/MidiInstrumentNames.h"
 
 #include "vcl/SysUtils.h"

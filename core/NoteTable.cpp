@@ -1,3 +1,4 @@
+// The equal-tempered note table and the ways a note is written.
 #include "core/NoteTable.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The pitch decision: one averaged magnitude spectrum in, one frequency out.
 #include "core/PitchDecision.h"
 
 #include <algorithm>

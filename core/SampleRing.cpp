@@ -1,3 +1,4 @@
+// CDataPipe: the ring of recorded samples between capture and analysis.
 #include "core/SampleRing.h"
 
 #include <algorithm>

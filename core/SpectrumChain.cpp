@@ -1,3 +1,4 @@
+// The numeric stages between a frame of samples and the pitch decision.
 #include "core/SpectrumChain.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// RTTunerWorkspace: tuner mode's settings and the step from recorded bytes to a pitch.
 #include "core/TunerWorkspace.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// One-shot deflate and inflate over zlib for the reporter data.
 #include "crashreport/Compression.h"
 
 #include <algorithm>

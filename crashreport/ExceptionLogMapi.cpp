@@ -182,11 +182,16 @@ bool InternalSendMail(const AnsiString& addresses, const AnsiString& subject, co
         ReportWarning(eeEmailMAPIError, AnsiString("Cannot open the MAPI dll."));
         return false;
     }
-    auto logon = reinterpret_cast<LPMAPILOGON>(GetProcAddress(library.Get(), "MAPILogon"));
-    auto logoff = reinterpret_cast<LPMAPILOGOFF>(GetProcAddress(library.Get(), "MAPILogoff"));
-    auto send = reinterpret_cast<LPMAPISENDMAIL>(GetProcAddress(library.Get(), "MAPISendMail"));
-    auto resolve = reinterpret_cast<LPMAPIRESOLVENAME>(GetProcAddress(library.Get(), "MAPIResolveName"));
-    auto freeBuffer = reinterpret_cast<LPMAPIFREEBUFFER>(GetProcAddress(library.Get(), "MAPIFreeBuffer"));
+    auto logon =
+        reinterpret_cast<LPMAPILOGON>(reinterpret_cast<void*>(GetProcAddress(library.Get(), "MAPILogon")));
+    auto logoff =
+        reinterpret_cast<LPMAPILOGOFF>(reinterpret_cast<void*>(GetProcAddress(library.Get(), "MAPILogoff")));
+    auto send = reinterpret_cast<LPMAPISENDMAIL>(
+        reinterpret_cast<void*>(GetProcAddress(library.Get(), "MAPISendMail")));
+    auto resolve = reinterpret_cast<LPMAPIRESOLVENAME>(
+        reinterpret_cast<void*>(GetProcAddress(library.Get(), "MAPIResolveName")));
+    auto freeBuffer = reinterpret_cast<LPMAPIFREEBUFFER>(
+        reinterpret_cast<void*>(GetProcAddress(library.Get(), "MAPIFreeBuffer")));
     if (!logon || !logoff || !send || !resolve || !freeBuffer) {
         ReportWarning(eeEmailMAPIError, AnsiString("Cannot found the MAPI functions."));
         return false;

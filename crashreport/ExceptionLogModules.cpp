@@ -1,3 +1,4 @@
+// The crash reporter's modules list and the lookup of a code address.
 #include "crashreport/ExceptionLogModules.h"
 
 #include <tlhelp32.h>

@@ -35,7 +35,9 @@ TTavrinThreadsList* threadsList = nullptr;
 // The system's functions, looked up by name on first use.
 template <typename F>
 F SystemFunction(F& cache, const char* name) {
-    if (!cache) cache = reinterpret_cast<F>(GetProcAddress(GetModuleHandleA("kernel32.dll"), name));
+    if (!cache)
+        cache = reinterpret_cast<F>(
+            reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), name)));
     return cache;
 }
 decltype(&HookedCreateThread) systemCreateThread = nullptr;

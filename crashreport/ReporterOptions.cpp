@@ -1,3 +1,4 @@
+// The crash reporter's settings object, its shared block and small utilities.
 #include "crashreport/ReporterOptions.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The crash reporter's fixed texts and an options editor's labels.
 #include "crashreport/ReporterTexts.h"
 
 const char* const EVals[MessageTypeCount] = {

@@ -1,3 +1,4 @@
+// The character set of the user's language, for the dialogs' fonts.
 #include "crashreport/UserCharSet.h"
 
 #include "vcl/SysUtils.h"

@@ -99,10 +99,10 @@ void TMidiGen::Publish(TClassInfo& info) {
     p.Method<&TMidiGen::Stop>("Stop");
 }
 
-TMidiGen::TMidiGen(TComponent* AOwner) : TComponent(AOwner), FId(nextInstanceId++) {
+TMidiGen::TMidiGen(TComponent* AOwner) : TComponent(AOwner), id_(nextInstanceId++) {
     // Being designed it plays nothing, so it needs no window for the
     // player's notifications (a form read without a display has none).
-    if (!designing()) FWindow = AllocateHWnd(TWndMethod::Of<&TMidiGen::WndProc>(this));
+    if (!designing()) window_ = AllocateHWnd(TWndMethod::Of<&TMidiGen::WndProc>(this));
 }
 
 TMidiGen::~TMidiGen() {
@@ -110,79 +110,79 @@ TMidiGen::~TMidiGen() {
     WaitForClose();
     // The claim on the MIDI output goes with its owner, so that another
     // instance can play after it.
-    if (midiOwnerId == FId) midiOwnerId = 0;
-    DeallocateHWnd(FWindow);
+    if (midiOwnerId == id_) midiOwnerId = 0;
+    DeallocateHWnd(window_);
 }
 
 // --- Properties -----------------------------------------------------------
 
-void TMidiGen::SetVolume(int value) { FVolume = GetPercentage(value, designing()); }
-void TMidiGen::SetPan(int value) { FPan = LimitValue(-100, 100, value, designing()); }
-void TMidiGen::SetReverb(int value) { FReverb = GetPercentage(value, designing()); }
-void TMidiGen::SetChorus(int value) { FChorus = GetPercentage(value, designing()); }
-void TMidiGen::SetModulation(int value) { FModulation = GetPercentage(value, designing()); }
-void TMidiGen::SetPitchBend(int value) { FPitchBend = LimitValue(-120, 120, value, designing()); }
-void TMidiGen::SetPBDelay(int value) { FPBDelay = GetPercentage(value, designing()); }
-void TMidiGen::SetPBDuration(int value) { FPBDuration = GetPercentage(value, designing()); }
+void TMidiGen::SetVolume(int value) { volume_ = GetPercentage(value, designing()); }
+void TMidiGen::SetPan(int value) { pan_ = LimitValue(-100, 100, value, designing()); }
+void TMidiGen::SetReverb(int value) { reverb_ = GetPercentage(value, designing()); }
+void TMidiGen::SetChorus(int value) { chorus_ = GetPercentage(value, designing()); }
+void TMidiGen::SetModulation(int value) { modulation_ = GetPercentage(value, designing()); }
+void TMidiGen::SetPitchBend(int value) { pitchBend_ = LimitValue(-120, 120, value, designing()); }
+void TMidiGen::SetPBDelay(int value) { pbDelay_ = GetPercentage(value, designing()); }
+void TMidiGen::SetPBDuration(int value) { pbDuration_ = GetPercentage(value, designing()); }
 void TMidiGen::SetNote(TMGNote value) {
-    FNote = static_cast<TMGNote>(LimitValue(mgC, mgB, value, designing()));
+    note_ = static_cast<TMGNote>(LimitValue(mgC, mgB, value, designing()));
 }
-void TMidiGen::SetOctave(int value) { FOctave = LimitValue(0, 10, value, designing()); }
+void TMidiGen::SetOctave(int value) { octave_ = LimitValue(0, 10, value, designing()); }
 
 void TMidiGen::SetInstrument(TMGInstrument value) {
-    FInstrument = static_cast<TMGInstrument>(LimitValue(0, MidiInstrumentCount - 1, value, designing()));
+    instrument_ = static_cast<TMGInstrument>(LimitValue(0, MidiInstrumentCount - 1, value, designing()));
 }
 
 void TMidiGen::SetChannel(TMGChannel value) {
-    FChannel = static_cast<TMGChannel>(LimitValue(mgCh01, mgCh16, value, designing()));
+    channel_ = static_cast<TMGChannel>(LimitValue(mgCh01, mgCh16, value, designing()));
 }
 
 // --- Operations -----------------------------------------------------------
 
 bool TMidiGen::MidiAvailable() {
-    if (FOpen) return true;
+    if (open_) return true;
     TWinMM& mm = WinMM();
     HMIDIOUT probe = nullptr;
-    if (mm.midiOutOpen(&probe, FDeviceId, 0, 0, CALLBACK_NULL) != MMSYSERR_NOERROR) return false;
+    if (mm.midiOutOpen(&probe, deviceId_, 0, 0, CALLBACK_NULL) != MMSYSERR_NOERROR) return false;
     mm.midiOutClose(probe);
     return true;
 }
 
 bool TMidiGen::SetDevice(UINT id) {
-    FDeviceId = id;
+    deviceId_ = id;
     const int count = static_cast<int>(WinMM().midiOutGetNumDevs());
     return count > 0 && static_cast<int>(id) < count;
 }
 
 void TMidiGen::Stop() {
-    FStarted = false;
-    if (FOpen && FReady && !FClosing) WinMM().midiStreamStop(FStream);
+    started_ = false;
+    if (open_ && ready_ && !closing_) WinMM().midiStreamStop(stream_);
 }
 
-bool TMidiGen::Play() { return PlayNote(FNote + 12 * FOctave); }
+bool TMidiGen::Play() { return PlayNote(note_ + 12 * octave_); }
 
 bool TMidiGen::PlayNote(int note) {
     if (!StartCheck()) return false;
-    FRemaining = FLoops;
-    FActiveChannel = FChannel;
+    remaining_ = loops_;
+    activeChannel_ = channel_;
     std::vector<TMGNoteItem> items;
     int channel = kPercussionChannel;
-    if (FActiveChannel != kPercussionChannel) {
-        channel = FInstrument >= kFirstPercussionSound ? kPercussionChannel : FActiveChannel;
-        items.push_back({0, mgProgramChange, FInstrument, channel});
+    if (activeChannel_ != kPercussionChannel) {
+        channel = instrument_ >= kFirstPercussionSound ? kPercussionChannel : activeChannel_;
+        items.push_back({0, mgProgramChange, instrument_, channel});
     }
     // A percussion sound played from a melodic channel is named by its sound.
-    const bool percussionSound = channel == kPercussionChannel && FActiveChannel != kPercussionChannel;
-    const int value = percussionSound ? static_cast<int>(FInstrument) : std::clamp(note, 0, 127);
+    const bool percussionSound = channel == kPercussionChannel && activeChannel_ != kPercussionChannel;
+    const int value = percussionSound ? static_cast<int>(instrument_) : std::clamp(note, 0, 127);
     items.push_back({0, mgNoteOn, value, channel});
-    items.push_back({FDuration, mgNoteOff, value, channel});
+    items.push_back({duration_, mgNoteOff, value, channel});
     return PlayData(true, std::move(items));
 }
 
 bool TMidiGen::PlayString(const AnsiString& text) {
     if (!StartCheck()) return false;
-    FRemaining = FLoops;
-    FActiveChannel = FChannel;
+    remaining_ = loops_;
+    activeChannel_ = channel_;
     std::vector<TMGNoteItem> items;
     const bool oneChord = ExtractNotes(text, items);
     if (items.empty()) return Fail();
@@ -193,13 +193,13 @@ bool TMidiGen::PlayString(const AnsiString& text) {
 // there is no device; otherwise stops a running stream and waits until it
 // has closed.
 bool TMidiGen::StartCheck() {
-    if (!FReady || !MidiAvailable()) return false;
-    FReady = false;
-    FStarted = false;
-    if (FStream) {
-        if (FOpen && !FClosing) WinMM().midiStreamStop(FStream);
+    if (!ready_ || !MidiAvailable()) return false;
+    ready_ = false;
+    started_ = false;
+    if (stream_) {
+        if (open_ && !closing_) WinMM().midiStreamStop(stream_);
         WaitForClose();
-        FReady = false;  // the close made the component ready; this play is pending
+        ready_ = false;  // the close made the component ready; this play is pending
     }
     return true;
 }
@@ -212,19 +212,19 @@ bool TMidiGen::Fail() {
 }
 
 bool TMidiGen::PlayData(bool sweepAllowed, std::vector<TMGNoteItem> items) {
-    if (midiOwnerId != 0 && midiOwnerId != FId) return Fail();
-    FActiveChannel = FChannel;
+    if (midiOwnerId != 0 && midiOwnerId != id_) return Fail();
+    activeChannel_ = channel_;
     WaitForClose();
-    BuildEvents(items, sweepAllowed && FPitchBend != 0);
+    BuildEvents(items, sweepAllowed && pitchBend_ != 0);
     return StartStream() || Fail();
 }
 
 void TMidiGen::BuildEvents(const std::vector<TMGNoteItem>& items, bool sweep) {
     FreeEvents();
-    const int ch = FActiveChannel;
+    const int ch = activeChannel_;
     const int drums = kPercussionChannel;
-    const int pan = 64 + FPan * 63 / 100;
-    const int volume = FVolume * 127 / 100;
+    const int pan = 64 + pan_ * 63 / 100;
+    const int volume = volume_ * 127 / 100;
     const struct {
         int channel, controller, value;
     } header[] = {
@@ -237,12 +237,12 @@ void TMidiGen::BuildEvents(const std::vector<TMGNoteItem>& items, bool sweep) {
         {ch, 101, 127},
         {ch, 10, pan},
         {drums, 10, pan},
-        {ch, 1, FModulation * 127 / 100},
+        {ch, 1, modulation_ * 127 / 100},
         {ch, 7, volume},
         {drums, 7, volume},
-        {ch, 64, FSustain ? 127 : 0},
-        {ch, 91, FReverb * 127 / 100},
-        {ch, 93, FChorus * 127 / 100},
+        {ch, 64, sustain_ ? 127 : 0},
+        {ch, 91, reverb_ * 127 / 100},
+        {ch, 93, chorus_ * 127 / 100},
     };
     for (const auto& c : header) AppendEvent(0, kStatusController, c.channel, c.controller, c.value);
 
@@ -251,7 +251,7 @@ void TMidiGen::BuildEvents(const std::vector<TMGNoteItem>& items, bool sweep) {
     for (size_t i = 0; i < items.size(); ++i) {
         const TMGNoteItem& item = items[i];
         if (i == 0 && item.Kind != mgProgramChange)
-            AppendEvent(0, kStatusProgramChange, ch, programOf(FInstrument), 0);
+            AppendEvent(0, kStatusProgramChange, ch, programOf(instrument_), 0);
         uint32_t delta = item.Time - previousTime;
         previousTime = item.Time;
         if (item.Kind == mgProgramChange) {
@@ -271,23 +271,23 @@ void TMidiGen::BuildEvents(const std::vector<TMGNoteItem>& items, bool sweep) {
 }
 
 void TMidiGen::AppendEvent(uint32_t delta, int status, int channel, int data1, int data2) {
-    if ((FEvents.size() / kEventWords + 1) * kEventBytes >= kMaxBufferBytes) return;
+    if ((events_.size() / kEventWords + 1) * kEventBytes >= kMaxBufferBytes) return;
     DWORD word = static_cast<DWORD>((status | channel) & 0xFF) | static_cast<DWORD>(data1 & 0x7F) << 8 |
                  static_cast<DWORD>(data2 & 0x7F) << 16 | MEVT_SHORTMSG << 24;
     // The first event reports when the stream starts playing the buffer.
-    if (FEvents.empty()) word |= MEVT_F_CALLBACK;
-    FEvents.insert(FEvents.end(), {delta, 0, word});
+    if (events_.empty()) word |= MEVT_F_CALLBACK;
+    events_.insert(events_.end(), {delta, 0, word});
 }
 
 // Appends the pitch-bend sweep that goes before a note off of delta d and
 // answers the ticks it takes; the note off waits only for the rest, so the
 // note keeps its length.
 uint32_t TMidiGen::AppendSweep(uint32_t d, int channel) {
-    if (d == 0 || FPBDuration == 0 || FPBDelay == 100 || FPitchBend == 0) return 0;
-    const uint64_t start = uint64_t(d) * FPBDelay / 100;
-    const uint64_t steps = FPBDuration * (d - start) / 100;
+    if (d == 0 || pbDuration_ == 0 || pbDelay_ == 100 || pitchBend_ == 0) return 0;
+    const uint64_t start = uint64_t(d) * pbDelay_ / 100;
+    const uint64_t steps = pbDuration_ * (d - start) / 100;
     if (steps == 0 || steps > 8191) return 0;
-    const int step = FPitchBend * 8191 / 120 / static_cast<int>(steps);
+    const int step = pitchBend_ * 8191 / 120 / static_cast<int>(steps);
     for (int k = 1; k <= static_cast<int>(steps); ++k) {
         const int value = 8192 + k * step;
         AppendEvent(k == 1 ? static_cast<uint32_t>(start + 1) : 1, kStatusPitchBend, channel, value & 0x7F,
@@ -298,37 +298,37 @@ uint32_t TMidiGen::AppendSweep(uint32_t d, int channel) {
 
 bool TMidiGen::StartStream() {
     TWinMM& mm = WinMM();
-    UINT device = FDeviceId;
+    UINT device = deviceId_;
     HMIDISTRM stream = nullptr;
-    if (mm.midiStreamOpen(&stream, &device, 1, reinterpret_cast<DWORD_PTR>(FWindow),
+    if (mm.midiStreamOpen(&stream, &device, 1, reinterpret_cast<DWORD_PTR>(window_),
                           reinterpret_cast<DWORD_PTR>(this), CALLBACK_WINDOW) != MMSYSERR_NOERROR)
         return false;
-    FStream = stream;
-    if (!ProcessMessagesUntil([this] { return FOpen || !FStream; }, NotificationTimeoutMs) || !FOpen)
+    stream_ = stream;
+    if (!ProcessMessagesUntil([this] { return open_ || !stream_; }, NotificationTimeoutMs) || !open_)
         return false;
-    midiOwnerId = FId;
-    const HMIDIOUT out = reinterpret_cast<HMIDIOUT>(FStream);
+    midiOwnerId = id_;
+    const HMIDIOUT out = reinterpret_cast<HMIDIOUT>(stream_);
     mm.midiOutReset(out);
     MIDIPROPTIMEDIV division{sizeof(MIDIPROPTIMEDIV), kTicksPerQuarter};
-    if (mm.midiStreamProperty(FStream, reinterpret_cast<LPBYTE>(&division),
+    if (mm.midiStreamProperty(stream_, reinterpret_cast<LPBYTE>(&division),
                               MIDIPROP_SET | MIDIPROP_TIMEDIV) != MMSYSERR_NOERROR)
         return false;
-    FHeader = MIDIHDR{};
-    FHeader.lpData = reinterpret_cast<LPSTR>(FEvents.data());
-    FHeader.dwBufferLength = FHeader.dwBytesRecorded = static_cast<DWORD>(FEvents.size() * sizeof(DWORD));
-    if (mm.midiOutPrepareHeader(out, &FHeader, sizeof FHeader) != MMSYSERR_NOERROR) return false;
-    FHeaderPrepared = true;
-    return mm.midiStreamOut(FStream, &FHeader, sizeof FHeader) == MMSYSERR_NOERROR &&
-           mm.midiStreamRestart(FStream) == MMSYSERR_NOERROR;
+    header_ = MIDIHDR{};
+    header_.lpData = reinterpret_cast<LPSTR>(events_.data());
+    header_.dwBufferLength = header_.dwBytesRecorded = static_cast<DWORD>(events_.size() * sizeof(DWORD));
+    if (mm.midiOutPrepareHeader(out, &header_, sizeof header_) != MMSYSERR_NOERROR) return false;
+    headerPrepared_ = true;
+    return mm.midiStreamOut(stream_, &header_, sizeof header_) == MMSYSERR_NOERROR &&
+           mm.midiStreamRestart(stream_) == MMSYSERR_NOERROR;
 }
 
 // The buffer has played: queue it again while passes remain, else end.
 void TMidiGen::OnDone() {
-    if (FStarted && (FRemaining == 0 || FRemaining > 1)) {
-        if (FRemaining >= 2) --FRemaining;
+    if (started_ && (remaining_ == 0 || remaining_ > 1)) {
+        if (remaining_ >= 2) --remaining_;
         TWinMM& mm = WinMM();
-        if (mm.midiStreamOut(FStream, &FHeader, sizeof FHeader) == MMSYSERR_NOERROR &&
-            mm.midiStreamRestart(FStream) == MMSYSERR_NOERROR)
+        if (mm.midiStreamOut(stream_, &header_, sizeof header_) == MMSYSERR_NOERROR &&
+            mm.midiStreamRestart(stream_) == MMSYSERR_NOERROR)
             return;
         // A replay that the device refuses ends the play, rather than
         // leaving a stream open that nothing will ever close.
@@ -338,14 +338,14 @@ void TMidiGen::OnDone() {
 
 void TMidiGen::EndPlay() {
     TWinMM& mm = WinMM();
-    const HMIDIOUT out = reinterpret_cast<HMIDIOUT>(FStream);
-    if (FHeaderPrepared) mm.midiOutUnprepareHeader(out, &FHeader, sizeof FHeader);
-    FHeaderPrepared = false;
-    mm.midiStreamStop(FStream);
+    const HMIDIOUT out = reinterpret_cast<HMIDIOUT>(stream_);
+    if (headerPrepared_) mm.midiOutUnprepareHeader(out, &header_, sizeof header_);
+    headerPrepared_ = false;
+    mm.midiStreamStop(stream_);
     mm.midiOutReset(out);
     FreeEvents();
-    if (mm.midiStreamClose(FStream) == MMSYSERR_NOERROR)
-        FClosing = true;  // MOM_CLOSE follows
+    if (mm.midiStreamClose(stream_) == MMSYSERR_NOERROR)
+        closing_ = true;  // MOM_CLOSE follows
     else
         MarkClosed();
 }
@@ -353,8 +353,8 @@ void TMidiGen::EndPlay() {
 // Waits for the open stream's close notification. A device that never
 // sends it does not hold the caller: the stream is then closed here.
 void TMidiGen::WaitForClose() {
-    if (!FStream) return;
-    if (!ProcessMessagesUntil([this] { return !FStream; }, NotificationTimeoutMs)) CloseStreamNow();
+    if (!stream_) return;
+    if (!ProcessMessagesUntil([this] { return !stream_; }, NotificationTimeoutMs)) CloseStreamNow();
 }
 
 // Ends the stream without waiting for its notifications. Those already
@@ -362,44 +362,44 @@ void TMidiGen::WaitForClose() {
 // close notification would then end it. One that comes later still is
 // ignored since it names a stream that is no longer ours.
 void TMidiGen::CloseStreamNow() {
-    if (FStream && !FClosing) {
+    if (stream_ && !closing_) {
         TWinMM& mm = WinMM();
-        const HMIDIOUT out = reinterpret_cast<HMIDIOUT>(FStream);
-        mm.midiStreamStop(FStream);
+        const HMIDIOUT out = reinterpret_cast<HMIDIOUT>(stream_);
+        mm.midiStreamStop(stream_);
         mm.midiOutReset(out);
-        if (FHeaderPrepared) mm.midiOutUnprepareHeader(out, &FHeader, sizeof FHeader);
-        mm.midiStreamClose(FStream);
+        if (headerPrepared_) mm.midiOutUnprepareHeader(out, &header_, sizeof header_);
+        mm.midiStreamClose(stream_);
     }
     MSG stale;
-    while (PeekMessageA(&stale, FWindow, MM_MOM_OPEN, MM_MOM_POSITIONCB, PM_REMOVE)) {}
+    while (PeekMessageA(&stale, window_, MM_MOM_OPEN, MM_MOM_POSITIONCB, PM_REMOVE)) {}
     MarkClosed();
 }
 
 void TMidiGen::MarkClosed() {
-    FHeaderPrepared = false;
+    headerPrepared_ = false;
     FreeEvents();
-    FStream = nullptr;
-    FOpen = FIsPlaying = FStarted = FClosing = false;
+    stream_ = nullptr;
+    open_ = isPlaying_ = started_ = closing_ = false;
     // Ready again even when the stream closed before its first event played.
-    FReady = true;
+    ready_ = true;
 }
 
-void TMidiGen::FreeEvents() { std::vector<DWORD>().swap(FEvents); }
+void TMidiGen::FreeEvents() { std::vector<DWORD>().swap(events_); }
 
 void TMidiGen::WndProc(TMessage& Message) {
-    const bool ours = FStream && reinterpret_cast<HMIDISTRM>(Message.WParam) == FStream;
+    const bool ours = stream_ && reinterpret_cast<HMIDISTRM>(Message.WParam) == stream_;
     switch (Message.Msg) {
         case MM_MOM_OPEN:
-            if (ours && !FOpen) {
-                FOpen = FIsPlaying = FStarted = true;
-                FRemaining = FLoops;
+            if (ours && !open_) {
+                open_ = isPlaying_ = started_ = true;
+                remaining_ = loops_;
             }
             break;
         case MM_MOM_POSITIONCB:
-            if (ours) FReady = true;
+            if (ours) ready_ = true;
             break;
         case MM_MOM_DONE:
-            if (ours && !FClosing) OnDone();
+            if (ours && !closing_) OnDone();
             break;
         case MM_MOM_CLOSE:
             if (ours) MarkClosed();
@@ -407,7 +407,7 @@ void TMidiGen::WndProc(TMessage& Message) {
         default:
             // Everything else gets the system's handling, so that this window
             // never vetoes the end of the session.
-            DefaultHandling(FWindow, Message);
+            DefaultHandling(window_, Message);
     }
 }
 
@@ -456,9 +456,9 @@ bool TMidiGen::ExtractNotes(const AnsiString& text, std::vector<TMGNoteItem>& it
         if (c != ' ' && c != '\t') list += c;
 
     int lastTime = 0;
-    int duration = static_cast<int>(std::min<uint32_t>(FDuration, INT32_MAX));
-    int octave = FOctave;
-    int percussionSound = FInstrument >= kFirstPercussionSound ? FInstrument : -1;
+    int duration = static_cast<int>(std::min<uint32_t>(duration_, INT32_MAX));
+    int octave = octave_;
+    int percussionSound = instrument_ >= kFirstPercussionSound ? instrument_ : -1;
     uint32_t baseTime = 0;  // of the previous item that yielded events
     bool oneChord = true;
     int chordDuration = -1;
@@ -499,15 +499,15 @@ bool TMidiGen::ExtractNotes(const AnsiString& text, std::vector<TMGNoteItem>& it
         const uint32_t at = baseTime + static_cast<uint32_t>(time);
         bool yielded = false;
         if (program >= 0) {
-            if (FActiveChannel != kPercussionChannel) {
-                const int channel = program >= kFirstPercussionSound ? kPercussionChannel : FActiveChannel;
+            if (activeChannel_ != kPercussionChannel) {
+                const int channel = program >= kFirstPercussionSound ? kPercussionChannel : activeChannel_;
                 items.push_back({at, mgProgramChange, program, channel});
                 yielded = true;
             }
             percussionSound = program >= kFirstPercussionSound ? program : -1;
         } else {
-            const bool fromMelodic = percussionSound >= 0 && FActiveChannel != kPercussionChannel;
-            const int channel = percussionSound >= 0 ? kPercussionChannel : FActiveChannel;
+            const bool fromMelodic = percussionSound >= 0 && activeChannel_ != kPercussionChannel;
+            const int channel = percussionSound >= 0 ? kPercussionChannel : activeChannel_;
             const int sounded = fromMelodic ? percussionSound : key;
             items.push_back({at, mgNoteOn, sounded, channel});
             items.push_back({at + static_cast<uint32_t>(duration), mgNoteOff, sounded, channel});

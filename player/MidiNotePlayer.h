@@ -259,41 +259,41 @@ public:
     // answers whether it exists.
     bool SetDevice(UINT id);
 
-    int Volume() const { return FVolume; }
+    int Volume() const { return volume_; }
     void SetVolume(int value);
-    int Pan() const { return FPan; }
+    int Pan() const { return pan_; }
     void SetPan(int value);
-    int Reverb() const { return FReverb; }
+    int Reverb() const { return reverb_; }
     void SetReverb(int value);
-    int Chorus() const { return FChorus; }
+    int Chorus() const { return chorus_; }
     void SetChorus(int value);
-    bool Sustain() const { return FSustain; }
-    void SetSustain(bool value) { FSustain = value; }
-    int Modulation() const { return FModulation; }
+    bool Sustain() const { return sustain_; }
+    void SetSustain(bool value) { sustain_ = value; }
+    int Modulation() const { return modulation_; }
     void SetModulation(int value);
     // Target of the pitch-bend sweep in tenths of a semitone.
-    int PitchBend() const { return FPitchBend; }
+    int PitchBend() const { return pitchBend_; }
     void SetPitchBend(int value);
-    int PBDelay() const { return FPBDelay; }
+    int PBDelay() const { return pbDelay_; }
     void SetPBDelay(int value);
-    int PBDuration() const { return FPBDuration; }
+    int PBDuration() const { return pbDuration_; }
     void SetPBDuration(int value);
     // Note length in stream ticks (10 ms each at the stream's tempo).
-    uint32_t Duration() const { return FDuration; }
-    void SetDuration(uint32_t value) { FDuration = value; }
-    TMGNote Note() const { return FNote; }
+    uint32_t Duration() const { return duration_; }
+    void SetDuration(uint32_t value) { duration_ = value; }
+    TMGNote Note() const { return note_; }
     void SetNote(TMGNote value);
-    int Octave() const { return FOctave; }
+    int Octave() const { return octave_; }
     void SetOctave(int value);
-    TMGInstrument Instrument() const { return FInstrument; }
+    TMGInstrument Instrument() const { return instrument_; }
     void SetInstrument(TMGInstrument value);
-    TMGChannel Channel() const { return FChannel; }
+    TMGChannel Channel() const { return channel_; }
     void SetChannel(TMGChannel value);
     // Passes of the event buffer; 0 repeats it until Stop.
-    uint32_t Loops() const { return FLoops; }
-    void SetLoops(uint32_t value) { FLoops = value; }
+    uint32_t Loops() const { return loops_; }
+    void SetLoops(uint32_t value) { loops_ = value; }
     // From the stream's opening to its closing.
-    bool IsPlaying() const { return FIsPlaying; }
+    bool IsPlaying() const { return isPlaying_; }
 
     // How long a wait for a stream notification lasts before the component
     // gives up on the device and closes the stream itself.
@@ -319,36 +319,36 @@ private:
     void FreeEvents();
     void WndProc(TMessage& Message);
 
-    int FVolume = 100;
-    int FPan = 0;
-    int FReverb = 0;
-    int FChorus = 0;
-    bool FSustain = false;
-    int FModulation = 0;
-    int FPitchBend = 0;
-    int FPBDelay = 0;
-    int FPBDuration = 100;
-    uint32_t FDuration = 50;
-    TMGNote FNote = mgC;
-    int FOctave = 4;
-    TMGInstrument FInstrument = mgAcousticGrandPiano;
-    TMGChannel FChannel = mgCh01;
-    uint32_t FLoops = 1;
-    bool FIsPlaying = false;
+    int volume_ = 100;
+    int pan_ = 0;
+    int reverb_ = 0;
+    int chorus_ = 0;
+    bool sustain_ = false;
+    int modulation_ = 0;
+    int pitchBend_ = 0;
+    int pbDelay_ = 0;
+    int pbDuration_ = 100;
+    uint32_t duration_ = 50;
+    TMGNote note_ = mgC;
+    int octave_ = 4;
+    TMGInstrument instrument_ = mgAcousticGrandPiano;
+    TMGChannel channel_ = mgCh01;
+    uint32_t loops_ = 1;
+    bool isPlaying_ = false;
 
-    HMIDISTRM FStream = nullptr;
-    UINT FDeviceId = MIDI_MAPPER;
+    HMIDISTRM stream_ = nullptr;
+    UINT deviceId_ = MIDI_MAPPER;
     // Stream events of 12 bytes each: delta time, stream id 0, event word.
-    std::vector<DWORD> FEvents;
-    MIDIHDR FHeader{};
-    bool FHeaderPrepared = false;
-    int FId;
-    int FActiveChannel = 0;
-    bool FOpen = false;
-    bool FStarted = false;
+    std::vector<DWORD> events_;
+    MIDIHDR header_{};
+    bool headerPrepared_ = false;
+    int id_;
+    int activeChannel_ = 0;
+    bool open_ = false;
+    bool started_ = false;
     // midiStreamClose has been called; only its notification is awaited.
-    bool FClosing = false;
-    uint32_t FRemaining = 0;
-    bool FReady = true;
-    HWND FWindow = nullptr;
+    bool closing_ = false;
+    uint32_t remaining_ = 0;
+    bool ready_ = true;
+    HWND window_ = nullptr;
 };

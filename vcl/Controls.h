@@ -718,7 +718,7 @@ public:
     // Shows the hint AHint over Rect (screen coordinates) without taking
     // the activation.
     virtual void ActivateHint(const TRect& Rect, const AnsiString& AHint);
-    virtual void ActivateHintData(const TRect& Rect, const AnsiString& AHint, void* AData) {
+    virtual void ActivateHintData(const TRect& Rect, const AnsiString& AHint, void* /*AData*/) {
         ActivateHint(Rect, AHint);
     }
     // The window rectangle at (0, 0) that shows AHint, lines broken at

@@ -738,7 +738,7 @@ void TReader::ReadRootComponent(TComponent* root) {
     MarkState(root, csLoading, false);
 }
 
-bool TReader::ReadDefinedProperty(TPersistent* instance, const AnsiString& name) {
+bool TReader::ReadDefinedProperty(TPersistent* instance, const AnsiString& /*name*/) {
     CallDefineProperties(instance, this);
     return state_->handled;
 }

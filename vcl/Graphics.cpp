@@ -1104,8 +1104,8 @@ void TBitmap::Draw(TCanvas* canvas, const TRect& r) {
     HDC dest = canvas->Handle();
     if (Transparent()) {
         TColor key = ColorToRGB(TransparentColor());
-        TransparentStretchBlt(dest, r, source, Bounds(origin_.X, origin_.Y, width_, height_),
-                              static_cast<COLORREF>(key));
+        TransparentStretchFromDC(dest, r, source, Bounds(origin_.X, origin_.Y, width_, height_),
+                                 static_cast<COLORREF>(key));
         return;
     }
     // A monochrome bitmap shows black and white whatever the canvas colours;
@@ -1128,7 +1128,7 @@ void TBitmap::Draw(TCanvas* canvas, const TRect& r) {
     }
 }
 
-void TransparentStretchBlt(HDC dc, const TRect& dest, HDC source, const TRect& src, COLORREF key) {
+void TransparentStretchFromDC(HDC dc, const TRect& dest, HDC source, const TRect& src, COLORREF key) {
     int w = src.Width(), h = src.Height();
     if (w <= 0 || h <= 0) return;
     // Mask: 1 where the source shows the key colour.

@@ -627,10 +627,11 @@ private:
     std::unique_ptr<TBitmapCanvas> canvas_;
 };
 
-// Transparent blit of a block of a bitmap: draws source (its block src,
-// stretched to dest) on dc, leaving the destination where the source has
-// the colour key. Used by TBitmap's transparent drawing.
-void TransparentStretchBlt(HDC dc, const TRect& dest, HDC source, const TRect& src, COLORREF key);
+// Transparent blit between device contexts: draws the block src of the
+// source DC, stretched to dest, on dc, leaving the destination where the
+// source has the colour key. Used by TBitmap's transparent drawing and by
+// the control library's TransparentStretchBlit, which starts from a bitmap.
+void TransparentStretchFromDC(HDC dc, const TRect& dest, HDC source, const TRect& src, COLORREF key);
 
 // An icon (HICON). Loads .ico files (the entry that best fits the system's
 // icon size) and icon resources; always drawn transparent.

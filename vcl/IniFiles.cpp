@@ -311,15 +311,11 @@ namespace {
 // Replaces the contents of strings with what add adds.
 template <typename F>
 void replaceList(TStrings* strings, F&& add) {
-    strings->BeginUpdate();
-    try {
+    CallTranslated([&] {
+        const TUpdateScope update(strings);
         strings->Clear();
         add();
-    } catch (...) {
-        strings->EndUpdate();
-        std::rethrow_exception(TranslateException(std::current_exception()));
-    }
-    strings->EndUpdate();
+    });
 }
 }  // namespace
 

@@ -1,4 +1,7 @@
+// Lists: TList, TStrings and TStringList.
 #include "vcl/Lists.h"
+
+#include <exception>
 
 #include "vcl/Streams.h"
 
@@ -165,45 +168,27 @@ void TStrings::InsertObject(int index, const AnsiString& s, TObject* object) {
 
 void TStrings::AddStrings(TStrings* strings) {
     if (!strings) return;
-    BeginUpdate();
-    try {
-        for (int i = 0; i < strings->Count(); ++i) AddObject(strings->Get(i), strings->GetObject(i));
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
+    const TUpdateScope update(this);
+    for (int i = 0; i < strings->Count(); ++i) AddObject(strings->Get(i), strings->GetObject(i));
 }
 
 void TStrings::Exchange(int index1, int index2) {
-    BeginUpdate();
-    try {
-        AnsiString s = Get(index1);
-        TObject* o = GetObject(index1);
-        Put(index1, Get(index2));
-        PutObject(index1, GetObject(index2));
-        Put(index2, s);
-        PutObject(index2, o);
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
+    const TUpdateScope update(this);
+    AnsiString s = Get(index1);
+    TObject* o = GetObject(index1);
+    Put(index1, Get(index2));
+    PutObject(index1, GetObject(index2));
+    Put(index2, s);
+    PutObject(index2, o);
 }
 
 void TStrings::Move(int curIndex, int newIndex) {
     if (curIndex == newIndex) return;
-    BeginUpdate();
-    try {
-        AnsiString s = Get(curIndex);
-        TObject* o = GetObject(curIndex);
-        Delete(curIndex);
-        InsertObject(newIndex, s, o);
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
+    const TUpdateScope update(this);
+    AnsiString s = Get(curIndex);
+    TObject* o = GetObject(curIndex);
+    Delete(curIndex);
+    InsertObject(newIndex, s, o);
 }
 
 int TStrings::IndexOf(const AnsiString& s) const {
@@ -273,22 +258,16 @@ AnsiString TStrings::Text() const {
 }
 
 void TStrings::SetText(const AnsiString& text) {
-    BeginUpdate();
-    try {
-        Clear();
-        size_t p = 0, n = text.size();
-        while (p < n && text[p] != '\0') {
-            size_t start = p;
-            while (p < n && text[p] != '\0' && text[p] != '\n' && text[p] != '\r') ++p;
-            Add(text.substr(start, p - start));
-            if (p < n && text[p] == '\r') ++p;
-            if (p < n && text[p] == '\n') ++p;
-        }
-    } catch (...) {
-        EndUpdate();
-        throw;
+    const TUpdateScope update(this);
+    Clear();
+    size_t p = 0, n = text.size();
+    while (p < n && text[p] != '\0') {
+        size_t start = p;
+        while (p < n && text[p] != '\0' && text[p] != '\n' && text[p] != '\r') ++p;
+        Add(text.substr(start, p - start));
+        if (p < n && text[p] == '\r') ++p;
+        if (p < n && text[p] == '\n') ++p;
     }
-    EndUpdate();
 }
 
 AnsiString TStrings::CommaText() const {
@@ -318,47 +297,57 @@ AnsiString TStrings::CommaText() const {
 void TStrings::SetCommaText(const AnsiString& text) {
     const char delimiter = ',', quote = '"';
     auto blank = [](char c) { return c >= 1 && static_cast<unsigned char>(c) <= ' '; };
-    BeginUpdate();
-    try {
-        Clear();
-        size_t p = 0, n = text.size();
-        while (p < n && blank(text[p])) ++p;
-        while (p < n && text[p] != '\0') {
-            AnsiString s;
-            if (text[p] == quote) {
-                // AnsiExtractQuotedStr: doubled quotes are one quote.
-                ++p;
-                while (p < n) {
-                    if (text[p] == quote) {
-                        if (p + 1 < n && text[p + 1] == quote) {
-                            s += quote;
-                            p += 2;
-                            continue;
-                        }
-                        ++p;
-                        break;
+    const TUpdateScope update(this);
+    Clear();
+    size_t p = 0, n = text.size();
+    while (p < n && blank(text[p])) ++p;
+    while (p < n && text[p] != '\0') {
+        AnsiString s;
+        if (text[p] == quote) {
+            // AnsiExtractQuotedStr: doubled quotes are one quote.
+            ++p;
+            while (p < n) {
+                if (text[p] == quote) {
+                    if (p + 1 < n && text[p + 1] == quote) {
+                        s += quote;
+                        p += 2;
+                        continue;
                     }
-                    s += text[p++];
-                }
-            } else {
-                size_t start = p;
-                while (p<n&& static_cast<unsigned char>(text[p])> ' ' && text[p] != delimiter) ++p;
-                s = text.substr(start, p - start);
-            }
-            Add(s);
-            while (p < n && blank(text[p])) ++p;
-            if (p < n && text[p] == delimiter) {
-                if (p + 1 >= n) Add("");
-                do {
                     ++p;
-                } while (p < n && blank(text[p]));
+                    break;
+                }
+                s += text[p++];
             }
+        } else {
+            size_t start = p;
+            while (p<n&& static_cast<unsigned char>(text[p])> ' ' && text[p] != delimiter) ++p;
+            s = text.substr(start, p - start);
         }
-    } catch (...) {
-        EndUpdate();
-        throw;
+        Add(s);
+        while (p < n && blank(text[p])) ++p;
+        if (p < n && text[p] == delimiter) {
+            if (p + 1 >= n) Add("");
+            do {
+                ++p;
+            } while (p < n && blank(text[p]));
+        }
     }
-    EndUpdate();
+}
+
+TUpdateScope::TUpdateScope(TStrings* strings) : strings_(strings), uncaught_(std::uncaught_exceptions()) {
+    strings_->BeginUpdate();
+}
+
+TUpdateScope::~TUpdateScope() noexcept(false) {
+    if (std::uncaught_exceptions() == uncaught_) {
+        strings_->EndUpdate();
+        return;
+    }
+    try {
+        strings_->EndUpdate();
+    } catch (...) {
+        // The exception already leaving the scope is the one to report.
+    }
 }
 
 void TStrings::BeginUpdate() {
@@ -386,17 +375,13 @@ void TStrings::SaveToFile(const AnsiString& fileName) {
 }
 
 void TStrings::LoadFromStream(TStream* stream) {
-    BeginUpdate();
-    try {
+    CallTranslated([&] {
+        const TUpdateScope update(this);
         int64_t size = stream->Size() - stream->Position();
         AnsiString s(size > 0 ? static_cast<size_t>(size) : 0, '\0');
         if (!s.empty()) s.resize(stream->Read(&s[0], static_cast<int>(s.size())));
         SetText(s);
-    } catch (...) {
-        EndUpdate();
-        std::rethrow_exception(TranslateException(std::current_exception()));
-    }
-    EndUpdate();
+    });
 }
 
 void TStrings::SaveToStream(TStream* stream) {
@@ -410,15 +395,9 @@ void TStrings::Assign(TPersistent* source) {
     if (source && source->InheritsFrom(&TStrings::ClassInfo)) {
         TStrings* other = static_cast<TStrings*>(source);
         if (other == this) return;
-        BeginUpdate();
-        try {
-            Clear();
-            AddStrings(other);
-        } catch (...) {
-            EndUpdate();
-            throw;
-        }
-        EndUpdate();
+        const TUpdateScope update(this);
+        Clear();
+        AddStrings(other);
         return;
     }
     TPersistent::Assign(source);

@@ -66,7 +66,7 @@ public:
 
 protected:
     // Called after an item is added, and before it is extracted or deleted.
-    virtual void Notify(void* item, TListNotification action) {}
+    virtual void Notify(void* /*item*/, TListNotification /*action*/) {}
 
 private:
     std::vector<void*> items_;
@@ -144,9 +144,9 @@ public:
 
 protected:
     virtual void Put(int index, const AnsiString& s);
-    virtual TObject* GetObject(int index) const { return nullptr; }
-    virtual void PutObject(int index, TObject* object) {}
-    virtual void SetUpdateState(bool updating) {}
+    virtual TObject* GetObject(int /*index*/) const { return nullptr; }
+    virtual void PutObject(int /*index*/, TObject* /*object*/) {}
+    virtual void SetUpdateState(bool /*updating*/) {}
     virtual int CompareStrings(const AnsiString& a, const AnsiString& b) const {
         return AnsiCompareText(a, b);
     }
@@ -155,6 +155,22 @@ protected:
 
 private:
     int updateCount_ = 0;
+};
+
+// Holds back a list's change notification for its own lifetime: BeginUpdate
+// when made, the matching EndUpdate when it ends, on every path. An EndUpdate
+// that raises while another exception is already leaving the scope is
+// dropped, so that the first failure is the one reported.
+class TUpdateScope {
+public:
+    explicit TUpdateScope(TStrings* strings);
+    ~TUpdateScope() noexcept(false);
+    TUpdateScope(const TUpdateScope&) = delete;
+    TUpdateScope& operator=(const TUpdateScope&) = delete;
+
+private:
+    TStrings* strings_;
+    int uncaught_;
 };
 
 // ---------------------------------------------------------------------------

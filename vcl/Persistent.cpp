@@ -1,3 +1,4 @@
+// TPersistent: the base of everything that can be assigned and streamed.
 #include "vcl/Persistent.h"
 
 #include "vcl/SysUtils.h"

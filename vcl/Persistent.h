@@ -18,7 +18,7 @@ public:
 
 protected:
     virtual void AssignTo(TPersistent* dest);
-    virtual void DefineProperties(class TFiler* filer) {}
+    virtual void DefineProperties(class TFiler* /*filer*/) {}
 
     // The filers call DefineProperties (Classes.h).
     friend class TFiler;

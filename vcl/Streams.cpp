@@ -1,3 +1,4 @@
+// Streams: TStream and the handle, file, memory, string and resource streams.
 #include "vcl/Streams.h"
 
 #include <cstdlib>

@@ -43,7 +43,7 @@ public:
     int64_t Position() { return Seek(0, soFromCurrent); }
     void SetPosition(int64_t pos) { Seek(pos, soFromBeginning); }
     virtual int64_t Size();
-    virtual void SetSize(int64_t newSize) {}
+    virtual void SetSize(int64_t /*newSize*/) {}
 
     // Exactly count bytes, or EReadError "Stream read error" /
     // EWriteError "Stream write error".

@@ -1,3 +1,4 @@
+// SysUtils: the exception tree, Format and the text, number and file helpers.
 #include "vcl/SysUtils.h"
 
 #include <cmath>

@@ -35,8 +35,8 @@ struct TClassInfo {
     bool InheritsFrom(const char* name) const;  // case-insensitive
 
     // Own published members, filled by Publish on first use (TypInfo.cpp).
-    mutable std::vector<TPropInfo*> OwnProps;
-    mutable std::vector<TMethodInfo*> OwnMethods;
+    mutable std::vector<TPropInfo*> OwnProps{};
+    mutable std::vector<TMethodInfo*> OwnMethods{};
     mutable bool Published = false;
 };
 

@@ -47,7 +47,7 @@ void ReportOnMainThread(const std::exception_ptr& error) {
 // One call waiting in Synchronize.
 struct SyncRequest {
     std::function<void()> method;
-    std::exception_ptr error;
+    std::exception_ptr error{};
     bool done = false;
 };
 

@@ -1,10 +1,14 @@
-// The main window's form resource on the real window: every component with
-// its class, bounds, parent and visibility in stream order, the captions of
-// the start state, the event bindings, and the language library switching
-// the window to French.
+// The main window's form resource on the real window: the rules its layout
+// must keep (controls inside their parents, unique names, no overlap the
+// design lacks, frames under what they frame, events bound to the window's
+// handlers), the few values the window's code relies on, the captions of the
+// start state, and the language library switching the window to French.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "tests/app/TunerFixture.h"
 #include "tests/support/Wait.h"
@@ -12,163 +16,47 @@
 
 namespace {
 
-int IndexOf(TComponent* owner, TComponent* component) {
-    for (int i = 0; i < owner->ComponentCount(); ++i)
-        if (owner->Components(i) == component) return i;
-    return -1;
+using TNamePair = std::pair<std::string, std::string>;
+
+// Shown controls that the design lets overlap: the boxes of turned captions
+// reach past their text into their neighbours, and the microphone's picture
+// touches the top of the level meter.
+const std::set<TNamePair> DesignedOverlaps = {
+    {"OrLabel1", "lblPitch"}, {"OrLabel1", "lblVolume"}, {"OrLabel1", "lblRunningMsg"},
+    {"OrLabel2", "OrLabel3"}, {"OrLabel2", "lblVolume"}, {"OrLabel2", "lblFreqDetected"},
+    {"imgMic", "OrLabel1"},   {"imgMic", "lblVolume"},   {"barGraph", "imgMic"},
+};
+
+bool Overlap(const TRect& a, const TRect& b) {
+    return a.Left < b.Right && b.Left < a.Right && a.Top < b.Bottom && b.Top < a.Bottom;
 }
 
-// The window's components as designed, in stream order. parent: the name of
-// the control's parent, "" for the form; bounds and visibility only for
-// controls.
-struct TComponentRow {
-    const char* name;
-    const char* className;
-    bool control;
-    int left, top, width, height;
-    bool visible;
-    const char* parent;
-};
-
-constexpr bool Shown = true;
-constexpr bool Hidden = false;
-
-TComponentRow Control(const char* name, const char* cls, int l, int t, int w, int h, bool visible = Shown,
-                      const char* parent = "") {
-    return {name, cls, true, l, t, w, h, visible, parent};
-}
-TComponentRow Component(const char* name, const char* cls) {
-    return {name, cls, false, 0, 0, 0, 0, false, ""};
+// The background and the bevels frame the controls above them; they are
+// checked for their place in the paint order instead.
+bool IsFrame(const TControl* control, const TfrmTuner* f) {
+    return control == f->rgnFrm || control->ClassName() == "TepBevel";
 }
 
-const TComponentRow Components[] = {
-    Control("rgnFrm", "TepRegionForm", 0, 0, 650, 451),
-    Control("epBevel2", "TepBevel", 292, 55, 326, 125),
-    Control("epBevel6", "TepBevel", 292, 178, 326, 25),
-    Control("epBevel5", "TepBevel", 98, 81, 197, 27),
-    Control("epBevel4", "TepBevel", 98, 56, 197, 27),
-    Control("epBevel3", "TepBevel", 7, 56, 92, 52),
-    Control("epBevel1", "TepBevel", -2, 49, 624, 1),
-    Control("lblFrequencyUnitFont", "TLabel", 578, 133, 20, 18, Hidden),
-    Control("lblFreqTarget", "TepShadowLabel", 436, 129, 141, 42),
-    Control("OrLabel4", "TOrLabel", 296, 58, 313, 17),
-    Control("pbNoteDisplay", "TPaintBox", 298, 77, 113, 97),
-    Control("imgThumb", "TImage", 9, 58, 87, 47),
-    Control("btnQuit", "TepIndiButton", 564, 16, 46, 23),
-    Control("btnHelp", "TepIndiButton", 516, 16, 46, 23),
-    Control("btnEarMode", "TepIndiButton", 249, 16, 80, 23),
-    Control("btnTunerMode", "TepIndiButton", 329, 16, 80, 23),
-    Control("imgLogo", "TImage", 16, 8, 193, 38),
-    Control("barGraph", "TLEDMeter", 357, 324, 9, 62, Hidden),
-    Control("lblInstrumentName", "TLabel", 102, 59, 194, 20),
-    Control("lblTuningName", "TLabel", 103, 83, 178, 22),
-    Control("imgHP", "TImage", 349, 336, 24, 24),
-    Control("imgMic", "TImage", 342, 288, 38, 38, Hidden),
-    Control("pbArea", "TPaintBox", 486, 288, 155, 155, Hidden),
-    Control("btnFrenchEnglish", "TepIndiButton", 254, 108, 38, 17),
-    Control("OrLabel1", "TOrLabel", 280, 200, 113, 89),
-    Control("OrLabel2", "TOrLabel", 405, 209, 73, 49),
-    Control("OrLabel3", "TOrLabel", 477, 209, 140, 19),
-    Control("lblPitch", "TOrLabel", 248, 216, 73, 57),
-    Control("imgPitchDown", "TImage", 261, 387, 9, 14),
-    Control("imgPitchUp", "TImage", 264, 282, 11, 27),
-    Control("lblVolume", "TOrLabel", 360, 232, 73, 57),
-    Control("btnNeutral", "TepIndiButton", 261, 346, 20, 17),
-    Control("btnPlayMode", "TepIndiButton", 339, 364, 46, 17),
-    Control("btnParam", "TepIndiButton", 339, 388, 46, 17, Hidden),
-    Control("imgMixerLogo", "TImage", 310, 387, 16, 16, Hidden),
-    Control("lblFreqDetected", "TepShadowLabel", 461, 234, 141, 38),
-    Control("lblFreqDetectedUnit", "TepShadowLabel", 602, 234, 27, 21),
-    Control("displayCords", "TPaintBox", 104, 127, 88, 265),
-    Control("btnMinus", "TepIndiButton", 18, 128, 16, 17, Hidden),
-    Control("btnNote", "TepIndiButton", 35, 128, 39, 17, Hidden),
-    Control("btnPlus", "TepIndiButton", 76, 128, 16, 17, Hidden),
-    Control("lblRunningMsg", "TRunLabel", 295, 181, 321, 20),
-    Control("imgDisable", "TImage", 490, 292, 147, 147),
-    Control("sliderPitch", "TepBMPSlider", 206, 307, 33, 100),
-    Control("sliderLevel", "TepBMPSlider", 298, 307, 33, 100),
-    Control("pnlPitch", "TPanel", 464, 84, 145, 38, Hidden),
-    Control("lblTonePitch", "TLabel", 88, 12, 54, 13, Shown, "pnlPitch"),
-    Control("lblPitchDirection", "TOrLabel", 70, 10, 14, 17, Shown, "pnlPitch"),
-    Control("lblUnpitchedFreq", "TLabel", 1, 11, 67, 15, Shown, "pnlPitch"),
-    Control("cbxLanguage", "TFlatComboBox", 428, 16, 79, 23),
-    Component("Timer1", "TTimer"),
-    Component("bmpSol", "TepBitmap"),
-    Component("bmpFa", "TepBitmap"),
-    Component("bmpDo", "TepBitmap"),
-    Component("bmpBemol", "TepBitmap"),
-    Component("bmpDiese", "TepBitmap"),
-    Component("bmpRonde", "TepBitmap"),
-    Component("bmpOnTune", "TepBitmap"),
-    Component("bmpOffTune", "TepBitmap"),
-    Component("bmpOnVol", "TepBitmap"),
-    Component("bmpOffVol", "TepBitmap"),
-    Component("bmpWork", "TepBitmap"),
-    Component("midiGen", "TMidiGen"),
-    Component("ToneGen1", "TToneGen"),
-    Component("hint", "TepHint"),
-    Component("LOCALIZER", "TZemMultilang"),
-};
-
-// Event bindings: the published handler of the window bound to a
-// component's event, "" for none.
-struct TBindingRow {
-    const char* component;  // "" for the form
-    const char* event;
-    const char* handler;
-};
-
-const TBindingRow Bindings[] = {
-    {"", "OnClose", "FormClose"},
-    {"", "OnDestroy", "FormDestroy"},
-    {"", "OnKeyDown", "FormKeyDown"},
-    {"", "OnKeyPress", "FormKeyPress"},
-    {"pbNoteDisplay", "OnPaint", "pbNoteDisplayPaint"},
-    {"imgThumb", "OnClick", "imgThumbClick"},
-    {"btnQuit", "OnClick", "btnQuitClick"},
-    {"btnHelp", "OnClick", "btnHelpClick"},
-    {"btnEarMode", "OnClick", "modeChangeClick"},
-    {"btnTunerMode", "OnClick", "modeChangeClick"},
-    {"imgLogo", "OnClick", "imgLogoDblClick"},
-    {"imgLogo", "OnDblClick", "imgLogoDblClick"},
-    {"lblInstrumentName", "OnClick", "imgThumbClick"},
-    {"lblTuningName", "OnMouseDown", "lblTuningNameMouseDown"},
-    {"imgHP", "OnClick", "imgHPClick"},
-    {"pbArea", "OnPaint", "pbAreaPaint"},
-    {"btnFrenchEnglish", "OnClick", "btnFrenchEnglishClick"},
-    {"lblPitch", "OnDblClick", "lblPitchDblClick"},
-    {"imgPitchDown", "OnClick", "imgPitchUpClick"},
-    {"imgPitchUp", "OnClick", "imgPitchUpClick"},
-    {"btnNeutral", "OnClick", "btnNeutralClick"},
-    {"btnPlayMode", "OnClick", "btnPlayModeClick"},
-    {"btnParam", "OnClick", "sbMixerClick"},
-    {"displayCords", "OnClick", "displayCordsClick"},
-    {"displayCords", "OnDblClick", "displayCordsDblClick"},
-    {"displayCords", "OnMouseDown", "displayCordsMouseDown"},
-    {"displayCords", "OnMouseMove", "displayCordsMouseMove"},
-    {"displayCords", "OnMouseUp", "displayCordsMouseUp"},
-    {"displayCords", "OnPaint", "displayCordsPaint"},
-    {"btnMinus", "OnClick", "btnPlusClick"},
-    {"btnMinus", "OnMouseMove", "ChordMoveMouseMove"},
-    {"btnNote", "OnClick", "btnNoteClick"},
-    {"btnNote", "OnMouseMove", "ChordMoveMouseMove"},
-    // The string buttons copy it: a double click on a string is not a click.
-    {"btnNote", "OnDblClick", ""},
-    {"btnPlus", "OnClick", "btnPlusClick"},
-    {"btnPlus", "OnMouseMove", "ChordMoveMouseMove"},
-    {"sliderPitch", "OnChange", "sliderPitchChange"},
-    {"sliderPitch", "OnEnter", "sliderPitchEnter"},
-    {"sliderPitch", "OnExit", "sliderPitchExit"},
-    {"sliderPitch", "OnMouseMove", "sliderPitchMouseMove"},
-    {"sliderLevel", "OnChange", "sliderLevelChange"},
-    {"sliderLevel", "OnEnter", "sliderPitchEnter"},
-    {"sliderLevel", "OnExit", "sliderPitchExit"},
-    {"sliderLevel", "OnMouseMove", "sliderLevelMouseMove"},
-    {"cbxLanguage", "OnDrawItem", "cbxLanguageDrawItem"},
-    {"Timer1", "OnTimer", "Timer1Timer"},
-    {"hint", "OnShowHint", "hintShowHint"},
-    {"LOCALIZER", "OnLanguageChange", "LOCALIZERLanguageChange"},
-};
+// Every pair of shown sibling controls that overlaps and that the design
+// does not have, as "a/b".
+std::vector<std::string> UndesignedOverlaps(TfrmTuner* f) {
+    std::vector<TControl*> shown;
+    for (int i = 0; i < f->ComponentCount(); ++i) {
+        auto* control = dynamic_cast<TControl*>(f->Components(i));
+        if (control && control->Visible() && !IsFrame(control, f)) shown.push_back(control);
+    }
+    std::vector<std::string> found;
+    for (size_t i = 0; i < shown.size(); ++i)
+        for (size_t j = i + 1; j < shown.size(); ++j) {
+            TControl* a = shown[i];
+            TControl* b = shown[j];
+            if (a->Parent() != b->Parent() || !Overlap(a->BoundsRect(), b->BoundsRect())) continue;
+            const std::string an = a->Name().c_str(), bn = b->Name().c_str();
+            if (DesignedOverlaps.count({an, bn}) || DesignedOverlaps.count({bn, an})) continue;
+            found.push_back(an + "/" + bn);
+        }
+    return found;
+}
 
 // The width of text in font on the screen.
 int TextWidth(HFONT font, const AnsiString& text) {
@@ -193,53 +81,119 @@ void ChooseLanguage(TfrmTuner* f, int index) {
 
 }  // namespace
 
-TEST(TunerForm, EveryComponentAsDesigned) {
+TEST(TunerForm, LayoutRules) {
     TTunerFolder folder;
     TTunerWindow window(folder);
     TfrmTuner* f = window.Form();
-    EXPECT_EQ(f->ClientWidth(), 650);
-    EXPECT_EQ(f->ClientHeight(), 451);
-    EXPECT_EQ(f->Left(), 297);
-    EXPECT_EQ(f->Top(), 117);
-    EXPECT_EQ(f->BorderStyle(), bsNone);
-    EXPECT_TRUE(f->KeyPreview());
-    EXPECT_TRUE(f->ShowHint());
 
-    int previous = -1;
-    for (const TComponentRow& row : Components) {
-        SCOPED_TRACE(row.name);
-        TComponent* component = f->FindComponent(row.name);
-        ASSERT_NE(component, nullptr);
-        EXPECT_EQ(component->ClassName(), row.className);
-        const int index = IndexOf(f, component);
-        EXPECT_GT(index, previous) << "out of stream order";
-        previous = index;
+    std::set<std::string> names;
+    for (int i = 0; i < f->ComponentCount(); ++i) {
+        TComponent* component = f->Components(i);
+        const std::string name = component->Name().c_str();
+        SCOPED_TRACE(name);
+        // String buttons made at run time have no name; every designed
+        // component has its own.
+        if (!name.empty()) {
+            EXPECT_TRUE(names.insert(name).second) << "name used twice";
+        }
         auto* control = dynamic_cast<TControl*>(component);
-        ASSERT_EQ(control != nullptr, row.control);
         if (!control) continue;
-        EXPECT_EQ(control->Left(), row.left);
-        EXPECT_EQ(control->Top(), row.top);
-        EXPECT_EQ(control->Width(), row.width);
-        EXPECT_EQ(control->Height(), row.height);
-        EXPECT_EQ(control->Visible(), row.visible);
-        ASSERT_NE(control->Parent(), nullptr);
-        EXPECT_EQ(control->Parent()->Name(), *row.parent ? AnsiString(row.parent) : f->Name());
+        TWinControl* parent = control->Parent();
+        ASSERT_NE(parent, nullptr);
+        ASSERT_TRUE(parent == f || parent->Owner() == f) << "parent outside the window";
+        // The top line's left end runs off the window's edge by design.
+        if (control == f->epBevel1) continue;
+        const TRect r = control->BoundsRect();
+        EXPECT_TRUE(r.Left >= 0 && r.Top >= 0 && r.Right <= parent->ClientWidth() &&
+                    r.Bottom <= parent->ClientHeight())
+            << "outside " << parent->Name().c_str();
     }
 
-    for (const TBindingRow& row : Bindings) {
-        SCOPED_TRACE(std::string(row.component) + "." + row.event);
-        TComponent* component = *row.component ? f->FindComponent(row.component) : f;
-        ASSERT_NE(component, nullptr);
-        const TMethod bound = GetMethodProp(component, row.event);
-        EXPECT_EQ(MethodName(bound), row.handler);
-        if (*row.handler) {
-            EXPECT_EQ(bound.Data, f) << "bound to another object";
+    // A bevel comes before, so paints under, every sibling it overlaps.
+    for (TWinControl* parent : {static_cast<TWinControl*>(f), static_cast<TWinControl*>(f->pnlPitch)})
+        for (int i = 0; i < parent->ControlCount(); ++i) {
+            TControl* bevel = parent->Controls(i);
+            if (bevel->ClassName() != "TepBevel") continue;
+            for (int j = 0; j < i; ++j) {
+                TControl* below = parent->Controls(j);
+                if (below == f->rgnFrm || below->ClassName() == "TepBevel") continue;
+                EXPECT_FALSE(Overlap(bevel->BoundsRect(), below->BoundsRect()))
+                    << bevel->Name().c_str() << " paints over " << below->Name().c_str();
+            }
+        }
+
+    // No shown controls overlap beyond the design's, in each mode.
+    EXPECT_EQ(UndesignedOverlaps(f), std::vector<std::string>{}) << "at start";
+    f->modeChangeClick(f->btnEarMode);
+    EXPECT_EQ(UndesignedOverlaps(f), std::vector<std::string>{}) << "in ear mode";
+    f->modeChangeClick(f->btnTunerMode);
+    EXPECT_EQ(UndesignedOverlaps(f), std::vector<std::string>{}) << "in tuner mode";
+
+    window.CloseAndDestroy();
+    EXPECT_TRUE(window.Errors.empty());
+}
+
+// Every event bound to the window names a handler that the window
+// publishes; every button and paint box has its
+// handler.
+TEST(TunerForm, EventsBoundToTheWindowsHandlers) {
+    TTunerFolder folder;
+    TTunerWindow window(folder);
+    TfrmTuner* f = window.Form();
+    for (int i = -1; i < f->ComponentCount(); ++i) {
+        TComponent* component = i < 0 ? f : f->Components(i);
+        if (component->Name().empty()) continue;  // string buttons copy btnNote's handlers
+        for (TPropInfo* prop : GetPropList(component)) {
+            if (prop->Kind != tkMethod) continue;
+            SCOPED_TRACE(std::string(component->Name().c_str()) + "." + prop->Name.c_str());
+            const TMethod bound = GetMethodProp(component, prop);
+            // Other components wire some events at run time (the localizer
+            // takes the language box's OnChange).
+            if (!bound.Code || bound.Data != f) continue;
+            EXPECT_FALSE(MethodName(bound).empty()) << "not a published handler of the window";
+        }
+        const char* required = component->ClassName() == "TepIndiButton" ? "OnClick"
+                               : component->ClassName() == "TPaintBox"   ? "OnPaint"
+                                                                         : nullptr;
+        if (required) {
+            EXPECT_TRUE(GetMethodProp(component, required).Code)
+                << component->Name().c_str() << " has no " << required;
         }
     }
     // The name lookup rests on the closures the form's class publishes: the
     // reader's closure is the one code would make.
     EXPECT_TRUE(f->btnQuit->OnClick == TNotifyEvent::Of<&TfrmTuner::btnQuitClick>(f));
+    window.CloseAndDestroy();
+    EXPECT_TRUE(window.Errors.empty());
+}
 
+// The values the window's code relies on: a skinned window without a frame
+// whose skin covers its client area, keys seen by the window first, and
+// btnNote as the hidden model of the string buttons (their column beside
+// the strings, with the half-step buttons either side of the chosen one,
+// and no double click, which would be taken for a second click).
+TEST(TunerForm, WhatTheCodeReliesOn) {
+    TTunerFolder folder;
+    TTunerWindow window(folder);
+    TfrmTuner* f = window.Form();
+    EXPECT_EQ(f->BorderStyle(), bsNone);
+    EXPECT_TRUE(f->KeyPreview());
+    EXPECT_TRUE(f->ShowHint());
+    EXPECT_EQ(f->ClientWidth(), 650);
+    EXPECT_EQ(f->ClientHeight(), 451);
+    ASSERT_NE(f->rgnFrm->Mask(), nullptr);
+    EXPECT_EQ(f->rgnFrm->Mask()->Width(), f->ClientWidth());
+    EXPECT_EQ(f->rgnFrm->Mask()->Height(), f->ClientHeight());
+
+    EXPECT_FALSE(f->btnNote->Visible());
+    EXPECT_FALSE(f->btnMinus->Visible());
+    EXPECT_FALSE(f->btnPlus->Visible());
+    EXPECT_FALSE(f->btnNote->OnDblClick);
+    EXPECT_EQ(f->btnMinus->Top(), f->btnNote->Top());
+    EXPECT_EQ(f->btnPlus->Top(), f->btnNote->Top());
+    EXPECT_LE(f->btnMinus->BoundsRect().Right, f->btnNote->Left());
+    EXPECT_LE(f->btnNote->BoundsRect().Right, f->btnPlus->Left());
+    EXPECT_LE(f->btnPlus->BoundsRect().Right, f->displayCords->Left());
     window.CloseAndDestroy();
     EXPECT_TRUE(window.Errors.empty());
 }

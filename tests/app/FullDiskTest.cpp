@@ -82,8 +82,9 @@ TEST(FullDisk, ClosingLeavesTheFilesWholeAndOldOrWholeAndNewAndTellsTheUser) {
         FillDisk(filler);
         EditAndClose(window, "F#4", 3);
         EXPECT_FALSE(window.Errors.empty()) << "the user is not told";
-        if (!window.Errors.empty())
+        if (!window.Errors.empty()) {
             EXPECT_NE(window.Errors[0].find("tuner.ini"), std::string::npos) << window.Errors[0].c_str();
+        }
         const std::string nowDescription = ReadFileText(description);
         EXPECT_TRUE(nowDescription == oldDescription)
             << nowDescription.size() << " bytes of " << oldDescription.size() << " left";

@@ -206,7 +206,9 @@ TEST_F(IndicatorTest, OnlyTheLeftButtonCounts) {
         EXPECT_EQ(button->BlinkTimer()->Enabled(), p.counts) << p.down;
         EXPECT_EQ(counter.downs - downs, p.counts ? 1 : 0) << p.down;
         EXPECT_EQ(playedFlags.size(), p.counts ? 1u : 0u) << p.down;
-        if (p.counts) EXPECT_EQ(playedFlags[0], static_cast<UINT>(SND_MEMORY | SND_SYNC));
+        if (p.counts) {
+            EXPECT_EQ(playedFlags[0], static_cast<UINT>(SND_MEMORY | SND_SYNC));
+        }
         Settle(button);
     }
 

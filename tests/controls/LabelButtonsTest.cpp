@@ -227,8 +227,12 @@ TEST_F(LabelButtonsTest, SwatchBesideTheCaption) {
         const TRect swatch = BoundsOf(face, TRect(0, 0, 120, 60), clLime);
         ASSERT_TRUE(Found(swatch)) << c.align;
         EXPECT_EQ(swatch.Left - 1, b->MarkX()) << c.align;  // inside its white outline
-        if (c.dx != 0) EXPECT_EQ(b->MarkX(), b->TextX() + c.dx) << c.align;
-        if (c.dy != 0) EXPECT_EQ(b->MarkY(), b->TextY() + c.dy) << c.align;
+        if (c.dx != 0) {
+            EXPECT_EQ(b->MarkX(), b->TextX() + c.dx) << c.align;
+        }
+        if (c.dy != 0) {
+            EXPECT_EQ(b->MarkY(), b->TextY() + c.dy) << c.align;
+        }
     }
 }
 
@@ -341,8 +345,9 @@ TEST_F(LabelButtonsTest, ShadowButtonWithoutAFace) {
         EXPECT_LT(b->FaceWidth(), 0);
         for (int y = -1; y < 7; ++y)
             for (int x = -1; x < 7; ++x) {
-                if (x >= 0 && y >= 0 && x < 6 && y < 6)
+                if (x >= 0 && y >= 0 && x < 6 && y < 6) {
                     EXPECT_NE(tiny.At(x, y), static_cast<TColor>(0xFF0000)) << x << ", " << y;
+                }
                 EXPECT_FALSE(b->IsMouseIn(x, y)) << x << ", " << y;
             }
         delete b;

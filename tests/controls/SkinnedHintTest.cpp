@@ -367,7 +367,9 @@ TEST_F(SkinnedHintTest, MergeStripFadesIntoTheScreen) {
             EXPECT_EQ(shot.At(shot.Width - 1, y), kFormColor) << "and ends in the screen behind";
         } else {
             EXPECT_EQ(shot.At(shot.Width - 1 - width, y), kPlainColor);
-            if (width == 1) EXPECT_EQ(shot.At(shot.Width - 1, y), kFormColor) << "the screen, unfaded";
+            if (width == 1) {
+                EXPECT_EQ(shot.At(shot.Width - 1, y), kFormColor) << "the screen, unfaded";
+            }
         }
         Application->CancelHint();
         PumpFor(30);

@@ -188,12 +188,17 @@ TEST(LogFile, ALogThatDoesNotParseWholeIsKeptBeforeItIsWritten) {
         EXPECT_TRUE(SaveLogFile(file, "new\r\n", 32));
         CloseLogFile();
         EXPECT_EQ(ReadFileText(file), row.log);
-        if (*row.kept) EXPECT_EQ(ReadFileText(file + row.kept), row.old);
-        if (row.copyThere) EXPECT_EQ(ReadFileText(file + ".old"), row.copyThere);
+        if (*row.kept) {
+            EXPECT_EQ(ReadFileText(file + row.kept), row.old);
+        }
+        if (row.copyThere) {
+            EXPECT_EQ(ReadFileText(file + ".old"), row.copyThere);
+        }
         const char* const copies[] = {".old", ".old2"};
         for (const char* copy : copies)
-            if (std::string(copy) != row.kept && !(row.copyThere && std::string(copy) == ".old"))
+            if (std::string(copy) != row.kept && !(row.copyThere && std::string(copy) == ".old")) {
                 EXPECT_EQ(GetFileAttributesA((file + copy).c_str()), INVALID_FILE_ATTRIBUTES) << copy;
+            }
     }
 }
 
@@ -262,7 +267,9 @@ TEST(LogFile, AHugeLogGetsItsNewReportsAppended) {
         ASSERT_GE(n, 2);
         EXPECT_EQ(log.Reports()->Get(n - 2), Report("1", "first new.") + "\r\n\r\n");
         EXPECT_EQ(log.Reports()->Get(n - 1), Report("2", "second new.") + "\r\n\r\n");
-        if (row.damageMB) EXPECT_EQ(n, 2) << "the damage is closed before the new reports";
+        if (row.damageMB) {
+            EXPECT_EQ(n, 2) << "the damage is closed before the new reports";
+        }
     }
 }
 

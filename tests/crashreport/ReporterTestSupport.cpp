@@ -1,3 +1,4 @@
+// Helpers of the crash reporter's tests: files, loaded libraries, reporter data pieces.
 #include "tests/crashreport/ReporterTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -278,6 +278,25 @@ TEST(TStringList, ChangeEvents) {
     EXPECT_EQ("s\r\n", list.Text());
 }
 
+// A call that fails inside its update still ends the update: the list's
+// next change is reported.
+TEST(TStringList, AFailedUpdateEnds) {
+    const std::function<void(TStringList&)> failing[] = {
+        [](TStringList& l) { l.Exchange(0, 5); },
+        [](TStringList& l) { l.Move(5, 0); },
+    };
+    for (const auto& fail : failing) {
+        TListener listener;
+        TStringList list;
+        list.Add("a");
+        list.OnChange = TNotifyEvent::Of<&TListener::Changed>(&listener);
+        EXPECT_ANY_THROW(fail(list));
+        const int before = listener.changes;
+        list.Add("b");
+        EXPECT_EQ(before + 1, listener.changes);
+    }
+}
+
 TEST(TStringList, AssignAndAddStrings) {
     TObject o;
     TStringList a, b;

@@ -1,3 +1,4 @@
+// Reading PCM WAV files for the development tools.
 #include "tools/pitchscan/WaveFile.h"
 
 #include <algorithm>

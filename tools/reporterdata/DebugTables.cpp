@@ -1,3 +1,4 @@
+// The crash reporter's debug tables of one executable, from its debug information.
 #include "tools/reporterdata/DebugTables.h"
 
 #include <algorithm>
