@@ -147,17 +147,18 @@ void InitExceptionLog() {
     TTavrinInstallation& install = Installation();
     HMODULE own = ReporterModule();
     HMODULE main = GetModuleHandleA(nullptr);
-    install.LibraryWithMain = main != own && IsTavrinLogModule(main);  // 1
+    install.LibraryWithMain = main != own && IsTavrinLogModule(main);
     install.HooksHere = !install.LibraryWithMain;
-    install.Installed = true;                                              // 2
-    install.SharedBlock = CreateSharedBlock(own, ModuleChannelSuffix, 1);  // 3
+    install.Installed = true;
+    install.SharedBlock = CreateSharedBlock(own, ModuleChannelSuffix, 1);
     if (install.SharedBlock.Assigned()) install.SharedBlock.Data[0] = 0;
-    install.WorkingFolder = GetCurrentDir();  // 4
-    ResetPipelineState();                     // 5
+    install.WorkingFolder = GetCurrentDir();  // for a restart
+    ResetPipelineState();
     ClearWebState();
     if (TThreadExceptionState* state = ThreadState()) state->Context.ContextFlags = 0;
-    BuildModulesList();  // 7
-    if (!IntoIDE()) {    // 8
+    BuildModulesList();
+    // A module without the reporter's data stays uninstalled for good.
+    if (!IntoIDE()) {
         TTavrinModuleInfo* info = GetModuleInfo(own);
         if (!info || !IsTavrinLogModule(own)) {
             FreeTavrinModulesList();
@@ -165,7 +166,7 @@ void InitExceptionLog() {
             return;
         }
     }
-    install.MainThreadStackTop = CurrentStackTop();  // 9
+    install.MainThreadStackTop = CurrentStackTop();
     install.LogList = new TTavrinLogList;
     install.CurrentOptions = new TTavrinModuleOptionsEx(AnsiString(), false);
     ResetPipelineState();
@@ -177,26 +178,27 @@ void InitExceptionLog() {
     install.LocksMade = true;
     install.StartTime = ReporterLocalTime();
     FreezeWatchdogSwitch = SwitchWatchdog;
-    if (!IntoIDE() && install.HooksHere) InstallInterception();  // 10
+    if (!IntoIDE() && install.HooksHere) InstallInterception();
     InstallThreadHooks();
-    DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &install.MainThread,  // 11
+    // A real handle of the main thread, for the freeze watchdog.
+    DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &install.MainThread,
                     THREAD_SUSPEND_RESUME | THREAD_GET_CONTEXT, FALSE, 0);
     install.MainThreadID = GetCurrentThreadId();
-    StartFreezeWatchdog();  // 12
+    StartFreezeWatchdog();
 }
 
 void DoneExceptionLog() {
     TTavrinInstallation& install = Installation();
-    DeleteSharedBlock(install.SharedBlock);  // 1
-    if (!install.Installed) return;          // 2
+    DeleteSharedBlock(install.SharedBlock);
+    if (!install.Installed) return;
     StopFreezeWatchdog();
     install.Installed = false;
     FreezeWatchdogSwitch = nullptr;
     if (install.MainThread) CloseHandle(install.MainThread);
     install.MainThread = nullptr;
-    if (!IntoIDE() && install.HooksHere) RemoveInterception();  // 3
+    if (!IntoIDE() && install.HooksHere) RemoveInterception();
     RemoveThreadHooks();
-    // 4: the locks stay: a thread that still runs may pass a hook.
+    // The locks stay: a thread that still runs may pass a hook.
     delete install.DisabledThreads;
     install.DisabledThreads = nullptr;
     FreeTavrinModulesList();

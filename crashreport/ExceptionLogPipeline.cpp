@@ -63,7 +63,8 @@ TPipelineState& State() {
     return *state;
 }
 
-// The section of the running report that an internal failure names.
+// The section code of the running report: the number that an internal
+// failure names in its file and debugger line.
 int currentSection = 0;  // one report at a time
 
 AnsiString Hex8(uint32_t v) { return IntToHex(v, 8); }
@@ -455,116 +456,142 @@ void CallInRaisingThread(void (*procedure)()) {
     RunDuplicateTest();
 }
 
+namespace {
+
+// Neither reported nor handed back to the caller's standard handling.
+bool IsNeverReported(TObject* object) {
+    return NameMatches(object, "ESafecallException") || NameMatches(object, "EOleSysError");
+}
+
+// The program's window to the front for a report shown in it; never for a
+// report made for another thread, whose windows cannot answer.
+void BringProgramToFront(TRaiserType raiserType, bool forOtherThread) {
+    const bool console = IsConsoleApplication();
+    if (forOtherThread ||
+        !(raiserType == rtLocal || (raiserType == rtUnknown && !IsWebApplication() && !console)))
+        return;
+    HWND wnd = FindProcessMainWindow();
+    if (!wnd) return;
+    if (IsIconic(wnd)) {
+        SendMessageA(wnd, WM_SYSCOMMAND, SC_RESTORE, 0);
+        ShowWindow(wnd, SW_SHOW);
+        SetForegroundWindow(wnd);
+    } else {
+        HWND popup = GetLastActivePopup(wnd);
+        if (popup && popup != GetForegroundWindow()) SetForegroundWindow(popup);
+    }
+}
+
+// What the raising thread hands to the report: the stack range, the
+// reported thread, its focused window (a password shown as stars) and the
+// cursor showing now.
+TExceptNotifyParams CollectNotifyParams(const CONTEXT* context, uint32_t stackPointer, uint32_t stackTop,
+                                        DWORD reportingFor, bool forOtherThread) {
+    TExceptNotifyParams params;
+    params.Context = context;
+    params.StackPointer = stackPointer;
+    params.StackTop = stackTop;
+    params.ThreadID = forOtherThread ? reportingFor : GetCurrentThreadId();
+    HWND focus = nullptr;
+    if (forOtherThread) {
+        GUITHREADINFO info{};
+        info.cbSize = sizeof info;
+        if (GetGUIThreadInfo(reportingFor, &info)) focus = info.hwndFocus;
+    } else {
+        focus = GetFocus();
+    }
+    CURSORINFO cursor{};
+    cursor.cbSize = sizeof cursor;
+    if (GetCursorInfo(&cursor) && (cursor.flags & CURSOR_SHOWING)) params.Cursor = cursor.hCursor;
+    if (focus) {
+        params.FocusedControlClass = WindowClassOf(focus);
+        params.FocusedControlText = WindowTextWithoutMessages(focus);
+        if (UpperCase(Trim(params.FocusedControlClass)).find("EDIT") != AnsiString::npos &&
+            (GetWindowLongA(focus, GWL_STYLE) & ES_PASSWORD))
+            params.FocusedControlText = AnsiString(params.FocusedControlText.size(), '*');
+    }
+    return params;
+}
+
+// A worker makes the report while this thread waits, runs the events
+// posted to it and keeps windows painted. A worker that cannot start or
+// allocate within its limit never will: this thread holds what it waits
+// for (the heap's lock after a fault inside the heap), and the process
+// ends unreported rather than hang.
+bool ReportInWorker(TObject* object, uint32_t address, bool fromRaise, TRaiserType raiserType,
+                    const TExceptNotifyParams& params) {
+    State().RaisingThread = GetCurrentThreadId();
+    const DWORD startTicks = GetTickCount();
+    std::unique_ptr<TExceptionThread> worker(
+        new TExceptionThread(object, address, fromRaise, raiserType, params));
+    const bool mainThread = GetCurrentThreadId() == MainThreadID;
+    bool quitHeld = false;
+    WPARAM quitCode = 0;
+    do {
+        // Not before the worker runs: the pump's first call may load a
+        // library, and a thread being started holds the loader's lock while
+        // it waits for the heap.
+        if (mainThread && worker->Started()) PumpWaitingMessages(quitHeld, quitCode);
+        RunPostedCall();
+        Sleep(10);
+        if (ReportThreadStartOverdue(worker->Started(), startTicks)) EndUnreported(object, 1);
+    } while (worker->Running());
+    if (quitHeld) PostQuitMessage(int(quitCode));
+    const bool result = worker->Result();
+    // The worker has finished its report; a thread that does not end after
+    // it is left behind rather than waited for.
+    if (WaitForSingleObject(worker->Handle(), ReportThreadStartLimitMs) != WAIT_OBJECT_0) worker.release();
+    return result;
+}
+
+// After a report: no current record, and the raise's saved scan start and
+// context are used up.
+void ForgetReport(TThreadExceptionState* state) {
+    State().CurrentRecord = nullptr;
+    State().RaisingThread = 0;
+    if (state) {
+        state->ScanStart = 0;
+        state->Context.ContextFlags = 0;
+    }
+}
+
+}  // namespace
+
 bool DispatchException(TObject* object, uint32_t address, bool fromRaise, TRaiserType raiserType,
                        const CONTEXT* context, uint32_t stackPointer, uint32_t stackTop) {
     TTavrinInstallation& install = Installation();
-    if (!install.Installed) return true;         // 1
-    EnterCriticalSection(&install.ProcessLock);  // 2
-    bool result = true;
+    if (!install.Installed) return true;
+    // One report at a time in the whole process.
+    EnterCriticalSection(&install.ProcessLock);
+    // An exception raised while this thread is already reporting goes to
+    // the standard handling.
     TThreadExceptionState* state = ThreadState();
-    bool setBusy = false;
-    if (state && state->Busy) {  // 3
+    if (state && state->Busy) {
         LeaveCriticalSection(&install.ProcessLock);
         return true;
     }
-    if (state) {
-        state->Busy = 1;
-        setBusy = true;
-    }
-    TPipelineState& s = State();
-    const DWORD reportingFor = s.ReportingFor;
+    if (state) state->Busy = 1;
+    const DWORD reportingFor = State().ReportingFor;
     const bool forOtherThread = reportingFor != 0 && reportingFor != GetCurrentThreadId();
+    bool result = true;
     bool reported = false;
     try {
-        if (NameMatches(object, "ESafecallException") || NameMatches(object, "EOleSysError")) {
-            result = false;  // 4
-        } else if (!CurrentTavrinLogOptions()->Active()) {
-            result = true;  // 5
-        } else {
-            // 6: the program's window to the front; never for a report made
-            // for another thread, whose windows cannot answer.
-            const bool console = IsConsoleApplication();
-            if (!forOtherThread &&
-                (raiserType == rtLocal || (raiserType == rtUnknown && !IsWebApplication() && !console))) {
-                if (HWND wnd = FindProcessMainWindow()) {
-                    if (IsIconic(wnd)) {
-                        SendMessageA(wnd, WM_SYSCOMMAND, SC_RESTORE, 0);
-                        ShowWindow(wnd, SW_SHOW);
-                        SetForegroundWindow(wnd);
-                    } else {
-                        HWND popup = GetLastActivePopup(wnd);
-                        if (popup && popup != GetForegroundWindow()) SetForegroundWindow(popup);
-                    }
-                }
-            }
-            // 7
-            TExceptNotifyParams params;
-            params.Context = context;
-            params.StackPointer = stackPointer;
-            params.StackTop = stackTop;
-            params.ThreadID = forOtherThread ? reportingFor : GetCurrentThreadId();
-            HWND focus = nullptr;
-            if (forOtherThread) {
-                GUITHREADINFO info{};
-                info.cbSize = sizeof info;
-                if (GetGUIThreadInfo(reportingFor, &info)) focus = info.hwndFocus;
-            } else {
-                focus = GetFocus();
-            }
-            CURSORINFO cursor{};
-            cursor.cbSize = sizeof cursor;
-            if (GetCursorInfo(&cursor) && (cursor.flags & CURSOR_SHOWING)) params.Cursor = cursor.hCursor;
-            if (focus) {
-                params.FocusedControlClass = WindowClassOf(focus);
-                params.FocusedControlText = WindowTextWithoutMessages(focus);
-                if (UpperCase(Trim(params.FocusedControlClass)).find("EDIT") != AnsiString::npos &&
-                    (GetWindowLongA(focus, GWL_STYLE) & ES_PASSWORD))
-                    params.FocusedControlText = AnsiString(params.FocusedControlText.size(), '*');
-            }
+        if (IsNeverReported(object)) {
+            result = false;
+        } else if (CurrentTavrinLogOptions()->Active()) {
+            BringProgramToFront(raiserType, forOtherThread);
+            const TExceptNotifyParams params =
+                CollectNotifyParams(context, stackPointer, stackTop, reportingFor, forOtherThread);
             reported = true;
-            if (IsDllModule(ReporterModule())) {
-                result = ProcessException(object, address, fromRaise, raiserType, params);  // 8
-            } else {
-                // 9: a worker makes the report while this thread waits,
-                // runs the events posted to it and keeps windows painted.
-                // A worker that cannot start or allocate within its limit
-                // never will: this thread holds what it waits for (the
-                // heap's lock after a fault inside the heap), and the
-                // process ends unreported rather than hang.
-                s.RaisingThread = GetCurrentThreadId();
-                const DWORD startTicks = GetTickCount();
-                std::unique_ptr<TExceptionThread> worker(
-                    new TExceptionThread(object, address, fromRaise, raiserType, params));
-                const bool mainThread = GetCurrentThreadId() == MainThreadID;
-                bool quitHeld = false;
-                WPARAM quitCode = 0;
-                do {
-                    // Not before the worker runs: the pump's first call may
-                    // load a library, and a thread being started holds the
-                    // loader's lock while it waits for the heap.
-                    if (mainThread && worker->Started()) PumpWaitingMessages(quitHeld, quitCode);
-                    RunPostedCall();
-                    Sleep(10);
-                    if (ReportThreadStartOverdue(worker->Started(), startTicks)) EndUnreported(object, 1);
-                } while (worker->Running());
-                if (quitHeld) PostQuitMessage(int(quitCode));
-                result = worker->Result();
-                // The worker has finished its report; a thread that does not
-                // end after it is left behind rather than waited for.
-                if (WaitForSingleObject(worker->Handle(), ReportThreadStartLimitMs) != WAIT_OBJECT_0)
-                    worker.release();
-            }
+            // A reporter inside a library reports in the raising thread.
+            if (IsDllModule(ReporterModule()))
+                result = ProcessException(object, address, fromRaise, raiserType, params);
+            else
+                result = ReportInWorker(object, address, fromRaise, raiserType, params);
         }
     } catch (...) {}
-    if (reported) {  // 10
-        s.CurrentRecord = nullptr;
-        s.RaisingThread = 0;
-        if (state) {
-            state->ScanStart = 0;
-            state->Context.ContextFlags = 0;
-        }
-    }
-    if (setBusy) state->Busy = 0;
+    if (reported) ForgetReport(state);
+    if (state) state->Busy = 0;
     LeaveCriticalSection(&install.ProcessLock);
     return result;
 }
@@ -601,254 +628,385 @@ void TExceptionThread::Execute() {
 }
 
 // --- One report ------------------------------------------------------------------------------
+//
+// Each phase names the section of the report it is in (SetSection): an
+// internal failure names that number, which the failure file and the
+// debugger output show.
+
+namespace {
+
+// What one report carries from phase to phase.
+struct TReportRun {
+    TObject* Object = nullptr;
+    uint32_t Address = 0;
+    TRaiserType RaiserType = rtUnknown;
+    TExceptNotifyParams Params;
+    bool ForOtherThread = false;
+    double ExceptionTime = 0;
+    TTavrinModuleOptionsEx* Options = nullptr;
+    std::unique_ptr<TTavrinStackList> CallStack;
+    TTavrinExceptionRecord Record;  // the current record while the report runs
+    void* Capture = nullptr;
+    bool Console = false;
+    bool Web = false;
+};
+
+// The exception time, and the address of the raise's call rather than
+// the one behind it.
+void StartReport(TReportRun& run, bool fromRaise) {
+    TPipelineState& s = State();
+    SetSection(1);
+    run.ExceptionTime = ReporterLocalTime();
+    s.ReproduceText.clear();
+    s.LastReportedAddress = run.Address;
+    if (fromRaise && run.Address) run.Address -= 5;
+}
+
+// The module whose options the report follows: the one that raised, else
+// the reporter's own, else the main module (the first that carries the
+// reporter's data).
+TTavrinModuleInfo* ReportingModule(uint32_t address) {
+    SetSection(101);
+    TTavrinModuleInfo* module = address ? GetModuleInfoByAddress(address) : nullptr;
+    if (!module || !module->Options || !IsTavrinLogModule(module->Handle)) {
+        SetSection(102);
+        module = GetModuleInfo(ReporterModule());
+        if (!module || !IsTavrinLogModule(module->Handle)) {
+            SetSection(103);
+            module = GetModuleInfo(GetModuleHandleA(nullptr));
+        }
+    }
+    return module;
+}
+
+// The module's options become the current options; the dialog's send and
+// screenshot choices start from them.
+void TakeModuleOptions(TReportRun& run, TTavrinModuleInfo* module) {
+    TPipelineState& s = State();
+    SetSection(104);
+    TTavrinModuleOptionsEx* options = Installation().CurrentOptions;
+    if (module && module->Options) options->Assign(module->Options.get());
+    if (IntoIDE()) options->SetTavrinLogLook(false);
+    if (module) options->SetModuleName(module->FileName);
+    s.Running = true;
+    s.Choices.Send = options->EMailSendOptions() != esoNoSend;
+    s.Choices.AttachScreenshot = options->AttachScreenshot();
+    run.Options = options;
+}
+
+// An exception class that the options list gets its message (when it has
+// one) in a box instead of a report; true when that is so.
+bool ShowsClassMessageInstead(const TReportRun& run) {
+    TTavrinModuleOptionsEx* options = run.Options;
+    SetSection(2);
+    if (!options->ActivateHandle()) return false;
+    SetSection(201);
+    int found = -1;
+    TStringList* names = options->ExceptionClassName();
+    for (int i = 0; i < names->Count() && found < 0; ++i)
+        if (NameMatches(run.Object, names->Get(i))) found = i;
+    if (found < 0) return false;
+    TStringList* messages = options->ExceptionMessage();
+    AnsiString text = found < messages->Count() ? messages->Get(found) : AnsiString();
+    if (!text.empty())
+        MessageBoxA(nullptr, text.c_str(), options->GetCustomizedTexts(mtInformationMsgCaption).c_str(),
+                    0x00242040);
+    return true;
+}
+
+// Defaults from this thread's saved state for what the raise did not give;
+// an unreadable context is dropped.
+void CompleteParameters(TExceptNotifyParams& params) {
+    SetSection(3);
+    TThreadExceptionState* state = ThreadState();
+    if (!params.StackTop) params.StackTop = CurrentStackTop();
+    if (state && !params.StackPointer) params.StackPointer = state->ScanStart;
+    if (state && !params.Context && state->Context.ContextFlags) params.Context = &state->Context;
+    if (state && !params.StackCopy) TakeStackCopy(state, params);
+    if (params.Context && !IsReadableMemory(params.Context, sizeof(CONTEXT))) params.Context = nullptr;
+}
+
+// The call stack of the raise, followed by the stack of the thread's
+// creator where the thread records keep one.
+void BuildCallStacks(TReportRun& run) {
+    const TExceptNotifyParams& params = run.Params;
+    SetSection(4);
+    run.CallStack.reset(new TTavrinStackList);
+    ReportSteps.BuildCallStack(run.CallStack.get(), run.Address, params.StackPointer, params.StackTop,
+                               params.StackCopy, params.StackCopyAddress, params.StackCopySize);
+    SetSection(5);
+    AppendCreatorStack(run.CallStack.get(), params.ThreadID);
+}
+
+// The exception record and the steps' input, the report text with its
+// duplicate-test values, and the duplicate test.
+void FillExceptionRecord(TReportRun& run) {
+    TPipelineState& s = State();
+    const TExceptNotifyParams& params = run.Params;
+    TTavrinExceptionRecord& record = run.Record;
+    SetSection(7);
+    record.CallStack = run.CallStack.get();
+    record.CurrentModuleOptions = run.Options;
+    SetSection(701);
+    record.ExceptionAddress = run.Address;
+    record.ExceptionObject = run.Object;
+    record.ThreadID = params.ThreadID;
+    SetSection(702);
+    currentInput = TReportInput();
+    currentInput.ExceptionObject = run.Object;
+    currentInput.Address = run.Address;
+    currentInput.ExceptionTime = run.ExceptionTime;
+    currentInput.Context = params.Context;
+    currentInput.StackPointer = params.StackPointer;
+    currentInput.StackTop = params.StackTop;
+    currentInput.ThreadID = params.ThreadID;
+    currentInput.ForOtherThread = run.ForOtherThread;
+    currentInput.FocusedControlClass = params.FocusedControlClass;
+    currentInput.Cursor = params.Cursor;
+    currentInput.FocusedControlText = params.FocusedControlText;
+    currentInput.Options = run.Options;
+    currentInput.CallStack = run.CallStack.get();
+    currentInput.Modules = TavrinModulesList();
+    currentInput.StackCopy = params.StackCopy;
+    currentInput.StackCopyAddress = params.StackCopyAddress;
+    currentInput.StackCopySize = params.StackCopySize;
+    s.CurrentObject = run.Object;
+    s.CurrentAddress = run.Address;
+    s.ReportText = ReportSteps.BuildLogBody(currentInput, s.DuplicateValues);
+    record.LogText = s.ReportText;
+    SetSection(703);
+    record.ModulesList = TavrinModulesList();
+    SetSection(704);
+    s.CurrentRecord = &record;
+    RunDuplicateTest();
+}
+
+// The message that the dialog shows: a full stop at its end, control
+// characters but CR and LF blanked.
+AnsiString DisplayMessageOf(TObject* object) {
+    auto* e = dynamic_cast<Exception*>(object);
+    AnsiString message = e ? e->Message : AnsiString("Unknown error message.");
+    if (message.empty() || message.back() != '.') message += '.';
+    for (char& c : message)
+        if (static_cast<unsigned char>(c) < 32 && c != '\r' && c != '\n') c = ' ';
+    return message;
+}
+
+TShowType ShowTypeFor(const TReportRun& run) {
+    switch (run.RaiserType) {
+        case rtWeb:
+            return stWeb;
+        case rtLocal:
+            return run.Console ? stConsole : stGUI;
+        case rtUnknown:
+            return run.Web ? stWeb : (run.Console ? stConsole : stGUI);
+    }
+    return stGUI;
+}
+
+// The exception dialog; its choices are taken when it showed. False when
+// it could not show.
+bool ShowInDialog() {
+    TPipelineState& s = State();
+    TDialogChoices choices = s.Choices;
+    bool shown = false;
+    try {
+        shown = ReportSteps.RunExceptionDialog(currentInput, s.ReportText, choices);
+        // A dialog that could not show may have said why.
+        if (!shown && s.LastErrorCode == eeNone) ReportWarning(eeShowError, "GUI", true);
+    } catch (...) {
+        ReportWarning(eeShowError, "GUI", true);
+    }
+    if (shown) {
+        s.Choices = choices;
+        if (choices.Terminate) s.TerminateAsked = true;
+    }
+    return shown;
+}
+
+// The report shown on the console, as the web error page or in the
+// exception dialog, between its two action notifications. Without the
+// dialog a web program still gets the message as its error page.
+void ShowReport(const TReportRun& run) {
+    TPipelineState& s = State();
+    SetSection(11);
+    if (!run.Options->ShowExceptionDialog()) {
+        if (run.Web) ShowWebReport(s.DisplayMessage);
+        return;
+    }
+    SetSection(12);
+    s.ExecuteFlag = true;
+    s.LastErrorCode = eeNone;
+    s.LastErrorMessage.clear();
+    SendAction(atShowingExceptionInfo);
+    if (!s.ExecuteFlag) return;
+    SetSection(13);
+    switch (ShowTypeFor(run)) {
+        case stConsole:
+            if (!WriteToStandardOutput(s.ReportText)) {
+                ReportWarning(eeShowError, "Console", true);
+                s.ExecuteFlag = false;
+            }
+            break;
+        case stWeb:
+            s.ExecuteFlag = ShowWebReport(s.ReportText);
+            break;
+        case stGUI:
+            if (!ShowInDialog()) s.ExecuteFlag = false;
+            break;
+    }
+    SetSection(14);
+    SendAction(atShowedExceptionInfo);
+}
+
+// How the error came about, asked in a window program of a report that is
+// no duplicate and is saved or sent.
+void AskStepsToReproduce(const TReportRun& run) {
+    TPipelineState& s = State();
+    const TTavrinModuleOptionsEx* options = run.Options;
+    const bool windowProgram = !run.Console && !run.Web;
+    const bool noSend = options->EMailSendOptions() == esoNoSend;
+    if (options->LogOptions().Contains(loAppendReproduceText) && windowProgram && !s.Duplicate &&
+        (!noSend || options->SaveLogFile()))
+        s.ReproduceText = ReportSteps.ShowRequestDialog(currentInput);
+}
+
+// The report goes by mail when the options send, it is no duplicate, and
+// the dialog chose to send or there was no dialog.
+bool IsToBeSent(const TTavrinModuleOptionsEx* options) {
+    const TPipelineState& s = State();
+    return options->EMailSendOptions() != esoNoSend && !s.Duplicate &&
+           (s.Choices.Send || !options->ShowExceptionDialog());
+}
+
+// The log step: the report added once, a retry only writes again. A
+// duplicate is not added again; a vetoed save is added (the whole log's
+// text has it) but not written.
+void SaveToLog(const TTavrinModuleOptionsEx* options, const AnsiString& text) {
+    TPipelineState& s = State();
+    s.ExecuteFlag = true;
+    s.LastErrorCode = eeNone;
+    s.LastErrorMessage.clear();
+    SendAction(atSavingLogFile);
+    const bool execute = s.ExecuteFlag;
+    bool retry = false;
+    do {
+        s.LastErrorCode = eeNone;
+        s.LastErrorMessage.clear();
+        const bool saved = (s.Duplicate || ReportSteps.SaveLog(options->OutputLogFile(), text,
+                                                               options->ErrorsNumberToSave(), execute)) &&
+                           execute;
+        retry = !saved && AskRetry(atSavedLogFile);
+    } while (retry);
+    CloseLogFile();
+    SendAction(atSavedLogFile);
+}
+
+// The steps to reproduce join the report once, before any try to save it:
+// the log, the clipboard and the mail see the same text. Then the log and
+// the clipboard.
+void SaveReport(TReportRun& run) {
+    TPipelineState& s = State();
+    SetSection(15);
+    const AnsiString withRequest = WithReproduceText(s.ReportText, run.Options, s.Duplicate, s.ReproduceText);
+    s.ReportText = withRequest;
+    run.Record.LogText = withRequest;
+    CurrentReportTexts().ReportText = withRequest;
+    CurrentReportTexts().SendText = withRequest;
+    if (run.Options->SaveLogFile()) SaveToLog(run.Options, withRequest);
+    if (s.Choices.CopyToClipboard) CopyReportToClipboard(s.ReportText, run.ForOtherThread);
+}
+
+void ReleaseScreen(TReportRun& run) {
+    if (run.Capture) ReportSteps.ReleaseCapture(run.Capture);
+    run.Capture = nullptr;
+}
+
+// The report from its call stack to its mail. True when a notify event
+// handed the exception back to the standard handling: nothing is then
+// shown, saved or sent.
+bool MakeReport(TReportRun& run) {
+    TPipelineState& s = State();
+    CompleteParameters(run.Params);
+    BuildCallStacks(run);
+    SetSection(6);
+    s.NotifyHandled = true;
+    BuildModulesList();
+    FillExceptionRecord(run);
+    SetSection(705);
+    s.LastErrorCode = eeNone;
+    s.LastErrorMessage.clear();
+    SetSection(706);
+    run.Capture = ReportSteps.CaptureScreen(currentInput);
+    if (AnyNotifyEvent()) CallInRaisingThread(CallNotifyEvents);
+    SetSection(8);
+    if (!s.NotifyHandled) {
+        ReleaseScreen(run);
+        return true;
+    }
+    SetSection(9);
+    ++s.ReportCount;
+    SetSection(10);
+    s.DisplayMessage = DisplayMessageOf(run.Object);
+    run.Console = IsConsoleApplication();
+    run.Web = IsWebApplication();
+    ShowReport(run);
+    AskStepsToReproduce(run);
+    const bool send = IsToBeSent(run.Options);
+    char tempPath[MAX_PATH + 1] = {};
+    GetTempPathA(MAX_PATH, tempPath);
+    const AnsiString screenshot = AnsiString(tempPath) + "Screenshot.png";
+    if (send && run.Options->AttachScreenshot() && run.Capture)
+        ReportSteps.WritePngFile(run.Capture, screenshot);
+    ReleaseScreen(run);
+    SaveReport(run);
+    SetSection(16);
+    if (send) ReportSteps.SendReportMail(currentInput, s.ReportText, s.Choices.AttachScreenshot);
+    if (run.Options->AttachScreenshot()) DeleteFileA(screenshot.c_str());
+    return false;
+}
+
+// Termination or restart when the dialog or the program asked for it; a
+// console program ends after a report of its main thread.
+void EndProgramIfAsked(const TReportRun& run) {
+    SetSection(18);
+    if (State().TerminateAsked) {
+        SetSection(19);
+        TerminateOrRestart(PipelineOptions()->TerminateBtnOperation() == tbRestart);
+    }
+    if (IsConsoleApplication() && run.Params.ThreadID == MainThreadID)
+        TerminateProcess(GetCurrentProcess(), EndCodeOf(run.Object));
+}
+
+}  // namespace
 
 bool ProcessException(TObject* object, uint32_t address, bool fromRaise, TRaiserType raiserType,
                       TExceptNotifyParams params) {
     TPipelineState& s = State();
-    TTavrinInstallation& install = Installation();
+    TReportRun run;
+    run.Object = object;
+    run.Address = address;
+    run.RaiserType = raiserType;
+    run.Params = params;
+    run.ForOtherThread = s.ReportingFor != 0;
     bool result = false;
-    std::unique_ptr<TTavrinStackList> callStack;
-    void* capture = nullptr;
-    TTavrinExceptionRecord record;
-    const bool forOtherThread = s.ReportingFor != 0;
     try {
-        SetSection(1);  // 1
-        const double exceptionTime = ReporterLocalTime();
-        s.ReproduceText.clear();
-        s.LastReportedAddress = address;
-        if (fromRaise && address) address -= 5;
-        // 2: the re-raise in Synchronize's caller of what the main thread
-        // has already reported.
+        StartReport(run, fromRaise);
+        // The re-raise in Synchronize's caller of what the main thread has
+        // already reported.
         if (object && IsSynchronizeReported(object)) return false;
-        DropChangedModules();  // 3
-        SetSection(101);       // 4
-        TTavrinModuleInfo* module = address ? GetModuleInfoByAddress(address) : nullptr;
-        if (!module || !module->Options || !IsTavrinLogModule(module->Handle)) {
-            SetSection(102);
-            module = GetModuleInfo(ReporterModule());
-            if (!module || !IsTavrinLogModule(module->Handle)) {
-                SetSection(103);
-                module = GetModuleInfo(GetModuleHandleA(nullptr));
-            }
+        DropChangedModules();
+        TakeModuleOptions(run, ReportingModule(run.Address));
+        if (!ShowsClassMessageInstead(run)) {
+            result = MakeReport(run);
+            SetSection(17);
+            run.CallStack.reset();
         }
-        SetSection(104);  // 5
-        TTavrinModuleOptionsEx* options = install.CurrentOptions;
-        if (module && module->Options) options->Assign(module->Options.get());
-        if (IntoIDE()) options->SetTavrinLogLook(false);
-        if (module) options->SetModuleName(module->FileName);
-        s.Running = true;
-        s.Choices.Send = options->EMailSendOptions() != esoNoSend;
-        s.Choices.AttachScreenshot = options->AttachScreenshot();
-        SetSection(2);  // 6
-        if (options->ActivateHandle()) {
-            SetSection(201);
-            int found = -1;
-            TStringList* names = options->ExceptionClassName();
-            for (int i = 0; i < names->Count() && found < 0; ++i)
-                if (NameMatches(object, names->Get(i))) found = i;
-            if (found >= 0) {
-                TStringList* messages = options->ExceptionMessage();
-                AnsiString text = found < messages->Count() ? messages->Get(found) : AnsiString();
-                if (!text.empty())
-                    MessageBoxA(nullptr, text.c_str(),
-                                options->GetCustomizedTexts(mtInformationMsgCaption).c_str(), 0x00242040);
-                goto terminate;
-            }
-        }
-        {
-            SetSection(3);  // 7
-            TThreadExceptionState* state = ThreadState();
-            if (!params.StackTop) params.StackTop = CurrentStackTop();
-            if (state && !params.StackPointer) params.StackPointer = state->ScanStart;
-            if (state && !params.Context && state->Context.ContextFlags) params.Context = &state->Context;
-            if (state && !params.StackCopy) TakeStackCopy(state, params);
-            if (params.Context && !IsReadableMemory(params.Context, sizeof(CONTEXT)))
-                params.Context = nullptr;
-            SetSection(4);  // 8
-            callStack.reset(new TTavrinStackList);
-            ReportSteps.BuildCallStack(callStack.get(), address, params.StackPointer, params.StackTop,
-                                       params.StackCopy, params.StackCopyAddress, params.StackCopySize);
-            SetSection(5);  // 9: the creator's stack, where the thread records keep one
-            AppendCreatorStack(callStack.get(), params.ThreadID);
-            SetSection(6);  // 10
-            s.NotifyHandled = true;
-            BuildModulesList();
-            SetSection(7);  // 11
-            record.CallStack = callStack.get();
-            record.CurrentModuleOptions = options;
-            SetSection(701);
-            record.ExceptionAddress = address;
-            record.ExceptionObject = object;
-            record.ThreadID = params.ThreadID;
-            SetSection(702);
-            currentInput = TReportInput();
-            currentInput.ExceptionObject = object;
-            currentInput.Address = address;
-            currentInput.ExceptionTime = exceptionTime;
-            currentInput.Context = params.Context;
-            currentInput.StackPointer = params.StackPointer;
-            currentInput.StackTop = params.StackTop;
-            currentInput.ThreadID = params.ThreadID;
-            currentInput.ForOtherThread = forOtherThread;
-            currentInput.FocusedControlClass = params.FocusedControlClass;
-            currentInput.Cursor = params.Cursor;
-            currentInput.FocusedControlText = params.FocusedControlText;
-            currentInput.Options = options;
-            currentInput.CallStack = callStack.get();
-            currentInput.Modules = TavrinModulesList();
-            currentInput.StackCopy = params.StackCopy;
-            currentInput.StackCopyAddress = params.StackCopyAddress;
-            currentInput.StackCopySize = params.StackCopySize;
-            s.CurrentObject = object;
-            s.CurrentAddress = address;
-            s.ReportText = ReportSteps.BuildLogBody(currentInput, s.DuplicateValues);
-            record.LogText = s.ReportText;
-            SetSection(703);
-            record.ModulesList = TavrinModulesList();
-            SetSection(704);
-            s.CurrentRecord = &record;
-            RunDuplicateTest();
-            SetSection(705);  // 12
-            s.LastErrorCode = eeNone;
-            s.LastErrorMessage.clear();
-            SetSection(706);
-            capture = ReportSteps.CaptureScreen(currentInput);
-            if (AnyNotifyEvent()) CallInRaisingThread(CallNotifyEvents);  // 13
-            SetSection(8);                                                // 14
-            if (!s.NotifyHandled) {
-                if (capture) ReportSteps.ReleaseCapture(capture);
-                capture = nullptr;
-                result = true;
-                goto freeStack;
-            }
-            SetSection(9);  // 15
-            ++s.ReportCount;
-            SetSection(10);
-            {
-                auto* e = dynamic_cast<Exception*>(object);
-                AnsiString message = e ? e->Message : AnsiString("Unknown error message.");
-                if (message.empty() || message.back() != '.') message += '.';
-                for (char& c : message)
-                    if (static_cast<unsigned char>(c) < 32 && c != '\r' && c != '\n') c = ' ';
-                s.DisplayMessage = message;
-            }
-            const bool console = IsConsoleApplication();
-            const bool web = IsWebApplication();
-            bool dialogShown = false;
-            SetSection(11);  // 16
-            if (options->ShowExceptionDialog()) {
-                SetSection(12);
-                s.ExecuteFlag = true;
-                s.LastErrorCode = eeNone;
-                s.LastErrorMessage.clear();
-                SendAction(atShowingExceptionInfo);
-                if (s.ExecuteFlag) {
-                    SetSection(13);
-                    TShowType show = stGUI;
-                    if (raiserType == rtWeb)
-                        show = stWeb;
-                    else if (raiserType == rtLocal)
-                        show = console ? stConsole : stGUI;
-                    else if (raiserType == rtUnknown)
-                        show = web ? stWeb : (console ? stConsole : stGUI);
-                    if (show == stConsole) {
-                        if (!WriteToStandardOutput(s.ReportText)) {
-                            ReportWarning(eeShowError, "Console", true);
-                            s.ExecuteFlag = false;
-                        }
-                    } else if (show == stWeb) {
-                        s.ExecuteFlag = ShowWebReport(s.ReportText);
-                    } else {
-                        TDialogChoices choices = s.Choices;
-                        bool shown = false;
-                        try {
-                            shown = ReportSteps.RunExceptionDialog(currentInput, s.ReportText, choices);
-                            // A dialog that could not show may have said why.
-                            if (!shown && s.LastErrorCode == eeNone) ReportWarning(eeShowError, "GUI", true);
-                        } catch (...) {
-                            ReportWarning(eeShowError, "GUI", true);
-                        }
-                        if (shown) {
-                            s.Choices = choices;
-                            if (choices.Terminate) s.TerminateAsked = true;
-                            dialogShown = true;
-                        } else {
-                            s.ExecuteFlag = false;
-                        }
-                    }
-                    SetSection(14);
-                    SendAction(atShowedExceptionInfo);
-                }
-            } else if (web) {
-                ShowWebReport(s.DisplayMessage);
-            }
-            (void)dialogShown;
-            const bool isGui = !console && !web;
-            const bool noSend = options->EMailSendOptions() == esoNoSend;
-            // 17
-            if (options->LogOptions().Contains(loAppendReproduceText) && isGui && !s.Duplicate &&
-                (!noSend || options->SaveLogFile()))
-                s.ReproduceText = ReportSteps.ShowRequestDialog(currentInput);
-            // 18
-            const bool send = !noSend && !s.Duplicate && (s.Choices.Send || !options->ShowExceptionDialog());
-            char tempPath[MAX_PATH + 1] = {};
-            GetTempPathA(MAX_PATH, tempPath);
-            const AnsiString screenshot = AnsiString(tempPath) + "Screenshot.png";
-            if (send && options->AttachScreenshot() && capture) ReportSteps.WritePngFile(capture, screenshot);
-            if (capture) ReportSteps.ReleaseCapture(capture);
-            capture = nullptr;
-            SetSection(15);  // 19
-            // The steps to reproduce join the report once, before any try to
-            // save it: the log, the clipboard and the mail see the same text.
-            const AnsiString withRequest =
-                WithReproduceText(s.ReportText, options, s.Duplicate, s.ReproduceText);
-            s.ReportText = withRequest;
-            record.LogText = withRequest;
-            CurrentReportTexts().ReportText = withRequest;
-            CurrentReportTexts().SendText = withRequest;
-            if (options->SaveLogFile()) {
-                s.ExecuteFlag = true;
-                s.LastErrorCode = eeNone;
-                s.LastErrorMessage.clear();
-                SendAction(atSavingLogFile);
-                const bool execute = s.ExecuteFlag;
-                // The step adds the report once; a retry only writes again. A
-                // duplicate is not added again; a vetoed save is added (the
-                // whole log's text has it) but not written.
-                bool retry = false;
-                do {
-                    s.LastErrorCode = eeNone;
-                    s.LastErrorMessage.clear();
-                    const bool saved =
-                        (s.Duplicate || ReportSteps.SaveLog(options->OutputLogFile(), withRequest,
-                                                            options->ErrorsNumberToSave(), execute)) &&
-                        execute;
-                    retry = !saved && AskRetry(atSavedLogFile);
-                } while (retry);
-                CloseLogFile();
-                SendAction(atSavedLogFile);
-            }
-            if (s.Choices.CopyToClipboard) CopyReportToClipboard(s.ReportText, forOtherThread);
-            SetSection(16);  // 20
-            if (send) ReportSteps.SendReportMail(currentInput, s.ReportText, s.Choices.AttachScreenshot);
-            if (options->AttachScreenshot()) DeleteFileA(screenshot.c_str());
-        }
-    freeStack:
-        SetSection(17);  // 21
-        callStack.reset();
-    terminate:
-        SetSection(18);  // 22
-        if (s.TerminateAsked) {
-            SetSection(19);
-            TerminateOrRestart(PipelineOptions()->TerminateBtnOperation() == tbRestart);
-        }
-        // 23
-        if (IsConsoleApplication() && params.ThreadID == MainThreadID)
-            TerminateProcess(GetCurrentProcess(), EndCodeOf(object));
+        EndProgramIfAsked(run);
     } catch (...) {
-        ReportInternalError(IntToStr(currentSection));  // 24
+        ReportInternalError(IntToStr(currentSection));
     }
-    if (capture) ReportSteps.ReleaseCapture(capture);
+    ReleaseScreen(run);
     s.Running = false;
     return result;
 }

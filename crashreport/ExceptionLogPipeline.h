@@ -134,7 +134,8 @@ struct TReportInput {
     uint32_t StackCopySize = 0;
 };
 
-// The header values that tell two reports apart: fields 2.2 to 2.5.
+// The header values that tell two reports apart: the report's fields
+// numbered 2.2 to 2.5 (address, module, type and message).
 struct TDuplicateValues {
     AnsiString Address, Module, Type, Message;
 };
