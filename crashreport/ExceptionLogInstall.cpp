@@ -105,13 +105,6 @@ void SwitchWatchdog(bool start) {
 
 }  // namespace
 
-// Made on first use: installation runs before the program's ordinary
-// static objects are initialised.
-TTavrinInstallation& Installation() {
-    static TTavrinInstallation* state = new TTavrinInstallation;
-    return *state;
-}
-
 void StartFreezeWatchdog() {
     if (IntoIDE() || watchdog || !Installation().Installed) return;
     TTavrinModuleOptions* options = CurrentTavrinLogOptions();
@@ -224,13 +217,6 @@ TExceptionLogUnit exceptionLogUnit __attribute__((init_priority(101)));
 
 bool IsTavrinLogInstalled() { return Installation().Installed; }
 
-TTavrinModuleOptions* CurrentTavrinLogOptions() {
-    TTavrinModuleInfo* info = TavrinModulesList() ? GetModuleInfo(ReporterModule()) : nullptr;
-    if (!Installation().Installed || !info || !info->Options)
-        throw EAssertionFailed("Cannot use 'CurrentTavrinLogOptions' function without TavrinLog activate.");
-    return info->Options.get();
-}
-
 bool StandardTavrinNotify(TObject* object, uint32_t address) {
     if (!Installation().Installed) return false;
     if (TThreadExceptionState* state = ThreadState()) {
@@ -267,25 +253,3 @@ TTavrinStackList* GetCurrentCallStack() {
     ReportSteps.BuildCallStack(list, caller, position, CurrentStackTop(), nullptr, 0, 0);
     return list;
 }
-
-bool IsTavrinLogActiveInThread(DWORD threadId) {
-    if (!Installation().DisabledThreads) return true;
-    EnterCriticalSection(&Installation().DisabledThreadsLock);
-    bool active = Installation().DisabledThreads->IndexOf(reinterpret_cast<void*>(uintptr_t(threadId))) < 0;
-    LeaveCriticalSection(&Installation().DisabledThreadsLock);
-    return active;
-}
-
-void SetTavrinLogInThread(DWORD threadId, bool on) {
-    if (!Installation().DisabledThreads) return;
-    void* id = reinterpret_cast<void*>(uintptr_t(threadId));
-    EnterCriticalSection(&Installation().DisabledThreadsLock);
-    if (on)
-        Installation().DisabledThreads->Remove(id);
-    else if (Installation().DisabledThreads->IndexOf(id) < 0)
-        Installation().DisabledThreads->Add(id);
-    LeaveCriticalSection(&Installation().DisabledThreadsLock);
-}
-
-void SetTavrinLogState(bool on) { Installation().Active = on; }
-bool IsTavrinLogActive() { return Installation().Active; }

@@ -5,12 +5,11 @@
 #include <cstring>
 
 #include "crashreport/ExceptionLogDialog.h"
-#include "crashreport/ExceptionLogInstall.h"
 #include "crashreport/ExceptionLogFile.h"
-#include "crashreport/ExceptionLogInterception.h"
 #include "crashreport/ExceptionLogMail.h"
 #include "crashreport/ExceptionLogRequest.h"
 #include "crashreport/ExceptionLogScreen.h"
+#include "crashreport/ExceptionLogStandIn.h"
 #include "crashreport/ExceptionLogStack.h"
 #include "crashreport/ExceptionLogText.h"
 #include "crashreport/ExceptionLogThreadStart.h"
@@ -19,53 +18,11 @@
 #include "crashreport/ExceptionLogWeb.h"
 #include "vcl/HandleOwners.h"
 
-const TClassInfo TTavrinStackList::ClassInfo{"TTavrinStackList", &TList::ClassInfo};
-const TClassInfo TTavrinLog::ClassInfo{"TTavrinLog", &TComponent::ClassInfo};
-const TClassInfo TTavrinLogList::ClassInfo{"TTavrinLogList", &TList::ClassInfo};
 const TClassInfo TExceptionThread::ClassInfo{"TExceptionThread", &TThread::ClassInfo};
-
-TExceptionNotifyProc ExceptionNotify = nullptr;
-TExceptionActionProc ExceptionActionNotify = nullptr;
-TExceptionErrorProc ExceptionErrorNotify = nullptr;
 
 const char* const LogSeparator = "\r\n\r\n\r\n\r\n";
 
 namespace {
-
-// The state of the pipeline: one report at a time, so one of each.
-struct TPipelineState {
-    TTavrinExceptionRecord* CurrentRecord = nullptr;
-    DWORD RaisingThread = 0;                  // the thread that waits in the central entry
-    void (*volatile PostedCall)() = nullptr;  // under the call lock
-    bool NotifyHandled = true;
-    bool ExecuteFlag = true;
-    bool RetryFlag = false;
-    AnsiString ReportText;
-    AnsiString DisplayMessage;
-    AnsiString ReproduceText;
-    bool Duplicate = false;
-    int ReportCount = 0;
-    bool TerminateAsked = false;
-    uint32_t LastReportedAddress = 0;
-    TDialogChoices Choices;
-    TTavrinLogErrorCode LastErrorCode = eeNone;
-    AnsiString LastErrorMessage;
-    TObject* CurrentObject = nullptr;
-    uint32_t CurrentAddress = 0;
-    volatile DWORD ReportingFor = 0;  // a thread reported for by another
-    bool Running = false;
-    TDuplicateValues DuplicateValues;
-    AnsiString LogFilePath;
-};
-
-TPipelineState& State() {
-    static TPipelineState* state = new TPipelineState;
-    return *state;
-}
-
-// The section code of the running report: the number that an internal
-// failure names in its file and debugger line.
-int currentSection = 0;  // one report at a time
 
 AnsiString Hex8(uint32_t v) { return IntToHex(v, 8); }
 
@@ -75,16 +32,6 @@ bool NameMatches(TObject* object, const AnsiString& name) {
     for (TClass c = object->ClassType(); c; c = c->Parent)
         if (UpperCase(Trim(c->Name)) == wanted) return true;
     return false;
-}
-
-double LocalTimeNow() {
-    SYSTEMTIME t;
-    GetLocalTime(&t);
-    FILETIME f;
-    SystemTimeToFileTime(&t, &f);
-    const uint64_t ticks = (uint64_t(f.dwHighDateTime) << 32) | f.dwLowDateTime;
-    // Days since 30 December 1899, as the class library counts dates.
-    return double(ticks) / 864000000000.0 - 109205.0;
 }
 
 AnsiString WindowClassOf(HWND wnd) {
@@ -101,45 +48,6 @@ AnsiString WindowTextWithoutMessages(HWND wnd) {
     char out[512] = {};
     int m = WideCharToMultiByte(CP_ACP, 0, text, n, out, sizeof out, nullptr, nullptr);
     return AnsiString(out, m > 0 ? m : 0);
-}
-
-bool IsPrimaryWindow(HWND wnd) {
-    if (!IsWindowVisible(wnd)) return false;
-    HWND owner = GetWindow(wnd, GW_OWNER);
-    if (owner && owner != GetDesktopWindow()) return false;
-    LONG ex = GetWindowLongA(wnd, GWL_EXSTYLE);
-    return !(ex & WS_EX_TOOLWINDOW) || (ex & WS_EX_APPWINDOW);
-}
-
-struct TWindowSearch {
-    DWORD ProcessId;
-    HWND Found;
-};
-
-BOOL CALLBACK FindWindowOfProcess(HWND wnd, LPARAM param) {
-    auto* search = reinterpret_cast<TWindowSearch*>(param);
-    DWORD pid = 0;
-    GetWindowThreadProcessId(wnd, &pid);
-    if (pid == search->ProcessId && IsPrimaryWindow(wnd)) {
-        search->Found = wnd;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-// The raising thread runs the posted call, if any.
-void RunPostedCall() {
-    TTavrinInstallation& install = Installation();
-    EnterCriticalSection(&install.CallLock);
-    void (*call)() = State().PostedCall;
-    LeaveCriticalSection(&install.CallLock);
-    if (!call) return;
-    try {
-        call();
-    } catch (...) {}
-    EnterCriticalSection(&install.CallLock);
-    State().PostedCall = nullptr;
-    LeaveCriticalSection(&install.CallLock);
 }
 
 // The main thread's pump while it waits for a report: paint and the
@@ -178,8 +86,6 @@ void PumpWaitingMessages(bool& quitHeld, WPARAM& quitCode) {
             }
 }
 
-void SetSection(int section) { currentSection = section; }
-
 // The raise's copy of the stack, when the scan starts where it was taken.
 void TakeStackCopy(const TThreadExceptionState* state, TExceptNotifyParams& params) {
     if (state->StackCopy && state->StackCopySize && params.StackPointer &&
@@ -190,104 +96,7 @@ void TakeStackCopy(const TThreadExceptionState* state, TExceptNotifyParams& para
     }
 }
 
-TTavrinExceptionRecord RecordCopy() {
-    return State().CurrentRecord ? *State().CurrentRecord : TTavrinExceptionRecord();
-}
-
-// The events, in the raising thread: components last to first, then the
-// global procedure.
-void CallNotifyEvents() {
-    TTavrinLogList* list = Installation().LogList;
-    bool handled = State().NotifyHandled;
-    if (list)
-        for (int i = list->Count() - 1; i >= 0; --i)
-            if (list->GetItem(i)->OnExceptionNotify)
-                list->GetItem(i)->OnExceptionNotify(RecordCopy(), handled);
-    if (ExceptionNotify) ExceptionNotify(RecordCopy(), handled);
-    State().NotifyHandled = handled;
-}
-
-TTavrinActionType pendingAction;
-
-void CallActionEvents() {
-    TTavrinLogList* list = Installation().LogList;
-    bool execute = State().ExecuteFlag;
-    if (list)
-        for (int i = list->Count() - 1; i >= 0; --i)
-            if (list->GetItem(i)->OnExceptionActionNotify)
-                list->GetItem(i)->OnExceptionActionNotify(RecordCopy(), pendingAction, execute);
-    if (ExceptionActionNotify) ExceptionActionNotify(RecordCopy(), pendingAction, execute);
-    State().ExecuteFlag = execute;
-}
-
-void CallErrorEvents() {
-    TTavrinLogList* list = Installation().LogList;
-    bool retry = State().RetryFlag;
-    if (list)
-        for (int i = list->Count() - 1; i >= 0; --i)
-            if (list->GetItem(i)->OnExceptionErrorNotify)
-                list->GetItem(i)->OnExceptionErrorNotify(RecordCopy(), pendingAction, retry);
-    if (ExceptionErrorNotify) ExceptionErrorNotify(RecordCopy(), pendingAction, retry);
-    State().RetryFlag = retry;
-}
-
-bool AnyErrorEvent() {
-    if (ExceptionErrorNotify) return true;
-    TTavrinLogList* list = Installation().LogList;
-    if (list)
-        for (int i = 0; i < list->Count(); ++i)
-            if (list->GetItem(i)->OnExceptionErrorNotify) return true;
-    return false;
-}
-
-// The error notification of a failed action, in the raising thread;
-// whether a handler asks to try again.
-bool AskRetry(TTavrinActionType action) {
-    if (!AnyErrorEvent()) return false;
-    State().RetryFlag = false;
-    pendingAction = action;
-    CallInRaisingThread(CallErrorEvents);
-    return State().RetryFlag;
-}
-
-bool AnyNotifyEvent() {
-    if (ExceptionNotify) return true;
-    TTavrinLogList* list = Installation().LogList;
-    if (list)
-        for (int i = 0; i < list->Count(); ++i)
-            if (list->GetItem(i)->OnExceptionNotify) return true;
-    return false;
-}
-
-bool AnyActionEvent() {
-    if (ExceptionActionNotify) return true;
-    TTavrinLogList* list = Installation().LogList;
-    if (list)
-        for (int i = 0; i < list->Count(); ++i)
-            if (list->GetItem(i)->OnExceptionActionNotify) return true;
-    return false;
-}
-
-void SendAction(TTavrinActionType action) {
-    if (!AnyActionEvent()) return;
-    pendingAction = action;
-    CallInRaisingThread(CallActionEvents);
-}
-
 TReportInput currentInput;
-
-void RunDuplicateTest() {
-    TPipelineState& s = State();
-    TTavrinModuleOptions* options = PipelineOptions();
-    s.Duplicate = false;
-    if (!options || !options->LogOptions().Contains(loNoDuplicateErrors)) return;
-    s.LogFilePath = options->OutputLogFile();
-    try {
-        s.Duplicate = ReportSteps.FindReport && ReportSteps.FindReport(s.LogFilePath, s.DuplicateValues);
-    } catch (...) {
-        s.Duplicate = false;
-    }
-}
 
 bool WriteToStandardOutput(const AnsiString& text) {
     HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
@@ -297,62 +106,6 @@ bool WriteToStandardOutput(const AnsiString& text) {
 }
 
 }  // namespace
-
-TTavrinLog::TTavrinLog(TComponent* AOwner) : TComponent(AOwner) {
-    if (TTavrinLogList* list = Installation().LogList) list->Add(this);
-}
-
-TTavrinLog::~TTavrinLog() {
-    if (TTavrinLogList* list = Installation().LogList) list->Remove(this);
-}
-
-void ResetPipelineState() {
-    TPipelineState& s = State();
-    s = TPipelineState();
-    ExceptionNotify = nullptr;
-    ExceptionActionNotify = nullptr;
-    ExceptionErrorNotify = nullptr;
-}
-
-void SetTerminateAsked() { State().TerminateAsked = true; }
-bool TerminateAsked() { return State().TerminateAsked; }
-TTavrinModuleOptions* RunningReportOptions() { return State().Running ? PipelineOptions() : nullptr; }
-TTavrinLogErrorCode LastInternalErrorCode() { return State().LastErrorCode; }
-AnsiString LastInternalErrorMessage() { return State().LastErrorMessage; }
-int ReportCount() { return State().ReportCount; }
-bool ReportIsDuplicate() { return State().Duplicate; }
-AnsiString ReportDisplayMessage() { return State().DisplayMessage; }
-double ReporterLocalTime() { return LocalTimeNow(); }
-TTavrinModuleOptionsEx* PipelineOptions() { return Installation().CurrentOptions; }
-void SetReportingForThread(DWORD threadId) { State().ReportingFor = threadId; }
-
-bool NotifyReportAction(TTavrinActionType action, bool execute) {
-    State().ExecuteFlag = execute;
-    SendAction(action);
-    return State().ExecuteFlag;
-}
-
-bool AskReportRetry(TTavrinActionType action) { return AskRetry(action); }
-
-void ClearReportWarning() {
-    State().LastErrorCode = eeNone;
-    State().LastErrorMessage.clear();
-}
-
-bool IsConsoleApplication() {
-    auto* base = reinterpret_cast<const uint8_t*>(GetModuleHandleA(nullptr));
-    auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
-    auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
-    return nt->OptionalHeader.Subsystem == IMAGE_SUBSYSTEM_WINDOWS_CUI;
-}
-
-HWND FindProcessMainWindow() { return FindProcessMainWindow(GetCurrentProcessId()); }
-
-HWND FindProcessMainWindow(DWORD processId) {
-    TWindowSearch search{processId, nullptr};
-    EnumWindows(FindWindowOfProcess, reinterpret_cast<LPARAM>(&search));
-    return search.Found;
-}
 
 // --- Replaceable steps: the minimal report ----------------------------------------
 
@@ -433,29 +186,6 @@ TReportSteps ReportSteps = MinimalSteps;
 
 // --- The central entry -----------------------------------------------------------------
 
-void CallInRaisingThread(void (*procedure)()) {
-    TPipelineState& s = State();
-    TTavrinInstallation& install = Installation();
-    if (s.CurrentRecord && s.RaisingThread && GetCurrentThreadId() != s.RaisingThread) {
-        EnterCriticalSection(&install.CallLock);
-        s.PostedCall = procedure;
-        LeaveCriticalSection(&install.CallLock);
-        for (;;) {
-            Sleep(10);
-            EnterCriticalSection(&install.CallLock);
-            bool done = s.PostedCall == nullptr;
-            LeaveCriticalSection(&install.CallLock);
-            if (done) break;
-        }
-    } else {
-        try {
-            procedure();
-        } catch (...) {}
-    }
-    // An event may have changed the options.
-    RunDuplicateTest();
-}
-
 namespace {
 
 // Neither reported nor handed back to the caller's standard handling.
@@ -520,7 +250,7 @@ TExceptNotifyParams CollectNotifyParams(const CONTEXT* context, uint32_t stackPo
 // ends unreported rather than hang.
 bool ReportInWorker(TObject* object, uint32_t address, bool fromRaise, TRaiserType raiserType,
                     const TExceptNotifyParams& params) {
-    State().RaisingThread = GetCurrentThreadId();
+    ReportState().RaisingThread = GetCurrentThreadId();
     const DWORD startTicks = GetTickCount();
     std::unique_ptr<TExceptionThread> worker(
         new TExceptionThread(object, address, fromRaise, raiserType, params));
@@ -547,8 +277,8 @@ bool ReportInWorker(TObject* object, uint32_t address, bool fromRaise, TRaiserTy
 // After a report: no current record, and the raise's saved scan start and
 // context are used up.
 void ForgetReport(TThreadExceptionState* state) {
-    State().CurrentRecord = nullptr;
-    State().RaisingThread = 0;
+    ReportState().CurrentRecord = nullptr;
+    ReportState().RaisingThread = 0;
     if (state) {
         state->ScanStart = 0;
         state->Context.ContextFlags = 0;
@@ -571,7 +301,7 @@ bool DispatchException(TObject* object, uint32_t address, bool fromRaise, TRaise
         return true;
     }
     if (state) state->Busy = 1;
-    const DWORD reportingFor = State().ReportingFor;
+    const DWORD reportingFor = ReportState().ReportingFor;
     const bool forOtherThread = reportingFor != 0 && reportingFor != GetCurrentThreadId();
     bool result = true;
     bool reported = false;
@@ -654,8 +384,8 @@ struct TReportRun {
 // The exception time, and the address of the raise's call rather than
 // the one behind it.
 void StartReport(TReportRun& run, bool fromRaise) {
-    TPipelineState& s = State();
-    SetSection(1);
+    TReportState& s = ReportState();
+    SetReportStep(1);
     run.ExceptionTime = ReporterLocalTime();
     s.ReproduceText.clear();
     s.LastReportedAddress = run.Address;
@@ -666,13 +396,13 @@ void StartReport(TReportRun& run, bool fromRaise) {
 // the reporter's own, else the main module (the first that carries the
 // reporter's data).
 TTavrinModuleInfo* ReportingModule(uint32_t address) {
-    SetSection(101);
+    SetReportStep(101);
     TTavrinModuleInfo* module = address ? GetModuleInfoByAddress(address) : nullptr;
     if (!module || !module->Options || !IsTavrinLogModule(module->Handle)) {
-        SetSection(102);
+        SetReportStep(102);
         module = GetModuleInfo(ReporterModule());
         if (!module || !IsTavrinLogModule(module->Handle)) {
-            SetSection(103);
+            SetReportStep(103);
             module = GetModuleInfo(GetModuleHandleA(nullptr));
         }
     }
@@ -682,8 +412,8 @@ TTavrinModuleInfo* ReportingModule(uint32_t address) {
 // The module's options become the current options; the dialog's send and
 // screenshot choices start from them.
 void TakeModuleOptions(TReportRun& run, TTavrinModuleInfo* module) {
-    TPipelineState& s = State();
-    SetSection(104);
+    TReportState& s = ReportState();
+    SetReportStep(104);
     TTavrinModuleOptionsEx* options = Installation().CurrentOptions;
     if (module && module->Options) options->Assign(module->Options.get());
     if (IntoIDE()) options->SetTavrinLogLook(false);
@@ -698,9 +428,9 @@ void TakeModuleOptions(TReportRun& run, TTavrinModuleInfo* module) {
 // one) in a box instead of a report; true when that is so.
 bool ShowsClassMessageInstead(const TReportRun& run) {
     TTavrinModuleOptionsEx* options = run.Options;
-    SetSection(2);
+    SetReportStep(2);
     if (!options->ActivateHandle()) return false;
-    SetSection(201);
+    SetReportStep(201);
     int found = -1;
     TStringList* names = options->ExceptionClassName();
     for (int i = 0; i < names->Count() && found < 0; ++i)
@@ -717,7 +447,7 @@ bool ShowsClassMessageInstead(const TReportRun& run) {
 // Defaults from this thread's saved state for what the raise did not give;
 // an unreadable context is dropped.
 void CompleteParameters(TExceptNotifyParams& params) {
-    SetSection(3);
+    SetReportStep(3);
     TThreadExceptionState* state = ThreadState();
     if (!params.StackTop) params.StackTop = CurrentStackTop();
     if (state && !params.StackPointer) params.StackPointer = state->ScanStart;
@@ -730,28 +460,28 @@ void CompleteParameters(TExceptNotifyParams& params) {
 // creator where the thread records keep one.
 void BuildCallStacks(TReportRun& run) {
     const TExceptNotifyParams& params = run.Params;
-    SetSection(4);
+    SetReportStep(4);
     run.CallStack.reset(new TTavrinStackList);
     ReportSteps.BuildCallStack(run.CallStack.get(), run.Address, params.StackPointer, params.StackTop,
                                params.StackCopy, params.StackCopyAddress, params.StackCopySize);
-    SetSection(5);
-    AppendCreatorStack(run.CallStack.get(), params.ThreadID);
+    SetReportStep(5);
+    AppendCreatorStack(run.CallStack.get(), params.ThreadID, &TExceptionThread::ClassInfo);
 }
 
 // The exception record and the steps' input, the report text with its
 // duplicate-test values, and the duplicate test.
 void FillExceptionRecord(TReportRun& run) {
-    TPipelineState& s = State();
+    TReportState& s = ReportState();
     const TExceptNotifyParams& params = run.Params;
     TTavrinExceptionRecord& record = run.Record;
-    SetSection(7);
+    SetReportStep(7);
     record.CallStack = run.CallStack.get();
     record.CurrentModuleOptions = run.Options;
-    SetSection(701);
+    SetReportStep(701);
     record.ExceptionAddress = run.Address;
     record.ExceptionObject = run.Object;
     record.ThreadID = params.ThreadID;
-    SetSection(702);
+    SetReportStep(702);
     currentInput = TReportInput();
     currentInput.ExceptionObject = run.Object;
     currentInput.Address = run.Address;
@@ -774,9 +504,9 @@ void FillExceptionRecord(TReportRun& run) {
     s.CurrentAddress = run.Address;
     s.ReportText = ReportSteps.BuildLogBody(currentInput, s.DuplicateValues);
     record.LogText = s.ReportText;
-    SetSection(703);
+    SetReportStep(703);
     record.ModulesList = TavrinModulesList();
-    SetSection(704);
+    SetReportStep(704);
     s.CurrentRecord = &record;
     RunDuplicateTest();
 }
@@ -807,7 +537,7 @@ TShowType ShowTypeFor(const TReportRun& run) {
 // The exception dialog; its choices are taken when it showed. False when
 // it could not show.
 bool ShowInDialog() {
-    TPipelineState& s = State();
+    TReportState& s = ReportState();
     TDialogChoices choices = s.Choices;
     bool shown = false;
     try {
@@ -828,19 +558,19 @@ bool ShowInDialog() {
 // exception dialog, between its two action notifications. Without the
 // dialog a web program still gets the message as its error page.
 void ShowReport(const TReportRun& run) {
-    TPipelineState& s = State();
-    SetSection(11);
+    TReportState& s = ReportState();
+    SetReportStep(11);
     if (!run.Options->ShowExceptionDialog()) {
         if (run.Web) ShowWebReport(s.DisplayMessage);
         return;
     }
-    SetSection(12);
+    SetReportStep(12);
     s.ExecuteFlag = true;
     s.LastErrorCode = eeNone;
     s.LastErrorMessage.clear();
-    SendAction(atShowingExceptionInfo);
+    SendReportAction(atShowingExceptionInfo);
     if (!s.ExecuteFlag) return;
-    SetSection(13);
+    SetReportStep(13);
     switch (ShowTypeFor(run)) {
         case stConsole:
             if (!WriteToStandardOutput(s.ReportText)) {
@@ -855,14 +585,14 @@ void ShowReport(const TReportRun& run) {
             if (!ShowInDialog()) s.ExecuteFlag = false;
             break;
     }
-    SetSection(14);
-    SendAction(atShowedExceptionInfo);
+    SetReportStep(14);
+    SendReportAction(atShowedExceptionInfo);
 }
 
 // How the error came about, asked in a window program of a report that is
 // no duplicate and is saved or sent.
 void AskStepsToReproduce(const TReportRun& run) {
-    TPipelineState& s = State();
+    TReportState& s = ReportState();
     const TTavrinModuleOptionsEx* options = run.Options;
     const bool windowProgram = !run.Console && !run.Web;
     const bool noSend = options->EMailSendOptions() == esoNoSend;
@@ -874,7 +604,7 @@ void AskStepsToReproduce(const TReportRun& run) {
 // The report goes by mail when the options send, it is no duplicate, and
 // the dialog chose to send or there was no dialog.
 bool IsToBeSent(const TTavrinModuleOptionsEx* options) {
-    const TPipelineState& s = State();
+    const TReportState& s = ReportState();
     return options->EMailSendOptions() != esoNoSend && !s.Duplicate &&
            (s.Choices.Send || !options->ShowExceptionDialog());
 }
@@ -883,11 +613,11 @@ bool IsToBeSent(const TTavrinModuleOptionsEx* options) {
 // duplicate is not added again; a vetoed save is added (the whole log's
 // text has it) but not written.
 void SaveToLog(const TTavrinModuleOptionsEx* options, const AnsiString& text) {
-    TPipelineState& s = State();
+    TReportState& s = ReportState();
     s.ExecuteFlag = true;
     s.LastErrorCode = eeNone;
     s.LastErrorMessage.clear();
-    SendAction(atSavingLogFile);
+    SendReportAction(atSavingLogFile);
     const bool execute = s.ExecuteFlag;
     bool retry = false;
     do {
@@ -896,18 +626,18 @@ void SaveToLog(const TTavrinModuleOptionsEx* options, const AnsiString& text) {
         const bool saved = (s.Duplicate || ReportSteps.SaveLog(options->OutputLogFile(), text,
                                                                options->ErrorsNumberToSave(), execute)) &&
                            execute;
-        retry = !saved && AskRetry(atSavedLogFile);
+        retry = !saved && AskReportRetry(atSavedLogFile);
     } while (retry);
     CloseLogFile();
-    SendAction(atSavedLogFile);
+    SendReportAction(atSavedLogFile);
 }
 
 // The steps to reproduce join the report once, before any try to save it:
 // the log, the clipboard and the mail see the same text. Then the log and
 // the clipboard.
 void SaveReport(TReportRun& run) {
-    TPipelineState& s = State();
-    SetSection(15);
+    TReportState& s = ReportState();
+    SetReportStep(15);
     const AnsiString withRequest = WithReproduceText(s.ReportText, run.Options, s.Duplicate, s.ReproduceText);
     s.ReportText = withRequest;
     run.Record.LogText = withRequest;
@@ -926,27 +656,27 @@ void ReleaseScreen(TReportRun& run) {
 // handed the exception back to the standard handling: nothing is then
 // shown, saved or sent.
 bool MakeReport(TReportRun& run) {
-    TPipelineState& s = State();
+    TReportState& s = ReportState();
     CompleteParameters(run.Params);
     BuildCallStacks(run);
-    SetSection(6);
+    SetReportStep(6);
     s.NotifyHandled = true;
     BuildModulesList();
     FillExceptionRecord(run);
-    SetSection(705);
+    SetReportStep(705);
     s.LastErrorCode = eeNone;
     s.LastErrorMessage.clear();
-    SetSection(706);
+    SetReportStep(706);
     run.Capture = ReportSteps.CaptureScreen(currentInput);
-    if (AnyNotifyEvent()) CallInRaisingThread(CallNotifyEvents);
-    SetSection(8);
+    CallReportNotifyEvents();
+    SetReportStep(8);
     if (!s.NotifyHandled) {
         ReleaseScreen(run);
         return true;
     }
-    SetSection(9);
+    SetReportStep(9);
     ++s.ReportCount;
-    SetSection(10);
+    SetReportStep(10);
     s.DisplayMessage = DisplayMessageOf(run.Object);
     run.Console = IsConsoleApplication();
     run.Web = IsWebApplication();
@@ -960,7 +690,7 @@ bool MakeReport(TReportRun& run) {
         ReportSteps.WritePngFile(run.Capture, screenshot);
     ReleaseScreen(run);
     SaveReport(run);
-    SetSection(16);
+    SetReportStep(16);
     if (send) ReportSteps.SendReportMail(currentInput, s.ReportText, s.Choices.AttachScreenshot);
     if (run.Options->AttachScreenshot()) DeleteFileA(screenshot.c_str());
     return false;
@@ -969,9 +699,9 @@ bool MakeReport(TReportRun& run) {
 // Termination or restart when the dialog or the program asked for it; a
 // console program ends after a report of its main thread.
 void EndProgramIfAsked(const TReportRun& run) {
-    SetSection(18);
-    if (State().TerminateAsked) {
-        SetSection(19);
+    SetReportStep(18);
+    if (ReportState().TerminateAsked) {
+        SetReportStep(19);
         TerminateOrRestart(PipelineOptions()->TerminateBtnOperation() == tbRestart);
     }
     if (IsConsoleApplication() && run.Params.ThreadID == MainThreadID)
@@ -982,7 +712,7 @@ void EndProgramIfAsked(const TReportRun& run) {
 
 bool ProcessException(TObject* object, uint32_t address, bool fromRaise, TRaiserType raiserType,
                       TExceptNotifyParams params) {
-    TPipelineState& s = State();
+    TReportState& s = ReportState();
     TReportRun run;
     run.Object = object;
     run.Address = address;
@@ -999,12 +729,12 @@ bool ProcessException(TObject* object, uint32_t address, bool fromRaise, TRaiser
         TakeModuleOptions(run, ReportingModule(run.Address));
         if (!ShowsClassMessageInstead(run)) {
             result = MakeReport(run);
-            SetSection(17);
+            SetReportStep(17);
             run.CallStack.reset();
         }
         EndProgramIfAsked(run);
     } catch (...) {
-        ReportInternalError(IntToStr(currentSection));
+        ReportInternalError(IntToStr(ReportStep()));
     }
     ReleaseScreen(run);
     s.Running = false;
@@ -1012,8 +742,6 @@ bool ProcessException(TObject* object, uint32_t address, bool fromRaise, TRaiser
 }
 
 // --- Ending and the reporter's own failures ---------------------------------------------------
-
-void SetReportStep(int step) { SetSection(step); }
 
 void TerminateOrRestart(bool restart) {
     if (restart) {
@@ -1033,35 +761,12 @@ void TerminateOrRestart(bool restart) {
     for (;;) Sleep(INFINITE);
 }
 
-namespace {
-
-const char* const ErrorCodeNames[] = {"eeNone",           "eeShowError",       "eeLogError",
-                                      "eeEmailMAPIError", "eeEmailShellError", "eeEmailSMTPError"};
-
-}  // namespace
-
-void ReportWarning(TTavrinLogErrorCode code, const AnsiString& message) {
-    TPipelineState& s = State();
-    s.LastErrorCode = code;
-    s.LastErrorMessage = message;
-    AnsiString line = "[WARNING] - Code: " + AnsiString(ErrorCodeNames[code]) +
-                      " - Address: " + Hex8(s.CurrentAddress) + " - Message: \"" + message + "\"";
-    OutputDebugStringA(line.c_str());
-}
-
-void ReportWarning(TTavrinLogErrorCode code, const AnsiString& section, bool) {
-    // The exception being handled (the step's own failure), not the one
-    // being reported.
-    Exception* e = ExceptionObjectOf(std::current_exception());
-    ReportWarning(code, e ? "[" + section + "] " + e->Message : "General '" + section + "' error.");
-}
-
 void ReportInternalError(const AnsiString& section) {
     std::exception_ptr error = std::current_exception();
     Exception* e = ExceptionObjectOf(error);
     if (e && e->InheritsFrom(&EAbort::ClassInfo)) return;
     if (!IntoIDE() && !IsDebuggerPresent()) return;
-    const uint32_t address = State().CurrentAddress;
+    const uint32_t address = ReportState().CurrentAddress;
     AnsiString message = e ? e->Message : AnsiString("General internal error.");
     AnsiString line =
         "[ERROR] - Section: " + section + " - Address: " + Hex8(address) + " - Message: \"" + message + "\"";
