@@ -107,7 +107,7 @@ bool WriteToStandardOutput(const AnsiString& text) {
 
 }  // namespace
 
-// --- Replaceable steps: the minimal report ----------------------------------------
+// --- The minimal stand-ins for some steps, and the table in use --------------------
 
 void MinimalBuildCallStack(TTavrinStackList* list, uint32_t address, uint32_t, uint32_t, const uint8_t*,
                            uint32_t, uint32_t) {

@@ -18,11 +18,13 @@
 
 // --- The replaceable steps -------------------------------------------------------
 
-// The table in place at start-up: the scanned call stack and the full
-// report text; the steps not built yet are the minimal ones.
+// The table in place at start-up: every step as the reporter builds it
+// (the scanned call stack, the full report text, the crash log, the
+// screenshot, the dialogs and the mail).
 extern const TReportSteps MinimalReportSteps;
 
-// The minimal steps, for tables that replace only some.
+// Plain stand-ins for three of the steps, for tables that replace only
+// some.
 void MinimalBuildCallStack(TTavrinStackList* list, uint32_t address, uint32_t stackPointer, uint32_t stackTop,
                            const uint8_t* copy, uint32_t copyAddress, uint32_t copySize);
 AnsiString MinimalBuildLogBody(const TReportInput& input, TDuplicateValues& values);
