@@ -8,7 +8,7 @@
 #include <exception>
 
 #include "crashreport/ExceptionLogGeometry.h"
-#include "crashreport/ExceptionLogInstall.h"
+#include "crashreport/ExceptionLogEvents.h"
 #include "crashreport/ExceptionLogLook.h"
 #include "crashreport/ExceptionLogText.h"
 #include "vcl/HandleOwners.h"

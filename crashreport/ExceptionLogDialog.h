@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "crashreport/ExceptionLogPipeline.h"
+#include "crashreport/ExceptionLogState.h"
 
 // The report step: shows the dialog until it closes without a vetoed
 // termination, and fills choices from its check boxes and buttons. A

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "crashreport/ExceptionLogPipeline.h"
+#include "crashreport/ExceptionLogState.h"
 #include "vcl/HandleOwners.h"
 
 // The most of a log that is read: a longer one is read from its last part,

@@ -110,13 +110,6 @@ void SwitchWatchdog(bool start) {
 
 }  // namespace
 
-// Made on first use: installation runs before the program's ordinary
-// static objects are initialised.
-TTavrinInstallation& Installation() {
-    static TTavrinInstallation* state = new TTavrinInstallation;
-    return *state;
-}
-
 void StartFreezeWatchdog() {
     if (IntoIDE() || watchdog || !Installation().Installed) return;
     TTavrinModuleOptions* options = CurrentTavrinLogOptions();
@@ -157,17 +150,18 @@ void InitExceptionLog() {
     TTavrinInstallation& install = Installation();
     HMODULE own = ReporterModule();
     HMODULE main = GetModuleHandleA(nullptr);
-    install.LibraryWithMain = main != own && IsTavrinLogModule(main);  // 1
+    install.LibraryWithMain = main != own && IsTavrinLogModule(main);
     install.HooksHere = !install.LibraryWithMain;
-    install.Installed = true;                                              // 2
-    install.SharedBlock = CreateSharedBlock(own, ModuleChannelSuffix, 1);  // 3
+    install.Installed = true;
+    install.SharedBlock = CreateSharedBlock(own, ModuleChannelSuffix, 1);
     if (install.SharedBlock.Assigned()) install.SharedBlock.Data[0] = 0;
-    install.WorkingFolder = GetCurrentDir();  // 4
-    ResetPipelineState();                     // 5
+    install.WorkingFolder = GetCurrentDir();  // for a restart
+    ResetPipelineState();
     ClearWebState();
     if (TThreadExceptionState* state = ThreadState()) state->Context.ContextFlags = 0;
-    BuildModulesList();  // 7
-    if (!IntoIDE()) {    // 8
+    BuildModulesList();
+    // A module without the reporter's data stays uninstalled for good.
+    if (!IntoIDE()) {
         TTavrinModuleInfo* info = GetModuleInfo(own);
         if (!info || !IsTavrinLogModule(own)) {
             FreeTavrinModulesList();
@@ -175,7 +169,7 @@ void InitExceptionLog() {
             return;
         }
     }
-    install.MainThreadStackTop = CurrentStackTop();  // 9
+    install.MainThreadStackTop = CurrentStackTop();
     install.LogList = new TTavrinLogList;
     install.CurrentOptions = new TTavrinModuleOptionsEx(AnsiString(), false);
     ResetPipelineState();
@@ -187,26 +181,27 @@ void InitExceptionLog() {
     install.LocksMade = true;
     install.StartTime = ReporterLocalTime();
     FreezeWatchdogSwitch = SwitchWatchdog;
-    if (!IntoIDE() && install.HooksHere) InstallInterception();  // 10
+    if (!IntoIDE() && install.HooksHere) InstallInterception();
     InstallThreadHooks();
-    DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &install.MainThread,  // 11
+    // A real handle of the main thread, for the freeze watchdog.
+    DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &install.MainThread,
                     THREAD_SUSPEND_RESUME | THREAD_GET_CONTEXT, FALSE, 0);
     install.MainThreadID = GetCurrentThreadId();
-    StartFreezeWatchdog();  // 12
+    StartFreezeWatchdog();
 }
 
 void DoneExceptionLog() {
     TTavrinInstallation& install = Installation();
-    DeleteSharedBlock(install.SharedBlock);  // 1
-    if (!install.Installed) return;          // 2
+    DeleteSharedBlock(install.SharedBlock);
+    if (!install.Installed) return;
     const bool watchdogEnded = StopFreezeWatchdog();
     install.Installed = false;
     FreezeWatchdogSwitch = nullptr;
     if (install.MainThread) CloseHandle(install.MainThread);
     install.MainThread = nullptr;
-    if (!IntoIDE() && install.HooksHere) RemoveInterception();  // 3
+    if (!IntoIDE() && install.HooksHere) RemoveInterception();
     RemoveThreadHooks();
-    // 4: the locks stay: a thread that still runs may pass a hook. A
+    // The locks stay: a thread that still runs may pass a hook. A
     // watchdog that did not end still reports with the rest.
     if (!watchdogEnded) return;
     delete install.DisabledThreads;
@@ -233,13 +228,6 @@ TExceptionLogUnit exceptionLogUnit __attribute__((init_priority(101)));
 // --- Public operations -------------------------------------------------------------
 
 bool IsTavrinLogInstalled() { return Installation().Installed; }
-
-TTavrinModuleOptions* CurrentTavrinLogOptions() {
-    TTavrinModuleInfo* info = TavrinModulesList() ? GetModuleInfo(ReporterModule()) : nullptr;
-    if (!Installation().Installed || !info || !info->Options)
-        throw EAssertionFailed("Cannot use 'CurrentTavrinLogOptions' function without TavrinLog activate.");
-    return info->Options.get();
-}
 
 bool StandardTavrinNotify(TObject* object, uint32_t address) {
     if (!Installation().Installed) return false;
@@ -277,25 +265,3 @@ TTavrinStackList* GetCurrentCallStack() {
     ReportSteps.BuildCallStack(list, caller, position, CurrentStackTop(), nullptr, 0, 0);
     return list;
 }
-
-bool IsTavrinLogActiveInThread(DWORD threadId) {
-    if (!Installation().DisabledThreads) return true;
-    EnterCriticalSection(&Installation().DisabledThreadsLock);
-    bool active = Installation().DisabledThreads->IndexOf(reinterpret_cast<void*>(uintptr_t(threadId))) < 0;
-    LeaveCriticalSection(&Installation().DisabledThreadsLock);
-    return active;
-}
-
-void SetTavrinLogInThread(DWORD threadId, bool on) {
-    if (!Installation().DisabledThreads) return;
-    void* id = reinterpret_cast<void*>(uintptr_t(threadId));
-    EnterCriticalSection(&Installation().DisabledThreadsLock);
-    if (on)
-        Installation().DisabledThreads->Remove(id);
-    else if (Installation().DisabledThreads->IndexOf(id) < 0)
-        Installation().DisabledThreads->Add(id);
-    LeaveCriticalSection(&Installation().DisabledThreadsLock);
-}
-
-void SetTavrinLogState(bool on) { Installation().Active = on; }
-bool IsTavrinLogActive() { return Installation().Active; }

@@ -23,10 +23,10 @@ public:
     static const TClassInfo ClassInfo;
 };
 
+// With the installation's state (ExceptionLogState.h) the program also
+// finds CurrentTavrinLogOptions and the switches IsTavrinLogActive,
+// SetTavrinLogState, IsTavrinLogActiveInThread and SetTavrinLogInThread.
 bool IsTavrinLogInstalled();
-// The options of the reporter's own module. Raises EAssertionFailed when
-// the reporter is not installed.
-TTavrinModuleOptions* CurrentTavrinLogOptions();
 // Reports object explicitly; true when installed (whatever the report's
 // answer), false otherwise.
 bool StandardTavrinNotify(TObject* object, uint32_t address);
@@ -37,38 +37,11 @@ TTavrinLogErrorCode GetLastTavrinLogErrorCode();
 AnsiString GetLastTavrinLogErrorMsg();
 // The call stack from the caller up; the caller frees it.
 TTavrinStackList* GetCurrentCallStack();
-bool IsTavrinLogActiveInThread(DWORD threadId);
-void SetTavrinLogInThread(DWORD threadId, bool on);
-void SetTavrinLogState(bool on);
-bool IsTavrinLogActive();
 
 // Installation and shutdown: run once, from the reporter's static
 // initializer and finalizer.
 void InitExceptionLog();
 void DoneExceptionLog();
-
-// --- Process-wide state (the reporter's own units) ------------------------------
-
-struct TTavrinInstallation {
-    bool Installed = false;
-    bool Active = false;
-    bool LibraryWithMain = false;
-    bool HooksHere = true;
-    AnsiString WorkingFolder;
-    double StartTime = 0;
-    HANDLE MainThread = nullptr;  // suspend, resume and read its context
-    DWORD MainThreadID = 0;
-    uint32_t MainThreadStackTop = 0;
-    CRITICAL_SECTION ProcessLock;
-    CRITICAL_SECTION CallLock;
-    CRITICAL_SECTION DisabledThreadsLock;
-    bool LocksMade = false;
-    TList* DisabledThreads = nullptr;
-    TTavrinModuleOptionsEx* CurrentOptions = nullptr;
-    TTavrinLogList* LogList = nullptr;
-    TSharedBlock SharedBlock;
-};
-TTavrinInstallation& Installation();
 
 // The watchdog: started and stopped with the options of the reporter's
 // module (Active and FreezeActivate). The stop waits a limited time for the

@@ -10,7 +10,7 @@
 #include <new>
 #include <typeinfo>
 
-#include "crashreport/ExceptionLogInstall.h"
+#include "crashreport/ExceptionLogPipeline.h"
 #include "crashreport/ExceptionLogThreadStart.h"
 #include "crashreport/ExceptionLogThreads.h"
 #include "crashreport/ExceptionLogThrowFrames.h"
@@ -461,17 +461,6 @@ bool ExceptionManager(TObject* object, uint32_t address, TRaiserType raiserType)
     return result;
 }
 
-Exception* ExceptionObjectOf(const std::exception_ptr& error) {
-    if (!error) return nullptr;
-    try {
-        std::rethrow_exception(error);
-    } catch (Exception& e) {
-        return &e;
-    } catch (...) {
-        return nullptr;
-    }
-}
-
 namespace {
 
 // The object of error as a std::exception; null when it is none.
@@ -616,14 +605,6 @@ uint32_t PendingAddressFor(TObject* object, bool& fromRaise) {
 }
 
 // --- Run-time and system hooks --------------------------------------------------
-
-const TClassInfo EAbnormalTermination::ClassInfo{"EAbnormalTermination", &Exception::ClassInfo};
-
-UINT EndCodeOf(TObject* object) {
-    if (object && object->InheritsFrom(&EAbnormalTermination::ClassInfo))
-        return static_cast<EAbnormalTermination*>(object)->EndCode;
-    return 1;
-}
 
 namespace {
 

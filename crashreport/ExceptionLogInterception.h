@@ -13,22 +13,10 @@
 #include <memory>
 
 #include "crashreport/ExceptionLogStandIn.h"
-#include "crashreport/ExceptionLogPipeline.h"
+#include "crashreport/ExceptionLogState.h"
 #include "crashreport/ExceptionLogThreadState.h"
 
 class TApplication;
-
-// Reported for an end that raised no exception object: abort (and so a
-// failed assert), a pure virtual call, terminate without an exception.
-class EAbnormalTermination : public ExceptionClass<EAbnormalTermination, Exception> {
-public:
-    using ExceptionClass::ExceptionClass;
-    static const TClassInfo ClassInfo;
-    UINT EndCode = 1;  // the exit code of the way it ends
-};
-// The exit code with which a report of object ends the process: its own
-// for an EAbnormalTermination, else 1.
-UINT EndCodeOf(TObject* object);
 
 // The program's throw (the link wraps __cxa_throw): records the raise in
 // the thread's state, then throws.
@@ -81,10 +69,8 @@ bool WillBeHandled(TObject* object, uint32_t address, bool forced);
 // Whether error is the object that this thread reported as it was raised.
 bool IsReportedAtRaise(const std::exception_ptr& error);
 
-// The exception object of error (null when it is no Exception) and its
-// raise address when it is the thread's pending object (else 0, and the
-// thread's saved context is dropped).
-Exception* ExceptionObjectOf(const std::exception_ptr& error);
+// The raise address of object when it is the thread's pending object
+// (else 0, and the thread's saved context is dropped).
 uint32_t PendingAddressFor(TObject* object, bool& fromRaise);
 bool IsPendingObject(TObject* object);
 

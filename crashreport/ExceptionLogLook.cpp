@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "crashreport/ExceptionLogPipeline.h"
+#include "crashreport/ExceptionLogState.h"
 #include "crashreport/ReporterOptions.h"
 #include "crashreport/ReporterTexts.h"
 #include "crashreport/UserCharSet.h"

@@ -4,7 +4,8 @@
 #include <commctrl.h>
 
 #include "crashreport/ClientSockets.h"
-#include "crashreport/ExceptionLogInterception.h"
+#include "crashreport/ExceptionLogEvents.h"
+#include "crashreport/ExceptionLogStandIn.h"
 #include "crashreport/ExceptionLogMapi.h"
 #include "crashreport/ExceptionLogProgress.h"
 #include "crashreport/ExceptionLogSmtp.h"

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "crashreport/ExceptionLogPipeline.h"
+#include "crashreport/ExceptionLogState.h"
 
 // The send step; true when the report was sent.
 bool SendReportMail(const TReportInput& input, const AnsiString& text, bool attachScreenshot);

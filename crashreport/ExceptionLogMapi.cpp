@@ -8,7 +8,8 @@
 #include <memory>
 
 #include "crashreport/ExceptionLogMapi.h"
-#include "crashreport/ExceptionLogPipeline.h"
+#include "crashreport/ExceptionLogProcess.h"
+#include "crashreport/ExceptionLogState.h"
 #include "crashreport/ExceptionLogSmtp.h"
 #include "crashreport/ExceptionLogText.h"
 #include "vcl/HandleOwners.h"

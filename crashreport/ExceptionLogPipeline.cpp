@@ -5,12 +5,11 @@
 #include <cstring>
 
 #include "crashreport/ExceptionLogDialog.h"
-#include "crashreport/ExceptionLogInstall.h"
 #include "crashreport/ExceptionLogFile.h"
-#include "crashreport/ExceptionLogInterception.h"
 #include "crashreport/ExceptionLogMail.h"
 #include "crashreport/ExceptionLogRequest.h"
 #include "crashreport/ExceptionLogScreen.h"
+#include "crashreport/ExceptionLogStandIn.h"
 #include "crashreport/ExceptionLogStack.h"
 #include "crashreport/ExceptionLogText.h"
 #include "crashreport/ExceptionLogThreadStart.h"
@@ -19,53 +18,11 @@
 #include "crashreport/ExceptionLogWeb.h"
 #include "vcl/HandleOwners.h"
 
-const TClassInfo TTavrinStackList::ClassInfo{"TTavrinStackList", &TList::ClassInfo};
-const TClassInfo TTavrinLog::ClassInfo{"TTavrinLog", &TComponent::ClassInfo};
-const TClassInfo TTavrinLogList::ClassInfo{"TTavrinLogList", &TList::ClassInfo};
 const TClassInfo TExceptionThread::ClassInfo{"TExceptionThread", &TThread::ClassInfo};
-
-TExceptionNotifyProc ExceptionNotify = nullptr;
-TExceptionActionProc ExceptionActionNotify = nullptr;
-TExceptionErrorProc ExceptionErrorNotify = nullptr;
 
 const char* const LogSeparator = "\r\n\r\n\r\n\r\n";
 
 namespace {
-
-// The state of the pipeline: one report at a time, so one of each.
-struct TPipelineState {
-    TTavrinExceptionRecord* CurrentRecord = nullptr;
-    DWORD RaisingThread = 0;                  // the thread that waits in the central entry
-    void (*volatile PostedCall)() = nullptr;  // under the call lock
-    bool PostedCallTaken = false;             // the raising thread runs it; under the call lock
-    bool NotifyHandled = true;
-    bool ExecuteFlag = true;
-    bool RetryFlag = false;
-    AnsiString ReportText;
-    AnsiString DisplayMessage;
-    AnsiString ReproduceText;
-    bool Duplicate = false;
-    int ReportCount = 0;
-    bool TerminateAsked = false;
-    uint32_t LastReportedAddress = 0;
-    TDialogChoices Choices;
-    TTavrinLogErrorCode LastErrorCode = eeNone;
-    AnsiString LastErrorMessage;
-    TObject* CurrentObject = nullptr;
-    uint32_t CurrentAddress = 0;
-    volatile DWORD ReportingFor = 0;  // a thread reported for by another
-    bool Running = false;
-    TDuplicateValues DuplicateValues;
-    AnsiString LogFilePath;
-};
-
-TPipelineState& State() {
-    static TPipelineState* state = new TPipelineState;
-    return *state;
-}
-
-// The section of the running report that an internal failure names.
-int currentSection = 0;  // one report at a time
 
 AnsiString Hex8(uint32_t v) { return IntToHex(v, 8); }
 
@@ -75,16 +32,6 @@ bool NameMatches(TObject* object, const AnsiString& name) {
     for (TClass c = object->ClassType(); c; c = c->Parent)
         if (UpperCase(Trim(c->Name)) == wanted) return true;
     return false;
-}
-
-double LocalTimeNow() {
-    SYSTEMTIME t;
-    GetLocalTime(&t);
-    FILETIME f;
-    SystemTimeToFileTime(&t, &f);
-    const uint64_t ticks = (uint64_t(f.dwHighDateTime) << 32) | f.dwLowDateTime;
-    // Days since 30 December 1899, as the class library counts dates.
-    return double(ticks) / 864000000000.0 - 109205.0;
 }
 
 AnsiString WindowClassOf(HWND wnd) {
@@ -101,47 +48,6 @@ AnsiString WindowTextWithoutMessages(HWND wnd) {
     char out[512] = {};
     int m = WideCharToMultiByte(CP_ACP, 0, text, n, out, sizeof out, nullptr, nullptr);
     return AnsiString(out, m > 0 ? m : 0);
-}
-
-bool IsPrimaryWindow(HWND wnd) {
-    if (!IsWindowVisible(wnd)) return false;
-    HWND owner = GetWindow(wnd, GW_OWNER);
-    if (owner && owner != GetDesktopWindow()) return false;
-    LONG ex = GetWindowLongA(wnd, GWL_EXSTYLE);
-    return !(ex & WS_EX_TOOLWINDOW) || (ex & WS_EX_APPWINDOW);
-}
-
-struct TWindowSearch {
-    DWORD ProcessId;
-    HWND Found;
-};
-
-BOOL CALLBACK FindWindowOfProcess(HWND wnd, LPARAM param) {
-    auto* search = reinterpret_cast<TWindowSearch*>(param);
-    DWORD pid = 0;
-    GetWindowThreadProcessId(wnd, &pid);
-    if (pid == search->ProcessId && IsPrimaryWindow(wnd)) {
-        search->Found = wnd;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-// The raising thread runs the posted call, if any.
-void RunPostedCall() {
-    TTavrinInstallation& install = Installation();
-    EnterCriticalSection(&install.CallLock);
-    void (*call)() = State().PostedCall;
-    State().PostedCallTaken = call != nullptr;
-    LeaveCriticalSection(&install.CallLock);
-    if (!call) return;
-    try {
-        call();
-    } catch (...) {}
-    EnterCriticalSection(&install.CallLock);
-    State().PostedCall = nullptr;
-    State().PostedCallTaken = false;
-    LeaveCriticalSection(&install.CallLock);
 }
 
 // The main thread's pump while it waits for a report: paint and the
@@ -180,8 +86,6 @@ void PumpWaitingMessages(bool& quitHeld, WPARAM& quitCode) {
             }
 }
 
-void SetSection(int section) { currentSection = section; }
-
 // The raise's copy of the stack, when the scan starts where it was taken.
 void TakeStackCopy(const TThreadExceptionState* state, TExceptNotifyParams& params) {
     if (state->StackCopy && state->StackCopySize && params.StackPointer &&
@@ -192,104 +96,7 @@ void TakeStackCopy(const TThreadExceptionState* state, TExceptNotifyParams& para
     }
 }
 
-TTavrinExceptionRecord RecordCopy() {
-    return State().CurrentRecord ? *State().CurrentRecord : TTavrinExceptionRecord();
-}
-
-// The events, in the raising thread: components last to first, then the
-// global procedure.
-void CallNotifyEvents() {
-    TTavrinLogList* list = Installation().LogList;
-    bool handled = State().NotifyHandled;
-    if (list)
-        for (int i = list->Count() - 1; i >= 0; --i)
-            if (list->GetItem(i)->OnExceptionNotify)
-                list->GetItem(i)->OnExceptionNotify(RecordCopy(), handled);
-    if (ExceptionNotify) ExceptionNotify(RecordCopy(), handled);
-    State().NotifyHandled = handled;
-}
-
-TTavrinActionType pendingAction;
-
-void CallActionEvents() {
-    TTavrinLogList* list = Installation().LogList;
-    bool execute = State().ExecuteFlag;
-    if (list)
-        for (int i = list->Count() - 1; i >= 0; --i)
-            if (list->GetItem(i)->OnExceptionActionNotify)
-                list->GetItem(i)->OnExceptionActionNotify(RecordCopy(), pendingAction, execute);
-    if (ExceptionActionNotify) ExceptionActionNotify(RecordCopy(), pendingAction, execute);
-    State().ExecuteFlag = execute;
-}
-
-void CallErrorEvents() {
-    TTavrinLogList* list = Installation().LogList;
-    bool retry = State().RetryFlag;
-    if (list)
-        for (int i = list->Count() - 1; i >= 0; --i)
-            if (list->GetItem(i)->OnExceptionErrorNotify)
-                list->GetItem(i)->OnExceptionErrorNotify(RecordCopy(), pendingAction, retry);
-    if (ExceptionErrorNotify) ExceptionErrorNotify(RecordCopy(), pendingAction, retry);
-    State().RetryFlag = retry;
-}
-
-bool AnyErrorEvent() {
-    if (ExceptionErrorNotify) return true;
-    TTavrinLogList* list = Installation().LogList;
-    if (list)
-        for (int i = 0; i < list->Count(); ++i)
-            if (list->GetItem(i)->OnExceptionErrorNotify) return true;
-    return false;
-}
-
-// The error notification of a failed action, in the raising thread;
-// whether a handler asks to try again.
-bool AskRetry(TTavrinActionType action) {
-    if (!AnyErrorEvent()) return false;
-    State().RetryFlag = false;
-    pendingAction = action;
-    CallInRaisingThread(CallErrorEvents);
-    return State().RetryFlag;
-}
-
-bool AnyNotifyEvent() {
-    if (ExceptionNotify) return true;
-    TTavrinLogList* list = Installation().LogList;
-    if (list)
-        for (int i = 0; i < list->Count(); ++i)
-            if (list->GetItem(i)->OnExceptionNotify) return true;
-    return false;
-}
-
-bool AnyActionEvent() {
-    if (ExceptionActionNotify) return true;
-    TTavrinLogList* list = Installation().LogList;
-    if (list)
-        for (int i = 0; i < list->Count(); ++i)
-            if (list->GetItem(i)->OnExceptionActionNotify) return true;
-    return false;
-}
-
-void SendAction(TTavrinActionType action) {
-    if (!AnyActionEvent()) return;
-    pendingAction = action;
-    CallInRaisingThread(CallActionEvents);
-}
-
 TReportInput currentInput;
-
-void RunDuplicateTest() {
-    TPipelineState& s = State();
-    TTavrinModuleOptions* options = PipelineOptions();
-    s.Duplicate = false;
-    if (!options || !options->LogOptions().Contains(loNoDuplicateErrors)) return;
-    s.LogFilePath = options->OutputLogFile();
-    try {
-        s.Duplicate = ReportSteps.FindReport && ReportSteps.FindReport(s.LogFilePath, s.DuplicateValues);
-    } catch (...) {
-        s.Duplicate = false;
-    }
-}
 
 bool WriteToStandardOutput(const AnsiString& text) {
     HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
@@ -300,63 +107,7 @@ bool WriteToStandardOutput(const AnsiString& text) {
 
 }  // namespace
 
-TTavrinLog::TTavrinLog(TComponent* AOwner) : TComponent(AOwner) {
-    if (TTavrinLogList* list = Installation().LogList) list->Add(this);
-}
-
-TTavrinLog::~TTavrinLog() {
-    if (TTavrinLogList* list = Installation().LogList) list->Remove(this);
-}
-
-void ResetPipelineState() {
-    TPipelineState& s = State();
-    s = TPipelineState();
-    ExceptionNotify = nullptr;
-    ExceptionActionNotify = nullptr;
-    ExceptionErrorNotify = nullptr;
-}
-
-void SetTerminateAsked() { State().TerminateAsked = true; }
-bool TerminateAsked() { return State().TerminateAsked; }
-TTavrinModuleOptions* RunningReportOptions() { return State().Running ? PipelineOptions() : nullptr; }
-TTavrinLogErrorCode LastInternalErrorCode() { return State().LastErrorCode; }
-AnsiString LastInternalErrorMessage() { return State().LastErrorMessage; }
-int ReportCount() { return State().ReportCount; }
-bool ReportIsDuplicate() { return State().Duplicate; }
-AnsiString ReportDisplayMessage() { return State().DisplayMessage; }
-double ReporterLocalTime() { return LocalTimeNow(); }
-TTavrinModuleOptionsEx* PipelineOptions() { return Installation().CurrentOptions; }
-void SetReportingForThread(DWORD threadId) { State().ReportingFor = threadId; }
-
-bool NotifyReportAction(TTavrinActionType action, bool execute) {
-    State().ExecuteFlag = execute;
-    SendAction(action);
-    return State().ExecuteFlag;
-}
-
-bool AskReportRetry(TTavrinActionType action) { return AskRetry(action); }
-
-void ClearReportWarning() {
-    State().LastErrorCode = eeNone;
-    State().LastErrorMessage.clear();
-}
-
-bool IsConsoleApplication() {
-    auto* base = reinterpret_cast<const uint8_t*>(GetModuleHandleA(nullptr));
-    auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
-    auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
-    return nt->OptionalHeader.Subsystem == IMAGE_SUBSYSTEM_WINDOWS_CUI;
-}
-
-HWND FindProcessMainWindow() { return FindProcessMainWindow(GetCurrentProcessId()); }
-
-HWND FindProcessMainWindow(DWORD processId) {
-    TWindowSearch search{processId, nullptr};
-    EnumWindows(FindWindowOfProcess, reinterpret_cast<LPARAM>(&search));
-    return search.Found;
-}
-
-// --- Replaceable steps: the minimal report ----------------------------------------
+// --- The minimal stand-ins for some steps, and the table in use --------------------
 
 void MinimalBuildCallStack(TTavrinStackList* list, uint32_t address, uint32_t, uint32_t, const uint8_t*,
                            uint32_t, uint32_t) {
@@ -435,149 +186,142 @@ TReportSteps ReportSteps = MinimalSteps;
 
 // --- The central entry -----------------------------------------------------------------
 
-void CallInRaisingThread(void (*procedure)()) {
-    TPipelineState& s = State();
-    TTavrinInstallation& install = Installation();
-    if (s.CurrentRecord && s.RaisingThread && GetCurrentThreadId() != s.RaisingThread) {
-        EnterCriticalSection(&install.CallLock);
-        s.PostedCall = procedure;
-        s.PostedCallTaken = false;
-        LeaveCriticalSection(&install.CallLock);
-        // A raising thread that does not take the call within the limit
-        // (held in a message it dispatches) gets it withdrawn: the report
-        // goes on without it. A call it has taken is the program's own code
-        // running in that thread, and is waited for.
-        const DWORD startTicks = GetTickCount();
-        for (;;) {
-            Sleep(10);
-            EnterCriticalSection(&install.CallLock);
-            bool done = s.PostedCall == nullptr;
-            if (!done && !s.PostedCallTaken && GetTickCount() - startTicks >= ReportThreadAnswerLimitMs) {
-                s.PostedCall = nullptr;
-                done = true;
-            }
-            LeaveCriticalSection(&install.CallLock);
-            if (done) break;
-        }
-    } else {
-        try {
-            procedure();
-        } catch (...) {}
-    }
-    // An event may have changed the options.
-    RunDuplicateTest();
+namespace {
+
+// Neither reported nor handed back to the caller's standard handling.
+bool IsNeverReported(TObject* object) {
+    return NameMatches(object, "ESafecallException") || NameMatches(object, "EOleSysError");
 }
+
+// The program's window to the front for a report shown in it; never for a
+// report made for another thread, whose windows cannot answer.
+void BringProgramToFront(TRaiserType raiserType, bool forOtherThread) {
+    const bool console = IsConsoleApplication();
+    if (forOtherThread ||
+        !(raiserType == rtLocal || (raiserType == rtUnknown && !IsWebApplication() && !console)))
+        return;
+    HWND wnd = FindProcessMainWindow();
+    if (!wnd) return;
+    if (IsIconic(wnd)) {
+        SendMessageA(wnd, WM_SYSCOMMAND, SC_RESTORE, 0);
+        ShowWindow(wnd, SW_SHOW);
+        SetForegroundWindow(wnd);
+    } else {
+        HWND popup = GetLastActivePopup(wnd);
+        if (popup && popup != GetForegroundWindow()) SetForegroundWindow(popup);
+    }
+}
+
+// What the raising thread hands to the report: the stack range, the
+// reported thread, its focused window (a password shown as stars) and the
+// cursor showing now.
+TExceptNotifyParams CollectNotifyParams(const CONTEXT* context, uint32_t stackPointer, uint32_t stackTop,
+                                        DWORD reportingFor, bool forOtherThread) {
+    TExceptNotifyParams params;
+    params.Context = context;
+    params.StackPointer = stackPointer;
+    params.StackTop = stackTop;
+    params.ThreadID = forOtherThread ? reportingFor : GetCurrentThreadId();
+    HWND focus = nullptr;
+    if (forOtherThread) {
+        GUITHREADINFO info{};
+        info.cbSize = sizeof info;
+        if (GetGUIThreadInfo(reportingFor, &info)) focus = info.hwndFocus;
+    } else {
+        focus = GetFocus();
+    }
+    CURSORINFO cursor{};
+    cursor.cbSize = sizeof cursor;
+    if (GetCursorInfo(&cursor) && (cursor.flags & CURSOR_SHOWING)) params.Cursor = cursor.hCursor;
+    if (focus) {
+        params.FocusedControlClass = WindowClassOf(focus);
+        params.FocusedControlText = WindowTextWithoutMessages(focus);
+        if (UpperCase(Trim(params.FocusedControlClass)).find("EDIT") != AnsiString::npos &&
+            (GetWindowLongA(focus, GWL_STYLE) & ES_PASSWORD))
+            params.FocusedControlText = AnsiString(params.FocusedControlText.size(), '*');
+    }
+    return params;
+}
+
+// A worker makes the report while this thread waits, runs the events
+// posted to it and keeps windows painted. A worker that cannot start or
+// allocate within its limit never will: this thread holds what it waits
+// for (the heap's lock after a fault inside the heap), and the process
+// ends unreported rather than hang.
+bool ReportInWorker(TObject* object, uint32_t address, bool fromRaise, TRaiserType raiserType,
+                    const TExceptNotifyParams& params) {
+    ReportState().RaisingThread = GetCurrentThreadId();
+    const DWORD startTicks = GetTickCount();
+    std::unique_ptr<TExceptionThread> worker(
+        new TExceptionThread(object, address, fromRaise, raiserType, params));
+    const bool mainThread = GetCurrentThreadId() == MainThreadID;
+    bool quitHeld = false;
+    WPARAM quitCode = 0;
+    do {
+        // Not before the worker runs: the pump's first call may load a
+        // library, and a thread being started holds the loader's lock while
+        // it waits for the heap.
+        if (mainThread && worker->Started()) PumpWaitingMessages(quitHeld, quitCode);
+        RunPostedCall();
+        Sleep(10);
+        if (ReportThreadStartOverdue(worker->Started(), startTicks)) EndUnreported(object, 1);
+    } while (worker->Running());
+    if (quitHeld) PostQuitMessage(int(quitCode));
+    const bool result = worker->Result();
+    // The worker has finished its report; a thread that does not end after
+    // it is left behind rather than waited for.
+    if (WaitForSingleObject(worker->Handle(), ReportThreadStartLimitMs) != WAIT_OBJECT_0) worker.release();
+    return result;
+}
+
+// After a report: no current record, and the raise's saved scan start and
+// context are used up.
+void ForgetReport(TThreadExceptionState* state) {
+    ReportState().CurrentRecord = nullptr;
+    ReportState().RaisingThread = 0;
+    if (state) {
+        state->ScanStart = 0;
+        state->Context.ContextFlags = 0;
+    }
+}
+
+}  // namespace
 
 bool DispatchException(TObject* object, uint32_t address, bool fromRaise, TRaiserType raiserType,
                        const CONTEXT* context, uint32_t stackPointer, uint32_t stackTop) {
     TTavrinInstallation& install = Installation();
-    if (!install.Installed) return true;         // 1
-    EnterCriticalSection(&install.ProcessLock);  // 2
-    bool result = true;
+    if (!install.Installed) return true;
+    // One report at a time in the whole process.
+    EnterCriticalSection(&install.ProcessLock);
+    // An exception raised while this thread is already reporting goes to
+    // the standard handling.
     TThreadExceptionState* state = ThreadState();
-    bool setBusy = false;
-    if (state && state->Busy) {  // 3
+    if (state && state->Busy) {
         LeaveCriticalSection(&install.ProcessLock);
         return true;
     }
-    if (state) {
-        state->Busy = 1;
-        setBusy = true;
-    }
-    TPipelineState& s = State();
-    const DWORD reportingFor = s.ReportingFor;
+    if (state) state->Busy = 1;
+    const DWORD reportingFor = ReportState().ReportingFor;
     const bool forOtherThread = reportingFor != 0 && reportingFor != GetCurrentThreadId();
+    bool result = true;
     bool reported = false;
     try {
-        if (NameMatches(object, "ESafecallException") || NameMatches(object, "EOleSysError")) {
-            result = false;  // 4
-        } else if (!CurrentTavrinLogOptions()->Active()) {
-            result = true;  // 5
-        } else {
-            // 6: the program's window to the front; never for a report made
-            // for another thread, whose windows cannot answer.
-            const bool console = IsConsoleApplication();
-            if (!forOtherThread &&
-                (raiserType == rtLocal || (raiserType == rtUnknown && !IsWebApplication() && !console))) {
-                if (HWND wnd = FindProcessMainWindow()) {
-                    if (IsIconic(wnd)) {
-                        SendMessageA(wnd, WM_SYSCOMMAND, SC_RESTORE, 0);
-                        ShowWindow(wnd, SW_SHOW);
-                        SetForegroundWindow(wnd);
-                    } else {
-                        HWND popup = GetLastActivePopup(wnd);
-                        if (popup && popup != GetForegroundWindow()) SetForegroundWindow(popup);
-                    }
-                }
-            }
-            // 7
-            TExceptNotifyParams params;
-            params.Context = context;
-            params.StackPointer = stackPointer;
-            params.StackTop = stackTop;
-            params.ThreadID = forOtherThread ? reportingFor : GetCurrentThreadId();
-            HWND focus = nullptr;
-            if (forOtherThread) {
-                GUITHREADINFO info{};
-                info.cbSize = sizeof info;
-                if (GetGUIThreadInfo(reportingFor, &info)) focus = info.hwndFocus;
-            } else {
-                focus = GetFocus();
-            }
-            CURSORINFO cursor{};
-            cursor.cbSize = sizeof cursor;
-            if (GetCursorInfo(&cursor) && (cursor.flags & CURSOR_SHOWING)) params.Cursor = cursor.hCursor;
-            if (focus) {
-                params.FocusedControlClass = WindowClassOf(focus);
-                params.FocusedControlText = WindowTextWithoutMessages(focus);
-                if (UpperCase(Trim(params.FocusedControlClass)).find("EDIT") != AnsiString::npos &&
-                    (GetWindowLongA(focus, GWL_STYLE) & ES_PASSWORD))
-                    params.FocusedControlText = AnsiString(params.FocusedControlText.size(), '*');
-            }
+        if (IsNeverReported(object)) {
+            result = false;
+        } else if (CurrentTavrinLogOptions()->Active()) {
+            BringProgramToFront(raiserType, forOtherThread);
+            const TExceptNotifyParams params =
+                CollectNotifyParams(context, stackPointer, stackTop, reportingFor, forOtherThread);
             reported = true;
-            if (IsDllModule(ReporterModule())) {
-                result = ProcessException(object, address, fromRaise, raiserType, params);  // 8
-            } else {
-                // 9: a worker makes the report while this thread waits,
-                // runs the events posted to it and keeps windows painted.
-                // A worker that cannot start or allocate within its limit
-                // never will: this thread holds what it waits for (the
-                // heap's lock after a fault inside the heap), and the
-                // process ends unreported rather than hang.
-                s.RaisingThread = GetCurrentThreadId();
-                const DWORD startTicks = GetTickCount();
-                std::unique_ptr<TExceptionThread> worker(
-                    new TExceptionThread(object, address, fromRaise, raiserType, params));
-                const bool mainThread = GetCurrentThreadId() == MainThreadID;
-                bool quitHeld = false;
-                WPARAM quitCode = 0;
-                do {
-                    // Not before the worker runs: the pump's first call may
-                    // load a library, and a thread being started holds the
-                    // loader's lock while it waits for the heap.
-                    if (mainThread && worker->Started()) PumpWaitingMessages(quitHeld, quitCode);
-                    RunPostedCall();
-                    Sleep(10);
-                    if (ReportThreadStartOverdue(worker->Started(), startTicks)) EndUnreported(object, 1);
-                } while (worker->Running());
-                if (quitHeld) PostQuitMessage(int(quitCode));
-                result = worker->Result();
-                // The worker has finished its report; a thread that does not
-                // end after it is left behind rather than waited for.
-                if (WaitForSingleObject(worker->Handle(), ReportThreadStartLimitMs) != WAIT_OBJECT_0)
-                    worker.release();
-            }
+            // A reporter inside a library reports in the raising thread.
+            if (IsDllModule(ReporterModule()))
+                result = ProcessException(object, address, fromRaise, raiserType, params);
+            else
+                result = ReportInWorker(object, address, fromRaise, raiserType, params);
         }
     } catch (...) {}
-    if (reported) {  // 10
-        s.CurrentRecord = nullptr;
-        s.RaisingThread = 0;
-        if (state) {
-            state->ScanStart = 0;
-            state->Context.ContextFlags = 0;
-        }
-    }
-    if (setBusy) state->Busy = 0;
+    if (reported) ForgetReport(state);
+    if (state) state->Busy = 0;
     LeaveCriticalSection(&install.ProcessLock);
     return result;
 }
@@ -614,261 +358,390 @@ void TExceptionThread::Execute() {
 }
 
 // --- One report ------------------------------------------------------------------------------
+//
+// Each phase names the section of the report it is in (SetSection): an
+// internal failure names that number, which the failure file and the
+// debugger output show.
+
+namespace {
+
+// What one report carries from phase to phase.
+struct TReportRun {
+    TObject* Object = nullptr;
+    uint32_t Address = 0;
+    TRaiserType RaiserType = rtUnknown;
+    TExceptNotifyParams Params;
+    bool ForOtherThread = false;
+    double ExceptionTime = 0;
+    TTavrinModuleOptionsEx* Options = nullptr;
+    std::unique_ptr<TTavrinStackList> CallStack;
+    TTavrinExceptionRecord Record;  // the current record while the report runs
+    void* Capture = nullptr;
+    bool Console = false;
+    bool Web = false;
+};
+
+// The exception time, and the address of the raise's call rather than
+// the one behind it.
+void StartReport(TReportRun& run, bool fromRaise) {
+    TReportState& s = ReportState();
+    SetReportStep(1);
+    run.ExceptionTime = ReporterLocalTime();
+    s.ReproduceText.clear();
+    s.LastReportedAddress = run.Address;
+    if (fromRaise && run.Address) run.Address -= 5;
+}
+
+// The module whose options the report follows: the one that raised, else
+// the reporter's own, else the main module (the first that carries the
+// reporter's data).
+TTavrinModuleInfo* ReportingModule(uint32_t address) {
+    SetReportStep(101);
+    TTavrinModuleInfo* module = address ? GetModuleInfoByAddress(address) : nullptr;
+    if (!module || !module->Options || !IsTavrinLogModule(module->Handle)) {
+        SetReportStep(102);
+        module = GetModuleInfo(ReporterModule());
+        if (!module || !IsTavrinLogModule(module->Handle)) {
+            SetReportStep(103);
+            module = GetModuleInfo(GetModuleHandleA(nullptr));
+        }
+    }
+    return module;
+}
+
+// The module's options become the current options; the dialog's send and
+// screenshot choices start from them.
+void TakeModuleOptions(TReportRun& run, TTavrinModuleInfo* module) {
+    TReportState& s = ReportState();
+    SetReportStep(104);
+    TTavrinModuleOptionsEx* options = Installation().CurrentOptions;
+    if (module && module->Options) options->Assign(module->Options.get());
+    if (IntoIDE()) options->SetTavrinLogLook(false);
+    if (module) options->SetModuleName(module->FileName);
+    s.Running = true;
+    s.Choices.Send = options->EMailSendOptions() != esoNoSend;
+    s.Choices.AttachScreenshot = options->AttachScreenshot();
+    run.Options = options;
+}
+
+// An exception class that the options list gets its message (when it has
+// one) in a box instead of a report; true when that is so.
+bool ShowsClassMessageInstead(const TReportRun& run) {
+    TTavrinModuleOptionsEx* options = run.Options;
+    SetReportStep(2);
+    if (!options->ActivateHandle()) return false;
+    SetReportStep(201);
+    int found = -1;
+    TStringList* names = options->ExceptionClassName();
+    for (int i = 0; i < names->Count() && found < 0; ++i)
+        if (NameMatches(run.Object, names->Get(i))) found = i;
+    if (found < 0) return false;
+    TStringList* messages = options->ExceptionMessage();
+    AnsiString text = found < messages->Count() ? messages->Get(found) : AnsiString();
+    if (!text.empty())
+        MessageBoxA(nullptr, text.c_str(), options->GetCustomizedTexts(mtInformationMsgCaption).c_str(),
+                    0x00242040);
+    return true;
+}
+
+// Defaults from this thread's saved state for what the raise did not give;
+// an unreadable context is dropped.
+void CompleteParameters(TExceptNotifyParams& params) {
+    SetReportStep(3);
+    TThreadExceptionState* state = ThreadState();
+    if (!params.StackTop) params.StackTop = CurrentStackTop();
+    if (state && !params.StackPointer) params.StackPointer = state->ScanStart;
+    if (state && !params.Context && state->Context.ContextFlags) params.Context = &state->Context;
+    if (state && !params.StackCopy) TakeStackCopy(state, params);
+    if (params.Context && !IsReadableMemory(params.Context, sizeof(CONTEXT))) params.Context = nullptr;
+}
+
+// The call stack of the raise, followed by the stack of the thread's
+// creator where the thread records keep one.
+void BuildCallStacks(TReportRun& run) {
+    const TExceptNotifyParams& params = run.Params;
+    SetReportStep(4);
+    run.CallStack.reset(new TTavrinStackList);
+    ReportSteps.BuildCallStack(run.CallStack.get(), run.Address, params.StackPointer, params.StackTop,
+                               params.StackCopy, params.StackCopyAddress, params.StackCopySize);
+    SetReportStep(5);
+    AppendCreatorStack(run.CallStack.get(), params.ThreadID, &TExceptionThread::ClassInfo);
+}
+
+// The exception record and the steps' input, the report text with its
+// duplicate-test values, and the duplicate test.
+void FillExceptionRecord(TReportRun& run) {
+    TReportState& s = ReportState();
+    const TExceptNotifyParams& params = run.Params;
+    TTavrinExceptionRecord& record = run.Record;
+    SetReportStep(7);
+    record.CallStack = run.CallStack.get();
+    record.CurrentModuleOptions = run.Options;
+    SetReportStep(701);
+    record.ExceptionAddress = run.Address;
+    record.ExceptionObject = run.Object;
+    record.ThreadID = params.ThreadID;
+    SetReportStep(702);
+    currentInput = TReportInput();
+    currentInput.ExceptionObject = run.Object;
+    currentInput.Address = run.Address;
+    currentInput.ExceptionTime = run.ExceptionTime;
+    currentInput.Context = params.Context;
+    currentInput.StackPointer = params.StackPointer;
+    currentInput.StackTop = params.StackTop;
+    currentInput.ThreadID = params.ThreadID;
+    currentInput.ForOtherThread = run.ForOtherThread;
+    currentInput.FocusedControlClass = params.FocusedControlClass;
+    currentInput.Cursor = params.Cursor;
+    currentInput.FocusedControlText = params.FocusedControlText;
+    currentInput.Options = run.Options;
+    currentInput.CallStack = run.CallStack.get();
+    currentInput.Modules = TavrinModulesList();
+    currentInput.StackCopy = params.StackCopy;
+    currentInput.StackCopyAddress = params.StackCopyAddress;
+    currentInput.StackCopySize = params.StackCopySize;
+    s.CurrentObject = run.Object;
+    s.CurrentAddress = run.Address;
+    s.ReportText = ReportSteps.BuildLogBody(currentInput, s.DuplicateValues);
+    record.LogText = s.ReportText;
+    SetReportStep(703);
+    record.ModulesList = TavrinModulesList();
+    SetReportStep(704);
+    s.CurrentRecord = &record;
+    RunDuplicateTest();
+}
+
+// The message that the dialog shows: a full stop at its end, control
+// characters but CR and LF blanked.
+AnsiString DisplayMessageOf(TObject* object) {
+    auto* e = dynamic_cast<Exception*>(object);
+    AnsiString message = e ? e->Message : AnsiString("Unknown error message.");
+    if (message.empty() || message.back() != '.') message += '.';
+    for (char& c : message)
+        if (static_cast<unsigned char>(c) < 32 && c != '\r' && c != '\n') c = ' ';
+    return message;
+}
+
+TShowType ShowTypeFor(const TReportRun& run) {
+    switch (run.RaiserType) {
+        case rtWeb:
+            return stWeb;
+        case rtLocal:
+            return run.Console ? stConsole : stGUI;
+        case rtUnknown:
+            return run.Web ? stWeb : (run.Console ? stConsole : stGUI);
+    }
+    return stGUI;
+}
+
+// The exception dialog; its choices are taken when it showed. False when
+// it could not show.
+bool ShowInDialog() {
+    TReportState& s = ReportState();
+    TDialogChoices choices = s.Choices;
+    bool shown = false;
+    try {
+        shown = ReportSteps.RunExceptionDialog(currentInput, s.ReportText, choices);
+        // A dialog that could not show may have said why.
+        if (!shown && s.LastErrorCode == eeNone) ReportWarning(eeShowError, "GUI", true);
+    } catch (...) {
+        ReportWarning(eeShowError, "GUI", true);
+    }
+    if (shown) {
+        s.Choices = choices;
+        if (choices.Terminate) s.TerminateAsked = true;
+    }
+    return shown;
+}
+
+// The report shown on the console, as the web error page or in the
+// exception dialog, between its two action notifications. Without the
+// dialog a web program still gets the message as its error page.
+void ShowReport(const TReportRun& run) {
+    TReportState& s = ReportState();
+    SetReportStep(11);
+    if (!run.Options->ShowExceptionDialog()) {
+        if (run.Web) ShowWebReport(s.DisplayMessage);
+        return;
+    }
+    SetReportStep(12);
+    s.ExecuteFlag = true;
+    s.LastErrorCode = eeNone;
+    s.LastErrorMessage.clear();
+    SendReportAction(atShowingExceptionInfo);
+    if (!s.ExecuteFlag) return;
+    SetReportStep(13);
+    switch (ShowTypeFor(run)) {
+        case stConsole:
+            if (!WriteToStandardOutput(s.ReportText)) {
+                ReportWarning(eeShowError, "Console", true);
+                s.ExecuteFlag = false;
+            }
+            break;
+        case stWeb:
+            s.ExecuteFlag = ShowWebReport(s.ReportText);
+            break;
+        case stGUI:
+            if (!ShowInDialog()) s.ExecuteFlag = false;
+            break;
+    }
+    SetReportStep(14);
+    SendReportAction(atShowedExceptionInfo);
+}
+
+// How the error came about, asked in a window program of a report that is
+// no duplicate and is saved or sent.
+void AskStepsToReproduce(const TReportRun& run) {
+    TReportState& s = ReportState();
+    const TTavrinModuleOptionsEx* options = run.Options;
+    const bool windowProgram = !run.Console && !run.Web;
+    const bool noSend = options->EMailSendOptions() == esoNoSend;
+    if (options->LogOptions().Contains(loAppendReproduceText) && windowProgram && !s.Duplicate &&
+        (!noSend || options->SaveLogFile()))
+        s.ReproduceText = ReportSteps.ShowRequestDialog(currentInput);
+}
+
+// The report goes by mail when the options send, it is no duplicate, and
+// the dialog chose to send or there was no dialog.
+bool IsToBeSent(const TTavrinModuleOptionsEx* options) {
+    const TReportState& s = ReportState();
+    return options->EMailSendOptions() != esoNoSend && !s.Duplicate &&
+           (s.Choices.Send || !options->ShowExceptionDialog());
+}
+
+// The log step: the report added once, a retry only writes again. A
+// duplicate is not added again; a vetoed save is added (the whole log's
+// text has it) but not written.
+void SaveToLog(const TTavrinModuleOptionsEx* options, const AnsiString& text) {
+    TReportState& s = ReportState();
+    s.ExecuteFlag = true;
+    s.LastErrorCode = eeNone;
+    s.LastErrorMessage.clear();
+    SendReportAction(atSavingLogFile);
+    const bool execute = s.ExecuteFlag;
+    bool retry = false;
+    do {
+        s.LastErrorCode = eeNone;
+        s.LastErrorMessage.clear();
+        const bool saved = (s.Duplicate || ReportSteps.SaveLog(options->OutputLogFile(), text,
+                                                               options->ErrorsNumberToSave(), execute)) &&
+                           execute;
+        retry = !saved && AskReportRetry(atSavedLogFile);
+    } while (retry);
+    CloseLogFile();
+    SendReportAction(atSavedLogFile);
+}
+
+// The steps to reproduce join the report once, before any try to save it:
+// the log, the clipboard and the mail see the same text. Then the log and
+// the clipboard.
+void SaveReport(TReportRun& run) {
+    TReportState& s = ReportState();
+    SetReportStep(15);
+    const AnsiString withRequest = WithReproduceText(s.ReportText, run.Options, s.Duplicate, s.ReproduceText);
+    s.ReportText = withRequest;
+    run.Record.LogText = withRequest;
+    CurrentReportTexts().ReportText = withRequest;
+    CurrentReportTexts().SendText = withRequest;
+    if (run.Options->SaveLogFile()) SaveToLog(run.Options, withRequest);
+    if (s.Choices.CopyToClipboard) CopyReportToClipboard(s.ReportText, run.ForOtherThread);
+}
+
+void ReleaseScreen(TReportRun& run) {
+    if (run.Capture) ReportSteps.ReleaseCapture(run.Capture);
+    run.Capture = nullptr;
+}
+
+// The report from its call stack to its mail. True when a notify event
+// handed the exception back to the standard handling: nothing is then
+// shown, saved or sent.
+bool MakeReport(TReportRun& run) {
+    TReportState& s = ReportState();
+    CompleteParameters(run.Params);
+    BuildCallStacks(run);
+    SetReportStep(6);
+    s.NotifyHandled = true;
+    BuildModulesList();
+    FillExceptionRecord(run);
+    SetReportStep(705);
+    s.LastErrorCode = eeNone;
+    s.LastErrorMessage.clear();
+    SetReportStep(706);
+    run.Capture = ReportSteps.CaptureScreen(currentInput);
+    CallReportNotifyEvents();
+    SetReportStep(8);
+    if (!s.NotifyHandled) {
+        ReleaseScreen(run);
+        return true;
+    }
+    SetReportStep(9);
+    ++s.ReportCount;
+    SetReportStep(10);
+    s.DisplayMessage = DisplayMessageOf(run.Object);
+    run.Console = IsConsoleApplication();
+    run.Web = IsWebApplication();
+    ShowReport(run);
+    AskStepsToReproduce(run);
+    const bool send = IsToBeSent(run.Options);
+    char tempPath[MAX_PATH + 1] = {};
+    GetTempPathA(MAX_PATH, tempPath);
+    const AnsiString screenshot = AnsiString(tempPath) + "Screenshot.png";
+    if (send && run.Options->AttachScreenshot() && run.Capture)
+        ReportSteps.WritePngFile(run.Capture, screenshot);
+    ReleaseScreen(run);
+    SaveReport(run);
+    SetReportStep(16);
+    if (send) ReportSteps.SendReportMail(currentInput, s.ReportText, s.Choices.AttachScreenshot);
+    if (run.Options->AttachScreenshot()) DeleteFileA(screenshot.c_str());
+    return false;
+}
+
+// Termination or restart when the dialog or the program asked for it; a
+// console program ends after a report of its main thread.
+void EndProgramIfAsked(const TReportRun& run) {
+    SetReportStep(18);
+    if (ReportState().TerminateAsked) {
+        SetReportStep(19);
+        TerminateOrRestart(PipelineOptions()->TerminateBtnOperation() == tbRestart);
+    }
+    if (IsConsoleApplication() && run.Params.ThreadID == MainThreadID)
+        TerminateProcess(GetCurrentProcess(), EndCodeOf(run.Object));
+}
+
+}  // namespace
 
 bool ProcessException(TObject* object, uint32_t address, bool fromRaise, TRaiserType raiserType,
                       TExceptNotifyParams params) {
-    TPipelineState& s = State();
-    TTavrinInstallation& install = Installation();
+    TReportState& s = ReportState();
+    TReportRun run;
+    run.Object = object;
+    run.Address = address;
+    run.RaiserType = raiserType;
+    run.Params = params;
+    run.ForOtherThread = s.ReportingFor != 0;
     bool result = false;
-    std::unique_ptr<TTavrinStackList> callStack;
-    void* capture = nullptr;
-    TTavrinExceptionRecord record;
-    const bool forOtherThread = s.ReportingFor != 0;
     try {
-        SetSection(1);  // 1
-        const double exceptionTime = ReporterLocalTime();
-        s.ReproduceText.clear();
-        s.LastReportedAddress = address;
-        if (fromRaise && address) address -= 5;
-        // 2: the re-raise in Synchronize's caller of what the main thread
-        // has already reported.
+        StartReport(run, fromRaise);
+        // The re-raise in Synchronize's caller of what the main thread has
+        // already reported.
         if (object && IsSynchronizeReported(object)) return false;
-        DropChangedModules();  // 3
-        SetSection(101);       // 4
-        TTavrinModuleInfo* module = address ? GetModuleInfoByAddress(address) : nullptr;
-        if (!module || !module->Options || !IsTavrinLogModule(module->Handle)) {
-            SetSection(102);
-            module = GetModuleInfo(ReporterModule());
-            if (!module || !IsTavrinLogModule(module->Handle)) {
-                SetSection(103);
-                module = GetModuleInfo(GetModuleHandleA(nullptr));
-            }
+        DropChangedModules();
+        TakeModuleOptions(run, ReportingModule(run.Address));
+        if (!ShowsClassMessageInstead(run)) {
+            result = MakeReport(run);
+            SetReportStep(17);
+            run.CallStack.reset();
         }
-        SetSection(104);  // 5
-        TTavrinModuleOptionsEx* options = install.CurrentOptions;
-        if (module && module->Options) options->Assign(module->Options.get());
-        if (IntoIDE()) options->SetTavrinLogLook(false);
-        if (module) options->SetModuleName(module->FileName);
-        s.Running = true;
-        s.Choices.Send = options->EMailSendOptions() != esoNoSend;
-        s.Choices.AttachScreenshot = options->AttachScreenshot();
-        SetSection(2);  // 6
-        if (options->ActivateHandle()) {
-            SetSection(201);
-            int found = -1;
-            TStringList* names = options->ExceptionClassName();
-            for (int i = 0; i < names->Count() && found < 0; ++i)
-                if (NameMatches(object, names->Get(i))) found = i;
-            if (found >= 0) {
-                TStringList* messages = options->ExceptionMessage();
-                AnsiString text = found < messages->Count() ? messages->Get(found) : AnsiString();
-                if (!text.empty())
-                    MessageBoxA(nullptr, text.c_str(),
-                                options->GetCustomizedTexts(mtInformationMsgCaption).c_str(), 0x00242040);
-                goto terminate;
-            }
-        }
-        {
-            SetSection(3);  // 7
-            TThreadExceptionState* state = ThreadState();
-            if (!params.StackTop) params.StackTop = CurrentStackTop();
-            if (state && !params.StackPointer) params.StackPointer = state->ScanStart;
-            if (state && !params.Context && state->Context.ContextFlags) params.Context = &state->Context;
-            if (state && !params.StackCopy) TakeStackCopy(state, params);
-            if (params.Context && !IsReadableMemory(params.Context, sizeof(CONTEXT)))
-                params.Context = nullptr;
-            SetSection(4);  // 8
-            callStack.reset(new TTavrinStackList);
-            ReportSteps.BuildCallStack(callStack.get(), address, params.StackPointer, params.StackTop,
-                                       params.StackCopy, params.StackCopyAddress, params.StackCopySize);
-            SetSection(5);  // 9: the creator's stack, where the thread records keep one
-            AppendCreatorStack(callStack.get(), params.ThreadID);
-            SetSection(6);  // 10
-            s.NotifyHandled = true;
-            BuildModulesList();
-            SetSection(7);  // 11
-            record.CallStack = callStack.get();
-            record.CurrentModuleOptions = options;
-            SetSection(701);
-            record.ExceptionAddress = address;
-            record.ExceptionObject = object;
-            record.ThreadID = params.ThreadID;
-            SetSection(702);
-            currentInput = TReportInput();
-            currentInput.ExceptionObject = object;
-            currentInput.Address = address;
-            currentInput.ExceptionTime = exceptionTime;
-            currentInput.Context = params.Context;
-            currentInput.StackPointer = params.StackPointer;
-            currentInput.StackTop = params.StackTop;
-            currentInput.ThreadID = params.ThreadID;
-            currentInput.ForOtherThread = forOtherThread;
-            currentInput.FocusedControlClass = params.FocusedControlClass;
-            currentInput.Cursor = params.Cursor;
-            currentInput.FocusedControlText = params.FocusedControlText;
-            currentInput.Options = options;
-            currentInput.CallStack = callStack.get();
-            currentInput.Modules = TavrinModulesList();
-            currentInput.StackCopy = params.StackCopy;
-            currentInput.StackCopyAddress = params.StackCopyAddress;
-            currentInput.StackCopySize = params.StackCopySize;
-            s.CurrentObject = object;
-            s.CurrentAddress = address;
-            s.ReportText = ReportSteps.BuildLogBody(currentInput, s.DuplicateValues);
-            record.LogText = s.ReportText;
-            SetSection(703);
-            record.ModulesList = TavrinModulesList();
-            SetSection(704);
-            s.CurrentRecord = &record;
-            RunDuplicateTest();
-            SetSection(705);  // 12
-            s.LastErrorCode = eeNone;
-            s.LastErrorMessage.clear();
-            SetSection(706);
-            capture = ReportSteps.CaptureScreen(currentInput);
-            if (AnyNotifyEvent()) CallInRaisingThread(CallNotifyEvents);  // 13
-            SetSection(8);                                                // 14
-            if (!s.NotifyHandled) {
-                if (capture) ReportSteps.ReleaseCapture(capture);
-                capture = nullptr;
-                result = true;
-                goto freeStack;
-            }
-            SetSection(9);  // 15
-            ++s.ReportCount;
-            SetSection(10);
-            {
-                auto* e = dynamic_cast<Exception*>(object);
-                AnsiString message = e ? e->Message : AnsiString("Unknown error message.");
-                if (message.empty() || message.back() != '.') message += '.';
-                for (char& c : message)
-                    if (static_cast<unsigned char>(c) < 32 && c != '\r' && c != '\n') c = ' ';
-                s.DisplayMessage = message;
-            }
-            const bool console = IsConsoleApplication();
-            const bool web = IsWebApplication();
-            bool dialogShown = false;
-            SetSection(11);  // 16
-            if (options->ShowExceptionDialog()) {
-                SetSection(12);
-                s.ExecuteFlag = true;
-                s.LastErrorCode = eeNone;
-                s.LastErrorMessage.clear();
-                SendAction(atShowingExceptionInfo);
-                if (s.ExecuteFlag) {
-                    SetSection(13);
-                    TShowType show = stGUI;
-                    if (raiserType == rtWeb)
-                        show = stWeb;
-                    else if (raiserType == rtLocal)
-                        show = console ? stConsole : stGUI;
-                    else if (raiserType == rtUnknown)
-                        show = web ? stWeb : (console ? stConsole : stGUI);
-                    if (show == stConsole) {
-                        if (!WriteToStandardOutput(s.ReportText)) {
-                            ReportWarning(eeShowError, "Console", true);
-                            s.ExecuteFlag = false;
-                        }
-                    } else if (show == stWeb) {
-                        s.ExecuteFlag = ShowWebReport(s.ReportText);
-                    } else {
-                        TDialogChoices choices = s.Choices;
-                        bool shown = false;
-                        try {
-                            shown = ReportSteps.RunExceptionDialog(currentInput, s.ReportText, choices);
-                            // A dialog that could not show may have said why.
-                            if (!shown && s.LastErrorCode == eeNone) ReportWarning(eeShowError, "GUI", true);
-                        } catch (...) {
-                            ReportWarning(eeShowError, "GUI", true);
-                        }
-                        if (shown) {
-                            s.Choices = choices;
-                            if (choices.Terminate) s.TerminateAsked = true;
-                            dialogShown = true;
-                        } else {
-                            s.ExecuteFlag = false;
-                        }
-                    }
-                    SetSection(14);
-                    SendAction(atShowedExceptionInfo);
-                }
-            } else if (web) {
-                ShowWebReport(s.DisplayMessage);
-            }
-            (void)dialogShown;
-            const bool isGui = !console && !web;
-            const bool noSend = options->EMailSendOptions() == esoNoSend;
-            // 17
-            if (options->LogOptions().Contains(loAppendReproduceText) && isGui && !s.Duplicate &&
-                (!noSend || options->SaveLogFile()))
-                s.ReproduceText = ReportSteps.ShowRequestDialog(currentInput);
-            // 18
-            const bool send = !noSend && !s.Duplicate && (s.Choices.Send || !options->ShowExceptionDialog());
-            char tempPath[MAX_PATH + 1] = {};
-            GetTempPathA(MAX_PATH, tempPath);
-            const AnsiString screenshot = AnsiString(tempPath) + "Screenshot.png";
-            if (send && options->AttachScreenshot() && capture) ReportSteps.WritePngFile(capture, screenshot);
-            if (capture) ReportSteps.ReleaseCapture(capture);
-            capture = nullptr;
-            SetSection(15);  // 19
-            // The steps to reproduce join the report once, before any try to
-            // save it: the log, the clipboard and the mail see the same text.
-            const AnsiString withRequest =
-                WithReproduceText(s.ReportText, options, s.Duplicate, s.ReproduceText);
-            s.ReportText = withRequest;
-            record.LogText = withRequest;
-            CurrentReportTexts().ReportText = withRequest;
-            CurrentReportTexts().SendText = withRequest;
-            if (options->SaveLogFile()) {
-                s.ExecuteFlag = true;
-                s.LastErrorCode = eeNone;
-                s.LastErrorMessage.clear();
-                SendAction(atSavingLogFile);
-                const bool execute = s.ExecuteFlag;
-                // The step adds the report once; a retry only writes again. A
-                // duplicate is not added again; a vetoed save is added (the
-                // whole log's text has it) but not written.
-                bool retry = false;
-                do {
-                    s.LastErrorCode = eeNone;
-                    s.LastErrorMessage.clear();
-                    const bool saved =
-                        (s.Duplicate || ReportSteps.SaveLog(options->OutputLogFile(), withRequest,
-                                                            options->ErrorsNumberToSave(), execute)) &&
-                        execute;
-                    retry = !saved && AskRetry(atSavedLogFile);
-                } while (retry);
-                CloseLogFile();
-                SendAction(atSavedLogFile);
-            }
-            if (s.Choices.CopyToClipboard) CopyReportToClipboard(s.ReportText, forOtherThread);
-            SetSection(16);  // 20
-            if (send) ReportSteps.SendReportMail(currentInput, s.ReportText, s.Choices.AttachScreenshot);
-            if (options->AttachScreenshot()) DeleteFileA(screenshot.c_str());
-        }
-    freeStack:
-        SetSection(17);  // 21
-        callStack.reset();
-    terminate:
-        SetSection(18);  // 22
-        if (s.TerminateAsked) {
-            SetSection(19);
-            TerminateOrRestart(PipelineOptions()->TerminateBtnOperation() == tbRestart);
-        }
-        // 23
-        if (IsConsoleApplication() && params.ThreadID == MainThreadID)
-            TerminateProcess(GetCurrentProcess(), EndCodeOf(object));
+        EndProgramIfAsked(run);
     } catch (...) {
-        ReportInternalError(IntToStr(currentSection));  // 24
+        ReportInternalError(IntToStr(ReportStep()));
     }
-    if (capture) ReportSteps.ReleaseCapture(capture);
+    ReleaseScreen(run);
     s.Running = false;
     return result;
 }
 
 // --- Ending and the reporter's own failures ---------------------------------------------------
-
-void SetReportStep(int step) { SetSection(step); }
 
 void TerminateOrRestart(bool restart) {
     if (restart) {
@@ -888,35 +761,12 @@ void TerminateOrRestart(bool restart) {
     for (;;) Sleep(INFINITE);
 }
 
-namespace {
-
-const char* const ErrorCodeNames[] = {"eeNone",           "eeShowError",       "eeLogError",
-                                      "eeEmailMAPIError", "eeEmailShellError", "eeEmailSMTPError"};
-
-}  // namespace
-
-void ReportWarning(TTavrinLogErrorCode code, const AnsiString& message) {
-    TPipelineState& s = State();
-    s.LastErrorCode = code;
-    s.LastErrorMessage = message;
-    AnsiString line = "[WARNING] - Code: " + AnsiString(ErrorCodeNames[code]) +
-                      " - Address: " + Hex8(s.CurrentAddress) + " - Message: \"" + message + "\"";
-    OutputDebugStringA(line.c_str());
-}
-
-void ReportWarning(TTavrinLogErrorCode code, const AnsiString& section, bool) {
-    // The exception being handled (the step's own failure), not the one
-    // being reported.
-    Exception* e = ExceptionObjectOf(std::current_exception());
-    ReportWarning(code, e ? "[" + section + "] " + e->Message : "General '" + section + "' error.");
-}
-
 void ReportInternalError(const AnsiString& section) {
     std::exception_ptr error = std::current_exception();
     Exception* e = ExceptionObjectOf(error);
     if (e && e->InheritsFrom(&EAbort::ClassInfo)) return;
     if (!IntoIDE() && !IsDebuggerPresent()) return;
-    const uint32_t address = State().CurrentAddress;
+    const uint32_t address = ReportState().CurrentAddress;
     AnsiString message = e ? e->Message : AnsiString("General internal error.");
     AnsiString line =
         "[ERROR] - Section: " + section + " - Address: " + Hex8(address) + " - Message: \"" + message + "\"";

@@ -6,7 +6,8 @@
 #include <mutex>
 
 #include "crashreport/ExceptionLogLook.h"
-#include "crashreport/ExceptionLogPipeline.h"
+#include "crashreport/ExceptionLogProcess.h"
+#include "crashreport/ExceptionLogState.h"
 #include "crashreport/ExceptionLogWeb.h"
 #include "crashreport/ReporterOptions.h"
 #include "crashreport/ReporterTexts.h"

@@ -2,7 +2,7 @@
 // reproduce it), shown after the report.
 #pragma once
 
-#include "crashreport/ExceptionLogPipeline.h"
+#include "crashreport/ExceptionLogState.h"
 
 // Runs the REQUEST dialog modally, without owner, in the calling thread and
 // answers the typed text trimmed of blanks and control characters at both

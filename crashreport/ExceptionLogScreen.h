@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "crashreport/ExceptionLogPipeline.h"
+#include "crashreport/ExceptionLogState.h"
 
 // The most data of one IDAT chunk.
 constexpr uint32_t PngDataChunkSize = 262143;

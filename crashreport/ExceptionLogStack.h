@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "crashreport/ExceptionLogPipeline.h"
+#include "crashreport/ExceptionLogState.h"
 
 // The most of a stack that one scan reads (25,600 slots).
 constexpr uint32_t CallStackScanLimit = 102400;

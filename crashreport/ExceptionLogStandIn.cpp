@@ -34,3 +34,22 @@ std::unique_ptr<EStandInException> InterruptingStandIn(const AnsiString& classNa
             " unwound: " + interruptedMessage;
     return std::make_unique<EStandInException>(className, cls, text);
 }
+
+const TClassInfo EAbnormalTermination::ClassInfo{"EAbnormalTermination", &Exception::ClassInfo};
+
+UINT EndCodeOf(TObject* object) {
+    if (object && object->InheritsFrom(&EAbnormalTermination::ClassInfo))
+        return static_cast<EAbnormalTermination*>(object)->EndCode;
+    return 1;
+}
+
+Exception* ExceptionObjectOf(const std::exception_ptr& error) {
+    if (!error) return nullptr;
+    try {
+        std::rethrow_exception(error);
+    } catch (Exception& e) {
+        return &e;
+    } catch (...) {
+        return nullptr;
+    }
+}

@@ -2,9 +2,13 @@
 // would say too little: a foreign thrown object (a standard library
 // exception, any class), with its own class name and its what() text, and
 // an exception raised while another one unwound, whose message then names
-// the one it interrupted.
+// the one it interrupted; and the exception reported for an end that raised
+// no exception object at all.
 #pragma once
 
+#include <windows.h>
+
+#include <exception>
 #include <memory>
 #include <string>
 #include <typeinfo>
@@ -42,3 +46,18 @@ std::unique_ptr<EStandInException> InterruptingStandIn(const AnsiString& classNa
 
 // The readable name of a C++ type ("std::runtime_error").
 std::string DemangledTypeName(const std::type_info& type);
+
+// Reported for an end that raised no exception object: abort (and so a
+// failed assert), a pure virtual call, terminate without an exception.
+class EAbnormalTermination : public ExceptionClass<EAbnormalTermination, Exception> {
+public:
+    using ExceptionClass::ExceptionClass;
+    static const TClassInfo ClassInfo;
+    UINT EndCode = 1;  // the exit code of the way it ends
+};
+// The exit code with which a report of object ends the process: its own
+// for an EAbnormalTermination, else 1.
+UINT EndCodeOf(TObject* object);
+
+// The exception object of error; null when it is no Exception.
+Exception* ExceptionObjectOf(const std::exception_ptr& error);

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "crashreport/ExceptionLogInstall.h"
+#include "crashreport/ExceptionLogProcess.h"
 #include "crashreport/ExceptionLogWeb.h"
 #include "vcl/CommandLine.h"
 #include "vcl/HiddenWindow.h"

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "crashreport/ExceptionLogPipeline.h"
+#include "crashreport/ExceptionLogState.h"
 
 // Builds the header: numbered sections of numbered fields, aligned.
 class TLogItem : public TObject {

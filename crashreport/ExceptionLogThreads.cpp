@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "crashreport/ExceptionHooks.h"
-#include "crashreport/ExceptionLogInstall.h"
+#include "crashreport/ExceptionLogState.h"
 #include "crashreport/ExceptionLogInterception.h"
 #include "crashreport/ExceptionLogThreadState.h"
 
@@ -300,7 +300,7 @@ void RemoveThreadHooks() {
     EndHooks();
 }
 
-void AppendCreatorStack(TTavrinStackList* list, DWORD threadId) {
+void AppendCreatorStack(TTavrinStackList* list, DWORD threadId, TClass workerClass) {
     TTavrinThreadsList* threads = threadsList;
     if (!threads || !list) return;
     std::unique_ptr<uint8_t[]> copy;
@@ -309,7 +309,8 @@ void AppendCreatorStack(TTavrinStackList* list, DWORD threadId) {
     int i = threads->FindByThreadID(threadId);
     if (i >= 0) {
         TThreadRecord* record = threads->GetItem(i);
-        if (record->CreatorStack && !dynamic_cast<TExceptionThread*>(record->ThreadObject)) {
+        if (record->CreatorStack &&
+            !(record->ThreadObject && record->ThreadObject->InheritsFrom(workerClass))) {
             size = uint32_t(record->CreatorStackSize);
             address = record->CreatorStackAddress;
             copy.reset(new uint8_t[size]);

@@ -10,8 +10,9 @@
 
 #include <cstdint>
 
-#include "crashreport/ExceptionLogPipeline.h"
+#include "crashreport/ExceptionLogState.h"
 #include "vcl/Lists.h"
+#include "vcl/Threads.h"
 
 // One created thread.
 struct TThreadRecord {
@@ -73,8 +74,9 @@ void InstallThreadHooks();
 void RemoveThreadHooks();
 
 // Appends to list the call stack of the creator of thread threadId, when
-// its record keeps a copy of the creator's stack.
-void AppendCreatorStack(TTavrinStackList* list, DWORD threadId);
+// its record keeps a copy of the creator's stack and the thread is no
+// report worker (its object is not of workerClass).
+void AppendCreatorStack(TTavrinStackList* list, DWORD threadId, TClass workerClass);
 
 // Whether object is the exception of a synchronised method that the main
 // thread has reported already and Synchronize raises again in its caller.

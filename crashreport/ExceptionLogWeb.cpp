@@ -5,7 +5,8 @@
 
 #include <vector>
 
-#include "crashreport/ExceptionLogInstall.h"
+#include "crashreport/ExceptionLogEvents.h"
+#include "crashreport/ExceptionLogProcess.h"
 #include "vcl/HandleOwners.h"
 
 namespace {

@@ -226,7 +226,9 @@ TEST_F(WidgetsTest, FlatComboBoxFontChangeMakesTheWindowAgain) {
         combo->Font()->SetHeight(-20);
         EXPECT_FALSE(IsWindow(before)) << "the old window is gone";
         EXPECT_TRUE(IsWindow(combo->Handle()));
-        if (c.style == csOwnerDrawFixed || c.style == csOwnerDrawVariable) EXPECT_EQ(combo->ItemHeight(), 13);
+        if (c.style == csOwnerDrawFixed || c.style == csOwnerDrawVariable) {
+            EXPECT_EQ(combo->ItemHeight(), 13);
+        }
         EXPECT_EQ(SendMessageA(combo->Handle(), CB_GETCOUNT, 0, 0), 1);
         combo->Free();
     }
