@@ -353,6 +353,18 @@ std::unique_ptr<Exception> HookedExceptObjProc(const EXCEPTION_RECORD& record, c
     return result;
 }
 
+std::exception_ptr ExternalExceptionFor(DWORD code) {
+    EXCEPTION_RECORD record{};
+    record.ExceptionCode = code;
+    std::exception_ptr result;
+    WithExternalObject(record, nullptr, [&](auto& object) {
+        auto kept = object;
+        kept.ExceptionRecord = nullptr;
+        result = std::make_exception_ptr(kept);
+    });
+    return result;
+}
+
 // Called by the fault thunk on the faulting thread: throws the fault's
 // exception, which the wrapper records with the fault's own context.
 extern "C" [[noreturn]] void TavrinThrowFault() {
@@ -886,6 +898,9 @@ LONG WINAPI HookedUnhandledExceptionFilter(EXCEPTION_POINTERS* pointers) {
         state->LastFilteredRecord = pointers;
         if (pointers->ExceptionRecord->ExceptionCode == EXCEPTION_STACK_OVERFLOW) {
             ReportOverflow(pointers);
+            // A thread object's Execute ends there, its stack pointer back at
+            // the call: the thread then ends as after any other exception.
+            if (EndOverflowedExecute(pointers->ContextRecord)) return EXCEPTION_CONTINUE_EXECUTION;
         } else {
             try {
                 // The object of this record, never an earlier pending one.
