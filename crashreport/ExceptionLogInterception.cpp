@@ -190,6 +190,14 @@ void ReportAtRaise(TThreadExceptionState* state, Exception* object, const TRaise
 extern "C" void TavrinRecordThrow(const TRaiseFrame* frame) noexcept {
     TThreadExceptionState* state = ThreadState();
     if (!state) return;
+    // While a report of this thread is made, its record (context, scan
+    // start, stack copy) is the reported exception's: what the thread
+    // raises and handles meanwhile (the making of the report's worker, the
+    // windows it restores and paints, its events) leaves it as it is.
+    if (state->Busy) {
+        state->InRedirect = false;
+        return;
+    }
     Exception* object = AsBase<Exception>(frame->Object, frame->Type);
     if (IsTranslationThrow(state, object)) return;
     state->PendingType = frame->Type;
