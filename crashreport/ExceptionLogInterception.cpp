@@ -190,6 +190,14 @@ void ReportAtRaise(TThreadExceptionState* state, Exception* object, const TRaise
 extern "C" void TavrinRecordThrow(const TRaiseFrame* frame) noexcept {
     TThreadExceptionState* state = ThreadState();
     if (!state) return;
+    // While a report of this thread is made, its record (context, scan
+    // start, stack copy) is the reported exception's: what the thread
+    // raises and handles meanwhile (the making of the report's worker, the
+    // windows it restores and paints, its events) leaves it as it is.
+    if (state->Busy) {
+        state->InRedirect = false;
+        return;
+    }
     Exception* object = AsBase<Exception>(frame->Object, frame->Type);
     if (IsTranslationThrow(state, object)) return;
     state->PendingType = frame->Type;
@@ -350,6 +358,18 @@ std::unique_ptr<Exception> HookedExceptObjProc(const EXCEPTION_RECORD& record, c
     std::unique_ptr<Exception> result;
     WithExternalObject(record, context,
                        [&](auto& object) { result.reset(new std::decay_t<decltype(object)>(object)); });
+    return result;
+}
+
+std::exception_ptr ExternalExceptionFor(DWORD code) {
+    EXCEPTION_RECORD record{};
+    record.ExceptionCode = code;
+    std::exception_ptr result;
+    WithExternalObject(record, nullptr, [&](auto& object) {
+        auto kept = object;
+        kept.ExceptionRecord = nullptr;
+        result = std::make_exception_ptr(kept);
+    });
     return result;
 }
 
@@ -867,6 +887,9 @@ LONG WINAPI HookedUnhandledExceptionFilter(EXCEPTION_POINTERS* pointers) {
         state->LastFilteredRecord = pointers;
         if (pointers->ExceptionRecord->ExceptionCode == EXCEPTION_STACK_OVERFLOW) {
             ReportOverflow(pointers);
+            // A thread object's Execute ends there, its stack pointer back at
+            // the call: the thread then ends as after any other exception.
+            if (EndOverflowedExecute(pointers->ContextRecord)) return EXCEPTION_CONTINUE_EXECUTION;
         } else {
             try {
                 // The object of this record, never an earlier pending one.

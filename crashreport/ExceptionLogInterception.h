@@ -30,6 +30,9 @@ void RecordRaiseContext(TThreadExceptionState* state, const CONTEXT& context, Ex
 // its code (EAccessViolation, EZeroDivide, EInvalidOp, EOverflow,
 // EStackOverflow, else EExternalException).
 std::unique_ptr<Exception> HookedExceptObjProc(const EXCEPTION_RECORD& record, const CONTEXT* context);
+// The same object for a code alone, without a throw and without a record
+// (none would outlive its thread).
+std::exception_ptr ExternalExceptionFor(DWORD code);
 // The terminate handler: reports the active exception (without one, an
 // EAbnormalTermination at the call that led here), then ends the process
 // with exit code 1 (from any thread, without static destructors).

@@ -22,6 +22,14 @@ constexpr uint32_t MaxStackScanSize = 100 * 1024;
 // registers).
 constexpr DWORD FullContextFlags = 0x10007;
 
+// Where a thread object's Execute was called (TavrinCallExecute): the
+// frame of the call and the thread's chain of structured exception
+// handlers then.
+struct TExecuteCall {
+    uint32_t Ebp;
+    uint32_t HandlerChain;
+};
+
 struct TThreadExceptionState {
     uint32_t ScanStart;          // where the next report's stack scan begins; 0 = none
     uint32_t HookStackPosition;  // the stack pointer as the raise hook was called
@@ -77,6 +85,10 @@ struct TThreadExceptionState {
     uint8_t* StackCopy;  // MaxStackScanSize bytes, made by the first raise
     uint32_t StackCopyAddress;
     uint32_t StackCopySize;
+
+    // While a thread object's Execute runs on its own thread: where the
+    // call ends when its stack overflows.
+    TExecuteCall* ExecuteCall;
 };
 
 // This thread's block, made when it has none; null when it cannot be made.

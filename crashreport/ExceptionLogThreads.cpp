@@ -28,6 +28,57 @@ __imp__ExitThread@4:
     .text
 )");
 
+// TavrinCallExecute (call, execute, thread) calls the thiscall execute of
+// thread and answers 0; it keeps in call its frame and the thread's chain
+// of structured exception handlers. TavrinEndExecute, reached with EAX
+// pointing at call, puts both back and ends that call with 1, whatever ran
+// below it: an overflowed stack has no room left to unwind.
+asm(R"(
+    .text
+    .globl _TavrinCallExecute
+    .def _TavrinCallExecute; .scl 2; .type 32; .endef
+_TavrinCallExecute:
+    .cfi_startproc
+    pushl %ebp
+    .cfi_def_cfa_offset 8
+    .cfi_offset %ebp, -8
+    movl %esp, %ebp
+    .cfi_def_cfa_register %ebp
+    pushl %ebx
+    .cfi_offset %ebx, -12
+    pushl %esi
+    .cfi_offset %esi, -16
+    pushl %edi
+    .cfi_offset %edi, -20
+    movl 8(%ebp), %eax
+    movl %ebp, 0(%eax)
+    movl %fs:0, %ecx
+    movl %ecx, 4(%eax)
+    andl $-16, %esp
+    movl 16(%ebp), %ecx
+    call *12(%ebp)
+    xorl %eax, %eax
+    jmp 1f
+    .globl _TavrinEndExecute
+_TavrinEndExecute:
+    movl 4(%eax), %ecx
+    movl %ecx, %fs:0
+    movl 0(%eax), %ebp
+    movl $1, %eax
+1:
+    leal -12(%ebp), %esp
+    popl %edi
+    popl %esi
+    popl %ebx
+    popl %ebp
+    .cfi_def_cfa %esp, 4
+    ret
+    .cfi_endproc
+)");
+
+extern "C" int TavrinCallExecute(TExecuteCall* call, void* execute, TThread* thread);
+extern "C" void TavrinEndExecute();
+
 namespace {
 
 TTavrinThreadsList* threadsList = nullptr;
@@ -229,7 +280,6 @@ extern "C" void WINAPI HookedExitThread(DWORD code) {
 // --- The wrappers ---------------------------------------------------------------------
 
 void __attribute__((thiscall)) ThreadExecuteWrapper(TThread* thread) {
-    using TExecute = void(__attribute__((thiscall))*)(TThread*);
     TThreadRecord record;
     bool found = false;
     if (TTavrinThreadsList* list = threadsList) {
@@ -243,16 +293,38 @@ void __attribute__((thiscall)) ThreadExecuteWrapper(TThread* thread) {
         list->Unlock();
     }
     // The class's own Execute, whatever this object's record says.
-    auto execute =
-        reinterpret_cast<TExecute>(OriginalVirtualMethod(VirtualTableOf(thread), TThread::ExecuteSlot()));
+    void* execute = OriginalVirtualMethod(VirtualTableOf(thread), TThread::ExecuteSlot());
+    const bool ownThread = found && record.ThreadID == GetCurrentThreadId();
+    // Only the thread's own Execute may end at a stack overflow: elsewhere
+    // (the main thread) the overflow ends the program.
+    TExecuteCall call{};
+    TThreadExceptionState* state = ownThread ? ThreadState() : nullptr;
+    if (state) state->ExecuteCall = &call;
+    bool overflowed = false;
     try {
-        execute(thread);
+        overflowed = TavrinCallExecute(&call, execute, thread) != 0;
     } catch (...) {
-        if (found && record.ThreadID == GetCurrentThreadId()) ReportThreadException();
+        if (state) state->ExecuteCall = nullptr;
+        if (ownThread) ReportThreadException();
         if (found) DropCurrentRecord();
         throw;
     }
+    if (state) state->ExecuteCall = nullptr;
     if (found) DropCurrentRecord();
+    // Reported already, by the overflow's helper: kept without a throw,
+    // which would report it again.
+    if (overflowed) TThread::KeepOnCurrentThread(ExternalExceptionFor(EXCEPTION_STACK_OVERFLOW));
+}
+
+bool EndOverflowedExecute(CONTEXT* context) {
+    TThreadExceptionState* state = ExistingThreadState();
+    if (!state || !state->ExecuteCall) return false;
+    TExecuteCall* call = state->ExecuteCall;
+    context->Eax = AddressOf(call);
+    context->Esp = call->Ebp - 12;  // the saved registers of the call
+    context->Eip = AddressOf(reinterpret_cast<const void*>(&TavrinEndExecute));
+    context->EFlags &= ~0x400u;  // the direction flag, as compiled code expects it
+    return true;
 }
 
 DWORD WINAPI ThreadProcWrapper(LPVOID) {

@@ -12,6 +12,7 @@
 #include "crashreport/ExceptionLogStack.h"
 #include "tests/crashreport/ReporterFixture.h"
 #include "vcl/Boundary.h"
+#include "vcl/Forms.h"
 
 namespace {
 
@@ -243,24 +244,63 @@ TEST(CallStackScan, AReturnAddressInNeighbouringSlotsIsListedOnce) {
     EXPECT_EQ(list->Count(), 4) << "the stale pair stays in the list, unshown";
 }
 
+namespace {
+
+// A window of the program that the report brings back from its minimised
+// state, and that raises and handles an exception of its own as it comes
+// back: in the raising thread, before the report's scan.
+class TRestoredForm : public TForm {
+public:
+    using TForm::TForm;
+    int Restores = 0;
+
+protected:
+    void WndProc(TMessage& Message) override {
+        if (Message.Msg == WM_SYSCOMMAND && (Message.WParam & 0xFFF0) == SC_RESTORE) {
+            ++Restores;
+            try {
+                throw EConvertError("handled as the window comes back");
+            } catch (const EConvertError&) {}
+        }
+        TForm::WndProc(Message);
+    }
+};
+
+}  // namespace
+
+// Also when the raising thread raises and handles another exception while
+// its report is being made: the report keeps the first one's stack.
 TEST_F(ReporterTest, AThrowReportsItsLineThenTheCallersLinesInOrder) {
     ReportSteps.BuildCallStack = ScanCallStack;
     ReportSteps.BuildLogBody = RecordStackBody;
-    reported.clear();
-    CallGuarded([] {
-        callerLine = __LINE__ + 1;
-        A();
-        ++sink;
-    });
-    ASSERT_FALSE(reported.empty());
-    EXPECT_EQ(reported[0].Line, throwLine) << Rows();
-    EXPECT_NE(reported[0].Unit.find("ReporterCallStackTest"), AnsiString::npos) << Rows();
-    const int b = FindLine(bLine, 1);
-    const int a = b < 0 ? -1 : FindLine(aLine, size_t(b) + 1);
-    const int caller = a < 0 ? -1 : FindLine(callerLine, size_t(a) + 1);
-    EXPECT_GT(b, 0) << Rows();
-    EXPECT_GT(a, b) << Rows();
-    EXPECT_GT(caller, a) << Rows();
+    for (const bool handledMeanwhile : {false, true}) {
+        SCOPED_TRACE(handledMeanwhile ? "an exception handled meanwhile" : "alone");
+        TRestoredForm* form = nullptr;
+        if (handledMeanwhile) {
+            form = new TRestoredForm(Application);
+            form->Show();
+            ShowWindow(form->Handle(), SW_MINIMIZE);
+        }
+        reported.clear();
+        CallGuarded([] {
+            callerLine = __LINE__ + 1;
+            A();
+            ++sink;
+        });
+        if (form) {
+            EXPECT_EQ(form->Restores, 1);
+            form->Free();
+        }
+        ASSERT_FALSE(reported.empty());
+        EXPECT_EQ(reported[0].Line, throwLine) << Rows();
+        EXPECT_NE(reported[0].Unit.find("ReporterCallStackTest"), AnsiString::npos) << Rows();
+        const int b = FindLine(bLine, 1);
+        const int a = b < 0 ? -1 : FindLine(aLine, size_t(b) + 1);
+        const int caller = a < 0 ? -1 : FindLine(callerLine, size_t(a) + 1);
+        EXPECT_GT(b, 0) << Rows();
+        EXPECT_GT(a, b) << Rows();
+        EXPECT_GT(caller, a) << Rows();
+    }
 }
 
 TEST_F(ReporterTest, TheCurrentCallStackHoldsItsCallersLine) {

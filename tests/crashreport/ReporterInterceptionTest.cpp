@@ -198,6 +198,68 @@ TEST_F(ReporterTest, ASynchronisedMethodsExceptionIsReportedOnce) {
 
 namespace {
 
+int Recurse(int depth);
+// Called through a pointer, so that the recursion stays a recursion.
+int (*volatile recurseNext)(int) = Recurse;
+
+__attribute__((noinline)) int Recurse(int depth) {
+    volatile char frame[256];
+    frame[0] = char(depth);
+    return recurseNext(depth + 1) + frame[0];
+}
+
+// Recurses until its stack runs out (or only sets Worked), and counts its
+// OnTerminate.
+class TRecursingWorker : public TThread {
+public:
+    explicit TRecursingWorker(bool overflow) : TThread(true), overflow_(overflow) {
+        OnTerminate = TNotifyEvent::Of<&TRecursingWorker::Ended>(this);
+    }
+    ~TRecursingWorker() override { WaitFor(); }
+    bool Worked = false;
+    int Terminations = 0;
+
+protected:
+    void Execute() override {
+        if (overflow_) Recurse(0);
+        Worked = true;
+    }
+
+private:
+    void Ended(TObject*) { ++Terminations; }
+    bool overflow_;
+};
+
+}  // namespace
+
+// A TThread whose stack overflows ends as one with an access violation
+// does: reported once, with EStackOverflow as its FatalException and its
+// OnTerminate run; the process and its other threads go on.
+TEST_F(ReporterTest, AThreadsStackOverflowIsItsFatalExceptionReportedOnce) {
+    TRecursingWorker overflowing(true);
+    overflowing.Resume();
+    ASSERT_TRUE(PumpUntilSignalled(overflowing.Handle(), 30000));
+    overflowing.WaitFor();
+    EXPECT_FALSE(overflowing.Worked);
+    EXPECT_TRUE(overflowing.Finished());
+    EXPECT_EQ(overflowing.Terminations, 1);
+    Exception* fatal = ExceptionObjectOf(overflowing.FatalException());
+    EXPECT_STREQ(fatal ? fatal->ClassType()->Name : "(none)", "EStackOverflow");
+    EXPECT_EQ(Recording().Bodies, 1);
+    EXPECT_EQ(Recording().LastType, "EStackOverflow");
+
+    TRecursingWorker next(false);
+    next.Resume();
+    ASSERT_TRUE(PumpUntilSignalled(next.Handle(), 10000));
+    next.WaitFor();
+    EXPECT_TRUE(next.Worked);
+    EXPECT_EQ(next.Terminations, 1);
+    EXPECT_TRUE(next.FatalException() == nullptr);
+    EXPECT_EQ(Recording().Bodies, 1);
+}
+
+namespace {
+
 struct TBoxCloser {
     AnsiString Caption;
     bool Found = false;
