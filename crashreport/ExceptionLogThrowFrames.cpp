@@ -19,7 +19,7 @@ struct TCxaException {
     std::terminate_handler TerminateHandler;
     TCxaException* NextException;
     int HandlerCount;
-    int HandlerSwitchValue;  // > 0: a catch clause; 0: terminate; < 0: an exception specification
+    int HandlerSwitchValue;  // > 0: a catch clause; 0: terminate; < 0: a dynamic throw() list
     const unsigned char* ActionRecord;
     const unsigned char* LanguageSpecificData;
     void* CatchTemp;
