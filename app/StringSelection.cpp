@@ -118,19 +118,20 @@ void TfrmTuner::SelectInstrument() {
         ShowRunningMessage(StdText(8, "No instrument found in the data folder"));
         return;
     }
-    // 1.
+    // A selection out of range falls back to the first instrument.
     if (instruments_->getSelected() < 0 || instruments_->getSelected() >= instruments_->getCount())
         instruments_->setSelected(0);
     currentInstrument_ = instruments_->getInstrument(instruments_->getSelected());
     lblInstrumentName->SetCaption(currentInstrument_->name);
-    // 2, 3. The buttons first, so that the captions go to the new ones.
+    // Its tuning and string buttons; the buttons first, so that the captions go
+    // to the new ones.
     PickSelectedTuning();
     CreateStringButtons(currentInstrument_->stringCount);
     UpdateStringCaptions(currentTuning_);
-    // 4. A missing or undecodable thumbnail keeps the previous picture.
+    // A missing or undecodable thumbnail keeps the previous picture.
     if (!currentInstrument_->thumbnail.empty())
         LoadPictureFile(imgThumb->Picture(), currentInstrument_->folder + currentInstrument_->thumbnail);
-    // 5.
+    // The reference notes' MIDI instrument, or why there is none.
     if (midiGen->MidiAvailable()) {
         const int instrument = matchMidiInstrument(currentInstrument_->midiName);
         if (currentInstrument_->midiName.empty())
@@ -370,12 +371,12 @@ void TfrmTuner::btnLevUpMouseMove(TObject*, TShiftState, int, int) { NoteHovered
 // ---------------------------------------------------------------------------
 
 void TfrmTuner::sliderPitchChange(TObject*) {
-    // 1. Semitone steps; the workspace holds tones.
+    // Semitone steps; the workspace holds tones.
     const double tones = sliderPitch->Value() * 0.5;
     if (workspace_) workspace_->setPitchShift(static_cast<float>(tones));
-    // 2.
+    // The shift in tones, signed.
     lblPitch->SetCaption(tones == 0 ? AnsiString("--") : Format("%+.1f", {tones}));
-    // 3. Whole tones and the fraction left, such as 1 & 1/2.
+    // Whole tones and the fraction left, such as 1 & 1/2.
     const double magnitude = std::fabs(tones);
     const int whole = static_cast<int>(magnitude);
     int p = 0, q = 0;
@@ -388,7 +389,7 @@ void TfrmTuner::sliderPitchChange(TObject*) {
     else if (p >= 1)
         text = Format("%ld/%ld ", {p, q});
     lblTonePitch->SetCaption(text);
-    // 4.
+    // The target moves with the shift, and a sounding note follows it.
     targetFrequency_ = std::pow(2.0, tones * 2 * (1.0 / 12)) * noteFrequency_;
     UpdateTargetDisplay();
     if (IsNotePlaying()) PlayCurrentNote();

@@ -53,31 +53,31 @@ AnsiString StdText(int n, const AnsiString& english) {
 }
 
 TfrmTuner::TfrmTuner(TComponent* AOwner) : TForm(AOwner) {
-    // 1. The components.
+    // The components, from the form resource.
     LoadForm();
-    // 2. The text fields start empty (their initialisers).
+    // The text fields start empty (their initialisers).
     const AnsiString programPath = TunerProgramPath();
     const AnsiString folder = ExtractFilePath(programPath);
-    // 3. The language library lists its languages in cbxLanguage.
+    // The language library lists its languages in cbxLanguage.
     LOCALIZER->DLLName = folder + "Velmor2Loc.dll";
     LOCALIZER->initFromDLL();
-    // 4. The settings file beside the program.
+    // The settings file beside the program.
     settings_ = std::make_unique<TIniFile>(ChangeFileExt(programPath, ".ini"));
-    // 5. The saved language, when the library has it.
+    // The saved language, when the library has it.
     const int language = settings_->ReadInteger("Custom", "language", -1);
     if (language >= 0 && language < cbxLanguage->Items()->Count()) {
         cbxLanguage->SetItemIndex(language);
         LOCALIZER->setLangIndex(language);
         startLanguage_ = language;
     }
-    // 6.
+    // The clock that hides the note-shift buttons once the pointer has left them.
     Timer1->SetEnabled(true);
-    // 7. Every instrument below the data folder.
+    // Every instrument below the data folder.
     currentInstrument_ = nullptr;
     currentTuning_ = nullptr;
     instruments_ = std::make_unique<CInstrumentList>();
     instruments_->scanDataFolder(folder + "data\\");
-    // 8.
+    // No strings, no needle and no target yet.
     stringButtons_.clear();
     needle_ = 0;
     pbArea->Canvas()->Brush()->SetColor(static_cast<TColor>(0x808080));
@@ -85,36 +85,36 @@ TfrmTuner::TfrmTuner(TComponent* AOwner) : TForm(AOwner) {
     lblFreqTarget->SetCaption("");
     targetFrequency_ = 0;
     playMode_ = 0;
-    // 9.
+    // The volume control's icon, when the system has one.
     LoadMixerIcon();
-    // 10. The analysis reads its keys of the settings file here.
+    // The analysis reads its keys of the settings file here.
     workspace_ = std::make_unique<RTTunerWorkspace>(
         settings_.get(), Handle(), TSoundInputEvent::Of<&TfrmTuner::ProcessSoundInput>(this));
-    // 11.
+    // English notation and the first instrument until the saved ones are read.
     notation_ = false;
     CreateStringButtons(6);
     instruments_->setSelected(0);
     SelectInstrument();
     mode_ = tmIdle;
     noteText_ = "";
-    // 12. The saved position, unless it leaves the window out of reach.
+    // The saved position, unless it leaves the window out of reach.
     const int top = settings_->ReadInteger("Form.Position", "top", Top());
     const int left = settings_->ReadInteger("Form.Position", "left", Left());
     if (ReachableOnScreen(left, top, Width(), Height())) {
         SetTop(top);
         SetLeft(left);
     }
-    // 13, 14. The saved instrument and tuning.
+    // The saved instrument and tuning.
     instruments_->setSelected(settings_->ReadInteger("Tuning", "instrument", 0));
     SelectInstrument();
     if (currentInstrument_) {
         currentInstrument_->selectedTuning = settings_->ReadInteger("Tuning", "tuning", 0);
         SelectTuning();
     }
-    // 15. The sliders run their change handlers only for a new value.
+    // The sliders run their change handlers only for a new value.
     sliderPitch->SetValue(settings_->ReadInteger("Tuning", "tone.shift", sliderPitch->Value()));
     sliderLevel->SetValue(settings_->ReadInteger("Tuning", "volume", sliderLevel->Value()));
-    // 16. French notation goes through the switch, which re-captions.
+    // French notation goes through the switch, which re-captions.
     if (settings_->ReadInteger("Tuning", "notation", 0) != 0) {
         notation_ = false;
         btnFrenchEnglishClick(nullptr);
