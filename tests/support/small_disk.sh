@@ -2,11 +2,12 @@
 # Runs a Wine test program with a small disk of its own: a tmpfs of
 # SMALL_DISK_SIZE mounted in a mount namespace of its own, given to the
 # program as TUNER_SMALL_DISK (its Unix path, which Wine's Z: drive reaches),
-# with a Wine server of its own on an overlay of the prefix: the server opens
-# the program's files, so it must see the mount too. Nothing is mounted
-# outside the namespace. Where the machine refuses the namespace or a mount,
-# the program runs as usual with TUNER_SMALL_DISK_REFUSED set to the reason,
-# and its small-disk tests report themselves skipped.
+# with a Wine server of its own on an overlay of the prefix
+# (private_wine_server.sh): the server opens the program's files, so it must
+# see the mount too. Nothing is mounted outside the namespace. Where the
+# machine refuses the namespace or a mount, the program runs as usual with
+# TUNER_SMALL_DISK_REFUSED set to the reason, and its small-disk tests report
+# themselves skipped.
 #
 #   small_disk.sh PROGRAM [ARGS...]
 set -uo pipefail
@@ -14,8 +15,8 @@ set -uo pipefail
 HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 ROOT="$(cd "$HERE/../.." && pwd)"
 . "$ROOT/scripts/env.sh"
+. "$HERE/private_wine_server.sh"
 readonly RUN_LIMIT=300
-readonly SERVER_LIMIT=20
 readonly SMALL_DISK_SIZE=8m
 
 say() { echo "small disk: $*" >&2; }
@@ -32,31 +33,11 @@ refused() {
 # ---------------------------------------------------------------------------
 inside() {
   local temp="$1"; shift
-  mkdir -p "$temp/disk" "$temp/prefix.upper" "$temp/prefix.work"
+  mkdir -p "$temp/disk"
   mount -t tmpfs -o size="$SMALL_DISK_SIZE" tmpfs "$temp/disk" 2>"$temp/mount.err" ||
     refused "a tmpfs cannot be mounted ($(cat "$temp/mount.err"))" "$@"
-  if ! mount -t overlay overlay -o "lowerdir=$WINEPREFIX,upperdir=$temp/prefix.upper,workdir=$temp/prefix.work" \
-       "$WINEPREFIX" 2>"$temp/mount.err"; then
-    say "overlay refused ($(cat "$temp/mount.err")): a private copy of the prefix"
-    cp -a "$WINEPREFIX" "$temp/prefix" || { say "cannot copy the prefix"; return 1; }
-    export WINEPREFIX="$temp/prefix"
-  fi
-  wineserver -f -p </dev/null >"$temp/wineserver.log" 2>&1 &
-  # Global: the trap runs after this function has returned.
-  server=$!
-  trap 'timeout 10 wineserver -k >/dev/null 2>&1; kill -KILL "$server" 2>/dev/null; wait "$server" 2>/dev/null' EXIT
-  # The server listens once the socket in its working folder is there.
-  local end=$((SECONDS + SERVER_LIMIT))
-  until [ -S "$(readlink "/proc/$server/cwd")/socket" ]; do
-    if [ $SECONDS -ge $end ] || ! kill -0 "$server" 2>/dev/null; then
-      say "the Wine server did not start within $SERVER_LIMIT s:"; cat "$temp/wineserver.log" >&2
-      return 1
-    fi
-    sleep 0.1
-  done
-  # Wine's background services start with the first program: they must not
-  # hold the test's output open.
-  timeout 60 wine wineboot </dev/null >/dev/null 2>&1
+  trap tuner_wine_server_stop EXIT
+  tuner_wine_server_start "$temp" || return 1
   TUNER_SMALL_DISK="$temp/disk" timeout --kill-after=30 "$RUN_LIMIT" wine "$@" </dev/null
 }
 

@@ -24,6 +24,7 @@ set -uo pipefail
 readonly BED_SKIP=77
 HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 ROOT="$(cd "$HERE/../../.." && pwd)"
+. "$ROOT/tests/support/private_wine_server.sh"
 if [ "${1:-}" = --limit ]; then
   export BED_RUN_LIMIT="$2"
   shift 2
@@ -69,13 +70,10 @@ end_process() {
 inside() {
   local temp="$1" propagation="$2"; shift 2
   # Globals: the trap runs after this function has returned.
-  servers_pid="" dnsmasq_pid="" wineserver_pid="" run_pid=""
+  servers_pid="" dnsmasq_pid="" run_pid=""
   cleanup_inside() {
     end_process "$run_pid"
-    if [ -n "$wineserver_pid" ]; then
-      timeout 10 wineserver -k >/dev/null 2>&1
-      end_process "$wineserver_pid"
-    fi
+    tuner_wine_server_stop
     end_process "$servers_pid"
     end_process "$dnsmasq_pid"
   }
@@ -116,33 +114,8 @@ inside() {
     done
   fi
 
-  # A Wine server of our own: the prefix overlaid, so that the server's
-  # writes stay in the temporary folder and its socket, named for the
-  # folder it serves, is not the run's shared server's.
-  local prefix="$WINEPREFIX"
-  mkdir -p "$temp/prefix.upper" "$temp/prefix.work"
-  if mount -t overlay overlay -o "lowerdir=$prefix,upperdir=$temp/prefix.upper,workdir=$temp/prefix.work" \
-       "$prefix" 2>"$temp/overlay.err"; then
-    say "Wine prefix: $prefix, overlaid"
-  else
-    say "overlay refused ($(cat "$temp/overlay.err")): a private copy of the prefix"
-    cp -a "$prefix" "$temp/prefix" || { say "cannot copy the prefix"; return 1; }
-    export WINEPREFIX="$temp/prefix"
-  fi
-  wineserver -f -p </dev/null >"$temp/wineserver.log" 2>&1 &
-  wineserver_pid=$!
-  # The server works in the folder of its socket.
-  server_listens() {
-    kill -0 "$wineserver_pid" 2>/dev/null || return 0
-    [ -S "$(readlink "/proc/$wineserver_pid/cwd")/socket" ]
-  }
-  if ! wait_for $SETUP_LIMIT server_listens || ! kill -0 "$wineserver_pid" 2>/dev/null; then
-    say "the Wine server did not start within $SETUP_LIMIT s:"; cat "$temp/wineserver.log" >&2
-    return 1
-  fi
-  # Wine's background services start with the first program: they must not
-  # hold a test's output open.
-  timeout 60 wine wineboot </dev/null >/dev/null 2>&1
+  # A Wine server of our own, which sees this namespace's mounts.
+  tuner_wine_server_start "$temp" || return 1
 
   # The servers.
   dnsmasq --keep-in-foreground --conf-file=/dev/null --no-resolv --no-hosts --no-poll \
