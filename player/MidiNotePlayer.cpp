@@ -352,8 +352,8 @@ void TMidiGen::WaitForClose() {
 
 // Ends the stream without waiting for its notifications. Those already
 // posted are dropped: the next stream may get the same handle, and a stale
-// close notification would then end it. One that comes later still is
-// ignored since it names a stream that is no longer ours.
+// close notification would then end it. One that comes later still ends
+// the next stream only once that stream's own close has been asked for.
 void TMidiGen::CloseStreamNow() {
     if (stream_ && !stream_.Closing()) {
         TWinMM& mm = WinMM();

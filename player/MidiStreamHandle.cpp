@@ -23,8 +23,11 @@ bool TMidiStreamHandle::Close() {
     return false;
 }
 
+// Only a close that was asked for is answered: a stream let go without its
+// notification may leave one that comes later still, naming a handle that
+// the device has given to the next stream meanwhile.
 bool TMidiStreamHandle::Closed(HMIDISTRM handle) {
-    if (!Names(handle)) return false;
+    if (!closing_ || !Names(handle)) return false;
     Forget();
     return true;
 }

@@ -37,7 +37,7 @@ public:
     // CloseNow. A refused close lets the stream go at once.
     bool Close();
     // The close notification naming handle has come: lets the stream go and
-    // answers true when it is this stream's.
+    // answers true when it is this stream's and its close was asked for.
     bool Closed(HMIDISTRM handle);
     // Closes the stream without waiting for its notification, unless its
     // close was asked for already, and lets it go.

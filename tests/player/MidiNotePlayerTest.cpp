@@ -353,6 +353,30 @@ TEST_F(MidiGenTest, ASilentDeviceDoesNotHoldTheDestructor) {
     }
 }
 
+TEST_F(MidiGenTest, ACloseNotificationAfterItsWaitEndsNoLaterStream) {
+    // The first stream's close notification is late: the next play waits
+    // for it in vain and opens its stream on the same handle, which the late
+    // notification then names.
+    rec.ReuseStreamHandles = true;
+    rec.NotifyClose = false;
+    ASSERT_TRUE(gen->Play());
+    ASSERT_TRUE(PumpUntil([&] { return rec.Count("midiStreamClose") == 1; }));
+    rec.AutoPlay = false;
+    rec.NotifyClose = true;
+    gen->SetNote(mgE);
+    ASSERT_TRUE(gen->Play());
+    ASSERT_EQ(rec.Count("midiStreamOpen"), 2);
+    PostMessageA(rec.Window, MM_MOM_CLOSE, reinterpret_cast<WPARAM>(rec.Stream), 0);
+    PumpFor(50);
+    EXPECT_TRUE(gen->IsPlaying()) << "the second stream plays on";
+
+    rec.Post(MM_MOM_POSITIONCB);  // so that the destructor's Stop ends it at once
+    PumpFor(20);
+    gen.reset();
+    EXPECT_EQ(rec.Count("midiStreamClose"), 2);
+    EXPECT_EQ(rec.Stream, nullptr) << "the second stream was closed";
+}
+
 TEST_F(MidiGenTest, TheNotificationWindowNeverVetoesTheSessionEnd) {
     ASSERT_TRUE(PlayAndWait());
     ASSERT_NE(rec.Window, nullptr);
