@@ -344,7 +344,9 @@ TEST_F(MidiGenTest, ASilentDeviceDoesNotHoldTheDestructor) {
         local.NotifyClose = false;
         auto player = std::make_unique<TMidiGen>(nullptr);
         ASSERT_TRUE(player->Play());
-        if (closeAsked) ASSERT_TRUE(PumpUntil([&] { return local.Count("midiStreamClose") == 1; }));
+        if (closeAsked) {
+            ASSERT_TRUE(PumpUntil([&] { return local.Count("midiStreamClose") == 1; }));
+        }
         const DWORD start = GetTickCount();
         player.reset();
         EXPECT_LT(GetTickCount() - start, TMidiGen::NotificationTimeoutMs + 2000);
