@@ -156,7 +156,7 @@ bool TMidiGen::SetDevice(UINT id) {
 
 void TMidiGen::Stop() {
     started_ = false;
-    if (open_ && ready_ && !closing_) WinMM().midiStreamStop(stream_);
+    if (open_ && ready_ && !stream_.Closing()) WinMM().midiStreamStop(stream_.Get());
 }
 
 bool TMidiGen::Play() { return PlayNote(note_ + 12 * octave_); }
@@ -197,7 +197,7 @@ bool TMidiGen::StartCheck() {
     ready_ = false;
     started_ = false;
     if (stream_) {
-        if (open_ && !closing_) WinMM().midiStreamStop(stream_);
+        if (open_ && !stream_.Closing()) WinMM().midiStreamStop(stream_.Get());
         WaitForClose();
         ready_ = false;  // the close made the component ready; this play is pending
     }
@@ -297,20 +297,15 @@ uint32_t TMidiGen::AppendSweep(uint32_t d, int channel) {
 }
 
 bool TMidiGen::StartStream() {
-    TWinMM& mm = WinMM();
-    UINT device = deviceId_;
-    HMIDISTRM stream = nullptr;
-    if (mm.midiStreamOpen(&stream, &device, 1, reinterpret_cast<DWORD_PTR>(window_),
-                          reinterpret_cast<DWORD_PTR>(this), CALLBACK_WINDOW) != MMSYSERR_NOERROR)
-        return false;
-    stream_ = stream;
+    if (stream_.Open(deviceId_, window_, reinterpret_cast<DWORD_PTR>(this)) != MMSYSERR_NOERROR) return false;
     if (!ProcessMessagesUntil([this] { return open_ || !stream_; }, NotificationTimeoutMs) || !open_)
         return false;
     midiOwnerId = id_;
-    const HMIDIOUT out = reinterpret_cast<HMIDIOUT>(stream_);
+    TWinMM& mm = WinMM();
+    const HMIDIOUT out = stream_.Out();
     mm.midiOutReset(out);
     MIDIPROPTIMEDIV division{sizeof(MIDIPROPTIMEDIV), kTicksPerQuarter};
-    if (mm.midiStreamProperty(stream_, reinterpret_cast<LPBYTE>(&division),
+    if (mm.midiStreamProperty(stream_.Get(), reinterpret_cast<LPBYTE>(&division),
                               MIDIPROP_SET | MIDIPROP_TIMEDIV) != MMSYSERR_NOERROR)
         return false;
     header_ = MIDIHDR{};
@@ -318,8 +313,8 @@ bool TMidiGen::StartStream() {
     header_.dwBufferLength = header_.dwBytesRecorded = static_cast<DWORD>(events_.size() * sizeof(DWORD));
     if (mm.midiOutPrepareHeader(out, &header_, sizeof header_) != MMSYSERR_NOERROR) return false;
     headerPrepared_ = true;
-    return mm.midiStreamOut(stream_, &header_, sizeof header_) == MMSYSERR_NOERROR &&
-           mm.midiStreamRestart(stream_) == MMSYSERR_NOERROR;
+    return mm.midiStreamOut(stream_.Get(), &header_, sizeof header_) == MMSYSERR_NOERROR &&
+           mm.midiStreamRestart(stream_.Get()) == MMSYSERR_NOERROR;
 }
 
 // The buffer has played: queue it again while passes remain, else end.
@@ -327,8 +322,8 @@ void TMidiGen::OnDone() {
     if (started_ && (remaining_ == 0 || remaining_ > 1)) {
         if (remaining_ >= 2) --remaining_;
         TWinMM& mm = WinMM();
-        if (mm.midiStreamOut(stream_, &header_, sizeof header_) == MMSYSERR_NOERROR &&
-            mm.midiStreamRestart(stream_) == MMSYSERR_NOERROR)
+        if (mm.midiStreamOut(stream_.Get(), &header_, sizeof header_) == MMSYSERR_NOERROR &&
+            mm.midiStreamRestart(stream_.Get()) == MMSYSERR_NOERROR)
             return;
         // A replay that the device refuses ends the play, rather than
         // leaving a stream open that nothing will ever close.
@@ -338,16 +333,14 @@ void TMidiGen::OnDone() {
 
 void TMidiGen::EndPlay() {
     TWinMM& mm = WinMM();
-    const HMIDIOUT out = reinterpret_cast<HMIDIOUT>(stream_);
+    const HMIDIOUT out = stream_.Out();
     if (headerPrepared_) mm.midiOutUnprepareHeader(out, &header_, sizeof header_);
     headerPrepared_ = false;
-    mm.midiStreamStop(stream_);
+    mm.midiStreamStop(stream_.Get());
     mm.midiOutReset(out);
     FreeEvents();
-    if (mm.midiStreamClose(stream_) == MMSYSERR_NOERROR)
-        closing_ = true;  // MOM_CLOSE follows
-    else
-        MarkClosed();
+    // Without a close notification to come, the play ends here.
+    if (!stream_.Close()) MarkClosed();
 }
 
 // Waits for the open stream's close notification. A device that never
@@ -359,17 +352,17 @@ void TMidiGen::WaitForClose() {
 
 // Ends the stream without waiting for its notifications. Those already
 // posted are dropped: the next stream may get the same handle, and a stale
-// close notification would then end it. One that comes later still is
-// ignored since it names a stream that is no longer ours.
+// close notification would then end it. One that comes later still ends
+// the next stream only once that stream's own close has been asked for.
 void TMidiGen::CloseStreamNow() {
-    if (stream_ && !closing_) {
+    if (stream_ && !stream_.Closing()) {
         TWinMM& mm = WinMM();
-        const HMIDIOUT out = reinterpret_cast<HMIDIOUT>(stream_);
-        mm.midiStreamStop(stream_);
+        const HMIDIOUT out = stream_.Out();
+        mm.midiStreamStop(stream_.Get());
         mm.midiOutReset(out);
         if (headerPrepared_) mm.midiOutUnprepareHeader(out, &header_, sizeof header_);
-        mm.midiStreamClose(stream_);
     }
+    stream_.CloseNow();
     MSG stale;
     while (PeekMessageA(&stale, window_, MM_MOM_OPEN, MM_MOM_POSITIONCB, PM_REMOVE)) {}
     MarkClosed();
@@ -378,8 +371,7 @@ void TMidiGen::CloseStreamNow() {
 void TMidiGen::MarkClosed() {
     headerPrepared_ = false;
     FreeEvents();
-    stream_ = nullptr;
-    open_ = isPlaying_ = started_ = closing_ = false;
+    open_ = isPlaying_ = started_ = false;
     // Ready again even when the stream closed before its first event played.
     ready_ = true;
 }
@@ -387,7 +379,8 @@ void TMidiGen::MarkClosed() {
 void TMidiGen::FreeEvents() { std::vector<DWORD>().swap(events_); }
 
 void TMidiGen::WndProc(TMessage& Message) {
-    const bool ours = stream_ && reinterpret_cast<HMIDISTRM>(Message.WParam) == stream_;
+    const HMIDISTRM stream = reinterpret_cast<HMIDISTRM>(Message.WParam);
+    const bool ours = stream_.Names(stream);
     switch (Message.Msg) {
         case MM_MOM_OPEN:
             if (ours && !open_) {
@@ -399,10 +392,10 @@ void TMidiGen::WndProc(TMessage& Message) {
             if (ours) ready_ = true;
             break;
         case MM_MOM_DONE:
-            if (ours && !closing_) OnDone();
+            if (ours && !stream_.Closing()) OnDone();
             break;
         case MM_MOM_CLOSE:
-            if (ours) MarkClosed();
+            if (stream_.Closed(stream)) MarkClosed();
             break;
         default:
             // Everything else gets the system's handling, so that this window

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "player/MidiStreamHandle.h"
 #include "vcl/Classes.h"
 #include "vcl/Messages.h"
 
@@ -336,7 +337,8 @@ private:
     uint32_t loops_ = 1;
     bool isPlaying_ = false;
 
-    HMIDISTRM stream_ = nullptr;
+    // The play's stream, held from its open until its close has ended.
+    TMidiStreamHandle stream_;
     UINT deviceId_ = MIDI_MAPPER;
     // Stream events of 12 bytes each: delta time, stream id 0, event word.
     std::vector<DWORD> events_;
@@ -346,8 +348,6 @@ private:
     int activeChannel_ = 0;
     bool open_ = false;
     bool started_ = false;
-    // midiStreamClose has been called; only its notification is awaited.
-    bool closing_ = false;
     uint32_t remaining_ = 0;
     bool ready_ = true;
     HWND window_ = nullptr;

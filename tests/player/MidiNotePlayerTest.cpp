@@ -298,19 +298,22 @@ TEST_F(MidiGenTest, AFailedPlayLeavesNoStreamOpenAndTheNextPlayWorks) {
     const struct {
         const char* step;
         MMRESULT TWinMMRecorder::*result;
+        int closes;  // of the failed play's stream: none when it never opened
     } steps[] = {
-        {"open", &TWinMMRecorder::StreamOpenResult},
-        {"time division", &TWinMMRecorder::PropertyResult},
-        {"header preparation", &TWinMMRecorder::PrepareResult},
-        {"queueing", &TWinMMRecorder::StreamOutResult},
-        {"restart", &TWinMMRecorder::RestartResult},
+        {"open", &TWinMMRecorder::StreamOpenResult, 0},
+        {"time division", &TWinMMRecorder::PropertyResult, 1},
+        {"header preparation", &TWinMMRecorder::PrepareResult, 1},
+        {"queueing", &TWinMMRecorder::StreamOutResult, 1},
+        {"restart", &TWinMMRecorder::RestartResult, 1},
     };
     for (const auto& s : steps) {
         SCOPED_TRACE(s.step);
         rec.*s.result = MMSYSERR_ERROR;
+        const int before = rec.Count("midiStreamClose");
         EXPECT_FALSE(gen->Play());
         EXPECT_FALSE(gen->IsPlaying());
         EXPECT_EQ(rec.Stream, nullptr) << "the stream was closed";
+        EXPECT_EQ(rec.Count("midiStreamClose"), before + s.closes);
         rec.*s.result = MMSYSERR_NOERROR;
         PumpFor(20);  // a late close notification of the failed stream changes nothing
         EXPECT_TRUE(PlayAndWait());
@@ -332,14 +335,48 @@ TEST_F(MidiGenTest, AFailedPlayLeavesNoStreamOpenAndTheNextPlayWorks) {
 }
 
 TEST_F(MidiGenTest, ASilentDeviceDoesNotHoldTheDestructor) {
-    rec.AutoPlay = false;
+    // The device falls silent while the note plays, or once the play has
+    // asked it to close the stream: either way the stream is closed once.
+    for (const bool closeAsked : {false, true}) {
+        SCOPED_TRACE(closeAsked ? "close asked for" : "playing");
+        TWinMMRecorder local;
+        local.AutoPlay = closeAsked;
+        local.NotifyClose = false;
+        auto player = std::make_unique<TMidiGen>(nullptr);
+        ASSERT_TRUE(player->Play());
+        if (closeAsked) {
+            ASSERT_TRUE(PumpUntil([&] { return local.Count("midiStreamClose") == 1; }));
+        }
+        const DWORD start = GetTickCount();
+        player.reset();
+        EXPECT_LT(GetTickCount() - start, TMidiGen::NotificationTimeoutMs + 2000);
+        EXPECT_EQ(local.Count("midiStreamClose"), 1);
+        EXPECT_EQ(local.Count("midiOutUnprepareHeader"), 1);
+    }
+}
+
+TEST_F(MidiGenTest, ACloseNotificationAfterItsWaitEndsNoLaterStream) {
+    // The first stream's close notification is late: the next play waits
+    // for it in vain and opens its stream on the same handle, which the late
+    // notification then names.
+    rec.ReuseStreamHandles = true;
     rec.NotifyClose = false;
     ASSERT_TRUE(gen->Play());
-    const DWORD start = GetTickCount();
+    ASSERT_TRUE(PumpUntil([&] { return rec.Count("midiStreamClose") == 1; }));
+    rec.AutoPlay = false;
+    rec.NotifyClose = true;
+    gen->SetNote(mgE);
+    ASSERT_TRUE(gen->Play());
+    ASSERT_EQ(rec.Count("midiStreamOpen"), 2);
+    PostMessageA(rec.Window, MM_MOM_CLOSE, reinterpret_cast<WPARAM>(rec.Stream), 0);
+    PumpFor(50);
+    EXPECT_TRUE(gen->IsPlaying()) << "the second stream plays on";
+
+    rec.Post(MM_MOM_POSITIONCB);  // so that the destructor's Stop ends it at once
+    PumpFor(20);
     gen.reset();
-    EXPECT_LT(GetTickCount() - start, TMidiGen::NotificationTimeoutMs + 2000);
-    EXPECT_EQ(rec.Count("midiStreamClose"), 1);
-    EXPECT_EQ(rec.Count("midiOutUnprepareHeader"), 1);
+    EXPECT_EQ(rec.Count("midiStreamClose"), 2);
+    EXPECT_EQ(rec.Stream, nullptr) << "the second stream was closed";
 }
 
 TEST_F(MidiGenTest, TheNotificationWindowNeverVetoesTheSessionEnd) {
