@@ -2,10 +2,12 @@
 // driven through one table by real mouse messages for both classes: a press
 // and its release, a drag out and back, a release outside, a capture that
 // another window takes, a button disabled during its press, the right
-// button, and held-down group members with and without AllowAllUp.
+// button, and held-down group members with and without AllowAllUp; and what
+// each class's hot flag does through a press.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "ControlFormFixture.h"
@@ -16,9 +18,11 @@
 
 namespace {
 
-// What each class calls the press in progress.
+// What each class calls the press in progress and the hot flag.
 bool Pressing(const TepSpeedButton* b) { return b->Dragging(); }
 bool Pressing(const TepRegionSpeedButton* b) { return b->Tracking(); }
+bool Hot(const TepSpeedButton* b) { return b->Hot(); }
+bool Hot(const TepRegionSpeedButton* b) { return b->MouseInControl(); }
 
 struct TClickCount : TObject {
     int Clicks = 0;
@@ -214,6 +218,23 @@ TYPED_TEST_SUITE(PressTrackingTest, ButtonClasses);
 
 TYPED_TEST(PressTrackingTest, PressTable) {
     for (const TCase& c : Cases) this->Run(c);
+}
+
+// The hot flag through a press of a button that is not flat: the speed
+// button's follows the pointer, pressed or not; the region button's is a
+// flat button's hover only and stays off.
+TYPED_TEST(PressTrackingTest, HotFlagThroughAPress) {
+    const bool follows = std::is_same<TypeParam, TepSpeedButton>::value;
+    auto* b = this->template Place<TypeParam>(20, 20, 40, 30);
+    this->Show();
+    const struct {
+        TAction action;
+        bool hot;
+    } steps[] = {{Press, follows}, {MoveOut, false}, {MoveIn, follows}, {ReleaseIn, follows}};
+    for (const auto& step : steps) {
+        this->Do(b, step.action);
+        EXPECT_EQ(Hot(b), step.hot) << "after action " << step.action;
+    }
 }
 
 }  // namespace
