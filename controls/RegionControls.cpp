@@ -436,8 +436,41 @@ TRect TButtonGlyph::Draw(TCanvas* Canvas, const TRect& Client, const AnsiString&
 // TepRegionSpeedButton
 // ---------------------------------------------------------------------------
 
+// The press starts and counts only on the shape; MouseInControl is a flat
+// button's hover; a change by the mouse or the group shows at the next paint.
+class TepRegionSpeedButton::TPress : public TPressTracking {
+public:
+    explicit TPress(TepRegionSpeedButton& Button) : TPressTracking(Button, hrFlatHover), button_(Button) {}
+
+protected:
+    bool PressStartsAt(int X, int Y) const override { return button_.OnShape(X, Y); }
+    bool PressInside(int X, int Y) const override { return button_.OnShape(X, Y); }
+    bool Flat() const override { return button_.flat_; }
+    void ShowState() override { button_.Invalidate(); }
+    // Put down, it shows at the next paint (unless it was pressed or
+    // disabled); brought up, at once.
+    void ShowDown(TButtonState Before) override {
+        if (!Down())
+            button_.Repaint();
+        else if (Before == bsUp)
+            button_.Invalidate();
+    }
+    void ShowHot() override {
+        if (Hot())
+            button_.Repaint();
+        else
+            button_.Invalidate();
+    }
+    void Click() override { button_.Click(); }
+
+private:
+    TepRegionSpeedButton& button_;
+};
+
 TepRegionSpeedButton::TepRegionSpeedButton(TComponent* AOwner)
-    : TepRegionGraphicControl(AOwner), glyph_(std::make_unique<TButtonGlyph>()) {
+    : TepRegionGraphicControl(AOwner),
+      glyph_(std::make_unique<TButtonGlyph>()),
+      press_(std::make_unique<TPress>(*this)) {
     SetBounds(0, 0, 25, 25);
     SetControlStyle(TControlStyle{csCaptureMouse, csOpaque, csDoubleClicks});
     glyph_->OnChange = TNotifyEvent::Of<&TepRegionSpeedButton::GlyphChanged>(this);
@@ -471,33 +504,6 @@ bool TepRegionSpeedButton::OnShape(int X, int Y) const {
 void TepRegionSpeedButton::GlyphChanged(TObject*) { Invalidate(); }
 
 void TepRegionSpeedButton::PrepareImage() { glyph_->Image(Enabled() ? bsUp : bsDisabled); }
-
-void TepRegionSpeedButton::SetAllowAllUp(bool Value) {
-    if (Value == allowAllUp_) return;
-    allowAllUp_ = Value;
-    UpdateExclusive();
-}
-
-void TepRegionSpeedButton::SetGroupIndex(int Value) {
-    if (Value == groupIndex_) return;
-    groupIndex_ = Value;
-    UpdateExclusive();
-}
-
-void TepRegionSpeedButton::SetDown(bool Value) {
-    if (groupIndex_ == 0) Value = false;
-    if (Value == down_) return;
-    if (down_ && !allowAllUp_) return;
-    down_ = Value;
-    if (Value) {
-        if (state_ == bsUp) Invalidate();
-        state_ = bsExclusive;
-        UpdateExclusive();
-    } else {
-        state_ = bsUp;
-        Repaint();
-    }
-}
 
 void TepRegionSpeedButton::SetFlat(bool Value) {
     if (Value == flat_) return;
@@ -540,32 +546,12 @@ void TepRegionSpeedButton::SetSpacing(int Value) {
     Invalidate();
 }
 
-void TepRegionSpeedButton::UpdateExclusive() {
-    if (groupIndex_ == 0 || !Parent()) return;
-    TMessage message{CM_BUTTONPRESSED, static_cast<WPARAM>(groupIndex_), reinterpret_cast<LPARAM>(this), 0};
-    Parent()->Broadcast(message);
-}
-
-void TepRegionSpeedButton::UpdateTracking() {
-    if (!flat_ || !Enabled()) return;
-    POINT p;
-    GetCursorPos(&p);
-    const bool over = FindDragTarget(TPoint(p.x, p.y), true) == this;
-    // The message that follows turns the flag to what the cursor says.
-    mouseInControl_ = !over;
-    Perform(over ? CM_MOUSEENTER : CM_MOUSELEAVE, 0, 0);
-}
-
 void TepRegionSpeedButton::Paint() {
-    if (!Enabled()) {
-        state_ = bsDisabled;
-        tracking_ = false;
-    } else if (state_ == bsDisabled) {
-        state_ = down_ && groupIndex_ != 0 ? bsExclusive : bsUp;
-    }
-    const bool pressed = state_ == bsDown || state_ == bsExclusive;
-    const bool edge = pressed || (mouseInControl_ && state_ != bsDisabled) || Designing(this);
-    const bool pattern = state_ == bsExclusive && !(flat_ && mouseInControl_);
+    press_->FollowEnabled();
+    const TButtonState state = State();
+    const bool pressed = state == bsDown || state == bsExclusive;
+    const bool edge = pressed || (MouseInControl() && state != bsDisabled) || Designing(this);
+    const bool pattern = state == bsExclusive && !(flat_ && MouseInControl());
     if (pattern && !SharedPattern()) {
         auto bitmap = std::make_unique<TBitmap>();
         bitmap->SetSize(8, 8);
@@ -595,7 +581,7 @@ void TepRegionSpeedButton::Paint() {
             const TGdiObject<HBRUSH> brush(CreatePatternBrush(SharedPattern()->Handle()));
             FillRect(canvas->Handle(), &r, brush.Get());
         }
-        glyph_->Draw(canvas, r, Caption(), layout_, margin_, spacing_, state_);
+        glyph_->Draw(canvas, r, Caption(), layout_, margin_, spacing_, state);
         return;
     }
 
@@ -621,54 +607,31 @@ void TepRegionSpeedButton::Paint() {
         FillRgn(fc->Handle(), Region(), brush.Get());
     }
     fc->SetFont(Font());
-    glyph_->Draw(fc, layout, Caption(), layout_, margin_, spacing_, state_);
+    glyph_->Draw(fc, layout, Caption(), layout_, margin_, spacing_, state);
     face.Changed();
     bitmap_helpers::DrawBitmapTransparent(canvas, area.Left, area.Top, &face, kFaceKey);
 }
 
 void TepRegionSpeedButton::Click() { TepRegionGraphicControl::Click(); }
 
+// Each after the class library's handling and its event, which may free
+// the button.
 void TepRegionSpeedButton::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
     const TControlGuard alive(this);
     TepRegionGraphicControl::MouseDown(Button, Shift, X, Y);
-    if (!alive.Alive()) return;  // freed by OnMouseDown
-    if (Button != mbLeft || !Enabled() || !OnShape(X, Y)) return;
-    if (!down_) {
-        state_ = bsDown;
-        Invalidate();
-    }
-    tracking_ = true;
+    if (alive.Alive()) press_->MouseDown(Button, X, Y);
 }
 
 void TepRegionSpeedButton::MouseMove(TShiftState Shift, int X, int Y) {
     const TControlGuard alive(this);
     TepRegionGraphicControl::MouseMove(Shift, X, Y);
-    if (!alive.Alive() || !tracking_) return;
-    const TButtonState state = down_ ? bsExclusive : OnShape(X, Y) ? bsDown : bsUp;
-    if (state == state_) return;
-    state_ = state;
-    Invalidate();
+    if (alive.Alive()) press_->MouseMove(X, Y);
 }
 
 void TepRegionSpeedButton::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
     const TControlGuard alive(this);
     TepRegionGraphicControl::MouseUp(Button, Shift, X, Y);
-    if (!alive.Alive() || !tracking_) return;
-    tracking_ = false;
-    const bool inside = OnShape(X, Y);
-    if (groupIndex_ == 0) {
-        state_ = bsUp;
-        mouseInControl_ = false;
-        if (inside) Invalidate();
-    } else if (inside) {
-        SetDown(!down_);
-        if (down_) Repaint();
-    } else {
-        if (down_) state_ = bsExclusive;
-        Repaint();
-    }
-    if (inside) Click();
-    if (alive.Alive()) UpdateTracking();
+    if (alive.Alive()) press_->MouseUp(X, Y);
 }
 
 void TepRegionSpeedButton::Loaded() {
@@ -684,45 +647,29 @@ void TepRegionSpeedButton::Dispatch(TMessage& Message) {
         case CM_BUTTONPRESSED: {
             // Only buttons of this class share a group's fields.
             auto* sender = dynamic_cast<TepRegionSpeedButton*>(reinterpret_cast<TControl*>(Message.LParam));
-            if (!sender || sender == this || static_cast<int>(Message.WParam) != groupIndex_) return;
-            if (sender->Down() && down_) {
-                down_ = false;
-                state_ = bsUp;
-                Invalidate();
-            }
-            allowAllUp_ = sender->AllowAllUp();
+            if (sender) press_->GroupMemberPressed(static_cast<int>(Message.WParam), *sender->press_);
             return;
         }
         case CM_MOUSEENTER:
             TepRegionGraphicControl::Dispatch(Message);
-            if (flat_ && Enabled()) {
-                mouseInControl_ = true;
-                Repaint();
-            }
+            press_->MouseEntered();
             return;
         case CM_MOUSELEAVE:
             TepRegionGraphicControl::Dispatch(Message);
-            if (flat_ && Enabled() && !tracking_) {
-                mouseInControl_ = false;
-                Invalidate();
-            }
+            press_->MouseLeft();
             return;
         case CM_ENABLEDCHANGED:
             PrepareImage();
-            UpdateTracking();
+            press_->UpdateTracking();
             Repaint();
             return;
         case CM_DIALOGCHAR:
-            if (IsAccel(Message.WParam, Caption()) && Enabled()) {
-                Click();
-                Message.Result = 1;
-                return;
-            }
+            if (press_->AcceleratorClick(Message)) return;
             break;
         case WM_LBUTTONDBLCLK: {
             const TControlGuard alive(this);
             TepRegionGraphicControl::Dispatch(Message);
-            if (alive.Alive() && down_) DblClick();
+            if (alive.Alive() && Down()) DblClick();
             return;
         }
         case CM_FONTCHANGED:
@@ -731,7 +678,7 @@ void TepRegionSpeedButton::Dispatch(TMessage& Message) {
             return;
         case CM_SYSCOLORCHANGE:
             glyph_->Invalidate();
-            glyph_->Image(state_);
+            glyph_->Image(State());
             Invalidate();
             return;
     }

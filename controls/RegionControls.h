@@ -13,6 +13,7 @@
 #include <array>
 #include <memory>
 
+#include "controls/PressTracking.h"
 #include "controls/RegionForm.h"
 #include "vcl/Controls.h"
 #include "vcl/Graphics.h"
@@ -150,14 +151,14 @@ public:
 
     // Buttons sharing a non-zero GroupIndex under one parent are exclusive:
     // one going down brings the other up. A group shares one AllowAllUp.
-    bool AllowAllUp() const { return allowAllUp_; }
-    void SetAllowAllUp(bool Value);
-    int GroupIndex() const { return groupIndex_; }
-    void SetGroupIndex(int Value);
+    bool AllowAllUp() const { return press_->AllowAllUp(); }
+    void SetAllowAllUp(bool Value) { press_->SetAllowAllUp(Value); }
+    int GroupIndex() const { return press_->GroupIndex(); }
+    void SetGroupIndex(int Value) { press_->SetGroupIndex(Value); }
     // Always False outside a group; a held-down member of a group without
     // AllowAllUp comes up only when another member goes down.
-    bool Down() const { return down_; }
-    void SetDown(bool Value);
+    bool Down() const { return press_->Down(); }
+    void SetDown(bool Value) { press_->SetDown(Value); }
     bool Flat() const { return flat_; }
     void SetFlat(bool Value);
     TBitmap* Glyph() const { return glyph_->Glyph(); }
@@ -178,9 +179,9 @@ public:
     int Spacing() const { return spacing_; }
     void SetSpacing(int Value);
 
-    TButtonState State() const { return state_; }
-    bool MouseInControl() const { return mouseInControl_; }
-    bool Tracking() const { return tracking_; }
+    TButtonState State() const { return press_->State(); }
+    bool MouseInControl() const { return press_->Hot(); }
+    bool Tracking() const { return press_->Pressing(); }
     HRGN EdgeRegionA() const { return edgeA_.Get(); }
     HRGN EdgeRegionB() const { return edgeB_.Get(); }
     TButtonGlyph* GlyphCache() const { return glyph_.get(); }
@@ -204,26 +205,20 @@ protected:
     void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
 
 private:
+    // The state machine's hooks for this button.
+    class TPress;
+
     static void Publish(TClassInfo& info);
     void GlyphChanged(TObject* Sender);
     // Whether (X, Y) lies on the shape (the rectangle without a region).
     bool OnShape(int X, int Y) const;
-    // Tells the other buttons of the group.
-    void UpdateExclusive();
-    // Recomputes MouseInControl of a flat button from the control under the
-    // cursor.
-    void UpdateTracking();
     void PrepareImage();
 
     std::unique_ptr<TButtonGlyph> glyph_;
     TGdiObject<HRGN> edgeA_;
     TGdiObject<HRGN> edgeB_;
-    TButtonState state_ = bsUp;
-    bool mouseInControl_ = false;
-    bool tracking_ = false;
-    bool allowAllUp_ = false;
-    int groupIndex_ = 0;
-    bool down_ = false;
+    // The state, MouseInControl, Tracking, Down and the group.
+    std::unique_ptr<TPressTracking> press_;
     bool flat_ = false;
     int glyphPosX_ = 0;
     int glyphPosY_ = 0;

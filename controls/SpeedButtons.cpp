@@ -50,8 +50,33 @@ bool IsDownState(TButtonState state) { return state == bsDown || state == bsExcl
 
 }  // namespace
 
+// The press starts anywhere the button takes the mouse; the hot flag follows
+// the pointer, pressed or not, and shows at once.
+class TepSpeedButton::TPress : public TPressTracking {
+public:
+    explicit TPress(TepSpeedButton& Button) : TPressTracking(Button, hrPointerOver), button_(Button) {}
+
+protected:
+    bool PressStartsAt(int, int) const override { return true; }
+    bool PressInside(int X, int Y) const override { return button_.Inside(X, Y); }
+    bool Flat() const override { return button_.flat_; }
+    void ShowState() override { button_.Repaint(); }
+    void ShowDown(TButtonState) override { button_.XPaint(); }
+    void ShowHot() override {
+        button_.Repaint();
+        if (Hot()) PlaySound(button_.activeSound_);
+    }
+    void Click() override { button_.Click(); }
+
+private:
+    TepSpeedButton& button_;
+};
+
 TepSpeedButton::TepSpeedButton(TComponent* AOwner)
-    : TEffectGControl(AOwner), glyph_(std::make_unique<TBitmap>()), pattern_(std::make_unique<TBitmap>()) {
+    : TEffectGControl(AOwner),
+      glyph_(std::make_unique<TBitmap>()),
+      press_(std::make_unique<TPress>(*this)),
+      pattern_(std::make_unique<TBitmap>()) {
     SetBounds(0, 0, 25, 25);
     // The button raises its clicks itself.
     SetControlStyle(TControlStyle{csCaptureMouse, csOpaque, csDoubleClicks});
@@ -131,28 +156,6 @@ void TepSpeedButton::SetOuterColor(TColor Value) {
     XPaint();
 }
 
-void TepSpeedButton::SetAllowAllUp(bool Value) {
-    if (Value == allowAllUp_) return;
-    allowAllUp_ = Value;
-    UpdateExclusive();
-}
-
-void TepSpeedButton::SetGroupIndex(int Value) {
-    if (Value == groupIndex_) return;
-    groupIndex_ = Value;
-    UpdateExclusive();
-}
-
-void TepSpeedButton::SetDown(bool Value) {
-    if (groupIndex_ == 0) Value = false;
-    if (Value == down_) return;
-    if (down_ && !allowAllUp_) return;
-    down_ = Value;
-    state_ = Value ? bsExclusive : bsUp;
-    XPaint();
-    if (Value) UpdateExclusive();
-}
-
 void TepSpeedButton::SetFlat(bool Value) {
     if (Value == flat_) return;
     flat_ = Value;
@@ -193,34 +196,13 @@ void TepSpeedButton::Click() {
     TEffectGControl::Click();
 }
 
-void TepSpeedButton::UpdateExclusive() {
-    if (groupIndex_ == 0 || !Parent()) return;
-    TMessage message{CM_BUTTONPRESSED, static_cast<WPARAM>(groupIndex_), reinterpret_cast<LPARAM>(this), 0};
-    Parent()->Broadcast(message);
-}
-
 void TepSpeedButton::ButtonPressed(TMessage& Message) {
     // Another family's grouped buttons broadcast the same message with
     // fields of their own: only speed buttons are listened to.
     auto* sender = reinterpret_cast<TControl*>(Message.LParam);
     if (!sender || !sender->InheritsFrom(&TepSpeedButton::ClassInfo)) return;
-    auto* peer = static_cast<TepSpeedButton*>(sender);
-    if (static_cast<int>(Message.WParam) != groupIndex_ || peer == this) return;
-    if (peer->Down() && down_) {
-        down_ = false;
-        state_ = bsUp;
-        Repaint();
-    }
-    allowAllUp_ = peer->AllowAllUp();
-}
-
-void TepSpeedButton::UpdateTracking() {
-    if (!flat_ || !Enabled()) return;
-    POINT cursor;
-    if (!GetCursorPos(&cursor)) return;
-    const bool over = FindDragTarget(TPoint(cursor.x, cursor.y), true) == this;
-    hot_ = !over;
-    Perform(over ? CM_MOUSEENTER : CM_MOUSELEAVE, 0, 0);
+    press_->GroupMemberPressed(static_cast<int>(Message.WParam),
+                               *static_cast<TepSpeedButton*>(sender)->press_);
 }
 
 bool TepSpeedButton::Inside(int X, int Y) const {
@@ -232,24 +214,19 @@ void TepSpeedButton::Dispatch(TMessage& Message) {
         case WM_LBUTTONDBLCLK: {
             const TControlGuard alive(this);
             TEffectGControl::Dispatch(Message);
-            if (alive.Alive() && down_) DblClick();
+            if (alive.Alive() && Down()) DblClick();
             return;
         }
         case CM_ENABLEDCHANGED:
             TEffectGControl::Dispatch(Message);
-            UpdateTracking();
+            press_->UpdateTracking();
             Repaint();
             return;
         case CM_BUTTONPRESSED:
             ButtonPressed(Message);
             return;
         case CM_DIALOGCHAR:
-            if (IsAccel(Message.WParam, Caption()) && Enabled()) {
-                Click();
-                Message.Result = 1;
-                return;
-            }
-            TEffectGControl::Dispatch(Message);
+            if (!press_->AcceleratorClick(Message)) TEffectGControl::Dispatch(Message);
             return;
         case CM_FONTCHANGED:
         case CM_TEXTCHANGED:
@@ -258,74 +235,35 @@ void TepSpeedButton::Dispatch(TMessage& Message) {
             return;
         case CM_MOUSEENTER:
             TEffectGControl::Dispatch(Message);
-            if (!hot_ && Enabled()) {
-                hot_ = true;
-                Repaint();
-                PlaySound(activeSound_);
-            }
+            press_->MouseEntered();
             return;
         case CM_MOUSELEAVE:
             TEffectGControl::Dispatch(Message);
-            if (hot_ && Enabled() && !dragging_) {
-                hot_ = false;
-                Repaint();
-            }
+            press_->MouseLeft();
             return;
         default:
             TEffectGControl::Dispatch(Message);
     }
 }
 
+// Each after the class library's handling and its event, which may free
+// the button.
 void TepSpeedButton::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
     const TControlGuard alive(this);
     TEffectGControl::MouseDown(Button, Shift, X, Y);
-    if (!alive.Alive()) return;  // freed by OnMouseDown
-    if (Button != mbLeft || !Enabled()) return;
-    if (!down_) {
-        state_ = bsDown;
-        hot_ = true;
-        Repaint();
-    }
-    dragging_ = true;
+    if (alive.Alive()) press_->MouseDown(Button, X, Y);
 }
 
 void TepSpeedButton::MouseMove(TShiftState Shift, int X, int Y) {
     const TControlGuard alive(this);
     TEffectGControl::MouseMove(Shift, X, Y);
-    if (!alive.Alive() || !dragging_) return;
-    TButtonState next;
-    if (Inside(X, Y)) {
-        hot_ = true;
-        next = down_ ? bsExclusive : bsDown;
-    } else {
-        hot_ = false;
-        next = down_ ? bsExclusive : bsUp;
-    }
-    if (next != state_) {
-        state_ = next;
-        Repaint();
-    }
+    if (alive.Alive()) press_->MouseMove(X, Y);
 }
 
 void TepSpeedButton::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
     const TControlGuard alive(this);
     TEffectGControl::MouseUp(Button, Shift, X, Y);
-    if (!alive.Alive() || !dragging_) return;
-    dragging_ = false;
-    const bool click = Inside(X, Y);
-    if (groupIndex_ == 0) {
-        state_ = bsUp;
-        if (click) Repaint();
-    } else if (click) {
-        SetDown(!down_);
-        // A held-down member that may not come up shows held down again.
-        if (down_) Repaint();
-    } else {
-        if (down_) state_ = bsExclusive;
-        Repaint();
-    }
-    if (click) Click();
-    if (alive.Alive()) UpdateTracking();
+    if (alive.Alive()) press_->MouseUp(X, Y);
 }
 
 // ---------------------------------------------------------------------------
@@ -335,7 +273,7 @@ void TepSpeedButton::MouseUp(TMouseButton Button, TShiftState Shift, int X, int 
 void TepSpeedButton::PaintFace() {
     TCanvas* canvas = FaceBitmap->Canvas();
     const int w = Width(), h = Height();
-    const TColor gradient = hot_ ? activeGradColor_ : gradColor_;
+    const TColor gradient = Hot() ? activeGradColor_ : gradColor_;
 
     // 1. The face: the gradient blended halfway with the picture behind, or
     //    the effects of PaintEffects.
@@ -365,21 +303,18 @@ void TepSpeedButton::PaintFace() {
     }
 
     // 2. The state follows Enabled.
-    if (!Enabled()) {
-        state_ = bsDisabled;
-        dragging_ = false;
-    } else if (state_ == bsDisabled) {
-        state_ = down_ && groupIndex_ != 0 ? bsExclusive : bsUp;
-    }
+    press_->FollowEnabled();
+    const TButtonState state = State();
+    const bool hot = Hot();
 
     // 3. The edge.
     TRect r(0, 0, w, h);
-    const bool down = IsDownState(state_);
+    const bool down = IsDownState(state);
     if (flat_) {
         if (down) {
             Frm3D(canvas, r, outerColor_, innerColor_, 1);
             r = TRect(r.Left + 1, r.Top + 1, r.Right - 1, r.Bottom - 1);
-        } else if ((hot_ && state_ != bsDisabled) || ComponentState().Contains(csDesigning)) {
+        } else if ((hot && state != bsDisabled) || ComponentState().Contains(csDesigning)) {
             Frm3D(canvas, r, innerColor_, outerColor_, 1);
         }
     } else if (down) {
@@ -390,7 +325,7 @@ void TepSpeedButton::PaintFace() {
     }
 
     // 4. A held-down button that the pointer is not over: a checkerboard.
-    if (!Transparent() && !gradEffect_ && state_ == bsExclusive && !hot_) {
+    if (!Transparent() && !gradEffect_ && state == bsExclusive && !hot) {
         CreateBrushPattern();
         canvas->Brush()->SetBitmap(pattern_.get());
         canvas->FillRect(r);
@@ -401,7 +336,7 @@ void TepSpeedButton::PaintFace() {
     SetLayoutCoord();
     DrawGlyph();
     canvas->Brush()->SetStyle(bsClear);
-    if (hot_) canvas->Font()->SetColor(ActiveTextColor);
+    if (hot) canvas->Font()->SetColor(ActiveTextColor);
     canvas->TextOut(textX_, textY_, Caption());
 }
 
@@ -409,7 +344,7 @@ void TepSpeedButton::PaintEffects() {
     if (!gradEffect_ && Transparent() && middleTransparent_) {
         EffectBitmap->AddMiddleColor(Color());
     } else if (gradEffect_ && GradientFits(gradKind_, EffectBitmap->PixelWidth, EffectBitmap->PixelHeight)) {
-        EffectBitmap->AddGradColor(hot_ ? activeGradColor_ : gradColor_, gradKind_);
+        EffectBitmap->AddGradColor(Hot() ? activeGradColor_ : gradColor_, gradKind_);
     }
 }
 
@@ -433,7 +368,7 @@ void TepSpeedButton::SetLayoutCoord() {
     const int glyphW = glyph_->Width() / numGlyphs_;
     CalcLCoord(layout_, TRect(0, 0, Width(), Height()), glyphW, glyph_->Height(), textW, textH, spacing_,
                margin_, textX_, textY_, glyphX_, glyphY_);
-    if (IsDownState(state_) && (frameWidth_ != 0 || flat_)) {
+    if (IsDownState(State()) && (frameWidth_ != 0 || flat_)) {
         ++textX_, ++textY_;
         ++glyphX_, ++glyphY_;
     }
@@ -442,9 +377,9 @@ void TepSpeedButton::SetLayoutCoord() {
 void TepSpeedButton::DrawGlyph() {
     if (glyph_->Empty()) return;
     int cell;
-    if (IsDownState(state_) && numGlyphs_ >= 4)
+    if (IsDownState(State()) && numGlyphs_ >= 4)
         cell = 3;
-    else if (hot_ && numGlyphs_ >= 3)
+    else if (Hot() && numGlyphs_ >= 3)
         cell = 2;
     else if (Enabled())
         cell = 1;

@@ -9,6 +9,7 @@
 
 #include "controls/ControlBases.h"
 #include "controls/EffectBitmap.h"
+#include "controls/PressTracking.h"
 #include "controls/WavePlayer.h"
 #include "vcl/TypInfo.h"
 
@@ -84,14 +85,14 @@ public:
     TColor PatternColor = clWhite;
     // A group shares one AllowAllUp: setting it, or the group, tells the
     // other members.
-    bool AllowAllUp() const { return allowAllUp_; }
-    void SetAllowAllUp(bool Value);
-    int GroupIndex() const { return groupIndex_; }
-    void SetGroupIndex(int Value);
+    bool AllowAllUp() const { return press_->AllowAllUp(); }
+    void SetAllowAllUp(bool Value) { press_->SetAllowAllUp(Value); }
+    int GroupIndex() const { return press_->GroupIndex(); }
+    void SetGroupIndex(int Value) { press_->SetGroupIndex(Value); }
     // Held down. A lone button never stays down; a group member without
     // AllowAllUp comes up only when another one goes down.
-    bool Down() const { return down_; }
-    void SetDown(bool Value);
+    bool Down() const { return press_->Down(); }
+    void SetDown(bool Value) { press_->SetDown(Value); }
     bool Flat() const { return flat_; }
     void SetFlat(bool Value);
     // -1 centres; values below are refused.
@@ -102,9 +103,9 @@ public:
 
     // What the state machine holds, and where the last paint put the caption
     // and the glyph.
-    TButtonState State() const { return state_; }
-    bool Hot() const { return hot_; }
-    bool Dragging() const { return dragging_; }
+    TButtonState State() const { return press_->State(); }
+    bool Hot() const { return press_->Hot(); }
+    bool Dragging() const { return press_->Pressing(); }
     int TextX() const { return textX_; }
     int TextY() const { return textY_; }
     int GlyphX() const { return glyphX_; }
@@ -124,14 +125,12 @@ protected:
     void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
 
 private:
+    // The state machine's hooks for this button.
+    class TPress;
+
     static void Publish(TClassInfo& info);
     // Both ends inclusive: the release at (ClientWidth, y) counts as inside.
     bool Inside(int X, int Y) const;
-    // Tells the other members of the group under the same parent.
-    void UpdateExclusive();
-    // A flat button re-reads whether the pointer is over it, as entering or
-    // leaving would tell it.
-    void UpdateTracking();
     void ButtonPressed(TMessage& Message);
     void CreateBrushPattern();
     void SetLayoutCoord();
@@ -152,16 +151,12 @@ private:
     int frameWidth_ = 0;
     TColor innerColor_ = clBtnHighlight;
     TColor outerColor_ = clBtnShadow;
-    bool allowAllUp_ = false;
-    int groupIndex_ = 0;
-    bool down_ = false;
     bool flat_ = false;
     int margin_ = -1;
     int spacing_ = 4;
 
-    TButtonState state_ = bsUp;
-    bool hot_ = false;
-    bool dragging_ = false;
+    // The state, the hot flag (H), the dragging flag, Down and the group.
+    std::unique_ptr<TPressTracking> press_;
     std::unique_ptr<TBitmap> pattern_;
     int textX_ = 0;
     int textY_ = 0;
