@@ -275,8 +275,8 @@ void TepSpeedButton::PaintFace() {
     const int w = Width(), h = Height();
     const TColor gradient = Hot() ? activeGradColor_ : gradColor_;
 
-    // 1. The face: the gradient blended halfway with the picture behind, or
-    //    the effects of PaintEffects.
+    // The face: the gradient blended halfway with the picture behind, or the
+    // effects of PaintEffects.
     if (Transparent() && middleTransparent_ && gradEffect_) {
         if (GradientFits(gradKind_, w, h)) {
             TBitmap work;
@@ -302,12 +302,12 @@ void TepSpeedButton::PaintFace() {
         PaintEf();
     }
 
-    // 2. The state follows Enabled.
+    // The state follows Enabled.
     press_->FollowEnabled();
     const TButtonState state = State();
     const bool hot = Hot();
 
-    // 3. The edge.
+    // The edge.
     TRect r(0, 0, w, h);
     const bool down = IsDownState(state);
     if (flat_) {
@@ -324,7 +324,7 @@ void TepSpeedButton::PaintFace() {
         Frm3D(canvas, r, innerColor_, outerColor_, frameWidth_);
     }
 
-    // 4. A held-down button that the pointer is not over: a checkerboard.
+    // A held-down button that the pointer is not over: a checkerboard.
     if (!Transparent() && !gradEffect_ && state == bsExclusive && !hot) {
         CreateBrushPattern();
         canvas->Brush()->SetBitmap(pattern_.get());
@@ -332,7 +332,7 @@ void TepSpeedButton::PaintFace() {
         canvas->Brush()->SetBitmap(nullptr);
     }
 
-    // 5. - 7. Layout, glyph, caption.
+    // Layout, glyph, caption.
     SetLayoutCoord();
     DrawGlyph();
     canvas->Brush()->SetStyle(bsClear);
