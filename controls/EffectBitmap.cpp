@@ -65,7 +65,7 @@ HBITMAP CreateTopDownDIB(int Width, int Height, BITMAPINFOHEADER& Header, BITMAP
     Info.bmiHeader = Header;
     void* bits = nullptr;
     TGdiObject<HBITMAP> section(CreateDIBSection(nullptr, &Info, DIB_RGB_COLORS, &bits, nullptr, 0));
-    if (!section || !bits) throw EOutOfResources("Out of system resources");
+    if (!section || !bits) RaiseOutOfResources("CreateDIBSection");
     Bits = static_cast<uint8_t*>(bits);
     return section.Release();
 }

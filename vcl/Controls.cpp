@@ -353,7 +353,11 @@ HANDLE instanceHeap() {
 WNDPROC MakeObjectInstance(TWndMethod Method) {
     HANDLE heap = instanceHeap();
     void* memory = heap ? HeapAlloc(heap, 0, sizeof(ObjectInstance)) : nullptr;
-    if (!memory) throw EOutOfResources("Out of system resources");
+    // No error code is left to read here (HeapAlloc sets none, the heap is
+    // made once), and either fails only for want of memory.
+    if (!memory)
+        RaiseOutOfResources(heap ? "HeapAlloc" : "HeapCreate", "Out of system resources",
+                            ERROR_NOT_ENOUGH_MEMORY);
     ObjectInstance* instance = new (memory) ObjectInstance;
     const uint8_t mov[4] = {0xC7, 0x44, 0x24, 0x04};
     std::memcpy(instance->MovOpcode, mov, sizeof(mov));
@@ -852,8 +856,10 @@ void TWinControl::CreateParams(TCreateParams& Params) {
 
 void TWinControl::CreateSubClass(TCreateParams& Params, const char* ClassName) {
     WNDCLASSA system{};
-    if (!GetClassInfoA(nullptr, ClassName, &system))
-        throw EOutOfResources(Format("Window class %s is missing", ClassName));
+    if (!GetClassInfoA(nullptr, ClassName, &system)) {
+        const DWORD code = GetLastError();
+        RaiseOutOfResources("GetClassInfoA", Format("Window class %s is missing", ClassName), code);
+    }
     defWndProc_ = system.lpfnWndProc;
     // Keep the system class's style, extra bytes and cursor: its procedure
     // relies on them.
@@ -894,7 +900,10 @@ void TWinControl::CreateWnd() {
                                params.Style, params.X, params.Y, params.Width, params.Height,
                                params.WndParent, id, GetModuleHandleA(nullptr), params.Param);
     creationControl = nullptr;
-    if (!wnd) throw EOutOfResources(Format("Error creating window of %s", ClassName()));
+    if (!wnd) {
+        const DWORD code = GetLastError();
+        RaiseOutOfResources("CreateWindowExA", Format("Error creating window of %s", ClassName()), code);
+    }
     if (handle_ != wnd) AttachCreatedWindow(this, wnd);
     CreateWindowHandle(params);
 }

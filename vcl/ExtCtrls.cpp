@@ -287,7 +287,7 @@ void TTimer::UpdateTimer() {
     if (interval_ != 0 && enabled_ && onTimer_ && !ComponentState().Contains(csDesigning)) {
         if (!window_) window_ = AllocateHWnd(TWndMethod::Of<&TTimer::WndProc>(this));
         if (!SetTimer(window_, kTimerId, interval_, nullptr))
-            throw EOutOfResources("Not enough timers available");
+            RaiseOutOfResources("SetTimer", "Not enough timers available");
     }
 }
 

@@ -12,8 +12,6 @@
 
 namespace {
 
-[[noreturn]] void OutOfResources() { throw EOutOfResources("Out of system resources"); }
-
 // The header of a 24-bit top-down DIB of the given size.
 BITMAPINFO Info24(int width, int height) {
     BITMAPINFO info{};
@@ -38,7 +36,7 @@ HBITMAP CreateImage(int width, int height, bool monochrome, uint8_t** bits) {
         bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &pixels, nullptr, 0);
         *bits = static_cast<uint8_t*>(pixels);
     }
-    if (!bitmap) OutOfResources();
+    if (!bitmap) RaiseOutOfResources(monochrome ? "CreateBitmap" : "CreateDIBSection");
     return bitmap;
 }
 
@@ -430,7 +428,7 @@ HFONT TFont::Handle() {
         lf.lfPitchAndFamily = pitches[pitch_];
         lstrcpynA(lf.lfFaceName, name_.c_str(), LF_FACESIZE);
         handle_.Reset(CreateFontIndirectA(&lf));
-        if (!handle_) OutOfResources();
+        if (!handle_) RaiseOutOfResources("CreateFontIndirectA");
     }
     return handle_.Get();
 }
@@ -496,7 +494,7 @@ void TPen::SetMode(TPenMode value) {
 HPEN TPen::Handle() {
     if (!handle_) {
         handle_.Reset(CreatePen(penStyleGdi[style_], width_, static_cast<COLORREF>(ColorToRGB(color_))));
-        if (!handle_) OutOfResources();
+        if (!handle_) RaiseOutOfResources("CreatePen");
     }
     return handle_.Get();
 }
@@ -557,17 +555,21 @@ void TBrush::SetBitmap(TBitmap* value) {
 HBRUSH TBrush::Handle() {
     if (!handle_) {
         COLORREF rgb = static_cast<COLORREF>(ColorToRGB(color_));
+        const char* maker;
         if (bitmap_ && !bitmap_->Empty()) {
+            maker = "CreatePatternBrush";
             owned_.Reset(CreatePatternBrush(bitmap_->Handle()));
             handle_ = owned_.Get();
         } else if (style_ == bsClear) {
+            maker = "GetStockObject";
             handle_ = static_cast<HBRUSH>(GetStockObject(NULL_BRUSH));  // shared: never deleted
         } else {
+            maker = style_ == bsSolid ? "CreateSolidBrush" : "CreateHatchBrush";
             owned_.Reset(style_ == bsSolid ? CreateSolidBrush(rgb)
                                            : CreateHatchBrush(brushHatch[style_ - bsHorizontal], rgb));
             handle_ = owned_.Get();
         }
-        if (!handle_) OutOfResources();
+        if (!handle_) RaiseOutOfResources(maker);
     }
     return handle_;
 }
@@ -1133,7 +1135,7 @@ void TransparentStretchFromDC(HDC dc, const TRect& dest, HDC source, const TRect
     if (w <= 0 || h <= 0) return;
     // Mask: 1 where the source shows the key colour.
     TGdiObject<HBITMAP> mask(CreateBitmap(w, h, 1, 1, nullptr));
-    if (!mask) OutOfResources();
+    if (!mask) RaiseOutOfResources("CreateBitmap");
     TMemoryDC maskDC(nullptr);
     TSelectedObject maskSelection(maskDC.Get(), mask.Get());
     COLORREF oldBack = SetBkColor(source, key);
@@ -1321,7 +1323,7 @@ std::vector<uint8_t> TBitmap::SaveToBytes() {
         TWindowDC screen(HWND_DESKTOP);
         if (!GetDIBits(screen.Get(), handle_.Get(), 0, height_, bytes.data() + headers, &info,
                        DIB_RGB_COLORS))
-            OutOfResources();
+            RaiseOutOfResources("GetDIBits");
     }
     info.bmiHeader.biSizeImage = static_cast<DWORD>(imageSize);
     BITMAPFILEHEADER file{};
@@ -1385,7 +1387,7 @@ void TIcon::Assign(TPersistent* source) {
     if (auto* icon = dynamic_cast<TIcon*>(source)) {
         if (icon == this) return;
         TIconHandle copy(icon->handle_ ? CopyIcon(icon->handle_.Get()) : nullptr);
-        if (icon->handle_ && !copy) OutOfResources();
+        if (icon->handle_ && !copy) RaiseOutOfResources("CopyIcon");
         Reset(std::move(copy), icon->file_);
         return;
     }

@@ -6,7 +6,7 @@
 // --- TMemoryDC ----------------------------------------------------------------
 
 TMemoryDC::TMemoryDC(HDC compatible) : dc_(CreateCompatibleDC(compatible)) {
-    if (!dc_) throw EOutOfResources("Out of system resources");
+    if (!dc_) RaiseOutOfResources("CreateCompatibleDC");
 }
 
 TMemoryDC& TMemoryDC::operator=(TMemoryDC&& other) noexcept {
@@ -23,18 +23,16 @@ void TMemoryDC::Reset() {
 
 // --- TWindowDC ----------------------------------------------------------------
 
-TWindowDC::TWindowDC(HWND wnd) : wnd_(wnd), dc_(GetDC(wnd)) {
-    if (!dc_) throw EOutOfResources("Out of system resources");
+TWindowDC::TWindowDC(HWND wnd) : TWindowDC(wnd, GetDC(wnd), "GetDC") {}
+
+TWindowDC::TWindowDC(HWND wnd, HDC dc, const char* functionName) : wnd_(wnd), dc_(dc) {
+    if (!dc_) RaiseOutOfResources(functionName);
 }
 
-TWindowDC::TWindowDC(HWND wnd, HDC dc) : wnd_(wnd), dc_(dc) {
-    if (!dc_) throw EOutOfResources("Out of system resources");
-}
-
-TWindowDC TWindowDC::OfWholeWindow(HWND wnd) { return TWindowDC(wnd, GetWindowDC(wnd)); }
+TWindowDC TWindowDC::OfWholeWindow(HWND wnd) { return TWindowDC(wnd, GetWindowDC(wnd), "GetWindowDC"); }
 
 TWindowDC TWindowDC::WithFlags(HWND wnd, HRGN clip, DWORD flags) {
-    return TWindowDC(wnd, GetDCEx(wnd, clip, flags));
+    return TWindowDC(wnd, GetDCEx(wnd, clip, flags), "GetDCEx");
 }
 
 TWindowDC& TWindowDC::operator=(TWindowDC&& other) noexcept {

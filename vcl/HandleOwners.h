@@ -201,8 +201,9 @@ public:
     void Reset();
 
 private:
-    // Holds dc, given by the system for wnd; raises when there is none.
-    TWindowDC(HWND wnd, HDC dc);
+    // Holds dc, given by the system's functionName for wnd; raises naming
+    // that function when there is none.
+    TWindowDC(HWND wnd, HDC dc, const char* functionName);
 
     HWND wnd_ = nullptr;
     HDC dc_ = nullptr;

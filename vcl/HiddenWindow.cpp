@@ -61,7 +61,7 @@ HWND AllocateHWnd(TWndMethod method) {
     // that broadcasts such as WM_QUERYENDSESSION reach it as well.
     HWND wnd = CreateWindowExA(WS_EX_TOOLWINDOW, kClassName, "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
                                GetModuleHandleA(nullptr), nullptr);
-    if (!wnd) throw EOutOfResources("Error creating window");
+    if (!wnd) RaiseOutOfResources("CreateWindowExA", "Error creating window");
     // From here on the window owns the record.
     SetWindowLongPtrA(wnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(record.release()));
     return wnd;

@@ -7,7 +7,7 @@ namespace {
 
 HIMAGELIST CreateList(int width, int height) {
     HIMAGELIST list = ImageList_Create(width, height, ILC_COLOR24 | ILC_MASK, 4, 4);
-    if (!list) throw EOutOfResources("Out of system resources");
+    if (!list) RaiseOutOfResources("ImageList_Create");
     return list;
 }
 

@@ -104,6 +104,21 @@ void RaiseLastOSError(DWORD code) {
 
 void RaiseLastOSError() { RaiseLastOSError(GetLastError()); }
 
+void RaiseOutOfResources(const char* functionName, const char* what) {
+    const DWORD code = GetLastError();
+    RaiseOutOfResources(functionName, what, code);
+}
+
+void RaiseOutOfResources(const char* functionName, const AnsiString& what, DWORD code) {
+    AnsiString failure = Format("%s failed", functionName);
+    if (code != 0) {
+        failure += Format(", error %d", static_cast<int>(code));
+        const AnsiString reason = SysErrorMessage(code);
+        if (!reason.empty()) failure += ": " + reason;
+    }
+    throw EOutOfResources(Format("%s (%s)", {what, failure}));
+}
+
 double FloatDiv(double a, double b) {
     if (b == 0.0) {
         if (a == 0.0 || std::isnan(a)) throw EInvalidOp("Invalid floating point operation");

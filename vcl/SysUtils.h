@@ -417,6 +417,15 @@ decltype(auto) CallTranslated(F&& Body) {
 [[noreturn]] void RaiseLastOSError(DWORD code);
 // The system's message text for an error code, without the final line end.
 AnsiString SysErrorMessage(DWORD code);
+// Raises EOutOfResources with what, then the Win32 function that failed and
+// its error code: "Out of system resources (GetDC failed, error 1400:
+// Invalid window handle)". Call it at once after the failed call: it reads
+// GetLastError before anything else can change it. A code of 0 (a function
+// that reports none) leaves only the function's name.
+[[noreturn]] void RaiseOutOfResources(const char* functionName, const char* what = "Out of system resources");
+// The same with the code the caller read, where the text must be built
+// after the failure.
+[[noreturn]] void RaiseOutOfResources(const char* functionName, const AnsiString& what, DWORD code);
 
 // Floating-point exceptions stay masked; where code must raise on a bad
 // operand these checked helpers do it as an unmasked FPU would:
