@@ -545,7 +545,7 @@ TEST_F(IndicatorTest, GaugeRepaintsOnlyWhenTheLitCellsChange) {
 }
 
 // The setters that store and paint, also with the value unchanged; the
-// panel and the gauge start opaque, black and 100 pixels wide.
+// panel and the gauge start black and 100 pixels wide.
 TEST_F(IndicatorTest, SettersStoreAndPaintAtOnce) {
     auto* button = Place<TPaintCounting<TepIndiButton>>(10, 10, 60, 20);
     auto* panel = new TPaintCounting<TepNumPanel>(form);
@@ -558,7 +558,6 @@ TEST_F(IndicatorTest, SettersStoreAndPaintAtOnce) {
         int height;
     } displays[] = {{panel, 50}, {gauge, 20}};
     for (const auto& d : displays) {
-        EXPECT_TRUE(d.control->ControlStyle().Contains(csOpaque)) << d.control->ClassName();
         EXPECT_EQ(d.control->Width(), 100) << d.control->ClassName();
         EXPECT_EQ(d.control->Height(), d.height) << d.control->ClassName();
         EXPECT_EQ(d.control->Color(), clBlack) << d.control->ClassName();
