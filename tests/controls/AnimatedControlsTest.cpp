@@ -293,7 +293,8 @@ TEST_F(AnimatedTest, RunStrReentersFromTheRight) {
     EXPECT_EQ(xs, expected) << "caption width " << tw;
 
     // The ink follows the caption: at x 20, it starts near 20.
-    while (str->TextX() != 20) Fire(str->Timer());
+    for (int i = 0; i < 20 && str->TextX() != 20; ++i) Fire(str->Timer());
+    ASSERT_EQ(str->TextX(), 20);
     const TRect ink = InkBounds(CaptureBitmap(PaintOf(str, clWhite).get()), clWhite, 64);
     EXPECT_GE(ink.Left, 20);
     EXPECT_LE(ink.Left, 23);
