@@ -34,56 +34,69 @@ bool Designing(const TComponent* component) { return component->ComponentState()
 
 bool InRange(int step) { return step >= kMinStep && step <= kMaxStep; }
 
-// Switches a control's timer as the three controls do: on, the timer runs
-// Tick and Active follows the timer; off, it stops and forgets the handler.
-bool SwitchTimer(TTimer* timer, bool on, TNotifyEvent tick) {
-    if (on) {
-        timer->SetOnTimer(tick);
-        timer->SetEnabled(true);
-        return timer->Enabled();
-    }
-    timer->SetEnabled(false);
-    timer->SetOnTimer(TNotifyEvent());
-    return false;
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// TAnimatedControl
+// ---------------------------------------------------------------------------
+
+TAnimatedControl::TAnimatedControl(TComponent* AOwner, unsigned Interval)
+    : TEffectGControl(AOwner), timer_(std::make_unique<TTimer>(nullptr)) {
+    timer_->SetEnabled(false);
+    timer_->SetInterval(Interval);
 }
 
-}  // namespace
+TAnimatedControl::~TAnimatedControl() {
+    // The owner may be half gone: the timer stops without a word.
+    timer_->SetEnabled(false);
+    timer_->SetOnTimer(TNotifyEvent());
+}
+
+void TAnimatedControl::SetActive(bool Value) {
+    if (Value == active_) return;
+    if (Value) {
+        Rewind();
+        timer_->SetOnTimer(Tick());
+        timer_->SetEnabled(true);
+        active_ = timer_->Enabled();
+        Start();
+    } else {
+        timer_->SetEnabled(false);
+        timer_->SetOnTimer(TNotifyEvent());
+        active_ = false;
+        Stop();
+        XPaint();
+    }
+}
+
+void TAnimatedControl::Start() {
+    if (OnStart) OnStart(this);
+}
+
+void TAnimatedControl::Stop() {
+    if (OnStop) OnStop(this);
+}
 
 // ---------------------------------------------------------------------------
 // TepAniImage
 // ---------------------------------------------------------------------------
 
 TepAniImage::TepAniImage(TComponent* AOwner)
-    : TEffectGControl(AOwner),
-      glyph_(std::make_unique<TBitmap>()),
-      timer_(std::make_unique<TTimer>(nullptr)) {
-    timer_->SetEnabled(false);
+    : TAnimatedControl(AOwner, 100), glyph_(std::make_unique<TBitmap>()) {
     SetBounds(Left(), Top(), 25, 25);
-    timer_->SetInterval(100);
     SetTransparent(true);
 }
 
-TepAniImage::~TepAniImage() { timer_->SetEnabled(false); }
-
-void TepAniImage::SetActive(bool Value) {
-    if (Value == active_) return;
-    active_ = SwitchTimer(timer_.get(), Value, TNotifyEvent::Of<&TepAniImage::TimerTick>(this));
-    if (Value) {
-        Start();
-    } else {
-        Stop();
-        XPaint();
-    }
+bool TepAniImage::ReadingOrDestroying() const {
+    return ComponentState().Contains(csDestroying) || ComponentState().Contains(csReading);
 }
 
 void TepAniImage::Start() {
-    if (ComponentState().Contains(csDestroying) || ComponentState().Contains(csReading)) return;
-    if (OnStart) OnStart(this);
+    if (!ReadingOrDestroying()) TAnimatedControl::Start();
 }
 
 void TepAniImage::Stop() {
-    if (ComponentState().Contains(csDestroying) || ComponentState().Contains(csReading)) return;
-    if (OnStop) OnStop(this);
+    if (!ReadingOrDestroying()) TAnimatedControl::Stop();
 }
 
 void TepAniImage::SetGlyph(TBitmap* Value) {
@@ -110,15 +123,10 @@ void TepAniImage::SetNumGlyphs(int Value) {
 }
 
 void TepAniImage::SetGlyphNum(int Value) {
-    if (Value < 0 || Value > numGlyphs_) return;
-    glyphNum_ = Value;
-    XPaint();
+    if (Value >= 0 && Value <= numGlyphs_) StoreAndPaint(glyphNum_, Value);
 }
 
-void TepAniImage::SetStretch(bool Value) {
-    stretch_ = Value;
-    XPaint();
-}
+void TepAniImage::SetStretch(bool Value) { StoreAndPaint(stretch_, Value); }
 
 void TepAniImage::TimerTick(TObject*) {
     if (!Visible()) return;
@@ -172,52 +180,24 @@ void TepAniImage::Publish(TClassInfo& info) {
 // ---------------------------------------------------------------------------
 
 TepRunPanel::TepRunPanel(TComponent* AOwner)
-    : TEffectGControl(AOwner),
-      timer_(std::make_unique<TTimer>(nullptr)),
-      lines_(std::make_unique<TStringList>()) {
-    timer_->SetEnabled(false);
+    : TAnimatedControl(AOwner, 50), lines_(std::make_unique<TStringList>()) {
     SetBounds(Left(), Top(), 50, 25);
     firstY_ = Height();
-    timer_->SetInterval(50);
     SetTransparent(false);
 }
 
-TepRunPanel::~TepRunPanel() { timer_->SetEnabled(false); }
-
-void TepRunPanel::SetActive(bool Value) {
-    if (Value == active_) return;
-    if (Value) {
-        firstLine_ = 0;
-        firstY_ = Height();
-    }
-    active_ = SwitchTimer(timer_.get(), Value, TNotifyEvent::Of<&TepRunPanel::TimerExpired>(this));
-    if (Value) {
-        Start();
-    } else {
-        Stop();
-        XPaint();
-    }
-}
-
-void TepRunPanel::Start() {
-    if (OnStart) OnStart(this);
-}
-
-void TepRunPanel::Stop() {
-    if (OnStop) OnStop(this);
+void TepRunPanel::Rewind() {
+    firstLine_ = 0;
+    firstY_ = Height();
 }
 
 void TepRunPanel::SetLines(TStrings* Value) { lines_->Assign(Value); }
 
 void TepRunPanel::SetStep(int Value) {
-    if (!InRange(Value)) return;
-    step_ = Value;
+    if (InRange(Value)) step_ = Value;
 }
 
-void TepRunPanel::SetTextLayout(TTextLayout Value) {
-    textLayout_ = Value;
-    XPaint();
-}
+void TepRunPanel::SetTextLayout(TTextLayout Value) { StoreAndPaint(textLayout_, Value); }
 
 void TepRunPanel::TimerExpired(TObject*) {
     if (Visible() && Enabled() && lines_->Count() > 0) XPaint();
@@ -225,12 +205,9 @@ void TepRunPanel::TimerExpired(TObject*) {
 
 void TepRunPanel::PaintFace() {
     const int count = lines_->Count();
-    if (!active_ || count == 0) return;
+    if (!Active() || count == 0) return;
     // The lines may have been replaced by fewer while running.
-    if (firstLine_ >= count) {
-        firstLine_ = 0;
-        firstY_ = Height();
-    }
+    if (firstLine_ >= count) Rewind();
     TCanvas* canvas = FaceBitmap->Canvas();
     canvas->SetFont(Font());
     canvas->Brush()->SetStyle(bsClear);
@@ -238,10 +215,7 @@ void TepRunPanel::PaintFace() {
     const int lh = canvas->TextHeight("A");
     if (firstY_ < -lh) {
         firstY_ += lh;
-        if (++firstLine_ >= count) {
-            firstLine_ = 0;
-            firstY_ = Height();
-        }
+        if (++firstLine_ >= count) Rewind();
     }
     int y = firstY_;
     for (int i = firstLine_; y < lh + Height() && i < count; ++i) {
@@ -276,46 +250,17 @@ void TepRunPanel::Publish(TClassInfo& info) {
 // TepRunStr
 // ---------------------------------------------------------------------------
 
-TepRunStr::TepRunStr(TComponent* AOwner)
-    : TEffectGControl(AOwner), timer_(std::make_unique<TTimer>(nullptr)) {
-    timer_->SetEnabled(false);
+TepRunStr::TepRunStr(TComponent* AOwner) : TAnimatedControl(AOwner, 50) {
     // The name given at design time is no caption here.
     SetControlStyle(ControlStyle() - TControlStyle{csSetCaption});
     SetCaption("");
     SetBounds(Left(), Top(), 50, 25);
-    timer_->SetInterval(50);
 }
 
-TepRunStr::~TepRunStr() {
-    // Quietly: the owner may be half gone, so no OnStop and no paint.
-    timer_->SetEnabled(false);
-    timer_->SetOnTimer(TNotifyEvent());
-    active_ = false;
-}
-
-void TepRunStr::SetActive(bool Value) {
-    if (Value == active_) return;
-    if (Value) x_ = Width();
-    active_ = SwitchTimer(timer_.get(), Value, TNotifyEvent::Of<&TepRunStr::TimerExpired>(this));
-    if (Value) {
-        Start();
-    } else {
-        Stop();
-        XPaint();
-    }
-}
-
-void TepRunStr::Start() {
-    if (OnStart) OnStart(this);
-}
-
-void TepRunStr::Stop() {
-    if (OnStop) OnStop(this);
-}
+void TepRunStr::Rewind() { x_ = Width(); }
 
 void TepRunStr::SetStep(int Value) {
-    if (!InRange(Value)) return;
-    step_ = Value;
+    if (InRange(Value)) step_ = Value;
 }
 
 void TepRunStr::TimerExpired(TObject*) {
@@ -327,8 +272,7 @@ void TepRunStr::TimerExpired(TObject*) {
 void TepRunStr::PaintFace() {
     TCanvas* canvas = FaceBitmap->Canvas();
     const AnsiString caption = Caption();
-    if (!active_) x_ = Width();
-    if (x_ < -canvas->TextWidth(caption)) x_ = Width();
+    if (!Active() || x_ < -canvas->TextWidth(caption)) Rewind();
     canvas->Brush()->SetStyle(bsClear);
     canvas->TextOut(x_, Height() / 2 - canvas->TextHeight(caption) / 2, caption);
 }

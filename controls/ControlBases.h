@@ -71,6 +71,15 @@ public:
     // duration, so the parent's area is not invalidated (no flicker).
     void XPaint();
 
+protected:
+    // The usual setter of a property that is drawn: stores the value and
+    // repaints at once, also when the value is unchanged.
+    template <typename T>
+    void StoreAndPaint(T& Field, T Value) {
+        Field = Value;
+        XPaint();
+    }
+
 private:
     static void Publish(TClassInfo& info);
 };

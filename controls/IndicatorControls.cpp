@@ -35,6 +35,18 @@ const bool ranges = [] {
 
 const unsigned kBlinkInterval = 115;
 
+// A referenced player plays when its wave holds a sound.
+void PlaySound(TepWavePlayer* player) {
+    if (player && !player->Wave()->GetEmpty()) player->Play();
+}
+
+// The number panel and the gauge start opaque, black and 100 pixels wide.
+void SetUpDisplay(TEffectGControl* display, int height) {
+    display->SetControlStyle(display->ControlStyle() + TControlStyle{csOpaque});
+    display->SetBounds(display->Left(), display->Top(), 100, height);
+    display->SetColor(clBlack);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -49,15 +61,9 @@ TepIndiButton::TepIndiButton(TComponent* AOwner) : TEffectGControl(AOwner), time
     SetColor(clBlack);
 }
 
-void TepIndiButton::SetFrameColor(TColor Value) {
-    frameColor_ = Value;
-    XPaint();
-}
+void TepIndiButton::SetFrameColor(TColor Value) { StoreAndPaint(frameColor_, Value); }
 
-void TepIndiButton::SetUnActiveColor(TColor Value) {
-    unActiveColor_ = Value;
-    XPaint();
-}
+void TepIndiButton::SetUnActiveColor(TColor Value) { StoreAndPaint(unActiveColor_, Value); }
 
 void TepIndiButton::SetSound(TepWavePlayer*& Field, TepWavePlayer* Value) {
     Field = Value;
@@ -84,7 +90,7 @@ void TepIndiButton::Dispatch(TMessage& Message) {
         case CM_MOUSEENTER:
             // The frame sequence replaces whatever blinks; nothing inherited.
             StartSequence(TNotifyEvent::Of<&TepIndiButton::TimerExpired2>(this));
-            if (activeSound_ && !activeSound_->Wave()->GetEmpty()) activeSound_->Play();
+            PlaySound(activeSound_);
             return;
         default:
             TEffectGControl::Dispatch(Message);
@@ -102,28 +108,21 @@ void TepIndiButton::StartSequence(TNotifyEvent Tick) {
 void TepIndiButton::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
     if (Button != mbLeft) return;
     StartSequence(TNotifyEvent::Of<&TepIndiButton::TimerExpired1>(this));
-    if (clickSound_ && !clickSound_->Wave()->GetEmpty()) clickSound_->Play();
+    PlaySound(clickSound_);
     TEffectGControl::MouseDown(Button, Shift, X, Y);
 }
 
-void TepIndiButton::TimerExpired1(TObject*) {
-    frameLit_ = true;
-    ++blinkCount_;
-    captionLit_ = !captionLit_;
-    if (blinkCount_ >= 4) {
-        timer_->SetEnabled(false);
-        captionLit_ = true;
-    }
-    XPaint();
-}
+void TepIndiButton::TimerExpired1(TObject*) { BlinkTick(captionLit_, frameLit_, 4); }
 
-void TepIndiButton::TimerExpired2(TObject*) {
-    captionLit_ = true;
+void TepIndiButton::TimerExpired2(TObject*) { BlinkTick(frameLit_, captionLit_, 2); }
+
+void TepIndiButton::BlinkTick(bool& Blinking, bool& Steady, int Ticks) {
+    Steady = true;
     ++blinkCount_;
-    frameLit_ = !frameLit_;
-    if (blinkCount_ >= 2) {
+    Blinking = !Blinking;
+    if (blinkCount_ >= Ticks) {
         timer_->SetEnabled(false);
-        frameLit_ = true;
+        Blinking = true;
     }
     XPaint();
 }
@@ -164,36 +163,17 @@ void TepIndiButton::Publish(TClassInfo& info) {
 // TepNumPanel
 // ---------------------------------------------------------------------------
 
-TepNumPanel::TepNumPanel(TComponent* AOwner) : TEffectGControl(AOwner) {
-    SetControlStyle(ControlStyle() + TControlStyle{csOpaque});
-    SetBounds(Left(), Top(), 100, 50);
-    SetColor(clBlack);
-}
+TepNumPanel::TepNumPanel(TComponent* AOwner) : TEffectGControl(AOwner) { SetUpDisplay(this, 50); }
 
-void TepNumPanel::SetCountNums(uint8_t Value) {
-    countNums_ = Value;
-    XPaint();
-}
+void TepNumPanel::SetCountNums(uint8_t Value) { StoreAndPaint(countNums_, Value); }
 
-void TepNumPanel::SetValue(int Value) {
-    value_ = Value;
-    XPaint();
-}
+void TepNumPanel::SetValue(int Value) { StoreAndPaint(value_, Value); }
 
-void TepNumPanel::SetIndiWidth(uint8_t Value) {
-    indiWidth_ = Value;
-    XPaint();
-}
+void TepNumPanel::SetIndiWidth(uint8_t Value) { StoreAndPaint(indiWidth_, Value); }
 
-void TepNumPanel::SetIndiColor(TColor Value) {
-    indiColor_ = Value;
-    XPaint();
-}
+void TepNumPanel::SetIndiColor(TColor Value) { StoreAndPaint(indiColor_, Value); }
 
-void TepNumPanel::SetUnActiveColor(TColor Value) {
-    unActiveColor_ = Value;
-    XPaint();
-}
+void TepNumPanel::SetUnActiveColor(TColor Value) { StoreAndPaint(unActiveColor_, Value); }
 
 void TepNumPanel::DrawNum(TCanvas* Canvas, int X1, int Y1, int X2, int Y2, char Ch, int Thickness) {
     const int t = Thickness;
@@ -319,21 +299,11 @@ void TepNumPanel::Publish(TClassInfo& info) {
 // TepIndiGauge
 // ---------------------------------------------------------------------------
 
-TepIndiGauge::TepIndiGauge(TComponent* AOwner) : TEffectGControl(AOwner) {
-    SetControlStyle(ControlStyle() + TControlStyle{csOpaque});
-    SetBounds(Left(), Top(), 100, 20);
-    SetColor(clBlack);
-}
+TepIndiGauge::TepIndiGauge(TComponent* AOwner) : TEffectGControl(AOwner) { SetUpDisplay(this, 20); }
 
-void TepIndiGauge::SetIndiNums(uint8_t Value) {
-    indiNums_ = Value;
-    XPaint();
-}
+void TepIndiGauge::SetIndiNums(uint8_t Value) { StoreAndPaint(indiNums_, Value); }
 
-void TepIndiGauge::SetKind(TGaugeKind Value) {
-    kind_ = Value;
-    XPaint();
-}
+void TepIndiGauge::SetKind(TGaugeKind Value) { StoreAndPaint(kind_, Value); }
 
 void TepIndiGauge::SetMinValue(int Value) {
     if (Value == minValue_) return;
@@ -358,36 +328,26 @@ void TepIndiGauge::SetProgress(int Value) {
     if (LitCells() != before) XPaint();
 }
 
-void TepIndiGauge::SetIndiOffset(uint8_t Value) {
-    indiOffset_ = Value;
-    XPaint();
-}
+void TepIndiGauge::SetIndiOffset(uint8_t Value) { StoreAndPaint(indiOffset_, Value); }
 
-void TepIndiGauge::SetIndiColor(TColor Value) {
-    indiColor_ = Value;
-    XPaint();
-}
+void TepIndiGauge::SetIndiColor(TColor Value) { StoreAndPaint(indiColor_, Value); }
 
-void TepIndiGauge::SetUnNormalIndiColor(TColor Value) {
-    unNormalIndiColor_ = Value;
-    XPaint();
-}
+void TepIndiGauge::SetUnNormalIndiColor(TColor Value) { StoreAndPaint(unNormalIndiColor_, Value); }
 
-void TepIndiGauge::SetNormalValue(int Value) {
-    normalValue_ = Value;
-    XPaint();
-}
+void TepIndiGauge::SetNormalValue(int Value) { StoreAndPaint(normalValue_, Value); }
 
-void TepIndiGauge::SetUnActiveColor(TColor Value) {
-    unActiveColor_ = Value;
-    XPaint();
+void TepIndiGauge::SetUnActiveColor(TColor Value) { StoreAndPaint(unActiveColor_, Value); }
+
+double TepIndiGauge::RangeFraction(int Value) const {
+    // In 64 bits: the distances between two integers may not fit in one.
+    const double part = static_cast<double>(int64_t(Value) - minValue_);
+    const double range = static_cast<double>(int64_t(maxValue_) - minValue_);
+    return part / range;
 }
 
 int TepIndiGauge::GetPercent() const {
     if (maxValue_ == minValue_) return 0;
-    const double part = static_cast<double>(int64_t(progress_) - minValue_);
-    const double range = static_cast<double>(int64_t(maxValue_) - minValue_);
-    return static_cast<int>(part / range * 100);
+    return static_cast<int>(RangeFraction(progress_) * 100);
 }
 
 int TepIndiGauge::LitCells() const { return indiNums_ * GetPercent() / 100; }
@@ -395,9 +355,7 @@ int TepIndiGauge::LitCells() const { return indiNums_ * GetPercent() / 100; }
 int TepIndiGauge::NormalCells() const {
     // An empty range has no boundary: nothing is lit anyway.
     if (maxValue_ == minValue_) return indiNums_;
-    const double part = static_cast<double>(int64_t(normalValue_) - minValue_);
-    const double range = static_cast<double>(int64_t(maxValue_) - minValue_);
-    const double cells = part / range * indiNums_;
+    const double cells = RangeFraction(normalValue_) * indiNums_;
     if (!(cells > 0)) return 0;  // NaN included
     if (cells >= indiNums_) return indiNums_;
     return static_cast<int>(cells);

@@ -47,6 +47,9 @@ private:
     // The caption sequence (mouse-down) and the frame sequence (entering).
     void TimerExpired1(TObject* Sender);
     void TimerExpired2(TObject* Sender);
+    // One tick of a sequence: Blinking turns over and Steady is lit; after
+    // Ticks ticks the timer stops with both lit.
+    void BlinkTick(bool& Blinking, bool& Steady, int Ticks);
     void StartSequence(TNotifyEvent Tick);
 
     TColor frameColor_ = clBlue;
@@ -144,6 +147,9 @@ protected:
 
 private:
     static void Publish(TClassInfo& info);
+    // How far Value lies from MinValue towards MaxValue (a non-empty range),
+    // as a fraction of the range.
+    double RangeFraction(int Value) const;
 
     uint8_t indiNums_ = 10;
     TGaugeKind kind_ = gkHorizontalBar;

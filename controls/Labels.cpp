@@ -67,6 +67,34 @@ void TextIn(TCanvas* canvas, TColor color, int x, int y, const AnsiString& text)
 
 bool IsBlack(const uint8_t* pixel) { return (pixel[0] | pixel[1] | pixel[2]) == 0; }
 
+// Where a caption textWidth wide starts in a label width wide: at left, or
+// ending right pixels before the edge, or centred.
+int AlignedX(TAlignment alignment, int width, int textWidth, int left, int right) {
+    if (alignment == taRightJustify) return width - textWidth - right;
+    if (alignment == taCenter) return width / 2 - textWidth / 2;
+    return left;
+}
+
+// The copies that give a caption at (x, y) depth: one pixel up-left in the
+// inner colour and one pixel down-right in the outer, each when its flag is
+// on. The canvas's brush is clear already.
+void DrawCopies(TCanvas* canvas, const AnsiString& caption, int x, int y, bool useInner, TColor inner,
+                bool useOuter, TColor outer) {
+    if (useInner) TextIn(canvas, inner, x - 1, y - 1, caption);
+    if (useOuter) TextIn(canvas, outer, x + 1, y + 1, caption);
+}
+
+// Makes mask white and returns its canvas, set to write the caption in black
+// in font on a clear background: black then marks the letters.
+TCanvas* CaptionMask(TBitmap& mask, TFont* font) {
+    FillBitmap(mask, clWhite);
+    TCanvas* canvas = mask.Canvas();
+    canvas->SetFont(font);
+    canvas->Font()->SetColor(clBlack);
+    canvas->Brush()->SetStyle(bsClear);
+    return canvas;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -77,55 +105,25 @@ TepCustomLabel::TepCustomLabel(TComponent* AOwner) : TEffectGControl(AOwner) {
     SetBounds(Left(), Top(), 65, 17);
 }
 
-void TepCustomLabel::SetMiddleTransparent(bool Value) {
-    middleTransparent_ = Value;
-    XPaint();
-}
+void TepCustomLabel::SetMiddleTransparent(bool Value) { StoreAndPaint(middleTransparent_, Value); }
 
-void TepCustomLabel::SetUseInnerColor(bool Value) {
-    useInnerColor_ = Value;
-    XPaint();
-}
+void TepCustomLabel::SetUseInnerColor(bool Value) { StoreAndPaint(useInnerColor_, Value); }
 
-void TepCustomLabel::SetUseOuterColor(bool Value) {
-    useOuterColor_ = Value;
-    XPaint();
-}
+void TepCustomLabel::SetUseOuterColor(bool Value) { StoreAndPaint(useOuterColor_, Value); }
 
-void TepCustomLabel::SetAlignment(TAlignment Value) {
-    alignment_ = Value;
-    XPaint();
-}
+void TepCustomLabel::SetAlignment(TAlignment Value) { StoreAndPaint(alignment_, Value); }
 
-void TepCustomLabel::SetInnerColor(TColor Value) {
-    innerColor_ = Value;
-    XPaint();
-}
+void TepCustomLabel::SetInnerColor(TColor Value) { StoreAndPaint(innerColor_, Value); }
 
-void TepCustomLabel::SetOuterColor(TColor Value) {
-    outerColor_ = Value;
-    XPaint();
-}
+void TepCustomLabel::SetOuterColor(TColor Value) { StoreAndPaint(outerColor_, Value); }
 
-void TepCustomLabel::SetText3D(bool Value) {
-    text3D_ = Value;
-    XPaint();
-}
+void TepCustomLabel::SetText3D(bool Value) { StoreAndPaint(text3D_, Value); }
 
-void TepCustomLabel::SetGradEffect(bool Value) {
-    gradEffect_ = Value;
-    XPaint();
-}
+void TepCustomLabel::SetGradEffect(bool Value) { StoreAndPaint(gradEffect_, Value); }
 
-void TepCustomLabel::SetGradKind(TGradKind Value) {
-    gradKind_ = Value;
-    XPaint();
-}
+void TepCustomLabel::SetGradKind(TGradKind Value) { StoreAndPaint(gradKind_, Value); }
 
-void TepCustomLabel::SetGradColor(TColor Value) {
-    gradColor_ = Value;
-    XPaint();
-}
+void TepCustomLabel::SetGradColor(TColor Value) { StoreAndPaint(gradColor_, Value); }
 
 void TepCustomLabel::Dispatch(TMessage& Message) {
     if (Message.Msg == CM_TEXTCHANGED) {
@@ -146,17 +144,12 @@ void TepCustomLabel::PaintFace() {
     const int w = Width(), h = Height();
     const int textWidth = canvas->TextWidth(caption);
     const int y = h / 2 - canvas->TextHeight(caption) / 2;
-    int x = 2;
-    if (alignment_ == taRightJustify)
-        x = w - textWidth - 2;
-    else if (alignment_ == taCenter)
-        x = w / 2 - textWidth / 2;
+    const int x = AlignedX(alignment_, w, textWidth, 2, 2);
     if (!text3D_) {
         canvas->TextOut(x, y, caption);
         return;
     }
-    if (useInnerColor_) TextIn(canvas, innerColor_, x - 1, y - 1, caption);
-    if (useOuterColor_) TextIn(canvas, outerColor_, x + 1, y + 1, caption);
+    DrawCopies(canvas, caption, x, y, useInnerColor_, innerColor_, useOuterColor_, outerColor_);
     TextIn(canvas, Font()->Color(), x, y, caption);
 }
 
@@ -220,20 +213,11 @@ TepShadowLabel::TepShadowLabel(TComponent* AOwner) : TEffectGControl(AOwner) {
     SetBounds(Left(), Top(), 65, 17);
 }
 
-void TepShadowLabel::SetAlignment(TAlignment Value) {
-    alignment_ = Value;
-    XPaint();
-}
+void TepShadowLabel::SetAlignment(TAlignment Value) { StoreAndPaint(alignment_, Value); }
 
-void TepShadowLabel::SetShadowOffset(uint8_t Value) {
-    shadowOffset_ = Value;
-    XPaint();
-}
+void TepShadowLabel::SetShadowOffset(uint8_t Value) { StoreAndPaint(shadowOffset_, Value); }
 
-void TepShadowLabel::SetBlurShadow(bool Value) {
-    blurShadow_ = Value;
-    XPaint();
-}
+void TepShadowLabel::SetBlurShadow(bool Value) { StoreAndPaint(blurShadow_, Value); }
 
 void TepShadowLabel::Dispatch(TMessage& Message) {
     TEffectGControl::Dispatch(Message);
@@ -246,21 +230,13 @@ void TepShadowLabel::PaintFace() {
     TCanvas* canvas = FaceBitmap->Canvas();
     const int w = Width(), h = Height(), offset = shadowOffset_;
     const int textWidth = canvas->TextWidth(caption);
-    int x = 1;
-    if (alignment_ == taRightJustify)
-        x = w - textWidth - offset - 1;
-    else if (alignment_ == taCenter)
-        x = w / 2 - textWidth / 2;
+    const int x = AlignedX(alignment_, w, textWidth, 1, offset + 1);
     const int y = h / 2 - canvas->TextHeight(caption) / 2 - offset / 2;
 
     // Where the shadow falls: the caption in black on white, moved down-right.
     TBitmap mask;
     SizeToArea(&mask, AreaOf(FaceBitmap));
-    FillBitmap(mask, clWhite);
-    TCanvas* m = mask.Canvas();
-    m->SetFont(Font());
-    m->Font()->SetColor(clBlack);
-    m->Brush()->SetStyle(bsClear);
+    TCanvas* m = CaptionMask(mask, Font());
     if (blurShadow_) {
         for (int k = -1; k <= 1; ++k) m->TextOut(x + offset + k, y + offset + k, caption);
     } else {
@@ -325,30 +301,15 @@ void TepTextLabel::SetLines(TStrings* Value) {
 
 void TepTextLabel::LinesChanged(TObject*) { XPaint(); }
 
-void TepTextLabel::SetAlignment(TAlignment Value) {
-    alignment_ = Value;
-    XPaint();
-}
+void TepTextLabel::SetAlignment(TAlignment Value) { StoreAndPaint(alignment_, Value); }
 
-void TepTextLabel::SetTextInnerColor(TColor Value) {
-    textInnerColor_ = Value;
-    XPaint();
-}
+void TepTextLabel::SetTextInnerColor(TColor Value) { StoreAndPaint(textInnerColor_, Value); }
 
-void TepTextLabel::SetTextOuterColor(TColor Value) {
-    textOuterColor_ = Value;
-    XPaint();
-}
+void TepTextLabel::SetTextOuterColor(TColor Value) { StoreAndPaint(textOuterColor_, Value); }
 
-void TepTextLabel::SetText3D(bool Value) {
-    text3D_ = Value;
-    XPaint();
-}
+void TepTextLabel::SetText3D(bool Value) { StoreAndPaint(text3D_, Value); }
 
-void TepTextLabel::SetMiddleTransparent(bool Value) {
-    middleTransparent_ = Value;
-    XPaint();
-}
+void TepTextLabel::SetMiddleTransparent(bool Value) { StoreAndPaint(middleTransparent_, Value); }
 
 void TepTextLabel::PaintEffects() { EffectBitmap->AddMiddleColor(Color()); }
 
@@ -404,10 +365,7 @@ TepBitLabel::TepBitLabel(TComponent* AOwner) : TEffectGControl(AOwner), wallpape
 
 TepBitLabel::~TepBitLabel() { delete wallpaper_; }
 
-void TepBitLabel::SetAlignment(TAlignment Value) {
-    alignment_ = Value;
-    XPaint();
-}
+void TepBitLabel::SetAlignment(TAlignment Value) { StoreAndPaint(alignment_, Value); }
 
 void TepBitLabel::SetWallpaper(TBitmap* Value) {
     wallpaper_->Assign(Value);
@@ -416,35 +374,19 @@ void TepBitLabel::SetWallpaper(TBitmap* Value) {
 }
 
 void TepBitLabel::SetTransparentColor(TColor Value) {
-    transparentColor_ = Value;
     rebuild_ = true;
-    XPaint();
+    StoreAndPaint(transparentColor_, Value);
 }
 
-void TepBitLabel::SetText3D(bool Value) {
-    text3D_ = Value;
-    XPaint();
-}
+void TepBitLabel::SetText3D(bool Value) { StoreAndPaint(text3D_, Value); }
 
-void TepBitLabel::SetInnerColor(TColor Value) {
-    innerColor_ = Value;
-    XPaint();
-}
+void TepBitLabel::SetInnerColor(TColor Value) { StoreAndPaint(innerColor_, Value); }
 
-void TepBitLabel::SetOuterColor(TColor Value) {
-    outerColor_ = Value;
-    XPaint();
-}
+void TepBitLabel::SetOuterColor(TColor Value) { StoreAndPaint(outerColor_, Value); }
 
-void TepBitLabel::SetUseInnerColor(bool Value) {
-    useInnerColor_ = Value;
-    XPaint();
-}
+void TepBitLabel::SetUseInnerColor(bool Value) { StoreAndPaint(useInnerColor_, Value); }
 
-void TepBitLabel::SetUseOuterColor(bool Value) {
-    useOuterColor_ = Value;
-    XPaint();
-}
+void TepBitLabel::SetUseOuterColor(bool Value) { StoreAndPaint(useOuterColor_, Value); }
 
 void TepBitLabel::Dispatch(TMessage& Message) {
     switch (Message.Msg) {
@@ -471,11 +413,7 @@ void TepBitLabel::Rebuild(TCanvas* Measure) {
     TileGlyph(tiles.Canvas(), w, h, wallpaper_);
     TBitmap mask;
     mask.SetSize(w, h);
-    FillBitmap(mask, clWhite);
-    mask.Canvas()->SetFont(Font());
-    mask.Canvas()->Font()->SetColor(clBlack);
-    mask.Canvas()->Brush()->SetStyle(bsClear);
-    mask.Canvas()->TextOut(0, 0, caption);
+    CaptionMask(mask, Font())->TextOut(0, 0, caption);
     auto cache = std::make_unique<TBitmap>();
     cache->SetSize(w, h);
     FillBitmap(*cache, transparentColor_);
@@ -498,16 +436,11 @@ void TepBitLabel::PaintFace() {
     TCanvas* canvas = FaceBitmap->Canvas();
     if (rebuild_ || !cache_) Rebuild(canvas);
     const int cw = cache_->Width(), ch = cache_->Height();
-    int x = 1;
-    if (alignment_ == taRightJustify)
-        x = Width() - cw;
-    else if (alignment_ == taCenter)
-        x = Width() / 2 - cw / 2;
+    const int x = AlignedX(alignment_, Width(), cw, 1, 0);
     const int y = Height() / 2 - ch / 2;
     if (text3D_) {
         canvas->Brush()->SetStyle(bsClear);
-        if (useInnerColor_) TextIn(canvas, innerColor_, x - 1, y + 4, caption);
-        if (useOuterColor_) TextIn(canvas, outerColor_, x + 1, y + 6, caption);
+        DrawCopies(canvas, caption, x, y + 5, useInnerColor_, innerColor_, useOuterColor_, outerColor_);
     }
     DrawBitmapTransparent(canvas, x, y + 5, cache_.get(), transparentColor_);
 }
@@ -541,50 +474,23 @@ void TepBitLabel::Publish(TClassInfo& info) {
 
 TepWaveLabel::TepWaveLabel(TComponent* AOwner) : TEffectGControl(AOwner) { SetBounds(Left(), Top(), 65, 17); }
 
-void TepWaveLabel::SetTextX(int Value) {
-    textX_ = Value;
-    XPaint();
-}
+void TepWaveLabel::SetTextX(int Value) { StoreAndPaint(textX_, Value); }
 
-void TepWaveLabel::SetTextY(int Value) {
-    textY_ = Value;
-    XPaint();
-}
+void TepWaveLabel::SetTextY(int Value) { StoreAndPaint(textY_, Value); }
 
-void TepWaveLabel::SetXDiv(int Value) {
-    xDiv_ = Value;
-    XPaint();
-}
+void TepWaveLabel::SetXDiv(int Value) { StoreAndPaint(xDiv_, Value); }
 
-void TepWaveLabel::SetYDiv(int Value) {
-    yDiv_ = Value;
-    XPaint();
-}
+void TepWaveLabel::SetYDiv(int Value) { StoreAndPaint(yDiv_, Value); }
 
-void TepWaveLabel::SetRatioVal(int Value) {
-    ratioVal_ = Value;
-    XPaint();
-}
+void TepWaveLabel::SetRatioVal(int Value) { StoreAndPaint(ratioVal_, Value); }
 
-void TepWaveLabel::SetUseInnerColor(bool Value) {
-    useInnerColor_ = Value;
-    XPaint();
-}
+void TepWaveLabel::SetUseInnerColor(bool Value) { StoreAndPaint(useInnerColor_, Value); }
 
-void TepWaveLabel::SetUseOuterColor(bool Value) {
-    useOuterColor_ = Value;
-    XPaint();
-}
+void TepWaveLabel::SetUseOuterColor(bool Value) { StoreAndPaint(useOuterColor_, Value); }
 
-void TepWaveLabel::SetInnerColor(TColor Value) {
-    innerColor_ = Value;
-    XPaint();
-}
+void TepWaveLabel::SetInnerColor(TColor Value) { StoreAndPaint(innerColor_, Value); }
 
-void TepWaveLabel::SetOuterColor(TColor Value) {
-    outerColor_ = Value;
-    XPaint();
-}
+void TepWaveLabel::SetOuterColor(TColor Value) { StoreAndPaint(outerColor_, Value); }
 
 void TepWaveLabel::Dispatch(TMessage& Message) {
     TEffectGControl::Dispatch(Message);
@@ -605,8 +511,7 @@ void TepWaveLabel::PaintFace() {
     canvas->SetFont(Font());
     canvas->Brush()->SetStyle(bsClear);
     const AnsiString caption = Caption();
-    if (useInnerColor_) TextIn(canvas, innerColor_, textX_ - 1, textY_ - 1, caption);
-    if (useOuterColor_) TextIn(canvas, outerColor_, textX_ + 1, textY_ + 1, caption);
+    DrawCopies(canvas, caption, textX_, textY_, useInnerColor_, innerColor_, useOuterColor_, outerColor_);
     TextIn(canvas, Font()->Color(), textX_, textY_, caption);
     if (xDiv_ != 0 && yDiv_ != 0) {
         TEffectBmp bent(picture.Handle());

@@ -1,7 +1,8 @@
 // The animated controls: frames cut from a strip and cycled (read from
 // pixels), glyph counts and frame numbers that have no frame, the scrolling
 // lines and their restart, the scrolling caption's re-entry, start and stop
-// events, a quiet destruction, and form text with refused steps.
+// events (also while read or destroyed), repaints on switching off and from
+// the setters, a quiet destruction, and form text with refused steps.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -292,7 +293,8 @@ TEST_F(AnimatedTest, RunStrReentersFromTheRight) {
     EXPECT_EQ(xs, expected) << "caption width " << tw;
 
     // The ink follows the caption: at x 20, it starts near 20.
-    while (str->TextX() != 20) Fire(str->Timer());
+    for (int i = 0; i < 20 && str->TextX() != 20; ++i) Fire(str->Timer());
+    ASSERT_EQ(str->TextX(), 20);
     const TRect ink = InkBounds(CaptureBitmap(PaintOf(str, clWhite).get()), clWhite, 64);
     EXPECT_GE(ink.Left, 20);
     EXPECT_LE(ink.Left, 23);
@@ -327,6 +329,64 @@ TEST_F(AnimatedTest, StartAndStopEvents) {
     check(Place<TepAniImage>(0, 0, 25, 25), "TepAniImage");
     check(Place<TepRunPanel>(0, 30, 50, 25), "TepRunPanel");
     check(Place<TepRunStr>(0, 60, 50, 25), "TepRunStr");
+}
+
+namespace {
+
+// A control whose component state a test sets.
+template <typename C>
+class TMarked : public C {
+public:
+    using C::C;
+    void Mark(TComponentStateItem item) { this->SetState(item, true); }
+};
+
+}  // namespace
+
+// The image raises OnStart and OnStop only while it is neither read from a
+// stream nor destroyed; the scrolling controls raise theirs all the same.
+TEST_F(AnimatedTest, StartAndStopWhileReadOrDestroyed) {
+    auto check = [this](auto* control, TComponentStateItem state, const char* expected) {
+        SCOPED_TRACE(std::string(control->ClassName()) + (state == csReading ? " reading" : " destroying"));
+        events.Text.clear();
+        control->OnStart = TNotifyEvent::Of<&TEventLog::Started>(&events);
+        control->OnStop = TNotifyEvent::Of<&TEventLog::Stopped>(&events);
+        control->Mark(state);
+        control->SetActive(true);
+        EXPECT_TRUE(control->Active());
+        control->SetActive(false);
+        EXPECT_FALSE(control->Timer()->Enabled());
+        EXPECT_EQ(events.Text, expected);
+    };
+    for (const TComponentStateItem state : {csReading, csDestroying}) {
+        check(Place<TMarked<TepAniImage>>(0, 0, 25, 25), state, "");
+        check(Place<TMarked<TepRunPanel>>(0, 30, 50, 25), state, "ST");
+        check(Place<TMarked<TepRunStr>>(0, 60, 50, 25), state, "ST");
+    }
+}
+
+// Switching off repaints each of the three at once, and so do the setters
+// of what is drawn.
+TEST_F(AnimatedTest, SwitchingOffAndSettersPaintAtOnce) {
+    auto* image = Place<TPaintCounting<TepAniImage>>(0, 0, 25, 25);
+    auto* panel = Place<TPaintCounting<TepRunPanel>>(0, 30, 50, 25);
+    auto* str = Place<TPaintCounting<TepRunStr>>(0, 60, 50, 25);
+    Show();
+    auto check = [](auto* control) {
+        SCOPED_TRACE(control->ClassName());
+        control->SetActive(true);
+        const int before = control->Paints;
+        control->SetActive(false);
+        EXPECT_GT(control->Paints, before);
+    };
+    check(image);
+    check(panel);
+    check(str);
+    ExpectStoresAndPaints(image, "Stretch", &TepAniImage::Stretch, &TepAniImage::SetStretch, true);
+    ExpectStoresAndPaints(image, "NumGlyphs", &TepAniImage::NumGlyphs, &TepAniImage::SetNumGlyphs, 3);
+    ExpectStoresAndPaints(image, "GlyphNum", &TepAniImage::GlyphNum, &TepAniImage::SetGlyphNum, 2);
+    ExpectStoresAndPaints(panel, "TextLayout", &TepRunPanel::TextLayout, &TepRunPanel::SetTextLayout,
+                          tlCenter);
 }
 
 // Destroying an active running string raises no OnStop and paints nothing:

@@ -54,6 +54,38 @@ inline std::unique_ptr<TBitmap> PaintOf(TControl* control, TColor background = c
     return bitmap;
 }
 
+// A control of class C that counts the paints of its face.
+template <typename C>
+class TPaintCounting : public C {
+public:
+    using C::C;
+    int Paints = 0;
+
+protected:
+    void PaintFace() override {
+        ++Paints;
+        C::PaintFace();
+    }
+};
+
+template <typename T>
+struct TSameType {
+    using Type = T;
+};
+
+// Sets value twice through Set, the second time unchanged: each time Get
+// gives it back and the control paints at once.
+template <typename C, typename B, typename V>
+void ExpectStoresAndPaints(TPaintCounting<C>* control, const char* name, V (B::*Get)() const,
+                           void (B::*Set)(V), typename TSameType<V>::Type value) {
+    for (const char* round : {"", " (unchanged)"}) {
+        const int before = control->Paints;
+        (control->*Set)(value);
+        EXPECT_EQ((control->*Get)(), value) << name << round;
+        EXPECT_GT(control->Paints, before) << name << round << " paints at once";
+    }
+}
+
 // The smallest wave file: one channel, 8 bits, two silent samples.
 inline std::vector<uint8_t> TinyWave() {
     const uint8_t bytes[] = {'R',  'I',  'F', 'F', 38,   0,    0, 0, 'W',  'A', 'V', 'E',

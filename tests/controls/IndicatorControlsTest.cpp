@@ -2,7 +2,8 @@
 // screen tick by tick, the buttons that do not count, disabled colours, the
 // outline and caption box, a string button cloned from its template and
 // sound references; the number panel's segments and the cell gauge's
-// colours against the worked examples; loading all three from form text.
+// colours against the worked examples; the setters that repaint and the
+// panels' first look; loading all three from form text.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -517,26 +518,10 @@ TEST_F(IndicatorTest, GaugeCellsFollowProgressAndNormalValue) {
     }
 }
 
-namespace {
-
-class TCountingGauge : public TepIndiGauge {
-public:
-    using TepIndiGauge::TepIndiGauge;
-    int Paints = 0;
-
-protected:
-    void PaintFace() override {
-        ++Paints;
-        TepIndiGauge::PaintFace();
-    }
-};
-
-}  // namespace
-
 // Progress repaints only when the lit cells change; the bounds clamp it and
 // pull it along; an unchanged bound does nothing.
 TEST_F(IndicatorTest, GaugeRepaintsOnlyWhenTheLitCellsChange) {
-    auto* gauge = Place<TCountingGauge>(10, 10, 100, 20);
+    auto* gauge = Place<TPaintCounting<TepIndiGauge>>(10, 10, 100, 20);
     Show();
     gauge->SetProgress(57);
     const struct {
@@ -557,6 +542,49 @@ TEST_F(IndicatorTest, GaugeRepaintsOnlyWhenTheLitCellsChange) {
         EXPECT_EQ(gauge->Progress(), s.progress) << s.value;
         EXPECT_EQ(gauge->Paints > before, s.paints) << s.value;
     }
+}
+
+// The setters that store and paint, also with the value unchanged; the
+// panel and the gauge start black and 100 pixels wide.
+TEST_F(IndicatorTest, SettersStoreAndPaintAtOnce) {
+    auto* button = Place<TPaintCounting<TepIndiButton>>(10, 10, 60, 20);
+    auto* panel = new TPaintCounting<TepNumPanel>(form);
+    panel->SetParent(form);
+    auto* gauge = new TPaintCounting<TepIndiGauge>(form);
+    gauge->SetParent(form);
+    gauge->SetTop(60);
+    const struct {
+        TControl* control;
+        int height;
+    } displays[] = {{panel, 50}, {gauge, 20}};
+    for (const auto& d : displays) {
+        EXPECT_EQ(d.control->Width(), 100) << d.control->ClassName();
+        EXPECT_EQ(d.control->Height(), d.height) << d.control->ClassName();
+        EXPECT_EQ(d.control->Color(), clBlack) << d.control->ClassName();
+    }
+    Show();
+    ExpectStoresAndPaints(button, "FrameColor", &TepIndiButton::FrameColor, &TepIndiButton::SetFrameColor,
+                          clRed);
+    ExpectStoresAndPaints(button, "UnActiveColor", &TepIndiButton::UnActiveColor,
+                          &TepIndiButton::SetUnActiveColor, clNavy);
+
+    ExpectStoresAndPaints(panel, "CountNums", &TepNumPanel::CountNums, &TepNumPanel::SetCountNums, 5);
+    ExpectStoresAndPaints(panel, "Value", &TepNumPanel::Value, &TepNumPanel::SetValue, -7);
+    ExpectStoresAndPaints(panel, "IndiWidth", &TepNumPanel::IndiWidth, &TepNumPanel::SetIndiWidth, 1);
+    ExpectStoresAndPaints(panel, "IndiColor", &TepNumPanel::IndiColor, &TepNumPanel::SetIndiColor, clAqua);
+    ExpectStoresAndPaints(panel, "UnActiveColor", &TepNumPanel::UnActiveColor, &TepNumPanel::SetUnActiveColor,
+                          clNavy);
+
+    ExpectStoresAndPaints(gauge, "IndiNums", &TepIndiGauge::IndiNums, &TepIndiGauge::SetIndiNums, 4);
+    ExpectStoresAndPaints(gauge, "Kind", &TepIndiGauge::Kind, &TepIndiGauge::SetKind, gkVerticalBar);
+    ExpectStoresAndPaints(gauge, "IndiOffset", &TepIndiGauge::IndiOffset, &TepIndiGauge::SetIndiOffset, 2);
+    ExpectStoresAndPaints(gauge, "IndiColor", &TepIndiGauge::IndiColor, &TepIndiGauge::SetIndiColor, clAqua);
+    ExpectStoresAndPaints(gauge, "UnNormalIndiColor", &TepIndiGauge::UnNormalIndiColor,
+                          &TepIndiGauge::SetUnNormalIndiColor, clFuchsia);
+    ExpectStoresAndPaints(gauge, "NormalValue", &TepIndiGauge::NormalValue, &TepIndiGauge::SetNormalValue,
+                          40);
+    ExpectStoresAndPaints(gauge, "UnActiveColor", &TepIndiGauge::UnActiveColor,
+                          &TepIndiGauge::SetUnActiveColor, clNavy);
 }
 
 // All three from form text as the forms write them; a cell count outside

@@ -3,7 +3,8 @@
 // without it), the shadow label's right-aligned end and dark edge, the
 // dialog title, empty captions, the picture-filled label with and without
 // its wallpaper, the multi-line and wave labels, gradients too small for
-// the effect engine, and loading from form text.
+// the effect engine, every setter's repaint, the alignments, the copies that
+// give a caption depth, and loading from form text.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -395,6 +396,186 @@ TEST_F(LabelsTest, GradientTooSmallIsDrawnWithoutIt) {
                 EXPECT_EQ(corner, tinted);
         }
         delete label;
+    }
+}
+
+// Every setter of every label stores its value and paints at once, also
+// when the value is unchanged.
+TEST_F(LabelsTest, EverySetterStoresAndPaintsAtOnce) {
+    auto* label = Place<TPaintCounting<TepLabel>>(10, 10, 80, 20);
+    auto* shadow = Place<TPaintCounting<TepShadowLabel>>(10, 40, 80, 20);
+    auto* lines = Place<TPaintCounting<TepTextLabel>>(10, 70, 80, 20);
+    auto* bit = Place<TPaintCounting<TepBitLabel>>(100, 10, 80, 20);
+    auto* wave = Place<TPaintCounting<TepWaveLabel>>(100, 40, 80, 20);
+    Show();
+    ExpectStoresAndPaints(label, "MiddleTransparent", &TepLabel::MiddleTransparent,
+                          &TepLabel::SetMiddleTransparent, true);
+    ExpectStoresAndPaints(label, "UseInnerColor", &TepLabel::UseInnerColor, &TepLabel::SetUseInnerColor,
+                          false);
+    ExpectStoresAndPaints(label, "UseOuterColor", &TepLabel::UseOuterColor, &TepLabel::SetUseOuterColor,
+                          false);
+    ExpectStoresAndPaints(label, "Alignment", &TepLabel::Alignment, &TepLabel::SetAlignment, taCenter);
+    ExpectStoresAndPaints(label, "InnerColor", &TepLabel::InnerColor, &TepLabel::SetInnerColor, clRed);
+    ExpectStoresAndPaints(label, "OuterColor", &TepLabel::OuterColor, &TepLabel::SetOuterColor, clBlue);
+    ExpectStoresAndPaints(label, "Text3D", &TepLabel::Text3D, &TepLabel::SetText3D, false);
+    ExpectStoresAndPaints(label, "GradEffect", &TepLabel::GradEffect, &TepLabel::SetGradEffect, true);
+    ExpectStoresAndPaints(label, "GradKind", &TepLabel::GradKind, &TepLabel::SetGradKind, gdTop);
+    ExpectStoresAndPaints(label, "GradColor", &TepLabel::GradColor, &TepLabel::SetGradColor, clNavy);
+
+    ExpectStoresAndPaints(shadow, "Alignment", &TepShadowLabel::Alignment, &TepShadowLabel::SetAlignment,
+                          taRightJustify);
+    ExpectStoresAndPaints(shadow, "ShadowOffset", &TepShadowLabel::ShadowOffset,
+                          &TepShadowLabel::SetShadowOffset, 3);
+    ExpectStoresAndPaints(shadow, "BlurShadow", &TepShadowLabel::BlurShadow, &TepShadowLabel::SetBlurShadow,
+                          true);
+
+    ExpectStoresAndPaints(lines, "Alignment", &TepTextLabel::Alignment, &TepTextLabel::SetAlignment,
+                          taCenter);
+    ExpectStoresAndPaints(lines, "TextInnerColor", &TepTextLabel::TextInnerColor,
+                          &TepTextLabel::SetTextInnerColor, clRed);
+    ExpectStoresAndPaints(lines, "TextOuterColor", &TepTextLabel::TextOuterColor,
+                          &TepTextLabel::SetTextOuterColor, clBlue);
+    ExpectStoresAndPaints(lines, "Text3D", &TepTextLabel::Text3D, &TepTextLabel::SetText3D, true);
+    ExpectStoresAndPaints(lines, "MiddleTransparent", &TepTextLabel::MiddleTransparent,
+                          &TepTextLabel::SetMiddleTransparent, true);
+
+    ExpectStoresAndPaints(bit, "Alignment", &TepBitLabel::Alignment, &TepBitLabel::SetAlignment, taCenter);
+    ExpectStoresAndPaints(bit, "TransparentColor", &TepBitLabel::TransparentColor,
+                          &TepBitLabel::SetTransparentColor, clFuchsia);
+    ExpectStoresAndPaints(bit, "Text3D", &TepBitLabel::Text3D, &TepBitLabel::SetText3D, true);
+    ExpectStoresAndPaints(bit, "InnerColor", &TepBitLabel::InnerColor, &TepBitLabel::SetInnerColor, clRed);
+    ExpectStoresAndPaints(bit, "OuterColor", &TepBitLabel::OuterColor, &TepBitLabel::SetOuterColor, clBlue);
+    ExpectStoresAndPaints(bit, "UseInnerColor", &TepBitLabel::UseInnerColor, &TepBitLabel::SetUseInnerColor,
+                          false);
+    ExpectStoresAndPaints(bit, "UseOuterColor", &TepBitLabel::UseOuterColor, &TepBitLabel::SetUseOuterColor,
+                          false);
+
+    ExpectStoresAndPaints(wave, "TextX", &TepWaveLabel::TextX, &TepWaveLabel::SetTextX, 4);
+    ExpectStoresAndPaints(wave, "TextY", &TepWaveLabel::TextY, &TepWaveLabel::SetTextY, 3);
+    ExpectStoresAndPaints(wave, "XDiv", &TepWaveLabel::XDiv, &TepWaveLabel::SetXDiv, 2);
+    ExpectStoresAndPaints(wave, "YDiv", &TepWaveLabel::YDiv, &TepWaveLabel::SetYDiv, 5);
+    ExpectStoresAndPaints(wave, "RatioVal", &TepWaveLabel::RatioVal, &TepWaveLabel::SetRatioVal, 2);
+    ExpectStoresAndPaints(wave, "UseInnerColor", &TepWaveLabel::UseInnerColor,
+                          &TepWaveLabel::SetUseInnerColor, true);
+    ExpectStoresAndPaints(wave, "UseOuterColor", &TepWaveLabel::UseOuterColor,
+                          &TepWaveLabel::SetUseOuterColor, true);
+    ExpectStoresAndPaints(wave, "InnerColor", &TepWaveLabel::InnerColor, &TepWaveLabel::SetInnerColor, clRed);
+    ExpectStoresAndPaints(wave, "OuterColor", &TepWaveLabel::OuterColor, &TepWaveLabel::SetOuterColor,
+                          clBlue);
+}
+
+// Each alignment puts the caption where its rule says (shadow label: x 1,
+// centred, or ShadowOffset + 1 before the edge; picture-filled label: x 1,
+// centred, or flush right with its text image): the ink keeps its place
+// inside the caption, so it moves by exactly the rule's x.
+TEST_F(LabelsTest, AlignmentPlacesTheCaption) {
+    TBitmap wallpaper;
+    Paint(wallpaper, {"R"}, {{'R', clRed}});
+    const AnsiString caption = "Wall";
+    for (const bool picture : {false, true}) {
+        int inkOffset = 0;
+        for (const TAlignment alignment : {taLeftJustify, taCenter, taRightJustify}) {
+            SCOPED_TRACE(std::string(picture ? "TepBitLabel" : "TepShadowLabel") + " alignment " +
+                         std::to_string(alignment));
+            TControl* label;
+            int width;  // of the caption as placed
+            int right;  // the gap a right-aligned caption leaves
+            TColor ink;
+            if (picture) {
+                auto* bit = PlaceLabel<TepBitLabel>(10, 10, 140, 40, "Arial", -24, clBlack);
+                bit->SetTransparentColor(clYellow);
+                bit->SetWallpaper(&wallpaper);
+                bit->SetAlignment(alignment);
+                label = bit;
+                width = Extent(bit->Font(), caption).cx + 10;
+                right = 0;
+                ink = clRed;
+            } else {
+                auto* shadow = PlaceLabel<TepShadowLabel>(10, 10, 140, 40, "Arial", -24, clWhite);
+                shadow->SetShadowOffset(2);
+                shadow->SetAlignment(alignment);
+                label = shadow;
+                width = Extent(shadow->Font(), caption).cx;
+                right = 2 + 1;
+                ink = clWhite;
+            }
+            label->SetColor(static_cast<TColor>(0xC8C8C8));
+            label->SetCaption(caption);
+            const int x = alignment == taLeftJustify ? 1
+                          : alignment == taCenter    ? 140 / 2 - width / 2
+                                                     : 140 - width - right;
+            const TRect bounds = ColorBounds(CaptureBitmap(PaintOf(label).get()), ink);
+            ASSERT_GT(bounds.Width(), 0);
+            if (alignment == taLeftJustify) inkOffset = bounds.Left - x;
+            EXPECT_GE(inkOffset, 0);
+            EXPECT_LE(inkOffset, 4);
+            EXPECT_EQ(bounds.Left - x, inkOffset);
+            delete label;
+        }
+    }
+}
+
+// The copies that give a caption depth, in the three labels that draw
+// them the same way: the inner one pixel up-left of the letters, the outer
+// one pixel down-right, each only when its Use flag is on.
+TEST_F(LabelsTest, DepthCopiesAroundTheLetters) {
+    TBitmap wallpaper;
+    Paint(wallpaper, {"G"}, {{'G', clLime}});
+    const char* kinds[] = {"TepLabel", "TepBitLabel", "TepWaveLabel"};
+    for (const char* kind : kinds) {
+        for (const bool inner : {false, true}) {
+            for (const bool outer : {false, true}) {
+                SCOPED_TRACE(std::string(kind) + (inner ? " inner" : "") + (outer ? " outer" : ""));
+                TControl* label;
+                TColor letters = clBlack;
+                if (kind == kinds[0]) {
+                    auto* plain = PlaceLabel<TepLabel>(10, 10, 120, 30, "Arial", -19, clBlack);
+                    plain->SetText3D(true);
+                    plain->SetInnerColor(clRed);
+                    plain->SetOuterColor(clBlue);
+                    plain->SetUseInnerColor(inner);
+                    plain->SetUseOuterColor(outer);
+                    label = plain;
+                } else if (kind == kinds[1]) {
+                    auto* bit = PlaceLabel<TepBitLabel>(10, 10, 120, 40, "Arial", -19, clBlack);
+                    bit->SetWallpaper(&wallpaper);
+                    bit->SetTransparentColor(clYellow);
+                    bit->SetText3D(true);
+                    bit->SetInnerColor(clRed);
+                    bit->SetOuterColor(clBlue);
+                    bit->SetUseInnerColor(inner);
+                    bit->SetUseOuterColor(outer);
+                    label = bit;
+                    letters = clLime;
+                } else {
+                    auto* wave = PlaceLabel<TepWaveLabel>(10, 10, 120, 30, "Arial", -19, clBlack);
+                    wave->SetTextX(4);
+                    wave->SetTextY(4);
+                    wave->SetInnerColor(clRed);
+                    wave->SetOuterColor(clBlue);
+                    wave->SetUseInnerColor(inner);
+                    wave->SetUseOuterColor(outer);
+                    label = wave;
+                }
+                label->SetColor(clWhite);
+                label->SetCaption("Depth");
+                const TPixelImage face = CaptureBitmap(PaintOf(label).get());
+                const TRect ink = ColorBounds(face, letters);
+                ASSERT_GT(ink.Width(), 0);
+                const TRect red = ColorBounds(face, clRed), blue = ColorBounds(face, clBlue);
+                EXPECT_EQ(red.Width() > 0, inner);
+                EXPECT_EQ(blue.Width() > 0, outer);
+                if (inner) {
+                    EXPECT_EQ(red.Left, ink.Left - 1);
+                    EXPECT_EQ(red.Top, ink.Top - 1);
+                }
+                if (outer) {
+                    EXPECT_EQ(blue.Right, ink.Right + 1);
+                    EXPECT_EQ(blue.Bottom, ink.Bottom + 1);
+                }
+                delete label;
+            }
+        }
     }
 }
 
