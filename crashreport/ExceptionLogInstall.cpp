@@ -256,9 +256,9 @@ TTavrinLogErrorCode GetLastTavrinLogErrorCode() { return LastInternalErrorCode()
 AnsiString GetLastTavrinLogErrorMsg() { return LastInternalErrorMessage(); }
 
 TTavrinStackList* GetCurrentCallStack() {
-    auto* list = new TTavrinStackList;
+    auto list = std::make_unique<TTavrinStackList>();
     const uint32_t position = CurrentStackPosition();
     const uint32_t caller = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(__builtin_return_address(0)));
-    ReportSteps.BuildCallStack(list, caller, position, CurrentStackTop(), nullptr, 0, 0);
-    return list;
+    ReportSteps.BuildCallStack(list.get(), caller, position, CurrentStackTop(), nullptr, 0, 0);
+    return list.release();
 }
