@@ -671,7 +671,7 @@ bool terminatingExecute = true;
 
 bool AnyActionHandler() {
     if (ExceptionActionNotify) return true;
-    if (TTavrinLogList* list = Installation().LogList)
+    if (TTavrinLogList* list = Installation().LogList.get())
         for (int i = 0; i < list->Count(); ++i)
             if (list->GetItem(i)->OnExceptionActionNotify) return true;
     return false;
@@ -680,7 +680,7 @@ bool AnyActionHandler() {
 // In the raising thread: components last to first, then the global one.
 void NotifyTerminating() {
     bool execute = terminatingExecute;
-    if (TTavrinLogList* list = Installation().LogList)
+    if (TTavrinLogList* list = Installation().LogList.get())
         for (int i = list->Count() - 1; i >= 0; --i)
             if (list->GetItem(i)->OnExceptionActionNotify)
                 list->GetItem(i)->OnExceptionActionNotify(terminatingRecord, atTerminating, execute);

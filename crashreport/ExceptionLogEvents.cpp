@@ -12,7 +12,7 @@ TTavrinExceptionRecord RecordCopy() {
 // The events, in the raising thread: components last to first, then the
 // global procedure.
 void CallNotifyEvents() {
-    TTavrinLogList* list = Installation().LogList;
+    TTavrinLogList* list = Installation().LogList.get();
     bool handled = ReportState().NotifyHandled;
     if (list)
         for (int i = list->Count() - 1; i >= 0; --i)
@@ -25,7 +25,7 @@ void CallNotifyEvents() {
 TTavrinActionType pendingAction;
 
 void CallActionEvents() {
-    TTavrinLogList* list = Installation().LogList;
+    TTavrinLogList* list = Installation().LogList.get();
     bool execute = ReportState().ExecuteFlag;
     if (list)
         for (int i = list->Count() - 1; i >= 0; --i)
@@ -36,7 +36,7 @@ void CallActionEvents() {
 }
 
 void CallErrorEvents() {
-    TTavrinLogList* list = Installation().LogList;
+    TTavrinLogList* list = Installation().LogList.get();
     bool retry = ReportState().RetryFlag;
     if (list)
         for (int i = list->Count() - 1; i >= 0; --i)
@@ -48,7 +48,7 @@ void CallErrorEvents() {
 
 bool AnyErrorEvent() {
     if (ExceptionErrorNotify) return true;
-    TTavrinLogList* list = Installation().LogList;
+    TTavrinLogList* list = Installation().LogList.get();
     if (list)
         for (int i = 0; i < list->Count(); ++i)
             if (list->GetItem(i)->OnExceptionErrorNotify) return true;
@@ -57,7 +57,7 @@ bool AnyErrorEvent() {
 
 bool AnyNotifyEvent() {
     if (ExceptionNotify) return true;
-    TTavrinLogList* list = Installation().LogList;
+    TTavrinLogList* list = Installation().LogList.get();
     if (list)
         for (int i = 0; i < list->Count(); ++i)
             if (list->GetItem(i)->OnExceptionNotify) return true;
@@ -66,7 +66,7 @@ bool AnyNotifyEvent() {
 
 bool AnyActionEvent() {
     if (ExceptionActionNotify) return true;
-    TTavrinLogList* list = Installation().LogList;
+    TTavrinLogList* list = Installation().LogList.get();
     if (list)
         for (int i = 0; i < list->Count(); ++i)
             if (list->GetItem(i)->OnExceptionActionNotify) return true;

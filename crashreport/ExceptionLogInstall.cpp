@@ -170,12 +170,12 @@ void InitExceptionLog() {
         }
     }
     install.MainThreadStackTop = CurrentStackTop();
-    install.LogList = new TTavrinLogList;
-    install.CurrentOptions = new TTavrinModuleOptionsEx(AnsiString(), false);
+    install.LogList = std::make_unique<TTavrinLogList>();
+    install.CurrentOptions = std::make_unique<TTavrinModuleOptionsEx>(AnsiString(), false);
     ResetPipelineState();
     InitializeCriticalSection(&install.CallLock);
     InitializeCriticalSection(&install.DisabledThreadsLock);
-    install.DisabledThreads = new TList;
+    install.DisabledThreads = std::make_unique<TList>();
     install.Active = true;
     InitializeCriticalSection(&install.ProcessLock);
     install.LocksMade = true;
@@ -204,13 +204,10 @@ void DoneExceptionLog() {
     // The locks stay: a thread that still runs may pass a hook. A
     // watchdog that did not end still reports with the rest.
     if (!watchdogEnded) return;
-    delete install.DisabledThreads;
-    install.DisabledThreads = nullptr;
+    install.DisabledThreads.reset();
     FreeTavrinModulesList();
-    delete install.CurrentOptions;
-    install.CurrentOptions = nullptr;
-    delete install.LogList;
-    install.LogList = nullptr;
+    install.CurrentOptions.reset();
+    install.LogList.reset();
 }
 
 namespace {
@@ -259,9 +256,9 @@ TTavrinLogErrorCode GetLastTavrinLogErrorCode() { return LastInternalErrorCode()
 AnsiString GetLastTavrinLogErrorMsg() { return LastInternalErrorMessage(); }
 
 TTavrinStackList* GetCurrentCallStack() {
-    auto* list = new TTavrinStackList;
+    auto list = std::make_unique<TTavrinStackList>();
     const uint32_t position = CurrentStackPosition();
     const uint32_t caller = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(__builtin_return_address(0)));
-    ReportSteps.BuildCallStack(list, caller, position, CurrentStackTop(), nullptr, 0, 0);
-    return list;
+    ReportSteps.BuildCallStack(list.get(), caller, position, CurrentStackTop(), nullptr, 0, 0);
+    return list.release();
 }

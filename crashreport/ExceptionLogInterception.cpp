@@ -12,7 +12,6 @@
 
 #include "crashreport/ExceptionLogPipeline.h"
 #include "crashreport/ExceptionLogThreadStart.h"
-#include "crashreport/ExceptionLogThreads.h"
 #include "crashreport/ExceptionLogThrowFrames.h"
 #include "vcl/Forms.h"
 
@@ -136,6 +135,8 @@ THandleExceptionProc previousHandleException = nullptr;
 TShowExceptionProc previousShowException = nullptr;
 // The object that the terminate handler last reported.
 TObject* lastReportedObject = nullptr;
+// The thread support's wrappers, as its installation told them.
+TThreadWrapping threadWrapping;
 
 }  // namespace
 
@@ -442,11 +443,9 @@ bool WillBeHandled(TObject*, uint32_t, bool forced) {
     if (!state || !state->RaisingObject) return false;
     // The reporter's own thread wrappers report what leaves the thread: the
     // search ends there, without their handlers.
-    static const void* const wrappers[] = {reinterpret_cast<const void*>(&ThreadProcWrapper),
-                                           reinterpret_cast<const void*>(&ThreadExecuteWrapper)};
-    const int handlers =
-        CountEnclosingHandlers(state->RaisingObject, state->RaisingType, state->RaisingDestructor,
-                               state->RaisingStackPointer, wrappers, 2);
+    const int handlers = CountEnclosingHandlers(state->RaisingObject, state->RaisingType,
+                                                state->RaisingDestructor, state->RaisingStackPointer,
+                                                threadWrapping.SearchStops, threadWrapping.SearchStopCount);
     // A single enclosing handler is taken for the thread's last resort (a
     // routine that wraps its whole body in a catch-all): it does not count
     // as handling.
@@ -889,7 +888,9 @@ LONG WINAPI HookedUnhandledExceptionFilter(EXCEPTION_POINTERS* pointers) {
             ReportOverflow(pointers);
             // A thread object's Execute ends there, its stack pointer back at
             // the call: the thread then ends as after any other exception.
-            if (EndOverflowedExecute(pointers->ContextRecord)) return EXCEPTION_CONTINUE_EXECUTION;
+            if (threadWrapping.EndOverflowedExecute &&
+                threadWrapping.EndOverflowedExecute(pointers->ContextRecord))
+                return EXCEPTION_CONTINUE_EXECUTION;
         } else {
             try {
                 // The object of this record, never an earlier pending one.
@@ -987,3 +988,5 @@ void RemoveInterception() {
     std::set_terminate(previousTerminate);
     if (previousAbortSignal != SIG_ERR) std::signal(SIGABRT, previousAbortSignal);
 }
+
+void SetThreadWrapping(const TThreadWrapping& wrapping) { threadWrapping = wrapping; }

@@ -96,6 +96,20 @@ TReportedException ReportedException(const std::exception_ptr& error);
 void InstallInterception();
 void RemoveInterception();
 
+// What the thread support tells the interception as its hooks are
+// installed (and clears, with an empty one, as they are removed): the
+// functions of its wrappers, which report what leaves their thread
+// themselves, so that the search for a throw's handlers stops at their
+// frames (the table outlives the installation); and how a thread object's
+// Execute ends when its thread's stack overflows (false on a thread that
+// runs none).
+struct TThreadWrapping {
+    const void* const* SearchStops = nullptr;
+    int SearchStopCount = 0;
+    bool (*EndOverflowedExecute)(CONTEXT* context) = nullptr;
+};
+void SetThreadWrapping(const TThreadWrapping& wrapping);
+
 // The stack-overflow helper: reports for a thread whose stack is spent.
 void StartOverflowHelper();
 void StopOverflowHelper();

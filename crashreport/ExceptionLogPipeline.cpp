@@ -414,7 +414,7 @@ TTavrinModuleInfo* ReportingModule(uint32_t address) {
 void TakeModuleOptions(TReportRun& run, TTavrinModuleInfo* module) {
     TReportState& s = ReportState();
     SetReportStep(104);
-    TTavrinModuleOptionsEx* options = Installation().CurrentOptions;
+    TTavrinModuleOptionsEx* options = Installation().CurrentOptions.get();
     if (module && module->Options) options->Assign(module->Options.get());
     if (IntoIDE()) options->SetTavrinLogLook(false);
     if (module) options->SetModuleName(module->FileName);

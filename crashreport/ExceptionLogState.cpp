@@ -70,11 +70,11 @@ TReportState& ReportState() {
 }
 
 TTavrinLog::TTavrinLog(TComponent* AOwner) : TComponent(AOwner) {
-    if (TTavrinLogList* list = Installation().LogList) list->Add(this);
+    if (TTavrinLogList* list = Installation().LogList.get()) list->Add(this);
 }
 
 TTavrinLog::~TTavrinLog() {
-    if (TTavrinLogList* list = Installation().LogList) list->Remove(this);
+    if (TTavrinLogList* list = Installation().LogList.get()) list->Remove(this);
 }
 
 void ResetPipelineState() {
@@ -94,7 +94,7 @@ int ReportCount() { return ReportState().ReportCount; }
 bool ReportIsDuplicate() { return ReportState().Duplicate; }
 AnsiString ReportDisplayMessage() { return ReportState().DisplayMessage; }
 double ReporterLocalTime() { return LocalTimeNow(); }
-TTavrinModuleOptionsEx* PipelineOptions() { return Installation().CurrentOptions; }
+TTavrinModuleOptionsEx* PipelineOptions() { return Installation().CurrentOptions.get(); }
 void SetReportingForThread(DWORD threadId) { ReportState().ReportingFor = threadId; }
 void SetReportStep(int step) { ReportState().Section = step; }
 int ReportStep() { return ReportState().Section; }

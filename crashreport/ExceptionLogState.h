@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <memory>
 
 #include "crashreport/ExceptionLogModules.h"
 #include "vcl/Classes.h"
@@ -193,9 +194,12 @@ struct TTavrinInstallation {
     CRITICAL_SECTION CallLock;
     CRITICAL_SECTION DisabledThreadsLock;
     bool LocksMade = false;
-    TList* DisabledThreads = nullptr;
-    TTavrinModuleOptionsEx* CurrentOptions = nullptr;
-    TTavrinLogList* LogList = nullptr;
+    // Made by installation and freed by shutdown, in the reverse order,
+    // once neither the hooks nor the watchdog can use them: this state
+    // lives to the process's end and never frees them itself.
+    std::unique_ptr<TList> DisabledThreads;
+    std::unique_ptr<TTavrinModuleOptionsEx> CurrentOptions;
+    std::unique_ptr<TTavrinLogList> LogList;
     TSharedBlock SharedBlock;
 };
 TTavrinInstallation& Installation();

@@ -2,6 +2,7 @@
 #include "crashreport/ExceptionLogThreads.h"
 
 #include <cstring>
+#include <iterator>
 #include <memory>
 
 #include "crashreport/ExceptionHooks.h"
@@ -356,13 +357,24 @@ DWORD ThreadFuncWrapper() { return DWORD(-1); }
 
 // --- Reports --------------------------------------------------------------------------------
 
+namespace {
+
+// The wrappers at whose frames the interception's search for a throw's
+// handlers stops.
+const void* const wrapperFunctions[] = {reinterpret_cast<const void*>(&ThreadProcWrapper),
+                                        reinterpret_cast<const void*>(&ThreadExecuteWrapper)};
+
+}  // namespace
+
 void InstallThreadHooks() {
     StartHooks();
     if (!threadsList) threadsList = new TTavrinThreadsList;
     SynchronizeReportProc = ReportSynchronized;
+    SetThreadWrapping({wrapperFunctions, int(std::size(wrapperFunctions)), EndOverflowedExecute});
 }
 
 void RemoveThreadHooks() {
+    SetThreadWrapping({});
     if (SynchronizeReportProc == ReportSynchronized) SynchronizeReportProc = nullptr;
     // Threads that still run keep passing the hooks: the list goes, the
     // hooks then pass straight through.

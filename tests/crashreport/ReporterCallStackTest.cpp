@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "crashreport/ExceptionLogStack.h"
@@ -309,6 +310,38 @@ TEST_F(ReporterTest, TheCurrentCallStackHoldsItsCallersLine) {
     std::unique_ptr<TTavrinStackList> list(GetCurrentCallStack());
     RecordShownRows(list.get());
     EXPECT_GE(FindLine(callerLine), 0) << Rows();
+}
+
+namespace {
+
+// Where the failing step's row kept its text: a block large enough to have
+// pages of its own, which the heap gives back to the system when it is
+// freed.
+const char* failingStepText = nullptr;
+
+void FailingCallStack(TTavrinStackList* list, uint32_t, uint32_t, uint32_t, const uint8_t*, uint32_t,
+                      uint32_t) {
+    auto row = std::make_unique<TTavrinDebugInfo>();
+    row->ProcedureName.assign(4 << 20, 'x');
+    failingStepText = row->ProcedureName.data();
+    list->Add(row.release());
+    throw std::bad_alloc();
+}
+
+bool IsCommitted(const void* address) {
+    MEMORY_BASIC_INFORMATION info{};
+    return VirtualQuery(address, &info, sizeof info) == sizeof info && info.State == MEM_COMMIT;
+}
+
+}  // namespace
+
+// A call-stack step that fails halfway leaves nothing behind: the list it
+// was filling goes with its rows.
+TEST_F(ReporterTest, AFailingCallStackStepLeavesNoListBehind) {
+    ReportSteps.BuildCallStack = FailingCallStack;
+    EXPECT_THROW(GetCurrentCallStack(), std::bad_alloc);
+    ASSERT_NE(failingStepText, nullptr);
+    EXPECT_FALSE(IsCommitted(failingStepText)) << "the list and its row were left behind";
 }
 
 TEST(CallStackScan, AFullCopyOfReturnAddressesIsScannedInTime) {
