@@ -12,11 +12,12 @@
 #include "crashreport/ExceptionLogStandIn.h"
 #include "crashreport/ExceptionLogStack.h"
 #include "crashreport/ExceptionLogText.h"
+#include "crashreport/ExceptionLogThreadRecords.h"
 #include "crashreport/ExceptionLogThreadStart.h"
 #include "crashreport/ExceptionLogThreadState.h"
-#include "crashreport/ExceptionLogThreads.h"
 #include "crashreport/ExceptionLogWeb.h"
 #include "vcl/HandleOwners.h"
+#include "vcl/Threads.h"
 
 const TClassInfo TExceptionThread::ClassInfo{"TExceptionThread", &TThread::ClassInfo};
 
@@ -724,7 +725,7 @@ bool ProcessException(TObject* object, uint32_t address, bool fromRaise, TRaiser
         StartReport(run, fromRaise);
         // The re-raise in Synchronize's caller of what the main thread has
         // already reported.
-        if (object && IsSynchronizeReported(object)) return false;
+        if (object && TakeSynchronizeReportMark(object)) return false;
         DropChangedModules();
         TakeModuleOptions(run, ReportingModule(run.Address));
         if (!ShowsClassMessageInstead(run)) {

@@ -8,9 +8,8 @@
 #include "crashreport/ExceptionHooks.h"
 #include "crashreport/ExceptionLogState.h"
 #include "crashreport/ExceptionLogInterception.h"
+#include "crashreport/ExceptionLogThreadRecords.h"
 #include "crashreport/ExceptionLogThreadState.h"
-
-const TClassInfo TTavrinThreadsList::ClassInfo{"TTavrinThreadsList", &TList::ClassInfo};
 
 // The program's import symbols of the three functions point at the hooks,
 // so that every call of the program and its static libraries passes
@@ -82,8 +81,6 @@ extern "C" void TavrinEndExecute();
 
 namespace {
 
-TTavrinThreadsList* threadsList = nullptr;
-
 // The system's functions, looked up by name on first use.
 template <typename F>
 F SystemFunction(F& cache, const char* name) {
@@ -96,14 +93,9 @@ decltype(&HookedCreateThread) systemCreateThread = nullptr;
 decltype(&HookedResumeThread) systemResumeThread = nullptr;
 decltype(&HookedExitThread) systemExitThread = nullptr;
 
-bool Installed() { return Installation().Installed && threadsList; }
+bool Installed() { return Installation().Installed && TavrinThreadsList(); }
 
 uint32_t AddressOf(const void* p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); }
-
-void FreeRecord(TThreadRecord* record) {
-    if (record->CreatorStack) HeapFree(GetProcessHeap(), 0, record->CreatorStack);
-    delete record;
-}
 
 void** VirtualTableOf(TThread* thread) { return *reinterpret_cast<void***>(thread); }
 
@@ -127,7 +119,7 @@ void ReportThreadException() {
 
 // Drops the record of the current thread: its routine or Execute has ended.
 void DropCurrentRecord() {
-    if (TTavrinThreadsList* list = threadsList) list->RemoveCurrentThread();
+    if (TTavrinThreadsList* list = TavrinThreadsList()) list->RemoveCurrentThread();
 }
 
 bool ReportSynchronized(const std::exception_ptr& error) {
@@ -138,62 +130,13 @@ bool ReportSynchronized(const std::exception_ptr& error) {
 
 }  // namespace
 
-// --- The list ----------------------------------------------------------------------
-
-TTavrinThreadsList::TTavrinThreadsList() { InitializeCriticalSection(&lock_); }
-
-TTavrinThreadsList::~TTavrinThreadsList() {
-    Clear();
-    DeleteCriticalSection(&lock_);
-}
-
-void TTavrinThreadsList::RemoveRecord(int index) {
-    TThreadRecord* record = GetItem(index);
-    TList::Delete(index);
-    FreeRecord(record);
-}
-
-void TTavrinThreadsList::RemoveCurrentThread() {
-    Lock();
-    int i = FindByThreadID(GetCurrentThreadId());
-    if (i >= 0) RemoveRecord(i);
-    Unlock();
-}
-
-int TTavrinThreadsList::FindByHandle(HANDLE handle) const {
-    for (int i = 0; i < Count(); ++i)
-        if (GetItem(i)->Handle == handle) return i;
-    return -1;
-}
-
-int TTavrinThreadsList::FindByThreadObject(const TThread* thread) const {
-    for (int i = 0; i < Count(); ++i)
-        if (GetItem(i)->ThreadObject == thread) return i;
-    return -1;
-}
-
-int TTavrinThreadsList::FindByThreadID(DWORD id) const {
-    for (int i = 0; i < Count(); ++i)
-        if (GetItem(i)->ThreadID == id) return i;
-    return -1;
-}
-
-void TTavrinThreadsList::Clear() {
-    Lock();
-    while (Count() > 0) RemoveRecord(Count() - 1);
-    TList::Clear();
-    Unlock();
-}
-
-TTavrinThreadsList* TavrinThreadsList() { return threadsList; }
-
 // --- The hooks -----------------------------------------------------------------------
 
 extern "C" HANDLE WINAPI HookedCreateThread(LPSECURITY_ATTRIBUTES attributes, SIZE_T stackSize,
                                             LPTHREAD_START_ROUTINE start, LPVOID parameter, DWORD flags,
                                             LPDWORD threadId) {
     auto create = SystemFunction(systemCreateThread, "CreateThread");
-    TTavrinThreadsList* list = threadsList;
+    TTavrinThreadsList* list = TavrinThreadsList();
     if (!Installed()) return create(attributes, stackSize, start, parameter, flags, threadId);
     auto* record = new TThreadRecord;
     record->Parameter = parameter;
@@ -214,7 +157,7 @@ extern "C" HANDLE WINAPI HookedCreateThread(LPSECURITY_ATTRIBUTES attributes, SI
     }
     if (!thread) {
         const DWORD error = GetLastError();
-        FreeRecord(record);
+        FreeThreadRecord(record);
         list->Unlock();
         SetLastError(error);
         return nullptr;
@@ -237,7 +180,7 @@ extern "C" HANDLE WINAPI HookedCreateThread(LPSECURITY_ATTRIBUTES attributes, SI
 
 extern "C" DWORD WINAPI HookedResumeThread(HANDLE thread) {
     auto resume = SystemFunction(systemResumeThread, "ResumeThread");
-    TTavrinThreadsList* list = threadsList;
+    TTavrinThreadsList* list = TavrinThreadsList();
     if (Installed()) {
         const DWORD error = GetLastError();
         list->Lock();
@@ -283,7 +226,7 @@ extern "C" void WINAPI HookedExitThread(DWORD code) {
 void __attribute__((thiscall)) ThreadExecuteWrapper(TThread* thread) {
     TThreadRecord record;
     bool found = false;
-    if (TTavrinThreadsList* list = threadsList) {
+    if (TTavrinThreadsList* list = TavrinThreadsList()) {
         list->Lock();
         int i = list->FindByThreadObject(thread);
         if (i >= 0) {
@@ -331,7 +274,7 @@ bool EndOverflowedExecute(CONTEXT* context) {
 DWORD WINAPI ThreadProcWrapper(LPVOID) {
     TThreadRecord record;
     bool found = false;
-    if (TTavrinThreadsList* list = threadsList) {
+    if (TTavrinThreadsList* list = TavrinThreadsList()) {
         list->Lock();
         int i = list->FindByThreadID(GetCurrentThreadId());
         if (i >= 0) {
@@ -368,7 +311,7 @@ const void* const wrapperFunctions[] = {reinterpret_cast<const void*>(&ThreadPro
 
 void InstallThreadHooks() {
     StartHooks();
-    if (!threadsList) threadsList = new TTavrinThreadsList;
+    CreateThreadRecords();
     SynchronizeReportProc = ReportSynchronized;
     SetThreadWrapping({wrapperFunctions, int(std::size(wrapperFunctions)), EndOverflowedExecute});
 }
@@ -378,40 +321,6 @@ void RemoveThreadHooks() {
     if (SynchronizeReportProc == ReportSynchronized) SynchronizeReportProc = nullptr;
     // Threads that still run keep passing the hooks: the list goes, the
     // hooks then pass straight through.
-    TTavrinThreadsList* list = threadsList;
-    threadsList = nullptr;
-    delete list;
+    FreeThreadRecords();
     EndHooks();
 }
-
-void AppendCreatorStack(TTavrinStackList* list, DWORD threadId, TClass workerClass) {
-    TTavrinThreadsList* threads = threadsList;
-    if (!threads || !list) return;
-    std::unique_ptr<uint8_t[]> copy;
-    uint32_t size = 0, address = 0;
-    threads->Lock();
-    int i = threads->FindByThreadID(threadId);
-    if (i >= 0) {
-        TThreadRecord* record = threads->GetItem(i);
-        if (record->CreatorStack &&
-            !(record->ThreadObject && record->ThreadObject->InheritsFrom(workerClass))) {
-            size = uint32_t(record->CreatorStackSize);
-            address = record->CreatorStackAddress;
-            copy.reset(new uint8_t[size]);
-            std::memcpy(copy.get(), record->CreatorStack, size);
-        }
-    }
-    threads->Unlock();
-    if (!copy || size < 4) return;
-    TTavrinStackList creator;
-    uint32_t returnAddress = 0;
-    std::memcpy(&returnAddress, copy.get(), 4);
-    ReportSteps.BuildCallStack(&creator, returnAddress ? returnAddress - 1 : 0, address, address + size,
-                               copy.get(), address, size);
-    while (creator.Count() > 0) {
-        list->Add(creator.Get(0));
-        creator.TList::Delete(0);
-    }
-}
-
-bool IsSynchronizeReported(TObject* object) { return TakeSynchronizeReportMark(object); }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "crashreport/ExceptionHooks.h"
+#include "crashreport/ExceptionLogThreadRecords.h"
 #include "crashreport/ExceptionLogThreads.h"
 #include "tests/crashreport/ReporterFixture.h"
 
