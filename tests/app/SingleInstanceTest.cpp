@@ -10,6 +10,7 @@
 
 #include "app/SingleInstance.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/TopWindows.h"
 #include "tests/support/Wait.h"
 #include "vcl/Forms.h"
 #include "vcl/HandleOwners.h"
@@ -82,22 +83,6 @@ TEST(SingleInstance, ASecondInstanceHandsItsWholeCommandLineToTheFirstAndEnds) {
     EXPECT_EQ(first.WaitExit(20000), 0) << "the first instance saw the stop";
 }
 
-struct TWindowOf {
-    DWORD process;
-    bool found;
-};
-
-BOOL CALLBACK FindVisibleWindow(HWND window, LPARAM data) {
-    auto* find = reinterpret_cast<TWindowOf*>(data);
-    DWORD process = 0;
-    GetWindowThreadProcessId(window, &process);
-    if (process == find->process && IsWindowVisible(window)) {
-        find->found = true;
-        return FALSE;
-    }
-    return TRUE;
-}
-
 // tuner.exe carries the guard switched off: two copies run side by side and
 // neither makes the shared block.
 TEST(SingleInstance, TheTunerRunsTwiceSideBySide) {
@@ -117,14 +102,16 @@ TEST(SingleInstance, TheTunerRunsTwiceSideBySide) {
         started.push_back(info);
     }
     for (const PROCESS_INFORMATION& info : started) {
-        TWindowOf find{info.dwProcessId, false};
+        bool found = false;
         EXPECT_TRUE(SleepUntil(
             [&] {
-                EnumWindows(FindVisibleWindow, reinterpret_cast<LPARAM>(&find));
-                return find.found || WaitForSingleObject(info.hProcess, 0) == WAIT_OBJECT_0;
+                found = FindTopWindow([&](HWND window) {
+                            return ProcessOfWindow(window) == info.dwProcessId && IsWindowVisible(window);
+                        }) != nullptr;
+                return found || WaitForSingleObject(info.hProcess, 0) == WAIT_OBJECT_0;
             },
             30000));
-        EXPECT_TRUE(find.found) << "instance " << info.dwProcessId << " shows its window";
+        EXPECT_TRUE(found) << "instance " << info.dwProcessId << " shows its window";
         EXPECT_EQ(WaitForSingleObject(info.hProcess, 0), static_cast<DWORD>(WAIT_TIMEOUT))
             << "and still runs";
     }

@@ -24,6 +24,7 @@
 #include "localisation/LanguageLibrary.h"
 #include "tests/app/TunerFixture.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/TopWindows.h"
 #include "tests/core/SyntheticSound.h"
 #include "tests/support/Input.h"
 #include "tests/support/ManagedWindows.h"
@@ -68,44 +69,6 @@ const TRect AttentionInstrument(24, 96, 305, 116);
 const TRect AttentionTuning(24, 184, 305, 204);
 const TColor AttentionColor = static_cast<TColor>(0x333300);
 
-struct TFindWindow {
-    DWORD process;
-    HWND found;
-};
-
-BOOL CALLBACK FindProcessWindow(HWND window, LPARAM data) {
-    auto* find = reinterpret_cast<TFindWindow*>(data);
-    DWORD process = 0;
-    GetWindowThreadProcessId(window, &process);
-    RECT r{};
-    GetWindowRect(window, &r);
-    if (process == find->process && IsWindowVisible(window) && r.right - r.left == 650 &&
-        r.bottom - r.top == 451) {
-        find->found = window;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-struct TFindClass {
-    DWORD process;
-    const char* className;
-    HWND found;
-};
-
-BOOL CALLBACK FindProcessClass(HWND window, LPARAM data) {
-    auto* find = reinterpret_cast<TFindClass*>(data);
-    DWORD process = 0;
-    GetWindowThreadProcessId(window, &process);
-    char name[64] = {};
-    GetClassNameA(window, name, sizeof name);
-    if (process == find->process && IsWindowVisible(window) && lstrcmpA(name, find->className) == 0) {
-        find->found = window;
-        return FALSE;
-    }
-    return TRUE;
-}
-
 double Seconds(const FILETIME& t) {
     ULARGE_INTEGER v;
     v.LowPart = t.dwLowDateTime;
@@ -143,11 +106,16 @@ public:
     HWND WaitWindow(DWORD limitMs = 30000) {
         const DWORD end = GetTickCount() + limitMs;
         while (static_cast<LONG>(end - GetTickCount()) > 0) {
-            TFindWindow find{id_, nullptr};
-            EnumWindows(FindProcessWindow, reinterpret_cast<LPARAM>(&find));
-            if (find.found) {
+            // The main window: of its designed size.
+            const HWND found = FindTopWindow([&](HWND window) {
+                RECT r{};
+                GetWindowRect(window, &r);
+                return ProcessOfWindow(window) == id_ && IsWindowVisible(window) && r.right - r.left == 650 &&
+                       r.bottom - r.top == 451;
+            });
+            if (found) {
                 shown_ = GetTickCount();
-                return find.found;
+                return found;
             }
             if (WaitForSingleObject(process_.Get(), 20) != WAIT_TIMEOUT) break;
         }
@@ -161,9 +129,11 @@ public:
     HWND WaitClass(const char* className, DWORD limitMs = 10000) {
         const DWORD end = GetTickCount() + limitMs;
         while (static_cast<LONG>(end - GetTickCount()) > 0) {
-            TFindClass find{id_, className, nullptr};
-            EnumWindows(FindProcessClass, reinterpret_cast<LPARAM>(&find));
-            if (find.found) return find.found;
+            const HWND found = FindTopWindow([&](HWND window) {
+                return ProcessOfWindow(window) == id_ && IsWindowVisible(window) &&
+                       ClassOfWindow(window) == className;
+            });
+            if (found) return found;
             if (WaitForSingleObject(process_.Get(), 20) != WAIT_TIMEOUT) break;
         }
         ADD_FAILURE() << "no " << className << " of tuner.exe within " << limitMs << " ms";

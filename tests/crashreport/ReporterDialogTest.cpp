@@ -24,6 +24,7 @@
 #include "tests/support/Input.h"
 #include "tests/support/Pixels.h"
 #include "tests/support/Screenshot.h"
+#include "tests/support/TopWindows.h"
 #include "tests/support/Wait.h"
 #include "vcl/HandleOwners.h"
 
@@ -33,27 +34,12 @@ const DWORD DialogLimitMs = 10000;
 
 // --- Finding and driving the dialog ------------------------------------------------------------
 
-struct TSearch {
-    bool reportDialog;  // the report dialog (with its tabs) or a message box
-    HWND found;
-};
-
-BOOL CALLBACK MatchDialog(HWND wnd, LPARAM data) {
-    auto* search = reinterpret_cast<TSearch*>(data);
-    DWORD pid = 0;
-    GetWindowThreadProcessId(wnd, &pid);
-    char cls[32] = {};
-    GetClassNameA(wnd, cls, sizeof cls);
-    if (pid != GetCurrentProcessId() || lstrcmpA(cls, "#32770") != 0 || !IsWindowVisible(wnd)) return TRUE;
-    if ((GetDlgItem(wnd, 1000) != nullptr) != search->reportDialog) return TRUE;
-    search->found = wnd;
-    return FALSE;
-}
-
+// The shown report dialog of this process: a dialog with its tabs.
 HWND FindReportDialog() {
-    TSearch search{true, nullptr};
-    EnumWindows(MatchDialog, reinterpret_cast<LPARAM>(&search));
-    return search.found;
+    return FindTopWindow([](HWND wnd) {
+        return ProcessOfWindow(wnd) == GetCurrentProcessId() && ClassOfWindow(wnd) == "#32770" &&
+               IsWindowVisible(wnd) && GetDlgItem(wnd, 1000) != nullptr;
+    });
 }
 
 HWND Item(HWND dialog, int id) { return GetDlgItem(dialog, id); }
@@ -1092,24 +1078,6 @@ TEST_F(DialogTest, WithTheLookTheUnfoldedDialogHasNoSystemMenu) {
 
 namespace {
 
-struct TBoxSearch {
-    DWORD pid;
-    HWND found;
-};
-
-BOOL CALLBACK MatchBox(HWND wnd, LPARAM data) {
-    auto* search = reinterpret_cast<TBoxSearch*>(data);
-    DWORD pid = 0;
-    GetWindowThreadProcessId(wnd, &pid);
-    char cls[32] = {};
-    GetClassNameA(wnd, cls, sizeof cls);
-    if (pid == search->pid && lstrcmpA(cls, "#32770") == 0 && IsWindowVisible(wnd)) {
-        search->found = wnd;
-        return FALSE;
-    }
-    return TRUE;
-}
-
 BOOL CALLBACK CollectTexts(HWND wnd, LPARAM data) {
     char text[512] = {};
     GetWindowTextA(wnd, text, sizeof text);
@@ -1127,23 +1095,23 @@ TEST(ReportDialogFallback, AProgramWithoutTemplatesShowsTheMessageInABoxAndRecor
     ASSERT_TRUE(CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
                                &process));
     TKernelHandle processHandle(process.hProcess), threadHandle(process.hThread);
-    TBoxSearch search{process.dwProcessId, nullptr};
+    HWND box = nullptr;
     const bool shown = SleepUntil(
         [&] {
-            search.found = nullptr;
-            EnumWindows(MatchBox, reinterpret_cast<LPARAM>(&search));
-            return search.found != nullptr;
+            box = FindTopWindow([&](HWND wnd) {
+                return ProcessOfWindow(wnd) == process.dwProcessId && ClassOfWindow(wnd) == "#32770" &&
+                       IsWindowVisible(wnd);
+            });
+            return box != nullptr;
         },
         20000);
     EXPECT_TRUE(shown) << "no message box";
     if (shown) {
-        char caption[64] = {};
-        GetWindowTextA(search.found, caption, sizeof caption);
-        EXPECT_STREQ(caption, "Error.");
+        EXPECT_EQ(TextOfWindow(box), "Error.");
         AnsiString texts;
-        EnumChildWindows(search.found, CollectTexts, reinterpret_cast<LPARAM>(&texts));
+        EnumChildWindows(box, CollectTexts, reinterpret_cast<LPARAM>(&texts));
         EXPECT_NE(texts.find("|The probe's report cannot be shown.|"), AnsiString::npos) << texts;
-        PostMessageA(search.found, WM_COMMAND, IDOK, 0);
+        PostMessageA(box, WM_COMMAND, IDOK, 0);
     }
     const bool ended = WaitForSingleObject(process.hProcess, 20000) == WAIT_OBJECT_0;
     if (!ended) TerminateProcess(process.hProcess, 99);

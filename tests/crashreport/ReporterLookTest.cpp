@@ -16,6 +16,7 @@
 #include "tests/crashreport/ReporterFixture.h"
 #include "tests/support/Pixels.h"
 #include "tests/support/Screenshot.h"
+#include "tests/support/TopWindows.h"
 #include "tests/support/Wait.h"
 #include "vcl/HandleOwners.h"
 
@@ -26,31 +27,12 @@ const DWORD DialogLimitMs = 10000;
 
 // --- Finding and ending the reporter's dialogs -------------------------------------------
 
-struct TDialogSearch {
-    AnsiString Title;
-    HWND Found;
-};
-
-BOOL CALLBACK MatchDialog(HWND wnd, LPARAM data) {
-    auto* search = reinterpret_cast<TDialogSearch*>(data);
-    DWORD pid = 0;
-    GetWindowThreadProcessId(wnd, &pid);
-    char cls[32] = {}, text[128] = {};
-    GetClassNameA(wnd, cls, sizeof cls);
-    GetWindowTextA(wnd, text, sizeof text);
-    if (pid == GetCurrentProcessId() && IsWindowVisible(wnd) && lstrcmpA(cls, "#32770") == 0 &&
-        search->Title == text) {
-        search->Found = wnd;
-        return FALSE;
-    }
-    return TRUE;
-}
-
 // The visible dialog of this process with the title, or null.
 HWND FindDialog(const AnsiString& title) {
-    TDialogSearch search{title, nullptr};
-    EnumWindows(MatchDialog, reinterpret_cast<LPARAM>(&search));
-    return search.Found;
+    return FindTopWindow([&](HWND wnd) {
+        return ProcessOfWindow(wnd) == GetCurrentProcessId() && IsWindowVisible(wnd) &&
+               ClassOfWindow(wnd) == "#32770" && TextOfWindow(wnd) == title;
+    });
 }
 
 HWND WaitForDialog(const AnsiString& title, DWORD limitMs = DialogLimitMs) {
