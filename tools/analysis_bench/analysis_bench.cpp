@@ -1,15 +1,21 @@
 // analysis_bench: the median cost of one analysed frame of tuner mode (window,
 // spectrum, averaging, pitch decision) at spectrum orders 12 to 15, on a
 // synthetic harmonic tone, and what share of one core that is at the default
-// rate and hop.
+// rate and hop. Then the accuracy of every analysed frame on two tables of
+// synthetic harmonic tones (the analysis tests' tones, and notes from E1 to
+// E5 in tune and detuned): the share of frames read within 5 cents, the
+// median error per tone, and the frames read a whole octave or another note
+// away.
 #include <windows.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "core/TunerWorkspace.h"
+#include "tests/core/SyntheticSound.h"
 
 namespace {
 
@@ -30,6 +36,121 @@ std::vector<uint8_t> toneBytes(int rate, int frames, long long& phase) {
         }
     }
     return bytes;
+}
+
+struct TAccuracyCase {
+    std::string what;
+    TTunerSettings settings;
+    synth::TTone tone;
+};
+
+// The error in cents of every frame analysed on three seconds of the tone,
+// fed one capture buffer at a time; a frame that detected nothing counts as
+// an infinite error.
+std::vector<double> frameErrors(const TAccuracyCase& c) {
+    RTTunerWorkspace workspace(c.settings, nullptr, nullptr);
+    const CSoundInput& input = workspace.getSoundInput();
+    const int rate = input.getRate();
+    const std::vector<uint8_t> bytes =
+        synth::pcm(synth::render(c.tone, rate, 3 * rate), input.getChannels(), input.getBits());
+    std::vector<double> errors;
+    const int size = static_cast<int>(bytes.size());
+    for (int offset = 0; offset < size; offset += input.getBufferBytes()) {
+        workspace.feedSamples(bytes.data() + offset, std::min(input.getBufferBytes(), size - offset));
+        while (workspace.analyseFrame()) {
+            const double f = workspace.getDetection().frequency;
+            errors.push_back(f > 0 ? 1200 * std::log2(f / c.tone.frequency) : INFINITY);
+        }
+    }
+    return errors;
+}
+
+double median(std::vector<double> values) {
+    if (values.empty()) return NAN;
+    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+    return values[values.size() / 2];
+}
+
+void reportAccuracy(const char* title, const std::vector<TAccuracyCase>& cases) {
+    std::printf("\n%s\n%-28s %9s %11s %12s %8s\n", title, "tone", "frames", "within_5c", "median_cents",
+                "octaves");
+    int frames = 0, within = 0, octaves = 0, otherNotes = 0, misses = 0;
+    std::vector<double> medians;
+    for (const TAccuracyCase& c : cases) {
+        const std::vector<double> errors = frameErrors(c);
+        std::vector<double> sizes;
+        int toneWithin = 0, toneOctaves = 0;
+        for (double e : errors) {
+            sizes.push_back(std::fabs(e));
+            if (std::isinf(e)) {
+                ++misses;
+                continue;
+            }
+            const double octave = std::round(e / 1200);
+            if (std::fabs(e) <= 5)
+                ++toneWithin;
+            else if (octave != 0 && std::fabs(e - 1200 * octave) < 50)
+                ++toneOctaves;
+            else if (std::fabs(e) >= 50)
+                ++otherNotes;
+        }
+        frames += static_cast<int>(errors.size());
+        within += toneWithin;
+        octaves += toneOctaves;
+        medians.push_back(median(sizes));
+        std::printf("%-28s %9zu %10.1f%% %12.2f %8d\n", c.what.c_str(), errors.size(),
+                    100.0 * toneWithin / std::max<size_t>(errors.size(), 1), medians.back(), toneOctaves);
+    }
+    std::sort(medians.begin(), medians.end());
+    std::printf(
+        "all: %d frames, %.1f%% within 5 cents; median error per tone: median %.2f cents, 90th "
+        "percentile %.2f cents; %d frames an octave off, %d another note, %d without a reading\n",
+        frames, 100.0 * within / std::max(frames, 1), median(medians),
+        medians[std::min(medians.size() - 1, medians.size() * 9 / 10)], octaves, otherNotes, misses);
+}
+
+// The tones of the analysis tests, with their settings.
+std::vector<TAccuracyCase> testTones() {
+    const TTunerSettings defaults;
+    TTunerSettings mono8 = defaults, order12 = defaults, hann = defaults, blackman = defaults;
+    mono8.rate = 22050;
+    mono8.channels = 1;
+    mono8.bits = 8;
+    order12.windowing = wtNone;
+    order12.order = 12;
+    hann.windowing = wtHann;
+    hann.shiftRatio = 4;
+    blackman.windowing = wtBlackman;
+    blackman.shiftRatio = 1;
+    return {
+        {"harmonic A3", defaults, {110.0, 6, 0.8}},
+        {"harmonic low E", defaults, {82.41, 5, 0.5}},
+        {"detuned A3", defaults, {113.3, 5, 0.5}},
+        {"harmonic D4", defaults, {293.66, 6, 0.8}},
+        {"A3 in noise", defaults, {110.0, 6, 0.8, 0.1}},
+        {"8-bit mono G3", mono8, {196.0, 6, 0.8}},
+        {"unwindowed, order 12", order12, {147.0, 4, 0.5}},
+        {"Hann, shift 4", hann, {98.0, 4, 0.5}},
+        {"Blackman, no overlap", blackman, {164.81, 6, 0.8}},
+    };
+}
+
+// Notes across the instruments' range, in tune, 10 and 30 cents off.
+std::vector<TAccuracyCase> rangeTones() {
+    const struct {
+        const char* name;
+        double frequency;
+    } notes[] = {{"E1", 41.2034},  {"A1", 55.0},     {"E2", 82.4069},  {"A2", 110.0}, {"D3", 146.8324},
+                 {"G3", 195.9977}, {"B3", 246.9417}, {"E4", 329.6276}, {"A4", 440.0}, {"E5", 659.2551}};
+    std::vector<TAccuracyCase> cases;
+    for (const auto& note : notes)
+        for (int cents : {0, 10, -10, 30, -30}) {
+            char what[40];
+            std::snprintf(what, sizeof what, "%s %+d cents", note.name, cents);
+            cases.push_back(
+                {what, TTunerSettings(), {note.frequency * std::pow(2.0, cents / 1200.0), 6, 0.5}});
+        }
+    return cases;
 }
 
 }  // namespace
@@ -69,5 +190,7 @@ int main() {
         std::printf("%5d %6d %10.3f %23.4f %13.4f   (detected %.2f Hz)\n", order, n, median, interval,
                     100.0 * median / 1000.0 / interval, lastFrequency);
     }
+    reportAccuracy("accuracy on the analysis tests' tones", testTones());
+    reportAccuracy("accuracy from E1 to E5", rangeTones());
     return 0;
 }
