@@ -41,6 +41,9 @@ int PlayerNote(const TNoteInfo& info) {
 }  // namespace
 
 void TfrmTuner::SetMode(int m) {
+    // Each run of tuner mode reads afresh: the string may have been retuned
+    // meanwhile.
+    if (mode_ != tmTuner && m == tmTuner) StartReadingsAfresh();
     if (workspace_) {
         if (mode_ == tmTuner && m != tmTuner)
             workspace_->getSoundInput().stopCapture();

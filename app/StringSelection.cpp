@@ -105,6 +105,8 @@ void TfrmTuner::UpdateStringCaptions(CTuning* tuning) {
 // ---------------------------------------------------------------------------
 
 void TfrmTuner::SelectInstrument() {
+    // Readings taken for the last instrument's string are not for this one.
+    StartReadingsAfresh();
     if (!instruments_ || instruments_->getCount() == 0) {
         // Nothing to tune: no names, no picture, no strings, no target.
         currentInstrument_ = nullptr;
@@ -156,6 +158,7 @@ void TfrmTuner::PickSelectedTuning() {
 
 void TfrmTuner::SelectTuning() {
     if (!currentInstrument_) return;
+    StartReadingsAfresh();
     PickSelectedTuning();
     UpdateStringCaptions(currentTuning_);
 }
@@ -204,8 +207,13 @@ void TfrmTuner::SelectString(int i) {
     noteIndex_ = note.index;
     noteFrequency_ = note.frequency;
     const double tones = workspace_ ? workspace_->getPitchShift() : sliderPitch->Value() * 0.5;
-    targetFrequency_ = std::pow(2.0, tones * 2 * (1.0 / 12)) * noteFrequency_;
+    SetTargetFrequency(std::pow(2.0, tones * 2 * (1.0 / 12)) * noteFrequency_);
     pbNoteDisplayPaint(pbNoteDisplay);
+}
+
+void TfrmTuner::SetTargetFrequency(double frequency) {
+    if (frequency != targetFrequency_) StartReadingsAfresh();
+    targetFrequency_ = frequency;
 }
 
 void TfrmTuner::UpdateTargetDisplay() {
@@ -390,7 +398,7 @@ void TfrmTuner::sliderPitchChange(TObject*) {
         text = Format("%ld/%ld ", {p, q});
     lblTonePitch->SetCaption(text);
     // The target moves with the shift, and a sounding note follows it.
-    targetFrequency_ = std::pow(2.0, tones * 2 * (1.0 / 12)) * noteFrequency_;
+    SetTargetFrequency(std::pow(2.0, tones * 2 * (1.0 / 12)) * noteFrequency_);
     UpdateTargetDisplay();
     if (IsNotePlaying()) PlayCurrentNote();
 }

@@ -145,6 +145,9 @@ public:
     // --- Tuner step and needle (TunerStep.cpp) ---
     int ProcessSoundInput(int status, CSoundInput* input);
     void pbAreaPaint(TObject* Sender);
+    // Forgets the needle's readings: they belong to one target and one run
+    // of tuner mode. The needle stays where it is until the next reading.
+    void StartReadingsAfresh();
 
     // --- Modes, keys, ear mode (ModesAndKeys.cpp) ---
     void modeChangeClick(TObject* Sender);
@@ -163,6 +166,8 @@ public:
     // --- Instruments, tunings, strings, pitch shift (StringSelection.cpp) ---
     void CreateStringButtons(int n);
     void UpdateStringCaptions(CTuning* tuning);
+    // The target frequency; a new one starts the needle's readings afresh.
+    void SetTargetFrequency(double frequency);
     void SelectInstrument();
     void SelectTuning();
     void SelectString(int i);

@@ -3,18 +3,19 @@
 // needle; and the needle's drawing.
 #include "app/TunerForm.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "vcl/SysUtils.h"
 
 namespace {
 
-// The last detections, for the needle's weighted mean. They live as long as
-// the process: a stop and a new start of tuner mode, or a new target, keep
-// them, so the needle does not jump back to a cold start.
+// The last detections on the current target, for the needle's weighted
+// mean. A new target or a new start of tuner mode starts them afresh, so
+// that the needle shows the string being tuned, not the one before.
 constexpr int ReadingSlots = 15;
 float readings[ReadingSlots] = {};
-int readingCount = 0;  // detections so far; the newest is at (count - 1) mod 15
+int readingCount = 0;  // readings taken; the newest is at (count - 1) mod 15
 
 // Above 0 while a step runs: a notification that arrives meanwhile (a paint
 // that pumps messages, say) is dropped rather than analysed half-way.
@@ -35,18 +36,18 @@ constexpr TColor NeedleGrey = 0x808080;
 constexpr TColor OnTuneGreen = 0x00FF00;
 constexpr double Pi = 3.14159265358979323846;
 
-// The needle for a new detection against target: -100 x log2 of the
-// weighted mean of the readings over the target (1/100 octave per unit; a
-// low string gives a positive needle), limited to -100..100. The newest
-// reading weighs 50, the one before 33.3, then 25, 20, ... Answers false
-// when there is nothing to average yet (the first detection of the run).
+// The needle for the readings taken: -100 x log2 of the weighted mean of the
+// newest 15 over the target (1/100 octave per unit; a low string gives a
+// positive needle), limited to -100..100. The newest reading weighs 50, the
+// one before 33.3, then 25, 20, ... Answers false when there is nothing to
+// average.
 bool WeightedNeedle(double target, double& needle) {
     const int held = readingCount < ReadingSlots ? readingCount : ReadingSlots;
     double sum = 0;
     double weights = 0;
     for (int i = 0; i < held; ++i) {
         const double weight = 100.0 / (i + 2);
-        sum += weight * readings[(readingCount + ReadingSlots - i) % ReadingSlots];
+        sum += weight * readings[(readingCount - 1 - i) % ReadingSlots];
         weights += weight;
     }
     if (!(sum > 0)) return false;
@@ -81,12 +82,12 @@ int TfrmTuner::ProcessSoundInput(int status, CSoundInput* input) {
         const double f = workspace_->getDetection().frequency;
         if (f != 0) {
             readings[readingCount % ReadingSlots] = static_cast<float>(f);
+            ++readingCount;
             if (targetFrequency_ != 0) {
                 double needle = 0;
                 if (WeightedNeedle(targetFrequency_, needle)) needle_ = needle;
                 pbArea->Repaint();
             }
-            ++readingCount;
             lblFreqDetected->SetCaption(FormatFrequency(f));
             lblFreqDetected->Font()->SetColor(clBlack);
             lblFreqDetectedUnit->Font()->SetColor(clBlack);
@@ -97,6 +98,11 @@ int TfrmTuner::ProcessSoundInput(int status, CSoundInput* input) {
         }
     }
     return 0;
+}
+
+void TfrmTuner::StartReadingsAfresh() {
+    std::fill(readings, readings + ReadingSlots, 0.0f);
+    readingCount = 0;
 }
 
 // The needle pivots at the top-left corner of the box: 0 points down-right

@@ -58,7 +58,32 @@ void CSpectrumQualifier::qualify(const float* spectrum, const float* /*frame*/, 
     findCandidates(candidates);
     // Without any positive product there is no bin to report.
     if (candidates[0] < 0) return;
-    results_[0] = analysis_.peaks[chooseFundamental(candidates)];
+    const int best = chooseFundamental(candidates);
+    results_[0] = analysis_.peaks[best];
+    results_[0].frequency = peakFrequency(spectrum, best, seconds);
+}
+
+// The frequency of the peak at bin, between bins: the vertex of the parabola
+// through the logarithms of the strongest of the bin and its two neighbours
+// and of that one's neighbours, read on the spectrum as given (before the
+// band and the normalisation). A Gaussian-shaped peak, which a windowed tone
+// nearly is, has exactly that vertex. Without neighbours or with a zero among
+// the three the bin's own frequency stays; without a maximum, the strongest
+// one's. The vertex is taken no further than half a bin from the strongest:
+// where the three do not hold the peak, the parabola would reach out to any
+// frequency, below zero even.
+float CSpectrumQualifier::peakFrequency(const float* spectrum, int bin, double seconds) const {
+    const float binFrequency = static_cast<float>(bin / seconds);
+    if (bin < 2 || bin >= n_ / 2 - 2) return binFrequency;
+    int k = bin - 1;
+    if (spectrum[bin] > spectrum[k]) k = bin;
+    if (spectrum[bin + 1] > spectrum[k]) k = bin + 1;
+    const double a = spectrum[k - 1], c = spectrum[k], d = spectrum[k + 1];
+    if (!(a > 0 && c > 0 && d > 0)) return binFrequency;
+    const double la = std::log(a), lc = std::log(c), ld = std::log(d);
+    const double den = la - 2 * lc + ld;
+    const double delta = den < 0 ? std::max(-0.5, std::min(0.5, 0.5 * (la - ld) / den)) : 0.0;
+    return static_cast<float>((k + delta) / seconds);
 }
 
 // The six largest distinct positive products, largest first, each at its

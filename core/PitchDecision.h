@@ -36,8 +36,9 @@ public:
     CSpectrumQualifier(int n, double secondsPerFrame);
 
     // Decides the pitch of spectrum (N magnitudes; bin i lies at i / seconds
-    // Hz). frame is not used. Result 0 is the chosen bin, all zero when
-    // nothing was detected; results 1 and 2 are always zero.
+    // Hz). frame is not used. Result 0 is the chosen bin with the frequency
+    // of its peak between bins, all zero when nothing was detected; results
+    // 1 and 2 are always zero.
     void qualify(const float* spectrum, const float* frame, double seconds);
     // True when the last decision found silence.
     bool isSilent() const { return silent_; }
@@ -54,6 +55,7 @@ private:
     void clearResults();
     void findCandidates(int* bins) const;
     int chooseFundamental(const int* bins) const;
+    float peakFrequency(const float* spectrum, int bin, double seconds) const;
 
     double minFrequency_ = MinFrequency;
     double maxFrequency_ = MaxFrequency;

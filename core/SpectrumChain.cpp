@@ -98,11 +98,14 @@ float CFFTHandler::computeSpectrum(float* frame) {
     std::fill(imaginary_.begin(), imaginary_.end(), 0.0f);
     transform(frame, imaginary_.data());
     const float level = computeLevel(frame, imaginary_.data());
-    // Twice the real part of each bin below N/2 (real parts only, as the
-    // pitch decision was tuned on them), read from both halves of the
-    // spectrum; the upper half is cleared.
+    // Twice the modulus of each bin below N/2, so that a steady tone keeps
+    // its peak whatever its phase within the frame; the upper half, the
+    // mirror of the lower for a real frame, is cleared.
     frame[0] = std::fabs(frame[0]);
-    for (int i = 1; i < n_ / 2; ++i) frame[i] = std::fabs(frame[i] + frame[n_ - i]);
+    for (int i = 1; i < n_ / 2; ++i) {
+        const double re = frame[i], im = imaginary_[i];
+        frame[i] = static_cast<float>(2 * std::sqrt(re * re + im * im));
+    }
     std::fill(frame + n_ / 2, frame + n_, 0.0f);
     return level;
 }

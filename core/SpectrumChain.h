@@ -30,8 +30,9 @@ public:
     int getOrder() const { return order_; }
     int getN() const { return n_; }
 
-    // Replaces a real frame of N samples by its magnitude spectrum (bins
-    // from N/2 on are 0) and returns the level: the frame's RMS divided by N.
+    // Replaces a real frame of N samples by its magnitude spectrum, 2 |X[i]|
+    // below N/2 (|X[0]| at 0, bins from N/2 on 0), and returns the level:
+    // the frame's RMS divided by N.
     float computeSpectrum(float* frame);
     // In-place forward DFT of N points, scaled by 1/N, in natural order.
     void transform(float* re, float* im) const;

@@ -2,9 +2,9 @@
 // delivers it, in MM_WIM_DATA messages (a recorder stands in for the sound
 // card), and the level bar, the detected frequency and the needle follow.
 //
-// The needle's 15 readings live as long as the process, so every case first
-// feeds enough of its own tone to fill them, and predicts the needle from
-// the detections it has seen.
+// The needle's readings start afresh with each target and each start of
+// tuner mode; the fixture keeps the detections since then and predicts the
+// needle from them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -70,18 +70,29 @@ protected:
         Click(Handle(), control->Left() + control->Width() / 2, control->Top() + control->Height() / 2);
         PumpPending();
     }
-    void ToggleTunerMode() { ClickControl(Form()->btnTunerMode); }
+    void ToggleTunerMode() {
+        ClickControl(Form()->btnTunerMode);
+        if (Form()->Mode() == tmTuner) seen_.clear();
+    }
     // Selects the string by key, as in tuner mode: P steps down, Enter up.
     void SelectByKey(int string) {
-        for (int i = 0; i < 2 && Form()->SelectedString() != string; ++i) PressKey(Handle(), 'P');
-        PumpPending();
+        ChangingTarget([&] {
+            for (int i = 0; i < 2 && Form()->SelectedString() != string; ++i) PressKey(Handle(), 'P');
+            PumpPending();
+        });
         ASSERT_EQ(Form()->SelectedString(), string);
+    }
+    // Runs change; a new target starts the readings afresh.
+    void ChangingTarget(const std::function<void()>& change) {
+        const double target = Form()->TargetFrequency();
+        change();
+        if (Form()->TargetFrequency() != target) seen_.clear();
     }
 
     // Feeds up to buffers buffers of tone, one driver delivery each, until
     // done() holds; answers what each analysed frame detected (0: nothing),
     // oldest first. Every non-zero detection is also kept in seen_, newest
-    // first.
+    // first, until the readings start afresh.
     std::vector<double> Feed(const synth::TTone& tone, int buffers, const std::function<bool()>& done = {}) {
         CSoundInput& input = Input();
         const int samples = input.getSamplesPerBuffer();
@@ -131,7 +142,7 @@ protected:
     TWinMMRecorder driver;  // before the window: it outlives the capture
     TTunerFolder folder;
     std::unique_ptr<TTunerWindow> window;
-    std::vector<double> seen_;  // every detection of this test, newest first
+    std::vector<double> seen_;  // the detections on the current target, newest first
     double lastFrame_ = -1;     // what the last frame analysed detected
     unsigned seed_ = 0;
 };
@@ -151,7 +162,7 @@ TEST_F(TunerStep, NeedleLabelAndLevelBarFollowTheSoundAgainstTheTarget) {
         double needle, tolerance;
         bool dot;
     } cases[] = {
-        {110.0, StringA3, 110.0, "110", 0, 1, true},        // the 110.35 Hz bin
+        {110.0, StringA3, 110.0, "110", 0, 1, true},
         {110.0, StringA4, 220.0, "110", 100, 1, false},     // an octave low
         {113.3, StringA3, 110.0, "113", -4.3, 0.5, false},  // about half a semitone sharp
     };
@@ -188,7 +199,9 @@ TEST_F(TunerStep, SilenceGreysTheLabelsAndKeepsTheCaptionAndTheNeedle) {
     EXPECT_EQ(Form()->lblFreqDetected->Font()->Color(), Grey);
     EXPECT_EQ(Form()->lblFreqDetectedUnit->Font()->Color(), Grey);
     EXPECT_EQ(Form()->lblFreqDetected->Caption(), "110");
-    EXPECT_EQ(Form()->Needle(), needle);
+    // The fading tone still read on the way: the silent frames add nothing.
+    EXPECT_NEAR(Form()->Needle(), ExpectedNeedle(seen_, 110.0), 1e-3);
+    EXPECT_NEAR(Form()->Needle(), needle, 0.1);
     EXPECT_LT(Form()->barGraph->Position(), level);
 
     // The tone again: the labels turn black once more.
@@ -226,26 +239,69 @@ TEST_F(TunerStep, WithoutATargetTheLabelFollowsButTheNeedleStaysUnpainted) {
     EXPECT_GT(counter.paints, 0);
 }
 
-TEST_F(TunerStep, AfterStopAndRestartTheFirstDetectionIsAveragedWithTheEarlierReadings) {
+// The readings before a new target are of another string: the first
+// reading on the new one moves the needle by itself, whichever way the target
+// changed. Until then the needle stays.
+TEST_F(TunerStep, ANewTargetTakesTheNeedleFromItsFirstReadingAlone) {
+    ToggleTunerMode();
+    SelectByKey(StringA3);  // so that each case's A4 is a new target
+    const double semitoneDown = std::pow(2.0, -1 / 12.0);
+    const struct {
+        const char* how;
+        std::function<void()> change;
+        double target;
+    } cases[] = {
+        {"by key", [this] { SelectByKey(StringA3); }, 110.0},
+        {"by mouse", [this] { ClickControl(Form()->StringButton(StringA3)); }, 110.0},
+        {"by the fine tune", [this] { Form()->sliderPitch->SetValue(-1); }, 220.0 * semitoneDown},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        Form()->sliderPitch->SetValue(0);
+        SelectByKey(StringA4);
+        // The first frames still hold the tone before: these readings pass.
+        ASSERT_TRUE(FeedUntilDetections(Tone(220.0), Readings + 3));
+        ASSERT_NEAR(Form()->Needle(), ExpectedNeedle(seen_, 220.0), 1e-3);
+        ASSERT_NEAR(Form()->Needle(), 0, 0.5);
+        // A pause between the strings, so that the first new reading is of
+        // the new tone only.
+        ASSERT_TRUE(FeedUntilSilent(Tone(0)));
+        ASSERT_TRUE(FeedUntilSilent(Tone(0)));
+        const double needle = Form()->Needle();
+
+        ChangingTarget(c.change);
+        ASSERT_NEAR(Form()->TargetFrequency(), c.target, 0.01);
+        ASSERT_TRUE(seen_.empty());
+        EXPECT_EQ(Form()->Needle(), needle);
+        // Twenty cents flat: 1.67 units, where the readings of the string
+        // before would pull the needle far to the sharp side.
+        ASSERT_TRUE(FeedUntilDetections(Tone(c.target * std::pow(2.0, -20 / 1200.0)), 1));
+        EXPECT_NEAR(Form()->Needle(), ExpectedNeedle({seen_[0]}, c.target), 1e-3);
+        EXPECT_NEAR(Form()->Needle(), 20 / 12.0, 0.5);
+    }
+}
+
+TEST_F(TunerStep, AfterStopAndRestartTheFirstReadingAloneSetsTheNeedle) {
     ToggleTunerMode();
     SelectByKey(StringA3);
-    ASSERT_TRUE(FeedUntilDetections(Tone(110.0), Readings + 1));
+    ASSERT_TRUE(FeedUntilDetections(Tone(113.3), Readings + 1));
     // Silence clears the sample ring and the spectrum average of the tone,
-    // not the readings.
+    // not the needle.
     ASSERT_TRUE(FeedUntilSilent(Tone(0)));
     ASSERT_TRUE(FeedUntilSilent(Tone(0)));
     const double before = Form()->Needle();
+    ASSERT_NEAR(before, -4.3, 0.5);
 
     ToggleTunerMode();
     ASSERT_EQ(Form()->Mode(), tmIdle);
     ToggleTunerMode();
     ASSERT_EQ(Form()->Mode(), tmTuner);
-    ASSERT_TRUE(FeedUntilDetections(Tone(220.0), 1));
-    ASSERT_GT(seen_[0], 200);  // the new tone, not what was left of the old one
-    // 50 x 220.7 with 14 readings of 110.35 weighing 188 in all: about 133.5 Hz.
-    EXPECT_NEAR(Form()->Needle(), ExpectedNeedle(seen_, 110.0), 1e-3);
-    EXPECT_LT(Form()->Needle(), before - 20);
-    EXPECT_GT(Form()->Needle(), -100);
+    EXPECT_EQ(Form()->Needle(), before);
+    // Thirty cents flat now: 2.5 units, from this reading alone.
+    ASSERT_TRUE(FeedUntilDetections(Tone(110.0 * std::pow(2.0, -30 / 1200.0)), 1));
+    ASSERT_EQ(seen_.size(), 1u);
+    EXPECT_NEAR(Form()->Needle(), ExpectedNeedle({seen_[0]}, 110.0), 1e-3);
+    EXPECT_NEAR(Form()->Needle(), 2.5, 0.5);
 }
 
 TEST_F(TunerStep, OnlyDeliveredBuffersFeedTheSampleRing) {

@@ -73,6 +73,65 @@ TEST(PitchDecision, ResultCarriesTheBinsMagnitudes) {
     EXPECT_NEAR(peak.normalizedMagnitude, 0.5f, 1e-6);  // against the in-band maximum only
 }
 
+// Peaks shaped as a windowed tone's nearly are, exp(-x^2 / 2) around each
+// centre (in bins), over the bins within 3 of it.
+std::map<int, float> gaussianPeaks(std::initializer_list<double> centres) {
+    std::map<int, float> bins;
+    for (double c : centres)
+        for (int i = static_cast<int>(std::ceil(c - 3)); i <= c + 3; ++i)
+            bins[i] = static_cast<float>(std::exp(-(i - c) * (i - c) / 2));
+    return bins;
+}
+
+TEST(PitchDecision, FrequencyOfThePeakBetweenBins) {
+    struct {
+        const char* what;
+        double seconds;  // bin i lies at i / seconds Hz
+        std::map<int, float> bins;
+        int bin;
+        float frequency;
+    } const cases[] = {
+        {"a Gaussian peak's centre", 1.0, gaussianPeaks({100.3, 200.6, 300.9}), 100, 100.3f},
+        {"the same at half a hertz a bin", 2.0, gaussianPeaks({150.7, 301.4, 452.1}), 151, 75.35f},
+        {"at the band's edge the neighbour below it counts", 1.0, gaussianPeaks({57.4, 114.8, 172.2}), 57,
+         57.4f},
+        {"a zero neighbour keeps the bin", 1.0, {{100, 1}, {101, 0.5f}, {200, 1}, {300, 1}}, 100, 100},
+        {"a flat top gives its middle",
+         1.0,
+         {{99, 0.5f}, {100, 1}, {101, 1}, {102, 0.5f}, {200, 1}, {300, 1}},
+         100,
+         100.5f},
+        {"the stronger neighbour's peak, the decided bin",
+         1.0,
+         {{100, 0.8f}, {101, 1}, {102, 0.8f}, {200, 1}, {300, 1}},
+         100,
+         101},
+        {"a slope without a maximum: the strongest neighbour",
+         1.0,
+         {{98, 4}, {99, 1}, {100, 0.5f}, {101, 0.25f}, {200, 1}, {300, 1}},
+         100,
+         99},
+        {"a peak beyond the three: half a bin from the strongest, no further",
+         1.0,
+         {{98, 2}, {99, 1}, {100, 0.49f}, {200, 1}, {300, 1}},
+         100,
+         98.5f},
+        {"bin 1 keeps its own frequency", 1 / 60.0, {{0, 0.5f}, {1, 1}, {2, 0.8f}, {3, 0.8f}}, 1, 60},
+    };
+    for (const auto& c : cases) {
+        CSpectrumQualifier qualifier(N, c.seconds);
+        const std::vector<float> spectrum = spectrumOf(c.bins);
+        qualifier.qualify(spectrum.data(), nullptr, c.seconds);
+        const TSpectrumPeak& peak = qualifier.getResult(0);
+        EXPECT_EQ(peak.bin, c.bin) << c.what;
+        EXPECT_NEAR(peak.frequency, c.frequency, 1e-3) << c.what;
+        EXPECT_FLOAT_EQ(peak.magnitude, c.bins.at(c.bin)) << c.what;
+        // The per-bin records keep the bins' own frequencies.
+        EXPECT_FLOAT_EQ(qualifier.getAnalysis().peaks[c.bin].frequency, static_cast<float>(c.bin / c.seconds))
+            << c.what;
+    }
+}
+
 TEST(PitchDecision, QuietBandIsSilence) {
     bool silent = false;
     const TSpectrumPeak quiet =

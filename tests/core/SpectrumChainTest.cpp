@@ -2,6 +2,7 @@
 // and level, the averager and the harmonic product.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <random>
@@ -100,14 +101,39 @@ TEST(FFT, SpectrumOfAConstantAndOfACosineOnABin) {
     }
 }
 
-TEST(FFT, MagnitudesAreTwiceTheRealPartNotTheModulus) {
-    // A sine on a bin has an imaginary spectrum only: its real parts are 0.
-    const int order = 8, n = 1 << order;
+TEST(FFT, MagnitudeOfASteadyToneDoesNotDependOnItsPhase) {
+    // The same tone started at eight phases over half a cycle, as successive
+    // frames catch it: on a bin its peak is its amplitude, between bins (with
+    // a window, as the analysis has) its peak stays the same size and place.
+    const int order = 10, n = 1 << order;
     CFFTHandler fft(order);
-    std::vector<float> sine(n);
-    for (int t = 0; t < n; ++t) sine[t] = static_cast<float>(std::sin(2 * Pi * 10 * t / n));
-    EXPECT_GT(fft.computeSpectrum(sine.data()), 0.0f);
-    EXPECT_NEAR(sine[10], 0, 1e-5);
+    CSignalWindows windows(n);
+    const double amplitude = 0.6;
+    struct {
+        double bin;
+        int window;
+    } const tones[] = {{37, wtNone}, {37.4, wtHann}, {120.5, wtTriangular}};
+    for (const auto& tone : tones) {
+        const int peak = static_cast<int>(std::lround(tone.bin));
+        float smallest = INFINITY, largest = 0;
+        for (int step = 0; step < 8; ++step) {
+            std::vector<float> frame(n);
+            for (int t = 0; t < n; ++t)
+                frame[t] =
+                    static_cast<float>(amplitude * std::cos(2 * Pi * tone.bin * t / n + step * Pi / 8));
+            windows.applyWindow(frame.data(), tone.window);
+            fft.computeSpectrum(frame.data());
+            const auto top = std::max_element(frame.begin(), frame.end());
+            EXPECT_LE(std::abs(top - frame.begin() - tone.bin), 0.5) << tone.bin << " at step " << step;
+            smallest = std::min(smallest, frame[peak]);
+            largest = std::max(largest, frame[peak]);
+        }
+        if (tone.window == wtNone) {
+            EXPECT_NEAR(smallest, amplitude, 1e-5);
+            EXPECT_NEAR(largest, amplitude, 1e-5);
+        }
+        EXPECT_LT(largest / smallest, 1.001) << tone.bin;
+    }
 }
 
 TEST(ArraySmoother, AveragesTheLastDepthFrames) {

@@ -194,6 +194,31 @@ TEST(AnalysisChain, DetectsTonesWithinOneBinFromTheFirstFrame) {
     }
 }
 
+TEST(AnalysisChain, HarmonicTonesAcrossTheRangeReadWithinOneCent) {
+    // Notes from the bass's lowest string to the guitar's highest, in tune and
+    // 10 and 30 cents off, so that every one lies between bins (E1 falls at
+    // 30.6 bins, below the band: it is found through its harmonics).
+    struct {
+        const char* note;
+        double frequency;
+        int cents;
+    } const cases[] = {
+        {"E1", 41.2034, 0},    {"E1", 41.2034, 30}, {"A1", 55.0, -10},    {"E2", 82.4069, 0},
+        {"E2", 82.4069, 10},   {"A2", 110.0, -30},  {"D3", 146.8324, 10}, {"G3", 195.9977, 30},
+        {"B3", 246.9417, -10}, {"E4", 329.6276, 0}, {"A4", 440.0, 30},    {"E5", 659.2551, -10},
+    };
+    for (const auto& c : cases) {
+        const double frequency = c.frequency * std::pow(2.0, c.cents / 1200.0);
+        const auto workspace = workspaceFrom("");
+        const std::vector<TFrame> frames =
+            scan(*workspace, synth::render({frequency, 8, 0.5}, 11025, 3 * 11025));
+        ASSERT_GE(frames.size(), 4u) << c.note;
+        for (const TFrame& f : frames)
+            EXPECT_NEAR(1200 * std::log2(f.frequency / frequency), 0, 1.0)
+                << c.note << " " << c.cents << " cents";
+    }
+}
+
 TEST(AnalysisChain, SilenceQuietTonesPureTonesAndNoise) {
     const auto silence = workspaceFrom("");
     for (const TFrame& f : scan(*silence, synth::render({0.0}, 11025, 3 * 11025))) {
@@ -218,10 +243,14 @@ TEST(AnalysisChain, SilenceQuietTonesPureTonesAndNoise) {
     const auto noise = workspaceFrom("");
     const std::vector<TFrame> frames = scan(*noise, synth::render({0.0, 1, 0, 0.5}, 11025, 3 * 11025));
     ASSERT_FALSE(frames.empty());
+    // Noise has no pitch, yet what it reads is a frequency: none, or one up
+    // to the band's top and the peak's part of a bin beyond it. It may lie
+    // below the band's bottom, found through the harmonics, as E1 is.
+    const double bin = 11025.0 / 8192;
     for (const TFrame& f : frames) {
         EXPECT_FALSE(f.silent);
         EXPECT_GT(f.level, 0);
-        EXPECT_TRUE(f.frequency == 0 || (f.frequency >= 57 && f.frequency <= 2000)) << f.frequency;
+        EXPECT_TRUE(f.frequency == 0 || (f.frequency > 0 && f.frequency < 2000 + 2 * bin)) << f.frequency;
     }
 }
 
@@ -339,10 +368,10 @@ TEST(Pitchscan, HarmonicToneInAStereoWavFileFromTheSeventeenthBufferOn) {
     // 17 buffers of 507 samples: the first time the ring holds more than 8192.
     const std::string first = run.out.substr(0, run.out.find_first_of("\r\n"));
     EXPECT_EQ(first.substr(0, 11), "0 0.781769 ") << first;
-    EXPECT_EQ(first.substr(first.size() - 11), " 110.3577 0") << first;
+    EXPECT_EQ(first.substr(first.size() - 11), " 109.9724 0") << first;
     for (size_t i = 0; i < lines.size(); ++i) {
         EXPECT_EQ(lines[i].frame, static_cast<int>(i));
-        EXPECT_NEAR(lines[i].frequency, 110.0, 1.35);
+        EXPECT_NEAR(lines[i].frequency, 110.0, 0.1);
         EXPECT_EQ(lines[i].silence, 0);
         EXPECT_GT(lines[i].level, 0);
     }
