@@ -240,7 +240,7 @@ TEST_F(TunerStep, WithoutATargetTheLabelFollowsButTheNeedleStaysUnpainted) {
 }
 
 // The readings before a new target are of another string: the first
-// reading on the new one moves the needle by itself, whichever way the target
+// reading on the new one sets the needle by itself, whichever way the target
 // changed. Until then the needle stays.
 TEST_F(TunerStep, ANewTargetTakesTheNeedleFromItsFirstReadingAlone) {
     ToggleTunerMode();
@@ -254,6 +254,20 @@ TEST_F(TunerStep, ANewTargetTakesTheNeedleFromItsFirstReadingAlone) {
         {"by key", [this] { SelectByKey(StringA3); }, 110.0},
         {"by mouse", [this] { ClickControl(Form()->StringButton(StringA3)); }, 110.0},
         {"by the fine tune", [this] { Form()->sliderPitch->SetValue(-1); }, 220.0 * semitoneDown},
+        // A new instrument or tuning keeps the selected string's target; the
+        // readings start afresh all the same.
+        {"by an instrument chosen",
+         [this] {
+             Form()->SelectInstrument();
+             seen_.clear();
+         },
+         220.0},
+        {"by a tuning chosen",
+         [this] {
+             Form()->SelectTuning();
+             seen_.clear();
+         },
+         220.0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.how);
@@ -273,8 +287,7 @@ TEST_F(TunerStep, ANewTargetTakesTheNeedleFromItsFirstReadingAlone) {
         ASSERT_NEAR(Form()->TargetFrequency(), c.target, 0.01);
         ASSERT_TRUE(seen_.empty());
         EXPECT_EQ(Form()->Needle(), needle);
-        // Twenty cents flat: 1.67 units, where the readings of the string
-        // before would pull the needle far to the sharp side.
+        // Twenty cents flat: 1.67 units from this reading alone.
         ASSERT_TRUE(FeedUntilDetections(Tone(c.target * std::pow(2.0, -20 / 1200.0)), 1));
         EXPECT_NEAR(Form()->Needle(), ExpectedNeedle({seen_[0]}, c.target), 1e-3);
         EXPECT_NEAR(Form()->Needle(), 20 / 12.0, 0.5);
