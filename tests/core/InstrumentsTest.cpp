@@ -157,6 +157,12 @@ TEST_F(DescriptionFiles, ASaveThatCannotReachAFileReportsFailure) {
              return [held] { CloseHandle(held); };
          },
          Unchanged},
+        {"made read-only by the user",
+         [](const AnsiString& path) -> std::function<void()> {
+             EXPECT_TRUE(SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY));
+             return [path] { SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL); };
+         },
+         Unchanged},
         {"deleted",
          [](const AnsiString& path) -> std::function<void()> {
              EXPECT_TRUE(DeleteFileA(path.c_str()));
@@ -185,8 +191,10 @@ TEST_F(DescriptionFiles, ASaveThatCannotReachAFileReportsFailure) {
         list.getInstrument(2)->getCustomTuning()->notes.SetStrings(0, "a4");
 
         const std::function<void()> undo = c.spoil(guitar);
-        EXPECT_FALSE(list.saveCustomTunings());
+        std::vector<AnsiString> unsaved;
+        EXPECT_FALSE(list.saveCustomTunings(&unsaved));
         undo();
+        EXPECT_EQ(unsaved, std::vector<AnsiString>{guitar}) << "the file not written, and only it";
 
         const DWORD attributes = GetFileAttributesA(guitar.c_str());
         switch (c.after) {

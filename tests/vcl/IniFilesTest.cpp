@@ -159,25 +159,50 @@ TEST(TIniFile, AFailedSaveRaisesAndLeavesTheFileAsItWas) {
         }
     }
 
-    // A read-only file: the save is refused and reported, or (Wine running
-    // as root ignores the read-only attribute) really reaches the file;
-    // never silently lost.
-    AnsiString ro = tmp.File("readonly.ini");
+    // A read-only file is not replaced: the save is refused and reported,
+    // and the file stays as it was, read-only.
+    const AnsiString ro = tmp.File("readonly.ini");
     WriteWholeFile(ro, Old);
     SetFileAttributesA(ro.c_str(), FILE_ATTRIBUTE_READONLY);
     {
+        const AnsiString listing = FolderListing(tmp.Path());
         TIniFile roIni(ro);
         EXPECT_EQ(1, roIni.ReadInteger("s", "k", 0));
         roIni.WriteString("s", "k", "2");
-        bool raised = false;
         try {
             roIni.UpdateFile();
-        } catch (EIniFileException&) {
-            raised = true;
+            ADD_FAILURE() << "the save of a read-only file was not reported";
+        } catch (EIniFileException& e) {
+            EXPECT_EQ("Unable to write to " + ro, e.Message);
         }
-        EXPECT_TRUE(raised ? ReadWholeFile(ro) == Old : ReadWholeFile(ro).find("k=2") != AnsiString::npos);
+        EXPECT_EQ(Old, ReadWholeFile(ro));
+        EXPECT_NE(0u, GetFileAttributesA(ro.c_str()) & FILE_ATTRIBUTE_READONLY);
+        EXPECT_EQ(listing, FolderListing(tmp.Path())) << "no file left beside it";
     }
     SetFileAttributesA(ro.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+// A save removes the temporary files that earlier saves of the same file
+// left when their process ended in the middle (an id no process has now, or
+// this process's own id from an earlier process that had it), and nothing
+// else.
+TEST(TIniFile, ASaveRemovesTheTemporaryFilesOfEndedSaves) {
+    TTempFolder tmp;
+    const AnsiString name = tmp.File("descr.txt");
+    WriteWholeFile(name, "[s]\r\nk=1\r\n");
+    const AnsiString own = IntToStr(static_cast<int>(GetCurrentProcessId()));
+    const AnsiString stale[] = {"descr.txt.4294967280-3.tmp", "descr.txt." + own + "-999999.tmp"};
+    const AnsiString kept[] = {"descr.txt.notes.tmp", "descr.txt.12-.tmp", "other.txt.4294967280-3.tmp",
+                               "descr.txt.bak"};
+    for (const AnsiString& file : stale) WriteWholeFile(tmp.File(file), "half");
+    for (const AnsiString& file : kept) WriteWholeFile(tmp.File(file), "kept");
+    TIniFile ini(name);
+    ini.WriteString("s", "k", "2");
+    ini.UpdateFile();
+    EXPECT_EQ("[s]\r\nk=2\r\n", ReadWholeFile(name));
+    for (const AnsiString& file : stale)
+        EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(tmp.File(file).c_str())) << file.c_str();
+    for (const AnsiString& file : kept) EXPECT_EQ("kept", ReadWholeFile(tmp.File(file))) << file.c_str();
 }
 
 // A save changes the lines it writes and nothing else: comments, blank
