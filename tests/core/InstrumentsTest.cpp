@@ -212,6 +212,42 @@ TEST_F(DescriptionFiles, ASaveThatCannotReachAFileReportsFailure) {
     }
 }
 
+// A UTF-16 description with text outside the ANSI code page (a comment, a
+// tuning's name) is the same file, byte for byte, after a run in which the
+// user changed nothing; a changed Custom note changes its line only.
+TEST_F(DescriptionFiles, AUtf16DescriptionKeepsEveryCharacter) {
+    const std::wstring text =
+        L"; \x041C\x043E\x044F \x0433\x0438\x0442\x0430\x0440\x0430\r\n"
+        L"[common]\r\nstrings=2\r\n"
+        L"[desc.1]\r\nname=Guitar\r\ncustom.1=E2\r\ncustom.2=A3\r\n"
+        L"[tuning.1]\r\nname=\x0420\x0443\x0441\x0441\x043A\x0430\x044F\r\nstring.1=D2\r\nstring.2=G2\r\n";
+    std::string bytes = "\xFF\xFE";
+    for (wchar_t unit : text) bytes += {static_cast<char>(unit & 0xFF), static_cast<char>(unit >> 8)};
+    const AnsiString path = writeDescription("utf16", bytes);
+    {
+        CInstrumentList list;
+        list.scanDataFolder(root_);
+        ASSERT_EQ(list.getCount(), 1);
+        EXPECT_EQ(notesOf(list.getInstrument(0)->tunings[0]), (std::vector<AnsiString>{"D2", "G2"}));
+        EXPECT_TRUE(list.saveCustomTunings());
+    }
+    EXPECT_EQ(fileBytes(path), bytes);
+    {
+        CInstrumentList list;
+        list.scanDataFolder(root_);
+        ASSERT_EQ(list.getCount(), 1);
+        list.getInstrument(0)->getCustomTuning()->notes.SetStrings(1, "B3");
+        EXPECT_TRUE(list.saveCustomTunings());
+    }
+    const size_t at =
+        bytes.find(std::string("A\0"
+                               "3\0",
+                               4));
+    ASSERT_NE(at, std::string::npos);
+    bytes[at] = 'B';
+    EXPECT_EQ(fileBytes(path), bytes);
+}
+
 // An instrument whose section has gone from its file (edited meanwhile)
 // cannot be written back: the save says so.
 TEST_F(DescriptionFiles, ASaveThatFindsNoSectionForAnInstrumentReportsFailure) {

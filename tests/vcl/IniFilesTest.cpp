@@ -289,6 +289,44 @@ TEST(TIniFile, ASaveKeepsTheFilesEncoding) {
     }
 }
 
+// UTF-16 text as a file holds it, after its byte-order mark.
+AnsiString Utf16File(const std::wstring& text, bool bigEndian) {
+    AnsiString bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+    for (wchar_t unit : text) {
+        const char high = static_cast<char>(unit >> 8), low = static_cast<char>(unit & 0xFF);
+        bytes += bigEndian ? AnsiString{high, low} : AnsiString{low, high};
+    }
+    return bytes;
+}
+
+// A UTF-16 file (either byte order) keeps every character of the lines a
+// save does not write, whatever the ANSI code page holds, and gets the
+// lines it writes in its own encoding.
+TEST(TIniFile, AUtf16SaveKeepsTextOutsideTheCodePage) {
+    TTempFolder tmp;
+    const std::wstring before =
+        L"; \x0413\x0438\x0442\x0430\x0440\x0430 \x2014 \x0441\x0442\x0440\x043E\x0439\r\n"
+        L"[desc.1]\r\nname=\x0413\x0438\x0442\x0430\x0440\x0430\r\ncustom.1=e2\r\n"
+        L"[tuning.1]\r\nname=\x0420\x0443\x0441\x0441\x043A\x0430\x044F\r\nstring.1=D2\r\n";
+    std::wstring after = before;
+    after.replace(after.find(L"custom.1=e2"), 11, L"custom.1=E2");
+    after.insert(after.find(L"[tuning.1]"), L"custom.2=A2\r\n");
+    after += L"[new]\r\nk=v\r\n";
+    for (const bool bigEndian : {false, true}) {
+        SCOPED_TRACE(bigEndian ? "big-endian" : "little-endian");
+        const AnsiString name = tmp.File(bigEndian ? "be.txt" : "le.txt");
+        WriteWholeFile(name, Utf16File(before, bigEndian));
+        TIniFile ini(name);
+        EXPECT_EQ("D2", ini.ReadString("tuning.1", "string.1", "")) << "the file is read";
+        EXPECT_EQ("e2", ini.ReadString("desc.1", "custom.1", ""));
+        ini.WriteString("desc.1", "custom.1", "E2");
+        ini.WriteString("desc.1", "custom.2", "A2");
+        ini.WriteString("new", "k", "v");
+        ini.UpdateFile();
+        EXPECT_EQ(Utf16File(after, bigEndian), ReadWholeFile(name));
+    }
+}
+
 // Values of any length are read whole, from the file and after a write.
 TEST(TIniFile, ValuesOfAnyLengthAreReadWhole) {
     TTempFolder tmp;
