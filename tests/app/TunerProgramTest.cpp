@@ -858,8 +858,9 @@ std::string Harp(int count) {
 
 // The program where a user's machine may have it, and with what it may
 // hold: started, shown, answering, closed by WM_CLOSE, ended with exit code
-// 0, with what it keeps saved where it lies.
+// 0, with what it keeps saved where it lies; under Wine's heap check.
 TEST(TunerProgram, RunsWithWhatAUsersMachineHolds) {
+    THeapCheck heapCheck;
     // Started from folder; the main window shows and answers; tuner mode
     // once when asked, the program still running a while after; closed.
     auto run = [](const std::wstring& folder, bool tunerMode) {
