@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <vector>
 
 #include "app/UrlLauncher.h"
 #include "localisation/LanguageLibrary.h"
@@ -173,8 +174,12 @@ void TfrmTuner::FormClose(TObject*, TCloseAction&) {
     }
     if (instruments_) {
         step([this] {
-            if (!instruments_->saveCustomTunings())
-                throw EInOutError("Unable to save the Custom tunings of every instrument");
+            std::vector<AnsiString> unsaved;
+            if (!instruments_->saveCustomTunings(&unsaved)) {
+                AnsiString files;
+                for (const AnsiString& path : unsaved) files += "\r\n" + path;
+                throw EInOutError("Unable to save the Custom tunings to these files:" + files);
+            }
         });
     }
     if (workspace_ && mode_ == tmTuner) step([this] { workspace_->getSoundInput().stopCapture(); });

@@ -26,6 +26,17 @@ bool Intersects(const TRect& a, const TRect& b) {
     return IntersectRect(&out, &ra, &rb) != FALSE;
 }
 
+// The sibling being painted as the background of another control, and the
+// context it paints into. That context already holds everything below the
+// sibling, so its own background is copied from there: were it to paint
+// its parent and its own lower siblings again, each of which would do the
+// same, overlapping controls would cost exponentially many paints.
+struct TBackgroundPass {
+    TControl* sibling = nullptr;
+    HDC dc = nullptr;
+};
+TBackgroundPass backgroundPass;
+
 // The graphic siblings below Control, which has a parent.
 void PaintGraphicSiblingsBelow(TControl* Control, HDC dc) {
     TWinControl* parent = Control->Parent();
@@ -36,8 +47,26 @@ void PaintGraphicSiblingsBelow(TControl* Control, HDC dc) {
         if (sibling == Control) break;
         if (!sibling->Visible() || !Intersects(sibling->BoundsRect(), self)) continue;
         PaintShifted(dc, sibling->Left() - Control->Left(), sibling->Top() - Control->Top(), sibling->Width(),
-                     sibling->Height(), [&] { sibling->Perform(WM_PAINT, reinterpret_cast<WPARAM>(dc), 0); });
+                     sibling->Height(), [&] {
+                         const TBackgroundPass outer = backgroundPass;
+                         backgroundPass = TBackgroundPass{sibling, dc};
+                         try {
+                             sibling->Perform(WM_PAINT, reinterpret_cast<WPARAM>(dc), 0);
+                         } catch (...) {
+                             backgroundPass = outer;
+                             throw;
+                         }
+                         backgroundPass = outer;
+                     });
     }
+}
+
+// Control's background when Control is being painted as the background of
+// another: what the pass's context holds where Control lies.
+bool CopyFromBackgroundPass(TControl* Control, HDC dc) {
+    if (!backgroundPass.sibling || backgroundPass.sibling != Control) return false;
+    BitBlt(dc, 0, 0, Control->Width(), Control->Height(), backgroundPass.dc, 0, 0, SRCCOPY);
+    return true;
 }
 
 void Line(TCanvas* canvas, int x1, int y1, int x2, int y2) {
@@ -63,6 +92,7 @@ void PaintParentBehind(TControl* Control, HDC DC, TParentPaint How) {
 void CopyParentImage(TControl* Control, TCanvas* Canvas) {
     if (!Control || !Control->Parent()) return;
     HDC dc = Canvas->Handle();
+    if (CopyFromBackgroundPass(Control, dc)) return;
     PaintParentBehind(Control, dc, ppPaintWindow);
     PaintGraphicSiblingsBelow(Control, dc);
 }

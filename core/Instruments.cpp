@@ -103,13 +103,17 @@ void CInstrumentList::loadDescription(const AnsiString& path) {
     }
 }
 
-bool CInstrumentList::saveCustomTunings() {
+bool CInstrumentList::saveCustomTunings(std::vector<AnsiString>* unsaved) {
     std::vector<AnsiString> paths;
     for (const auto& instrument : instruments_)
         if (std::find(paths.begin(), paths.end(), instrument->descriptionPath) == paths.end())
             paths.push_back(instrument->descriptionPath);
     bool allWritten = true;
-    for (const AnsiString& path : paths) allWritten = saveCustomTuningsOf(path) && allWritten;
+    for (const AnsiString& path : paths) {
+        if (saveCustomTuningsOf(path)) continue;
+        allWritten = false;
+        if (unsaved) unsaved->push_back(path);
+    }
     return allWritten;
 }
 

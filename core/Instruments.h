@@ -61,8 +61,9 @@ public:
     // case. Returns false when a file cannot be read or written (a file
     // that has gone is not made anew) or no longer holds an instrument's
     // section, so that true means every Custom tuning is on disk; the other
-    // files are written all the same.
-    bool saveCustomTunings();
+    // files are written all the same. The files not written are added to
+    // unsaved when given.
+    bool saveCustomTunings(std::vector<AnsiString>* unsaved = nullptr);
     bool saveCustomTuningsOf(const AnsiString& path);
     void clearInstruments();
     void clearAllTunings();

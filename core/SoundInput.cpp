@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "vcl/SysUtils.h"
 #include "vcl/WinMM.h"
@@ -22,25 +23,50 @@ void CSoundInput::freeBuffers() {
     bufferCount_ = 0;
 }
 
+namespace {
+
+WAVEFORMATEX pcmFormat(int rate, int channels, int bits) {
+    const int blockAlign = channels * bits / 8;
+    return WAVEFORMATEX{WAVE_FORMAT_PCM,
+                        static_cast<WORD>(channels),
+                        static_cast<DWORD>(rate),
+                        static_cast<DWORD>(rate * blockAlign),
+                        static_cast<WORD>(blockAlign),
+                        static_cast<WORD>(bits),
+                        0};
+}
+
+// Whether the device answers a query for the format with a refusal. Any
+// other failure (no device, no driver) says nothing about the format: the
+// open reports it when capture starts.
+bool deviceRefuses(int rate, int channels, int bits) {
+    const WAVEFORMATEX format = pcmFormat(rate, channels, bits);
+    return WinMM().waveInOpen(nullptr, WAVE_MAPPER, &format, 0, 0, WAVE_FORMAT_QUERY) == WAVERR_BADFORMAT;
+}
+
+bool isCardRate(int rate) {
+    // A driver's own thread fails on rates far from these (a division by
+    // zero at a few hertz, an abort at a million).
+    static const int Rates[] = {8000,  11025, 12000, 16000, 22050, 24000,  32000,
+                                44100, 48000, 64000, 88200, 96000, 176400, 192000};
+    return std::find(std::begin(Rates), std::end(Rates), rate) != std::end(Rates);
+}
+
+}  // namespace
+
 void CSoundInput::setFormat(int rate, int channels, int bits, int count) {
     if (recording_) stopCapture();
     freeBuffers();
-    if (rate < 1 || rate > MaxSampleRate) rate = DefaultSampleRate;
     if (channels != 1 && channels != 2) channels = DefaultChannels;
     if (bits != 8 && bits != 16) bits = DefaultBits;
+    if (!isCardRate(rate) || deviceRefuses(rate, channels, bits)) rate = DefaultSampleRate;
     rate_ = rate;
     channels_ = static_cast<uint16_t>(channels);
     bits_ = static_cast<uint16_t>(bits);
 
     bytesPerSecond_ = bits / 8 * rate * channels;
     const int blockAlign = channels * bits / 8;
-    format_ = {WAVE_FORMAT_PCM,
-               channels_,
-               static_cast<DWORD>(rate),
-               static_cast<DWORD>(bytesPerSecond_),
-               static_cast<WORD>(blockAlign),
-               bits_,
-               0};
+    format_ = pcmFormat(rate, channels, bits);
 
     // Byte counts in integers: a factor of 0.001 in floating point can
     // leave a buffer of a round rate one byte short.

@@ -43,9 +43,10 @@ public:
     void setCallback(const TSoundInputEvent& callback) { callback_ = callback; }
     // Sizes count buffers of about the current buffer duration for the
     // format: a power of two of sample frames, then trimmed to the whole
-    // milliseconds it lasts. A rate outside 1..MaxSampleRate, channels other
-    // than 1 or 2 and bits other than 8 or 16 take the defaults. Stops a
-    // running capture first: the driver must not hold buffers being freed.
+    // milliseconds it lasts. A rate that is not a standard card rate (8000 to
+    // 192000 Hz) or that the device refuses in a query, channels other than
+    // 1 or 2 and bits other than 8 or 16 take the defaults. Stops a running
+    // capture first: the driver must not hold buffers being freed.
     void setFormat(int rate, int channels, int bits, int count);
 
     int getSamplesPerBuffer() const;

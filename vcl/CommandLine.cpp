@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+#include "vcl/ModulePath.h"
+
 namespace {
 
 // The parameter that starts at or after p; p moves behind it. False at the end.
@@ -42,10 +44,6 @@ AnsiString ParamStrOf(const char* commandLine, int index) {
 int ParamCount() { return ParamCountOf(GetCommandLineA()); }
 
 AnsiString ParamStr(int index) {
-    if (index == 0) {
-        char path[MAX_PATH + 1] = {};
-        DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
-        return AnsiString(path, n);
-    }
+    if (index == 0) return LoadedModulePath(nullptr);
     return ParamStrOf(GetCommandLineA(), index);
 }

@@ -11,6 +11,7 @@
 #include "vcl/FormStreams.h"
 #include "vcl/HiddenWindow.h"
 #include "vcl/MessageWait.h"
+#include "vcl/ModulePath.h"
 #include "vcl/StdCtrls.h"
 #include "vcl/Threads.h"
 
@@ -609,11 +610,7 @@ void TApplication::WakeMain(TObject*) {
     if (HWND wnd = handle_) PostMessageA(wnd, WM_NULL, 0, 0);
 }
 
-AnsiString TApplication::ExeName() const {
-    char path[MAX_PATH + 1] = {};
-    DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    return AnsiString(path, n);
-}
+AnsiString TApplication::ExeName() const { return LoadedModulePath(nullptr); }
 
 AnsiString TApplication::Title() const {
     if (!title_.empty()) return title_;

@@ -4,7 +4,7 @@
 
 #include <windows.h>
 
-#include <cstring>
+#include <string>
 #include <unordered_map>
 
 #include "vcl/HandleOwners.h"
@@ -44,21 +44,46 @@ bool isWritableKey(const AnsiString& key) {
 
 const char Utf8Mark[] = "\xEF\xBB\xBF";
 const char Utf16Mark[] = "\xFF\xFE";
+const char Utf16BigEndianMark[] = "\xFE\xFF";
 
-std::string convert(const std::string& bytes, bool toUtf16) {
-    if (bytes.empty()) return bytes;
-    if (toUtf16) {
-        const int n = MultiByteToWideChar(CP_ACP, 0, bytes.data(), int(bytes.size()), nullptr, 0);
-        std::wstring wide(size_t(n), L'\0');
-        MultiByteToWideChar(CP_ACP, 0, bytes.data(), int(bytes.size()), &wide[0], n);
-        return std::string(reinterpret_cast<const char*>(wide.data()), wide.size() * sizeof(wchar_t));
-    }
-    std::wstring wide(bytes.size() / sizeof(wchar_t), L'\0');
-    std::memcpy(&wide[0], bytes.data(), wide.size() * sizeof(wchar_t));
+// Text of the ANSI code page in UTF-16.
+std::wstring widen(const std::string& bytes) {
+    if (bytes.empty()) return std::wstring();
+    const int n = MultiByteToWideChar(CP_ACP, 0, bytes.data(), int(bytes.size()), nullptr, 0);
+    std::wstring wide(size_t(n), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, bytes.data(), int(bytes.size()), &wide[0], n);
+    return wide;
+}
+
+// UTF-16 text in the ANSI code page; what it cannot hold becomes "?".
+std::string narrow(const std::wstring& wide) {
+    if (wide.empty()) return std::string();
     const int n = WideCharToMultiByte(CP_ACP, 0, wide.data(), int(wide.size()), nullptr, 0, nullptr, nullptr);
     std::string ansi(size_t(n), '\0');
     WideCharToMultiByte(CP_ACP, 0, wide.data(), int(wide.size()), &ansi[0], n, nullptr, nullptr);
     return ansi;
+}
+
+// The UTF-16 units of bytes (an odd last byte is dropped), in the given
+// byte order.
+std::wstring utf16Units(const std::string& bytes, bool bigEndian) {
+    std::wstring units(bytes.size() / 2, L'\0');
+    for (size_t i = 0; i < units.size(); ++i) {
+        const unsigned char a = static_cast<unsigned char>(bytes[2 * i]);
+        const unsigned char b = static_cast<unsigned char>(bytes[2 * i + 1]);
+        units[i] = static_cast<wchar_t>(bigEndian ? (a << 8 | b) : (b << 8 | a));
+    }
+    return units;
+}
+
+std::string utf16Bytes(const std::wstring& units, bool bigEndian) {
+    std::string bytes(units.size() * 2, '\0');
+    for (size_t i = 0; i < units.size(); ++i) {
+        const unsigned u = static_cast<unsigned>(units[i]) & 0xFFFF;
+        bytes[2 * i] = static_cast<char>(bigEndian ? u >> 8 : u & 0xFF);
+        bytes[2 * i + 1] = static_cast<char>(bigEndian ? u & 0xFF : u >> 8);
+    }
+    return bytes;
 }
 
 // The file's bytes; 0, or the system's error code when it cannot be read.
@@ -80,9 +105,12 @@ DWORD readFile(const AnsiString& path, std::string& bytes) {
 
 // One line of the file, without its line break.
 struct TIniLine {
-    AnsiString text;   // as it stands in the file
+    AnsiString text;   // as it stands in the file (in the ANSI code page)
     AnsiString key;    // the key's name without blanks; "" on a line that holds no key
     AnsiString value;  // the text after "=", blanks and all
+    // A line read from a UTF-16 file, as it stands there: what the ANSI
+    // code page cannot hold is kept here. Empty on a line a write made.
+    std::wstring wide;
 };
 
 struct TIniSection {
@@ -106,32 +134,36 @@ public:
     TIniText() : sections_(1) {}
 
     void Parse(std::string bytes) {
-        if (bytes.compare(0, 2, Utf16Mark) == 0) {
+        if (bytes.compare(0, 2, Utf16Mark) == 0 || bytes.compare(0, 2, Utf16BigEndianMark) == 0) {
             utf16_ = true;
-            bytes = convert(bytes.substr(2), false);
-        } else if (bytes.compare(0, 3, Utf8Mark) == 0) {
-            mark_ = Utf8Mark;
-            bytes.erase(0, 3);
-        }
-        size_t at = 0;
-        while (at < bytes.size()) {
-            size_t end = bytes.find_first_of("\r\n", at);
-            if (end == std::string::npos) end = bytes.size();
-            addLine(bytes.substr(at, end - at));
-            at = end;
-            if (at < bytes.size() && bytes[at] == '\r') ++at;
-            if (at < bytes.size() && bytes[at] == '\n') ++at;
+            bigEndian_ = bytes.compare(0, 2, Utf16BigEndianMark) == 0;
+            forEachLine(utf16Units(bytes.substr(2), bigEndian_),
+                        [&](const std::wstring& line) { addLine(narrow(line), line); });
+        } else {
+            if (bytes.compare(0, 3, Utf8Mark) == 0) {
+                mark_ = Utf8Mark;
+                bytes.erase(0, 3);
+            }
+            forEachLine(bytes, [&](const std::string& line) { addLine(line, std::wstring()); });
         }
         for (TIniSection& section : sections_) section.indexKeys();
         indexSections();
     }
 
-    // The whole file, every line ended by CR LF, in the file's encoding.
+    // The whole file, every line ended by CR LF, in the file's encoding; a
+    // line of a UTF-16 file that no write changed is given back as it was.
     std::string Bytes() const {
-        std::string text;
+        if (!utf16_) {
+            std::string text;
+            for (const TIniSection& section : sections_)
+                for (const TIniLine& line : section.lines) text.append(line.text).append("\r\n");
+            return mark_ + text;
+        }
+        std::wstring text;
         for (const TIniSection& section : sections_)
-            for (const TIniLine& line : section.lines) text.append(line.text).append("\r\n");
-        return utf16_ ? Utf16Mark + convert(text, true) : mark_ + text;
+            for (const TIniLine& line : section.lines)
+                text.append(line.wide.empty() ? widen(line.text) : line.wide).append(L"\r\n");
+        return (bigEndian_ ? Utf16BigEndianMark : Utf16Mark) + utf16Bytes(text, bigEndian_);
     }
 
     const TIniSection* Section(const AnsiString& name) const {
@@ -152,11 +184,12 @@ public:
     // section at the end of the file.
     void Write(const AnsiString& sectionName, const AnsiString& key, const AnsiString& value) {
         const AnsiString name = trimBlanks(key);
-        TIniLine line{name + "=" + value, name, value};
+        TIniLine line{name + "=" + value, name, value, std::wstring()};
         auto found = sections_by_name_.find(lookupName(sectionName));
         if (found == sections_by_name_.end()) {
             const AnsiString title = trimBlanks(sectionName);
-            sections_.push_back(TIniSection{title, {TIniLine{"[" + title + "]", "", ""}}, {}});
+            sections_.push_back(
+                TIniSection{title, {TIniLine{"[" + title + "]", "", "", std::wstring()}}, {}});
             found = sections_by_name_.emplace(lookupName(title), sections_.size() - 1).first;
         }
         TIniSection& section = sections_[found->second];
@@ -189,17 +222,33 @@ public:
     }
 
 private:
-    void addLine(const AnsiString& text) {
+    // Calls add with every line of text, without its line break.
+    template <typename Text, typename Add>
+    static void forEachLine(const Text& text, Add&& add) {
+        using Unit = typename Text::value_type;
+        const Unit breaks[] = {Unit('\r'), Unit('\n'), Unit(0)};
+        size_t at = 0;
+        while (at < text.size()) {
+            size_t end = text.find_first_of(breaks, at);
+            if (end == Text::npos) end = text.size();
+            add(text.substr(at, end - at));
+            at = end;
+            if (at < text.size() && text[at] == Unit('\r')) ++at;
+            if (at < text.size() && text[at] == Unit('\n')) ++at;
+        }
+    }
+
+    void addLine(const AnsiString& text, const std::wstring& wide) {
         const AnsiString trimmed = trimBlanks(text);
         if (!trimmed.empty() && trimmed[0] == '[') {
             const size_t close = trimmed.rfind(']');
             if (close != AnsiString::npos) {
-                sections_.push_back(
-                    TIniSection{trimBlanks(trimmed.substr(1, close - 1)), {TIniLine{text, "", ""}}, {}});
+                sections_.push_back(TIniSection{
+                    trimBlanks(trimmed.substr(1, close - 1)), {TIniLine{text, "", "", wide}}, {}});
                 return;
             }
         }
-        TIniLine line{text, "", ""};
+        TIniLine line{text, "", "", wide};
         const size_t equals = trimmed.find('=');
         if (!trimmed.empty() && trimmed[0] != ';' && equals != AnsiString::npos) {
             line.key = trimBlanks(trimmed.substr(0, equals));
@@ -214,7 +263,8 @@ private:
             sections_by_name_.emplace(lookupName(sections_[i].name), i);
     }
 
-    bool utf16_ = false;  // saved as UTF-16 with its mark, as it was read
+    bool utf16_ = false;      // saved as UTF-16 with its mark, as it was read
+    bool bigEndian_ = false;  // that UTF-16 with the high byte first
     AnsiString mark_;     // a UTF-8 mark the file began with
     std::vector<TIniSection> sections_;
     std::unordered_map<AnsiString, size_t> sections_by_name_;  // the first section of each name

@@ -1135,7 +1135,11 @@ int findMatchingFile(TSearchRec& rec) {
     rec.Time = static_cast<int>((static_cast<uint32_t>(date) << 16) | time);
     rec.Size = (static_cast<int64_t>(rec.FindData.nFileSizeHigh) << 32) | rec.FindData.nFileSizeLow;
     rec.Attr = static_cast<int>(rec.FindData.dwFileAttributes);
+    // A name outside the ANSI code page comes with "?" in its place, which
+    // names no file; its short form reaches it.
     rec.Name = rec.FindData.cFileName;
+    if (rec.Name.find('?') != AnsiString::npos && rec.FindData.cAlternateFileName[0])
+        rec.Name = rec.FindData.cAlternateFileName;
     return 0;
 }
 }  // namespace

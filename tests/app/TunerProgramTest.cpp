@@ -34,6 +34,7 @@
 #include "tests/support/Screenshot.h"
 #include "tests/support/Wait.h"
 #include "vcl/HandleOwners.h"
+#include "vcl/ModulePath.h"
 #include "vcl/SysUtils.h"
 
 namespace {
@@ -80,20 +81,30 @@ double Seconds(const FILETIME& t) {
 // has not closed it.
 class TTunerProcess {
 public:
-    explicit TTunerProcess(const TTunerFolder& folder) {
-        STARTUPINFOA startup{};
+    explicit TTunerProcess(const TTunerFolder& folder)
+        : TTunerProcess(Widen(folder.ProgramPath()), Widen(folder.Folder().Path())) {}
+    // The program at a path that the ANSI code page may not hold, or that
+    // may be longer than MAX_PATH.
+    TTunerProcess(const std::wstring& program, const std::wstring& folder) {
+        STARTUPINFOW startup{};
         startup.cb = sizeof startup;
         PROCESS_INFORMATION info{};
-        std::string command = "\"" + std::string(folder.ProgramPath().c_str()) + "\"";
+        std::wstring command = L"\"" + program + L"\"";
         started_ = GetTickCount();
-        if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                            folder.Folder().Path().c_str(), &startup, &info)) {
+        if (!CreateProcessW(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(),
+                            &startup, &info)) {
             ADD_FAILURE() << "tuner.exe did not start: " << GetLastError();
             return;
         }
         process_.Reset(info.hProcess);
         thread_.Reset(info.hThread);
         id_ = info.dwProcessId;
+    }
+    static std::wstring Widen(const AnsiString& text) {
+        std::wstring wide(text.size() + 1, L'\0');
+        wide.resize(static_cast<size_t>(MultiByteToWideChar(
+            CP_ACP, 0, text.data(), static_cast<int>(text.size()), &wide[0], static_cast<int>(wide.size()))));
+        return wide;
     }
     ~TTunerProcess() {
         if (process_.Get() && WaitForSingleObject(process_.Get(), 0) == WAIT_TIMEOUT) {
@@ -781,6 +792,148 @@ TEST(TunerProgram, EndsCleanlyWhenItsWindowIsClosed) {
                     static_cast<unsigned long>(ended));
         EXPECT_EQ(tuner.ExitCode(), 0u) << std::hex << "exit code 0x" << tuner.ExitCode();
         EXPECT_LT(ended, row.endWithinMs) << "the process ends soon after the close";
+    }
+}
+
+// A folder's path with the long-path prefix, which the wide functions take
+// for any name and any length.
+std::wstring Prefixed(const std::wstring& path) { return L"\\\\?\\" + path; }
+
+// The program, its language library and the build's guitars, copied with
+// the wide functions into folder (made here) and its data folder, the
+// guitars' folder named instruments.
+void MakeProgramFolder(const std::wstring& folder, const std::wstring& instruments) {
+    const std::wstring bin = TTunerProcess::Widen(ExtractFilePath(Application->ExeName()));
+    ASSERT_TRUE(CreateDirectoryW(Prefixed(folder).c_str(), nullptr));
+    for (const wchar_t* file : {L"tuner.exe", L"Velmor2Loc.dll"})
+        ASSERT_TRUE(CopyFileW((bin + file).c_str(), Prefixed(folder + L"\\" + file).c_str(), FALSE));
+    ASSERT_TRUE(CreateDirectoryW(Prefixed(folder + L"\\data").c_str(), nullptr));
+    const std::wstring to = folder + L"\\data\\" + instruments;
+    ASSERT_TRUE(CreateDirectoryW(Prefixed(to).c_str(), nullptr));
+    WIN32_FIND_DATAW found;
+    const TFindHandle search(FindFirstFileW((bin + L"data\\guitar\\*").c_str(), &found));
+    ASSERT_TRUE(search);
+    do {
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+        ASSERT_TRUE(CopyFileW((bin + L"data\\guitar\\" + found.cFileName).c_str(),
+                              Prefixed(to + L"\\" + found.cFileName).c_str(), FALSE));
+        SetFileAttributesW(Prefixed(to + L"\\" + found.cFileName).c_str(), FILE_ATTRIBUTE_NORMAL);
+    } while (FindNextFileW(search.Get(), &found));
+}
+
+// The bytes of a file at any path; "" when it cannot be read.
+std::string WideFileBytes(const std::wstring& path) {
+    const TKernelHandle file(CreateFileW(Prefixed(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                         OPEN_EXISTING, 0, nullptr));
+    if (!file) return "";
+    std::string bytes;
+    char chunk[4096];
+    DWORD got = 0;
+    while (ReadFile(file.Get(), chunk, sizeof chunk, &got, nullptr) && got > 0) bytes.append(chunk, got);
+    return bytes;
+}
+
+void WriteWideFile(const std::wstring& path, const std::string& bytes) {
+    const TKernelHandle file(
+        CreateFileW(Prefixed(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    ASSERT_TRUE(file);
+    DWORD written = 0;
+    EXPECT_TRUE(WriteFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr));
+}
+
+// Whether the text of a file holds line (a whole line of it).
+bool HoldsLine(const std::string& text, const std::string& line) {
+    return ("\r\n" + text).find("\r\n" + line + "\r\n") != std::string::npos;
+}
+
+// A description of a harp of count strings, its Custom tuning in it.
+std::string Harp(int count) {
+    std::string text =
+        "[common]\r\nstrings=" + std::to_string(count) + "\r\n\r\n[desc.1]\r\nname=Concert harp\r\n";
+    for (int i = 1; i <= count; ++i) text += "custom." + std::to_string(i) + "=C4\r\n";
+    text += "\r\n[tuning.1]\r\nname=Diatonic\r\n";
+    for (int i = 1; i <= count; ++i) text += "string." + std::to_string(i) + "=C4\r\n";
+    return text;
+}
+
+// The program where a user's machine may have it, and with what it may
+// hold: started, shown, answering, closed by WM_CLOSE, ended with exit code
+// 0, with what it keeps saved where it lies; under Wine's heap check.
+TEST(TunerProgram, RunsWithWhatAUsersMachineHolds) {
+    THeapCheck heapCheck;
+    // Started from folder; the main window shows and answers; tuner mode
+    // once when asked, the program still running a while after; closed.
+    auto run = [](const std::wstring& folder, bool tunerMode) {
+        TTunerProcess tuner(folder + L"\\tuner.exe", folder);
+        HWND form = tuner.WaitWindow();
+        ASSERT_NE(form, nullptr);
+        DWORD_PTR answer = 0;
+        EXPECT_NE(SendMessageTimeoutA(form, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 20000, &answer), 0)
+            << "the window answers";
+        if (tunerMode) {
+            ClickAt(form, TunerModeButton);
+            EXPECT_FALSE(SleepUntil([&] { return tuner.WaitExit(0); }, 3000))
+                << "tuner mode ended the program";
+        }
+        PostMessageA(form, WM_CLOSE, 0, 0);
+        ASSERT_TRUE(tuner.WaitExit(20000)) << "the program did not end";
+        EXPECT_EQ(tuner.ExitCode(), 0u) << std::hex << "exit code 0x" << tuner.ExitCode();
+    };
+
+    {
+        SCOPED_TRACE("a harp of 47 strings");
+        TProgramFolder folder({});
+        ASSERT_TRUE(ForceDirectories(folder.DataFolder() + "harp"));
+        std::string harp = Harp(47);
+        folder.Folder().Write("data\\harp\\descr.txt", harp);
+        run(TTunerProcess::Widen(ExcludeTrailingBackslash(folder.Folder().Path())), false);
+        EXPECT_EQ(folder.SettingsValue("Tuning", "tuning"), 0) << "the harp was the instrument";
+        EXPECT_TRUE(HoldsLine(ReadFileText(folder.DataFolder() + "harp\\descr.txt"), "custom.47=C4"));
+    }
+    for (const char* rate : {"1", "10", "1000000"}) {
+        SCOPED_TRACE(std::string("a sample rate of ") + rate);
+        TProgramFolder folder;
+        folder.WriteSettings(std::string("[sampling]\r\nrate=") + rate + "\r\n");
+        run(TTunerProcess::Widen(ExcludeTrailingBackslash(folder.Folder().Path())), true);
+        EXPECT_NE(folder.SettingsValue("Form.Position", "left"), -99999) << "the settings are written";
+        EXPECT_TRUE(HoldsLine(folder.ReadSettings(), std::string("rate=") + rate))
+            << "the user's line is kept";
+    }
+    {
+        SCOPED_TRACE("a folder and an instrument folder outside the code page");
+        TTempFolder base;
+        const std::wstring folder = TTunerProcess::Widen(base.Path()) +
+                                    L"\x0422\x044E\x043D\x0435\x0440-\x0413\x0438\x0442\x0430\x0440\x0430";
+        MakeProgramFolder(folder, L"\x0413\x0438\x0442\x0430\x0440\x044B");
+        WriteWideFile(folder + L"\\tuner.ini", "[Custom]\r\nlanguage=1\r\n");
+        run(folder, false);
+        const std::string settings = WideFileBytes(folder + L"\\tuner.ini");
+        EXPECT_TRUE(HoldsLine(settings, "tuning=0")) << "the guitars were found\n" << settings;
+        EXPECT_TRUE(HoldsLine(settings, "language=1")) << "the language library was found\n" << settings;
+    }
+    {
+        // Wine starts no program from a path beyond MAX_PATH; a module
+        // loaded from there stands in for it: the path that the program
+        // takes of itself (the same call) reaches the module's folder.
+        SCOPED_TRACE("a module path beyond MAX_PATH");
+        TTempFolder base;
+        std::wstring folder = TTunerProcess::Widen(ExcludeTrailingBackslash(base.Path()));
+        for (wchar_t c : {L'a', L'b', L'c'}) {
+            folder += L"\\" + std::wstring(100, c);
+            ASSERT_TRUE(CreateDirectoryW(Prefixed(folder).c_str(), nullptr));
+        }
+        const std::wstring library = folder + L"\\Velmor2Loc.dll";
+        const std::wstring bin = TTunerProcess::Widen(ExtractFilePath(Application->ExeName()));
+        ASSERT_TRUE(CopyFileW((bin + L"Velmor2Loc.dll").c_str(), Prefixed(library).c_str(), FALSE));
+        const HMODULE module = LoadLibraryW(Prefixed(library).c_str());
+        ASSERT_NE(module, nullptr) << GetLastError();
+        const AnsiString path = LoadedModulePath(module);
+        EXPECT_TRUE(FileExists(path)) << path.c_str();
+        EXPECT_EQ(CompareText(ExtractFileName(path), "Velmor2Loc.dll"), 0) << path.c_str();
+        const AnsiString settings = ChangeFileExt(path, ".ini");
+        WriteWideFile(folder + L"\\Velmor2Loc.ini", "[s]\r\nk=1\r\n");
+        EXPECT_EQ(GetPrivateProfileIntA("s", "k", 0, settings.c_str()), 1u) << "a file beside it is reached";
+        FreeLibrary(module);
     }
 }
 

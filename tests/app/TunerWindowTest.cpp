@@ -271,20 +271,41 @@ TEST(TunerWindow, ASettingsFileThatCannotBeWrittenStillSavesTheCustomTunings) {
     EXPECT_EQ(folder.SettingsValue("Tuning", "volume"), 4) << "the file is unchanged";
 }
 
-// A description file that cannot be written is reported too, and the
-// settings are written all the same.
+// Description files that cannot be written (one held by another program,
+// one the user made read-only) are reported by name, once, and the
+// settings and the other files are written all the same.
 TEST(TunerWindow, ADescriptionFileThatCannotBeWrittenIsReportedAndTheSettingsAreWritten) {
-    TTunerFolder folder;
+    TTunerFolder folder({"guitar", "bass", "violin"});
     const AnsiString description = folder.DataFolder() + "guitar\\descr.txt";
+    const AnsiString readOnly = folder.DataFolder() + "violin\\descr.txt";
+    const AnsiString written = folder.DataFolder() + "bass\\descr.txt";
+    const std::string readOnlyBefore = ReadFileText(readOnly);
+    SetFileAttributesA(written.c_str(), FILE_ATTRIBUTE_NORMAL);
+    const FILETIME old{0, 0x01000000};  // long before this run
+    {
+        const TKernelHandle file(
+            CreateFileA(written.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+        ASSERT_TRUE(file) << written.c_str();
+        SetFileTime(file.Get(), nullptr, nullptr, &old);
+    }
     TTunerWindow window(folder);
     EditCustomTuning(window.Form());
     window->sliderLevel->SetValue(3);
+    SetFileAttributesA(readOnly.c_str(), FILE_ATTRIBUTE_READONLY);
     TLockedFile locked(description);
     window.CloseAndDestroy();
     locked.Unlock();
-    EXPECT_EQ(window.Errors.size(), 1u);
+    SetFileAttributesA(readOnly.c_str(), FILE_ATTRIBUTE_NORMAL);
+    ASSERT_EQ(window.Errors.size(), 1u);
+    EXPECT_TRUE(Holds(window.Errors[0].c_str(), description.c_str())) << window.Errors[0].c_str();
+    EXPECT_TRUE(Holds(window.Errors[0].c_str(), readOnly.c_str())) << window.Errors[0].c_str();
+    EXPECT_FALSE(Holds(window.Errors[0].c_str(), written.c_str())) << window.Errors[0].c_str();
     EXPECT_EQ(folder.SettingsValue("Tuning", "volume"), 3);
     EXPECT_FALSE(Holds(ReadFileText(description), "custom.1=F2"));
+    EXPECT_EQ(ReadFileText(readOnly), readOnlyBefore) << "a read-only file is not replaced";
+    WIN32_FILE_ATTRIBUTE_DATA after{};
+    GetFileAttributesExA(written.c_str(), GetFileExInfoStandard, &after);
+    EXPECT_NE(CompareFileTime(&after.ftLastWriteTime, &old), 0) << "the other files are written";
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "controls/ControlBases.h"
 #include "controls/FlatColors.h"
+#include "controls/IndicatorControls.h"
 #include "controls/ParentImage.h"
 #include "ControlFormFixture.h"
 #include "PixelPictures.h"
@@ -152,6 +153,52 @@ TEST_F(ControlBasesTest, TransparentFaceShowsParentAndSiblingsBelowOnly) {
     face->SetColor(clYellow);
     painted = PaintOf(face, clWhite);
     EXPECT_EQ(painted->Canvas()->Pixels(5, 5), clYellow);
+}
+
+// Transparent string buttons of a 47-string harp, stacked as the main
+// window stacks them (17 pixels high, 2 apart): the top one's background
+// paints each sibling below it once at most, and a paint of the whole
+// window each button once for itself and once for each button above it.
+TEST_F(ControlBasesTest, OverlappingTransparentControlsPaintEachSiblingOnce) {
+    using TStringButton = TPaintCounting<TepIndiButton>;
+    std::vector<TStringButton*> strings;
+    for (int i = 0; i < 47; ++i) {
+        strings.push_back(Place<TStringButton>(0, 2 * i, 60, 17));
+        strings.back()->SetTransparent(true);
+        strings.back()->SetCaption("C4");
+    }
+    const int siblings = static_cast<int>(strings.size()) - 1;
+    auto paints = [&] {
+        int n = 0;
+        for (TStringButton* button : strings) n += button->Paints;
+        return n;
+    };
+    for (TStringButton* button : strings) button->Paints = 0;
+    PaintOf(strings.back(), clWhite);
+    EXPECT_EQ(strings.back()->Paints, 1);
+    EXPECT_GT(paints() - 1, 0);
+    EXPECT_LE(paints() - 1, siblings) << "one pass over the siblings";
+
+    Show();
+    for (TStringButton* button : strings) button->Paints = 0;
+    RedrawWindow(form->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    EXPECT_GE(paints(), siblings + 1);
+    EXPECT_LE(paints(), (siblings + 1) * (siblings + 2) / 2);
+
+    // An opaque control, a transparent one over it and a transparent one
+    // over both: the middle one's background, as the top one shows it.
+    auto* bottom = Place<TFace>(100, 0, 30, 30);
+    bottom->SetColor(clBlue);
+    auto* middle = Place<TFace>(105, 5, 30, 30);
+    middle->SetTransparent(true);
+    auto* top = Place<TFace>(102, 2, 40, 40);
+    top->SetTransparent(true);
+    auto painted = PaintOf(top, clWhite);
+    TCanvas* c = painted->Canvas();
+    EXPECT_EQ(c->Pixels(4, 4), clWhite) << "the middle one's face";
+    EXPECT_EQ(c->Pixels(10, 10), clBlue) << "the opaque one through the middle one";
+    EXPECT_EQ(c->Pixels(30, 30), static_cast<TColor>(0x00AA00)) << "the parent through the middle one";
+    EXPECT_EQ(c->Pixels(36, 36), static_cast<TColor>(0x00AA00)) << "the parent";
 }
 
 TEST_F(ControlBasesTest, PictureBehindAControlByEachEntry) {

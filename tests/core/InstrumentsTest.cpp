@@ -157,6 +157,12 @@ TEST_F(DescriptionFiles, ASaveThatCannotReachAFileReportsFailure) {
              return [held] { CloseHandle(held); };
          },
          Unchanged},
+        {"made read-only by the user",
+         [](const AnsiString& path) -> std::function<void()> {
+             EXPECT_TRUE(SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY));
+             return [path] { SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL); };
+         },
+         Unchanged},
         {"deleted",
          [](const AnsiString& path) -> std::function<void()> {
              EXPECT_TRUE(DeleteFileA(path.c_str()));
@@ -185,8 +191,10 @@ TEST_F(DescriptionFiles, ASaveThatCannotReachAFileReportsFailure) {
         list.getInstrument(2)->getCustomTuning()->notes.SetStrings(0, "a4");
 
         const std::function<void()> undo = c.spoil(guitar);
-        EXPECT_FALSE(list.saveCustomTunings());
+        std::vector<AnsiString> unsaved;
+        EXPECT_FALSE(list.saveCustomTunings(&unsaved));
         undo();
+        EXPECT_EQ(unsaved, std::vector<AnsiString>{guitar}) << "the file not written, and only it";
 
         const DWORD attributes = GetFileAttributesA(guitar.c_str());
         switch (c.after) {
@@ -202,6 +210,42 @@ TEST_F(DescriptionFiles, ASaveThatCannotReachAFileReportsFailure) {
         }
         EXPECT_EQ(readKey(ukulele, "desc.1", "custom.1"), "A4") << "the other file is written all the same";
     }
+}
+
+// A UTF-16 description with text outside the ANSI code page (a comment, a
+// tuning's name) is the same file, byte for byte, after a run in which the
+// user changed nothing; a changed Custom note changes its line only.
+TEST_F(DescriptionFiles, AUtf16DescriptionKeepsEveryCharacter) {
+    const std::wstring text =
+        L"; \x041C\x043E\x044F \x0433\x0438\x0442\x0430\x0440\x0430\r\n"
+        L"[common]\r\nstrings=2\r\n"
+        L"[desc.1]\r\nname=Guitar\r\ncustom.1=E2\r\ncustom.2=A3\r\n"
+        L"[tuning.1]\r\nname=\x0420\x0443\x0441\x0441\x043A\x0430\x044F\r\nstring.1=D2\r\nstring.2=G2\r\n";
+    std::string bytes = "\xFF\xFE";
+    for (wchar_t unit : text) bytes += {static_cast<char>(unit & 0xFF), static_cast<char>(unit >> 8)};
+    const AnsiString path = writeDescription("utf16", bytes);
+    {
+        CInstrumentList list;
+        list.scanDataFolder(root_);
+        ASSERT_EQ(list.getCount(), 1);
+        EXPECT_EQ(notesOf(list.getInstrument(0)->tunings[0]), (std::vector<AnsiString>{"D2", "G2"}));
+        EXPECT_TRUE(list.saveCustomTunings());
+    }
+    EXPECT_EQ(fileBytes(path), bytes);
+    {
+        CInstrumentList list;
+        list.scanDataFolder(root_);
+        ASSERT_EQ(list.getCount(), 1);
+        list.getInstrument(0)->getCustomTuning()->notes.SetStrings(1, "B3");
+        EXPECT_TRUE(list.saveCustomTunings());
+    }
+    const size_t at =
+        bytes.find(std::string("A\0"
+                               "3\0",
+                               4));
+    ASSERT_NE(at, std::string::npos);
+    bytes[at] = 'B';
+    EXPECT_EQ(fileBytes(path), bytes);
 }
 
 // An instrument whose section has gone from its file (edited meanwhile)

@@ -36,8 +36,15 @@ TEST(SoundInput, BufferSizesAreWholeFramesOfAPowerOfTwoTrimmedToWholeMillisecond
         {48000, 2, 16, 48000, 2, 16, 16320, 4080, 85},  // exact at a round rate
         {22050, 2, 16, 22050, 2, 16, 4056, 1014, 46},   // 4057 bytes would end in a partial frame
         {44100, 1, 8, 44100, 1, 8, 2028, 2028, 46},
-        {1, 1, 8, 1, 1, 8, 1, 1, 1000},           // still at least one frame
-        {0, 2, 16, 11025, 2, 16, 2028, 507, 46},  // unusable formats take the defaults
+        {8000, 1, 8, 8000, 1, 8, 512, 512, 64},            // the lowest card rate
+        {192000, 2, 16, 192000, 2, 16, 65280, 16320, 85},  // the highest card rate
+        {0, 2, 16, 11025, 2, 16, 2028, 507, 46},           // unusable formats take the defaults
+        // Rates that no card takes, on which a driver's thread ends the
+        // program, take the default too.
+        {1, 1, 8, 11025, 1, 8, 507, 507, 46},
+        {10, 2, 16, 11025, 2, 16, 2028, 507, 46},
+        {1000000, 2, 16, 11025, 2, 16, 2028, 507, 46},
+        {44101, 2, 16, 11025, 2, 16, 2028, 507, 46},
         {-5, 3, 24, 11025, 2, 16, 2028, 507, 46},
         {11025, 0, 4, 11025, 2, 16, 2028, 507, 46},
         {2000000, 2, 16, 11025, 2, 16, 2028, 507, 46},
@@ -53,6 +60,23 @@ TEST(SoundInput, BufferSizesAreWholeFramesOfAPowerOfTwoTrimmedToWholeMillisecond
         EXPECT_EQ(input.getBufferDuration(), c.duration) << c.rate;
         EXPECT_EQ(input.getBufferCount(), 4);
     }
+}
+
+// A card rate is used only when the device does not refuse it in a query;
+// a device that cannot be asked (none, no driver) leaves it to the open.
+TEST(SoundInput, ARateTheDeviceRefusesTakesTheDefault) {
+    TWinMMRecorder driver;
+    driver.WaveInQuery = [](DWORD rate) { return rate == 48000 ? WAVERR_BADFORMAT : MMSYSERR_NOERROR; };
+    CSoundInput input(nullptr);
+    input.setFormat(48000, 2, 16, 4);
+    EXPECT_EQ(input.getRate(), DefaultSampleRate);
+    EXPECT_NE(std::find(driver.WaveInQueries.begin(), driver.WaveInQueries.end(), 48000u),
+              driver.WaveInQueries.end());
+    input.setFormat(44100, 2, 16, 4);
+    EXPECT_EQ(input.getRate(), 44100);
+    driver.WaveInQuery = [](DWORD) { return MMSYSERR_NODRIVER; };
+    input.setFormat(48000, 2, 16, 4);
+    EXPECT_EQ(input.getRate(), 48000);
 }
 
 TEST(SoundInput, ExtractChannelsSplitsWholeFrames) {

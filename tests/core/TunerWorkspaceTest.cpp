@@ -98,6 +98,9 @@ TEST(TunerWorkspace, SettingsThatCannotWorkFallBackToTheirDefaults) {
         {"[buffering]\r\nbufferSize=8194\r\n", 13, 8194, 2, 2, 11025, 2, 16},
         {"[sampling]\r\nrate=0\r\nchannels=6\r\nbits=12\r\n", 13, 32768, 2, 2, 11025, 2, 16},
         {"[sampling]\r\nrate=fast\r\n[spectrum]\r\norder=\r\n", 13, 32768, 2, 2, 11025, 2, 16},
+        {"[sampling]\r\nrate=1\r\n", 13, 32768, 2, 2, 11025, 2, 16},
+        {"[sampling]\r\nrate=10\r\nchannels=1\r\n", 13, 32768, 2, 2, 11025, 1, 16},
+        {"[sampling]\r\nrate=1000000\r\n", 13, 32768, 2, 2, 11025, 2, 16},
     };
     for (const auto& c : cases) {
         const auto workspace = workspaceFrom(c.settings);

@@ -13,25 +13,37 @@
 
 namespace {
 
-// Read-only entries go too: tests make some to see writes refused.
-void removeTree(const AnsiString& folder) {
-    WIN32_FIND_DATAA found;
-    const TFindHandle search(FindFirstFileA((folder + "\\*").c_str(), &found));
+// Read-only entries go too: tests make some to see writes refused. The
+// wide functions with the long-path prefix reach every entry, whatever its
+// name and however deep (tests make names outside the code page and paths
+// beyond MAX_PATH).
+void removeTree(const std::wstring& folder) {
+    WIN32_FIND_DATAW found;
+    const TFindHandle search(FindFirstFileW((folder + L"\\*").c_str(), &found));
     if (search) {
         do {
-            const AnsiString name = found.cFileName;
-            if (name == "." || name == "..") continue;
-            const AnsiString path = folder + "\\" + name;
+            const std::wstring name = found.cFileName;
+            if (name == L"." || name == L"..") continue;
+            const std::wstring path = folder + L"\\" + name;
             if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
                 removeTree(path);
             } else {
-                SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-                DeleteFileA(path.c_str());
+                SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+                DeleteFileW(path.c_str());
             }
-        } while (FindNextFileA(search.Get(), &found));
+        } while (FindNextFileW(search.Get(), &found));
     }
-    SetFileAttributesA(folder.c_str(), FILE_ATTRIBUTE_NORMAL);
-    RemoveDirectoryA(folder.c_str());
+    SetFileAttributesW(folder.c_str(), FILE_ATTRIBUTE_NORMAL);
+    RemoveDirectoryW(folder.c_str());
+}
+
+void removeTree(const AnsiString& folder) {
+    const int n = MultiByteToWideChar(CP_ACP, 0, folder.c_str(), -1, nullptr, 0);
+    std::wstring wide(static_cast<size_t>(n > 0 ? n : 1), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, folder.c_str(), -1, &wide[0], n);
+    wide.resize(wide.size() - 1);
+    const bool absolute = wide.size() > 2 && wide[1] == L':' && wide[2] == L'\\';
+    removeTree(absolute ? L"\\\\?\\" + wide : wide);
 }
 
 AnsiString writeBytes(const AnsiString& path, const void* bytes, size_t size) {

@@ -150,6 +150,10 @@ BOOL TWinMMRecorder::PlaySoundA(LPCSTR sound, HMODULE, DWORD flags) {
 
 MMRESULT TWinMMRecorder::waveInOpen(LPHWAVEIN handle, UINT, LPCWAVEFORMATEX format, DWORD_PTR callback,
                                     DWORD_PTR instance, DWORD flags) {
+    if (flags == WAVE_FORMAT_QUERY) {
+        WaveInQueries.push_back(format->nSamplesPerSec);
+        return WaveInQuery(format->nSamplesPerSec);
+    }
     Calls.push_back("waveInOpen");
     if (flags != CALLBACK_WINDOW) return MMSYSERR_INVALFLAG;
     WaveInWindow = reinterpret_cast<HWND>(callback);

@@ -54,6 +54,10 @@ public:
     // and refuses to unprepare a buffer that it still holds. Adds from this
     // one on (counting the successful ones) fail; -1: none fails.
     int FailWaveInAddsFrom = -1;
+    // What a format query (WAVE_FORMAT_QUERY) answers for a rate; every
+    // rate queried is noted in WaveInQueries.
+    std::function<MMRESULT(DWORD rate)> WaveInQuery = [](DWORD) { return MMSYSERR_NOERROR; };
+    std::vector<DWORD> WaveInQueries;
 
     // --- What happened ----------------------------------------------------
     std::vector<std::string> Calls;             // function names in call order

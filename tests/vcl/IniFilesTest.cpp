@@ -159,25 +159,50 @@ TEST(TIniFile, AFailedSaveRaisesAndLeavesTheFileAsItWas) {
         }
     }
 
-    // A read-only file: the save is refused and reported, or (Wine running
-    // as root ignores the read-only attribute) really reaches the file;
-    // never silently lost.
-    AnsiString ro = tmp.File("readonly.ini");
+    // A read-only file is not replaced: the save is refused and reported,
+    // and the file stays as it was, read-only.
+    const AnsiString ro = tmp.File("readonly.ini");
     WriteWholeFile(ro, Old);
     SetFileAttributesA(ro.c_str(), FILE_ATTRIBUTE_READONLY);
     {
+        const AnsiString listing = FolderListing(tmp.Path());
         TIniFile roIni(ro);
         EXPECT_EQ(1, roIni.ReadInteger("s", "k", 0));
         roIni.WriteString("s", "k", "2");
-        bool raised = false;
         try {
             roIni.UpdateFile();
-        } catch (EIniFileException&) {
-            raised = true;
+            ADD_FAILURE() << "the save of a read-only file was not reported";
+        } catch (EIniFileException& e) {
+            EXPECT_EQ("Unable to write to " + ro, e.Message);
         }
-        EXPECT_TRUE(raised ? ReadWholeFile(ro) == Old : ReadWholeFile(ro).find("k=2") != AnsiString::npos);
+        EXPECT_EQ(Old, ReadWholeFile(ro));
+        EXPECT_NE(0u, GetFileAttributesA(ro.c_str()) & FILE_ATTRIBUTE_READONLY);
+        EXPECT_EQ(listing, FolderListing(tmp.Path())) << "no file left beside it";
     }
     SetFileAttributesA(ro.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+// A save removes the temporary files that earlier saves of the same file
+// left when their process ended in the middle (an id no process has now, or
+// this process's own id from an earlier process that had it), and nothing
+// else.
+TEST(TIniFile, ASaveRemovesTheTemporaryFilesOfEndedSaves) {
+    TTempFolder tmp;
+    const AnsiString name = tmp.File("descr.txt");
+    WriteWholeFile(name, "[s]\r\nk=1\r\n");
+    const AnsiString own = IntToStr(static_cast<int>(GetCurrentProcessId()));
+    const AnsiString stale[] = {"descr.txt.4294967280-3.tmp", "descr.txt." + own + "-999999.tmp"};
+    const AnsiString kept[] = {"descr.txt.notes.tmp", "descr.txt.12-.tmp", "other.txt.4294967280-3.tmp",
+                               "descr.txt.bak"};
+    for (const AnsiString& file : stale) WriteWholeFile(tmp.File(file), "half");
+    for (const AnsiString& file : kept) WriteWholeFile(tmp.File(file), "kept");
+    TIniFile ini(name);
+    ini.WriteString("s", "k", "2");
+    ini.UpdateFile();
+    EXPECT_EQ("[s]\r\nk=2\r\n", ReadWholeFile(name));
+    for (const AnsiString& file : stale)
+        EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(tmp.File(file).c_str())) << file.c_str();
+    for (const AnsiString& file : kept) EXPECT_EQ("kept", ReadWholeFile(tmp.File(file))) << file.c_str();
 }
 
 // A save changes the lines it writes and nothing else: comments, blank
@@ -261,6 +286,44 @@ TEST(TIniFile, ASaveKeepsTheFilesEncoding) {
         ini.WriteInteger("s", "k", 2);
         ini.UpdateFile();
         EXPECT_EQ(c.after, ReadWholeFile(name));
+    }
+}
+
+// UTF-16 text as a file holds it, after its byte-order mark.
+AnsiString Utf16File(const std::wstring& text, bool bigEndian) {
+    AnsiString bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+    for (wchar_t unit : text) {
+        const char high = static_cast<char>(unit >> 8), low = static_cast<char>(unit & 0xFF);
+        bytes += bigEndian ? AnsiString{high, low} : AnsiString{low, high};
+    }
+    return bytes;
+}
+
+// A UTF-16 file (either byte order) keeps every character of the lines a
+// save does not write, whatever the ANSI code page holds, and gets the
+// lines it writes in its own encoding.
+TEST(TIniFile, AUtf16SaveKeepsTextOutsideTheCodePage) {
+    TTempFolder tmp;
+    const std::wstring before =
+        L"; \x0413\x0438\x0442\x0430\x0440\x0430 \x2014 \x0441\x0442\x0440\x043E\x0439\r\n"
+        L"[desc.1]\r\nname=\x0413\x0438\x0442\x0430\x0440\x0430\r\ncustom.1=e2\r\n"
+        L"[tuning.1]\r\nname=\x0420\x0443\x0441\x0441\x043A\x0430\x044F\r\nstring.1=D2\r\n";
+    std::wstring after = before;
+    after.replace(after.find(L"custom.1=e2"), 11, L"custom.1=E2");
+    after.insert(after.find(L"[tuning.1]"), L"custom.2=A2\r\n");
+    after += L"[new]\r\nk=v\r\n";
+    for (const bool bigEndian : {false, true}) {
+        SCOPED_TRACE(bigEndian ? "big-endian" : "little-endian");
+        const AnsiString name = tmp.File(bigEndian ? "be.txt" : "le.txt");
+        WriteWholeFile(name, Utf16File(before, bigEndian));
+        TIniFile ini(name);
+        EXPECT_EQ("D2", ini.ReadString("tuning.1", "string.1", "")) << "the file is read";
+        EXPECT_EQ("e2", ini.ReadString("desc.1", "custom.1", ""));
+        ini.WriteString("desc.1", "custom.1", "E2");
+        ini.WriteString("desc.1", "custom.2", "A2");
+        ini.WriteString("new", "k", "v");
+        ini.UpdateFile();
+        EXPECT_EQ(Utf16File(after, bigEndian), ReadWholeFile(name));
     }
 }
 
