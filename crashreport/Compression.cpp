@@ -100,3 +100,25 @@ std::vector<uint8_t> ZDecompress(const void* input, size_t size, size_t maxSize)
     end.Finish();
     return out;
 }
+
+std::vector<uint8_t> ZDecompressStart(const void* input, size_t size, size_t count) {
+    std::vector<uint8_t> out(count);
+    z_stream stream = {};
+    stream.next_in = static_cast<Bytef*>(const_cast<void*>(input));
+    stream.avail_in = static_cast<uInt>(size);
+    Check(inflateInit(&stream));
+    TStreamEnd<inflateEnd> end(stream);
+    SetOutput(stream, out, 0);
+    int code = Z_OK;
+    while (stream.avail_out > 0) {
+        code = inflate(&stream, Z_NO_FLUSH);
+        if (code != Z_OK) break;
+    }
+    if (code != Z_OK && code != Z_STREAM_END) {
+        if (code == Z_BUF_ERROR) throw EZLibError("Compressed data ends before its end");
+        RaiseZLibError(code < 0 ? code : Z_DATA_ERROR);
+    }
+    out.resize(stream.total_out);
+    end.Finish();
+    return out;
+}
