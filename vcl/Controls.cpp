@@ -1032,6 +1032,9 @@ void TWinControl::SetZOrderOfWindow(TWinControl* Child) {
                 after = w->handle_;
                 break;
             }
+    // A window made in its place (as children made in list order are)
+    // stays: moving it there would ask the system about the screen again.
+    if (GetWindow(Child->handle_, GW_HWNDPREV) == (after == HWND_TOP ? nullptr : after)) return;
     SetWindowPos(Child->handle_, after, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
