@@ -374,6 +374,10 @@ def report_times(programs, samples, runs):
                (rss or 0) / 1024.0, (anon or 0) / 1024.0, "  (%d without a window)" % missed if missed else ""))
     if medians[programs[0]] is not None and medians[programs[1]] is not None:
         print("%s's own share: %.0f ms" % (programs[0], 1000 * (medians[programs[0]] - medians[programs[1]])))
+        # A loaded machine delays some starts by more than the whole share:
+        # the fastest starts of each tell the share with less of that noise.
+        fastest = [min(s[0] for s in samples[p] if s[0] is not None) for p in programs]
+        print("%s's own share by the fastest starts: %.0f ms" % (programs[0], 1000 * (fastest[0] - fastest[1])))
 
 
 def report_trace(watch, bin_dir, programs, environment, save_dir):
