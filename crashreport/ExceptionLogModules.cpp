@@ -412,8 +412,8 @@ bool LoadResourceData(TTavrinModuleInfo& info, TDataPart part) {
     }
     if (part == TDataPart::Settings) {
         for (size_t count = SettingsStartSize;; count *= 4) {
-            const std::vector<uint8_t> start =
-                ZDecompressStart(reader.Current(), reader.Remaining(), std::min<size_t>(count, MaxInflatedDataSize));
+            const std::vector<uint8_t> start = ZDecompressStart(reader.Current(), reader.Remaining(),
+                                                                std::min<size_t>(count, MaxInflatedDataSize));
             if (start.empty()) return false;
             try {
                 ReadPayload(info, start.data(), start.size(), part);
@@ -794,7 +794,8 @@ bool LoadModuleData(TTavrinModuleInfo* info) {
     bool loaded = false;
     info->TablesPending = false;
     try {
-        loaded = LoadResourceData(*info, TDataPart::Everything) || LoadAppendedData(*info, TDataPart::Everything);
+        loaded =
+            LoadResourceData(*info, TDataPart::Everything) || LoadAppendedData(*info, TDataPart::Everything);
     } catch (...) {
         // A damaged block, or one that no memory holds: the module counts as
         // one without reporter data.

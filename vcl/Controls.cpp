@@ -743,7 +743,8 @@ void TControl::DefaultHandler(TMessage& Message) {
 }
 
 void TControl::InvalidateControl(bool IsVisible, bool IsOpaque) {
-    if (!IsVisible || !parent_ || !parent_->HandleAllocated() || paintsNothing(this, parent_->Handle())) return;
+    if (!IsVisible || !parent_ || !parent_->HandleAllocated() || paintsNothing(this, parent_->Handle()))
+        return;
     RECT r = BoundsRect();
     bool erase = !(IsOpaque || parent_->ControlStyle().Contains(csOpaque));
     InvalidateRect(parent_->Handle(), &r, erase);
@@ -756,7 +757,8 @@ void TControl::Update() {
 }
 
 void TControl::Repaint() {
-    if (!visible_ || !parent_ || !parent_->HandleAllocated() || paintsNothing(this, parent_->Handle())) return;
+    if (!visible_ || !parent_ || !parent_->HandleAllocated() || paintsNothing(this, parent_->Handle()))
+        return;
     if (!controlStyle_.Contains(csOpaque)) {
         Invalidate();
         Update();
@@ -1141,7 +1143,8 @@ void TWinControl::SetEnabled(bool Value) {
 }
 
 void TWinControl::Invalidate() {
-    if (handle_ && !paintsNothing(this, handle_)) InvalidateRect(handle_, nullptr, !ControlStyle().Contains(csOpaque));
+    if (handle_ && !paintsNothing(this, handle_))
+        InvalidateRect(handle_, nullptr, !ControlStyle().Contains(csOpaque));
 }
 
 void TWinControl::Update() {
