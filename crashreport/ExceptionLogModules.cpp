@@ -679,13 +679,16 @@ void FreeTavrinModulesList() { FreeAndNil(modulesList); }
 
 namespace {
 
-// Reads the reporter data's settings alone into the record; its debug tables
-// wait for the first query that wants the whole record (TablesPending).
-bool LoadModuleSettings(TTavrinModuleInfo* info) {
+// Reads the module's reporter data, or only its settings (the debug tables
+// then wait for the first query that wants the whole record, TablesPending).
+bool ReadModuleData(TTavrinModuleInfo* info, TDataPart part) {
     bool loaded = false;
+    info->TablesPending = false;
     try {
-        loaded = LoadResourceData(*info, TDataPart::Settings) || LoadAppendedData(*info, TDataPart::Settings);
+        loaded = LoadResourceData(*info, part) || LoadAppendedData(*info, part);
     } catch (...) {
+        // A damaged block, or one that no memory holds: the module counts as
+        // one without reporter data.
         loaded = false;
     }
     if (!loaded) {
@@ -693,7 +696,7 @@ bool LoadModuleSettings(TTavrinModuleInfo* info) {
         info->Options->SetToDefaultOptions();
         return false;
     }
-    info->TablesPending = true;
+    info->TablesPending = part == TDataPart::Settings;
     if (info->Handle != ReporterModule()) LoadPublishedOptions(*info);
     return true;
 }
@@ -730,8 +733,8 @@ std::unique_ptr<TTavrinModuleInfo> MakeModuleInfo(HMODULE module, bool settingsO
         info->ModuleType = ReadModuleType(module, fileName);
     }
     info->Options = std::make_unique<TTavrinModuleOptionsEx>(fileName, true);
-    const bool loaded =
-        !enumerating && (settingsOnly ? LoadModuleSettings(info.get()) : LoadModuleData(info.get()));
+    const bool loaded = !enumerating && ReadModuleData(info.get(), settingsOnly ? TDataPart::Settings
+                                                                                : TDataPart::Everything);
     if (!loaded) {
         info->DataVersion = TavrinLogCurrentVersion;
         std::fill(std::begin(info->Reserved), std::end(info->Reserved), 0);
@@ -790,25 +793,7 @@ bool AddModuleInfo(HMODULE module) {
     return true;
 }
 
-bool LoadModuleData(TTavrinModuleInfo* info) {
-    bool loaded = false;
-    info->TablesPending = false;
-    try {
-        loaded =
-            LoadResourceData(*info, TDataPart::Everything) || LoadAppendedData(*info, TDataPart::Everything);
-    } catch (...) {
-        // A damaged block, or one that no memory holds: the module counts as
-        // one without reporter data.
-        loaded = false;
-    }
-    if (!loaded) {
-        info->DebugData.reset();
-        info->Options->SetToDefaultOptions();
-        return false;
-    }
-    if (info->Handle != ReporterModule()) LoadPublishedOptions(*info);
-    return true;
-}
+bool LoadModuleData(TTavrinModuleInfo* info) { return ReadModuleData(info, TDataPart::Everything); }
 
 bool IsTavrinLogModule(HMODULE module) {
     const uint8_t* data;
