@@ -7,7 +7,8 @@ program that only shows one window (start_bench_window.exe, built beside it).
 Each run starts the program (Wine already running, no sound server) and
 waits, on the X server, for the program's first window to be mapped: the time
 from the start to that map, and the process's resident and anonymous memory
-at that moment (from /proc), are taken; then the process is killed. The two
+and the processor time it has used by that moment (from /proc), are taken;
+then the process is killed. The two
 programs take turns, so that a change in the machine's load meets both. The
 medians are reported, and the tuner's own share (its median minus the
 one-window program's).
@@ -143,6 +144,17 @@ def descendants(pid):
     return found
 
 
+def cpu_ms(pid):
+    """User and system time the process has used, in milliseconds (the
+    kernel counts in clock ticks); None when it is gone."""
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            fields = f.read().rsplit(")", 1)[1].split()
+    except (OSError, IndexError):
+        return None
+    return 1000.0 * (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
 def memory_kb(pid):
     """VmRSS and RssAnon of the process, in kB."""
     values = {}
@@ -193,11 +205,12 @@ def launch(watch, bin_dir, program, environment, limit):
 
 
 def start_once(watch, bin_dir, program, environment, limit=30.0):
-    """One start: (seconds to the map, RSS kB, anonymous kB)."""
+    """One start: (seconds to the map, RSS kB, anonymous kB, CPU ms)."""
     process, seconds, pid = launch(watch, bin_dir, program, environment, limit)
     rss, anon = memory_kb(pid) if pid else (None, None)
+    cpu = cpu_ms(pid) if pid else None
     wait_gone(process, descendants(process.pid))
-    return seconds, rss, anon
+    return seconds, rss, anon, cpu
 
 
 # --- The request trace ------------------------------------------------------------
@@ -359,19 +372,20 @@ def main():
 
 def report_times(programs, samples, runs):
     medians = {}
-    print("\n%-24s %8s %8s %8s %10s %10s  (%d runs)" %
-          ("program", "median", "min", "max", "RSS MB", "anon MB", runs))
+    print("\n%-24s %8s %8s %8s %10s %10s %8s  (%d runs)" %
+          ("program", "median", "min", "max", "RSS MB", "anon MB", "CPU", runs))
     for program in programs:
         times = [s[0] for s in samples[program] if s[0] is not None]
         missed = len(samples[program]) - len(times)
         medians[program] = median(times)
         rss, anon = median([s[1] for s in samples[program]]), median([s[2] for s in samples[program]])
+        cpu = median([s[3] for s in samples[program]])
         if not times:
             print("%-24s no window shown" % program)
             continue
-        print("%-24s %6.0fms %6.0fms %6.0fms %10.1f %10.1f%s" %
-              (program, 1000 * medians[program], 1000 * min(times), 1000 * max(times),
-               (rss or 0) / 1024.0, (anon or 0) / 1024.0, "  (%d without a window)" % missed if missed else ""))
+        print("%-24s %6.0fms %6.0fms %6.0fms %10.1f %10.1f %6.0fms%s" %
+              (program, 1000 * medians[program], 1000 * min(times), 1000 * max(times), (rss or 0) / 1024.0,
+               (anon or 0) / 1024.0, cpu or 0, "  (%d without a window)" % missed if missed else ""))
     if medians[programs[0]] is not None and medians[programs[1]] is not None:
         print("%s's own share: %.0f ms" % (programs[0], 1000 * (medians[programs[0]] - medians[programs[1]])))
         # A loaded machine delays some starts by more than the whole share:
