@@ -84,10 +84,12 @@ TEffectBmp::TEffectBmp(HBITMAP BitmapHandle) {
     BITMAP bm{};
     GetObjectA(BitmapHandle, sizeof(bm), &bm);
     CreateSection(bm.bmWidth, bm.bmHeight);
-    // GetDIBits may write into the header it is given: hand it a copy.
+    // GetDIBits may write into the header it is given: hand it a copy. The
+    // pixels come as RGB values, so a memory DC serves: a display DC of its
+    // own would ask the system about the screen for every bitmap.
     BITMAPINFO info = Info;
-    const TDeviceDC display(CreateDCA("DISPLAY", nullptr, nullptr, nullptr));
-    GetDIBits(display.Get(), BitmapHandle, 0, PixelHeight, PixelBits, &info, DIB_RGB_COLORS);
+    const TMemoryDC memory(nullptr);
+    GetDIBits(memory.Get(), BitmapHandle, 0, PixelHeight, PixelBits, &info, DIB_RGB_COLORS);
 }
 
 TEffectBmp::TEffectBmp(const TEffectBmp* Source) {

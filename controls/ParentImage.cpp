@@ -183,7 +183,9 @@ void RndRectFrm3D(TCanvas* Canvas, const TRect& Rect, TColor TopColor, TColor Bo
 void GetScreenImage(int X, int Y, TBitmap* Bitmap) {
     const int w = Bitmap->Width(), h = Bitmap->Height();
     {
-        const TDeviceDC screen(CreateDCA("DISPLAY", nullptr, nullptr, nullptr));
+        // The screen's own DC: a display DC made for the call would ask the
+        // system about the screen each time.
+        const TWindowDC screen(nullptr);
         const TMemoryDC memory(screen.Get());
         const TGdiObject<HBITMAP> copy(CreateCompatibleBitmap(screen.Get(), w, h));
         const TSelectedObject selected(memory.Get(), copy.Get());

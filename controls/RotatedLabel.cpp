@@ -98,10 +98,7 @@ uint16_t OrFontHash(const void* data, size_t size) {
 
 void InitializeOrFontCache() {
     if (OrFontManager) OrFontManager->Finalize();  // a cache already let go lives on with its fonts
-    {
-        TWindowDC screen(nullptr);
-        screenPixelsPerInch = GetDeviceCaps(screen.Get(), LOGPIXELSY);
-    }
+    screenPixelsPerInch = ScreenPixelsPerInch();
     defaultDescription = TOrFontData{};
     defaultDescription.Height = -MulDiv(8, screenPixelsPerInch, 72);
     defaultDescription.Pitch = fpDefault;

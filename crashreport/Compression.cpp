@@ -11,6 +11,13 @@ namespace {
 
 [[noreturn]] void RaiseZLibError(int code) { throw EZLibError(zError(code)); }
 
+// An inflate that stopped short of the stream's end: Z_BUF_ERROR means the
+// input ran out before the end marker.
+[[noreturn]] void RaiseInflateError(int code) {
+    if (code == Z_BUF_ERROR) throw EZLibError("Compressed data ends before its end");
+    RaiseZLibError(code < 0 ? code : Z_DATA_ERROR);
+}
+
 int Check(int code) {
     if (code < 0) RaiseZLibError(code);
     return code;
@@ -39,6 +46,12 @@ private:
     z_stream& stream_;
     bool ended_ = false;
 };
+
+void StartInflate(z_stream& stream, const void* input, size_t size) {
+    stream.next_in = static_cast<Bytef*>(const_cast<void*>(input));
+    stream.avail_in = static_cast<uInt>(size);
+    Check(inflateInit(&stream));
+}
 
 void SetOutput(z_stream& stream, std::vector<uint8_t>& out, size_t used) {
     stream.next_out = out.data() + used;
@@ -74,9 +87,7 @@ std::vector<uint8_t> ZDecompress(const void* input, size_t size, size_t maxSize)
     const size_t room = maxSize < SIZE_MAX ? maxSize + 1 : maxSize;
     std::vector<uint8_t> out(std::min(step, room));
     z_stream stream = {};
-    stream.next_in = static_cast<Bytef*>(const_cast<void*>(input));
-    stream.avail_in = static_cast<uInt>(size);
-    Check(inflateInit(&stream));
+    StartInflate(stream, input, size);
     TStreamEnd<inflateEnd> end(stream);
     SetOutput(stream, out, 0);
     int code;
@@ -91,11 +102,24 @@ std::vector<uint8_t> ZDecompress(const void* input, size_t size, size_t maxSize)
         }
     }
     if (stream.total_out > maxSize) throw EZLibError("Decompressed data is larger than its limit");
-    if (code != Z_STREAM_END) {
-        // Z_BUF_ERROR here means the input ran out before the end marker.
-        if (code == Z_BUF_ERROR) throw EZLibError("Compressed data ends before its end");
-        RaiseZLibError(code < 0 ? code : Z_DATA_ERROR);
+    if (code != Z_STREAM_END) RaiseInflateError(code);
+    out.resize(stream.total_out);
+    end.Finish();
+    return out;
+}
+
+std::vector<uint8_t> ZDecompressStart(const void* input, size_t size, size_t count) {
+    std::vector<uint8_t> out(count);
+    z_stream stream = {};
+    StartInflate(stream, input, size);
+    TStreamEnd<inflateEnd> end(stream);
+    SetOutput(stream, out, 0);
+    int code = Z_OK;
+    while (stream.avail_out > 0) {
+        code = inflate(&stream, Z_NO_FLUSH);
+        if (code != Z_OK) break;
     }
+    if (code != Z_OK && code != Z_STREAM_END) RaiseInflateError(code);
     out.resize(stream.total_out);
     end.Finish();
     return out;

@@ -21,3 +21,7 @@ std::vector<uint8_t> ZCompress(const void* input, size_t size);
 // before its end marker, or one that inflates to more than maxSize bytes
 // raises EZLibError: partial output is never returned.
 std::vector<uint8_t> ZDecompress(const void* input, size_t size, size_t maxSize = SIZE_MAX);
+// The first count bytes that the zlib stream at input inflates to (all of
+// them when it inflates to fewer), without inflating the rest. Damage met
+// on the way raises EZLibError; damage further on goes unseen.
+std::vector<uint8_t> ZDecompressStart(const void* input, size_t size, size_t count);

@@ -159,15 +159,14 @@ void InitExceptionLog() {
     ResetPipelineState();
     ClearWebState();
     if (TThreadExceptionState* state = ThreadState()) state->Context.ContextFlags = 0;
-    BuildModulesList();
+    // The other modules are listed, and the debug tables read, when a
+    // report is made: the program's start needs only the settings.
     // A module without the reporter's data stays uninstalled for good.
-    if (!IntoIDE()) {
-        TTavrinModuleInfo* info = GetModuleInfo(own);
-        if (!info || !IsTavrinLogModule(own)) {
-            FreeTavrinModulesList();
-            install.Installed = false;
-            return;
-        }
+    TTavrinModuleInfo* info = GetModuleSettings(own);
+    if (!IntoIDE() && (!info || !IsTavrinLogModule(own))) {
+        FreeTavrinModulesList();
+        install.Installed = false;
+        return;
     }
     install.MainThreadStackTop = CurrentStackTop();
     install.LogList = std::make_unique<TTavrinLogList>();

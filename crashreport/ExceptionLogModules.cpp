@@ -353,11 +353,21 @@ public:
     int Write(const void*, int) override { return 0; }
 };
 
-// Settings stream, then a length D and D bytes of debug tables.
-void ReadPayload(TTavrinModuleInfo& info, const uint8_t* payload, size_t size) {
+// What a read of the reporter data takes from it.
+enum class TDataPart { Everything, Settings, Tables };
+
+// Settings stream, then a length D and D bytes of debug tables. Reading
+// only the tables passes the settings by without changing the record's.
+void ReadPayload(TTavrinModuleInfo& info, const uint8_t* payload, size_t size, TDataPart part) {
     TReadOnlyStream stream(payload, size);
     LastTavrinVersion = info.DataVersion;
-    info.Options->LoadFromStream(&stream);
+    if (part == TDataPart::Tables) {
+        TTavrinModuleOptions passed(AnsiString(), false);
+        passed.LoadFromStream(&stream);
+    } else {
+        info.Options->LoadFromStream(&stream);
+    }
+    if (part == TDataPart::Settings) return;
     TByteReader rest(payload + stream.Position(), size - static_cast<size_t>(stream.Position()));
     const uint32_t debugSize = rest.DWord();
     rest.Skip(debugSize);  // checks that the tables are all there
@@ -385,7 +395,11 @@ bool FindDataResource(HMODULE module, const uint8_t*& data, size_t& size) {
     return magic == TavrinDataMagic;
 }
 
-bool LoadResourceData(TTavrinModuleInfo& info) {
+// The settings of a compressed block are read from the start of what it
+// inflates to: this much first, more when they reach further.
+constexpr size_t SettingsStartSize = 64u << 10;
+
+bool LoadResourceData(TTavrinModuleInfo& info, TDataPart part) {
     const uint8_t* data;
     size_t size;
     if (!FindDataResource(info.Handle, data, size)) return false;
@@ -393,13 +407,28 @@ bool LoadResourceData(TTavrinModuleInfo& info) {
     reader.Skip(4);
     ReadDataHeader(info, reader);
     if (info.DataVersion < FirstCompressedDataVersion) {
-        ReadPayload(info, reader.Current(), reader.Remaining());
+        ReadPayload(info, reader.Current(), reader.Remaining(), part);
         return true;
+    }
+    if (part == TDataPart::Settings) {
+        for (size_t count = SettingsStartSize;; count *= 4) {
+            const std::vector<uint8_t> start = ZDecompressStart(reader.Current(), reader.Remaining(),
+                                                                std::min<size_t>(count, MaxInflatedDataSize));
+            if (start.empty()) return false;
+            try {
+                ReadPayload(info, start.data(), start.size(), part);
+                return true;
+            } catch (const EReadError&) {
+                // Settings cut off by the end of what was inflated are read
+                // again from more; those cut off by the stream's end are damaged.
+                if (start.size() < count || count >= MaxInflatedDataSize) throw;
+            }
+        }
     }
     const std::vector<uint8_t> payload =
         ZDecompress(reader.Current(), reader.Remaining(), MaxInflatedDataSize);
     if (payload.empty()) return false;
-    ReadPayload(info, payload.data(), payload.size());
+    ReadPayload(info, payload.data(), payload.size(), part);
     return true;
 }
 
@@ -427,12 +456,12 @@ bool ReadAppendedBlock(const AnsiString& fileName, std::vector<uint8_t>* block) 
     return block->empty() || readAt(size.QuadPart - 8 - tail[0], block->data(), tail[0]);
 }
 
-bool LoadAppendedData(TTavrinModuleInfo& info) {
+bool LoadAppendedData(TTavrinModuleInfo& info, TDataPart part) {
     std::vector<uint8_t> block;
     if (!ReadAppendedBlock(info.FileName, &block)) return false;
     TByteReader reader(block.data(), block.size());
     ReadDataHeader(info, reader);
-    ReadPayload(info, reader.Current(), reader.Remaining());
+    ReadPayload(info, reader.Current(), reader.Remaining(), part);
     return true;
 }
 
@@ -650,9 +679,46 @@ void FreeTavrinModulesList() { FreeAndNil(modulesList); }
 
 namespace {
 
+// Reads the module's reporter data, or only its settings (the debug tables
+// then wait for the first query that wants the whole record, TablesPending).
+bool ReadModuleData(TTavrinModuleInfo* info, TDataPart part) {
+    bool loaded = false;
+    info->TablesPending = false;
+    try {
+        loaded = LoadResourceData(*info, part) || LoadAppendedData(*info, part);
+    } catch (...) {
+        // A damaged block, or one that no memory holds: the module counts as
+        // one without reporter data.
+        loaded = false;
+    }
+    if (!loaded) {
+        info->DebugData.reset();
+        info->Options->SetToDefaultOptions();
+        return false;
+    }
+    info->TablesPending = part == TDataPart::Settings;
+    if (info->Handle != ReporterModule()) LoadPublishedOptions(*info);
+    return true;
+}
+
+// Reads the debug tables that a record's settings were read without. The
+// settings as they stand now stay; tables that cannot be read leave the
+// record without any, as damaged data does.
+void LoadPendingTables(TTavrinModuleInfo& info) {
+    info.TablesPending = false;
+    const uint16_t lastVersion = LastTavrinVersion;
+    try {
+        if (!LoadResourceData(info, TDataPart::Tables) && !LoadAppendedData(info, TDataPart::Tables))
+            info.DebugData.reset();
+    } catch (...) {
+        info.DebugData.reset();
+    }
+    LastTavrinVersion = lastVersion;
+}
+
 // The record of module, light during an enumeration; null when it is no
-// module.
-std::unique_ptr<TTavrinModuleInfo> MakeModuleInfo(HMODULE module) {
+// module. With settingsOnly its debug tables wait (TablesPending).
+std::unique_ptr<TTavrinModuleInfo> MakeModuleInfo(HMODULE module, bool settingsOnly = false) {
     const AnsiString fileName = ModuleFileName(module);
     if (fileName.empty()) return nullptr;
     auto info = std::make_unique<TTavrinModuleInfo>();
@@ -667,7 +733,9 @@ std::unique_ptr<TTavrinModuleInfo> MakeModuleInfo(HMODULE module) {
         info->ModuleType = ReadModuleType(module, fileName);
     }
     info->Options = std::make_unique<TTavrinModuleOptionsEx>(fileName, true);
-    if (enumerating || !LoadModuleData(info.get())) {
+    const bool loaded = !enumerating && ReadModuleData(info.get(), settingsOnly ? TDataPart::Settings
+                                                                                : TDataPart::Everything);
+    if (!loaded) {
         info->DataVersion = TavrinLogCurrentVersion;
         std::fill(std::begin(info->Reserved), std::end(info->Reserved), 0);
         info->DebugData.reset();
@@ -675,27 +743,39 @@ std::unique_ptr<TTavrinModuleInfo> MakeModuleInfo(HMODULE module) {
     return info;
 }
 
-}  // namespace
-
-TTavrinModuleInfo* GetModuleInfo(HMODULE module) {
+// The record of module, made or filled in on demand; with settingsOnly a
+// record is neither given its debug tables nor made with them.
+TTavrinModuleInfo* FindModuleInfo(HMODULE module, bool settingsOnly) {
     if (modulesList == nullptr) modulesList = new TTavrinModulesList;
     for (int i = 0; i < modulesList->Count(); ++i) {
         TTavrinModuleInfo* info = modulesList->GetItem(i);
         if (info->Handle != module) continue;
         // A full record is kept even when the module's header could not be
         // read: reading it again would give the same.
-        if (!info->Light || enumerating) return info;
+        if (!info->Light || enumerating) {
+            if (info->TablesPending && !enumerating && !settingsOnly) LoadPendingTables(*info);
+            return info;
+        }
         // A light record is filled in where it is, so that what points at it
         // stays valid. A module unloaded since gets none; the next
         // BuildModulesList drops its record.
-        std::unique_ptr<TTavrinModuleInfo> full = MakeModuleInfo(module);
+        std::unique_ptr<TTavrinModuleInfo> full = MakeModuleInfo(module, settingsOnly);
         if (full == nullptr) return nullptr;
         *info = std::move(*full);
         return info;
     }
     if (enumerating) return nullptr;
-    return AddModuleInfo(module) ? modulesList->GetItem(modulesList->Count() - 1) : nullptr;
+    std::unique_ptr<TTavrinModuleInfo> info = MakeModuleInfo(module, settingsOnly);
+    if (info == nullptr) return nullptr;
+    modulesList->Add(info.release());
+    return modulesList->GetItem(modulesList->Count() - 1);
 }
+
+}  // namespace
+
+TTavrinModuleInfo* GetModuleInfo(HMODULE module) { return FindModuleInfo(module, false); }
+
+TTavrinModuleInfo* GetModuleSettings(HMODULE module) { return FindModuleInfo(module, true); }
 
 TTavrinModuleInfo* GetModuleInfoByAddress(uint32_t address) {
     MEMORY_BASIC_INFORMATION memory;
@@ -713,23 +793,7 @@ bool AddModuleInfo(HMODULE module) {
     return true;
 }
 
-bool LoadModuleData(TTavrinModuleInfo* info) {
-    bool loaded = false;
-    try {
-        loaded = LoadResourceData(*info) || LoadAppendedData(*info);
-    } catch (...) {
-        // A damaged block, or one that no memory holds: the module counts as
-        // one without reporter data.
-        loaded = false;
-    }
-    if (!loaded) {
-        info->DebugData.reset();
-        info->Options->SetToDefaultOptions();
-        return false;
-    }
-    if (info->Handle != ReporterModule()) LoadPublishedOptions(*info);
-    return true;
-}
+bool LoadModuleData(TTavrinModuleInfo* info) { return ReadModuleData(info, TDataPart::Everything); }
 
 bool IsTavrinLogModule(HMODULE module) {
     const uint8_t* data;

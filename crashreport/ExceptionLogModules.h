@@ -122,6 +122,9 @@ struct TTavrinModuleInfo {
     // Made during an enumeration: no exports, type or reporter data yet. The
     // first query outside one fills the record in where it is.
     bool Light = false;
+    // Made for its settings alone (GetModuleSettings): DebugData is read by
+    // the first query that wants the whole record.
+    bool TablesPending = false;
     TTavrinDebugIndex DebugIndex;  // of DebugData, made by the first lookup
 };
 
@@ -153,6 +156,10 @@ void FreeTavrinModulesList();
 // stays where it is as long as the list keeps it: lookups hand out pointers
 // to it.
 TTavrinModuleInfo* GetModuleInfo(HMODULE module);
+// The record of module as far as its settings go: made, or found, without
+// reading the debug tables of the reporter data, which the first
+// GetModuleInfo of the module reads. Null when it is no module.
+TTavrinModuleInfo* GetModuleSettings(HMODULE module);
 // The record of the module that holds address; null when none does.
 TTavrinModuleInfo* GetModuleInfoByAddress(uint32_t address);
 // Drops records of unloaded modules, adds every module of the process as a

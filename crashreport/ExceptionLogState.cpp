@@ -36,7 +36,7 @@ TTavrinInstallation& Installation() {
 }
 
 TTavrinModuleOptions* CurrentTavrinLogOptions() {
-    TTavrinModuleInfo* info = TavrinModulesList() ? GetModuleInfo(ReporterModule()) : nullptr;
+    TTavrinModuleInfo* info = TavrinModulesList() ? GetModuleSettings(ReporterModule()) : nullptr;
     if (!Installation().Installed || !info || !info->Options)
         throw EAssertionFailed("Cannot use 'CurrentTavrinLogOptions' function without TavrinLog activate.");
     return info->Options.get();

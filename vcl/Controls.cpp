@@ -149,6 +149,22 @@ TCanvasCache canvasCache{};
 
 TCustomForm* formOf(TControl* c) { return GetParentForm(c); }
 
+// While a form is read its controls neither paint nor invalidate: every
+// property would mark the same area again, and the window paints whole
+// when it is shown.
+bool readingForm(const TControl* control) {
+    for (const TControl* c = control; c; c = c->Parent())
+        if (c->ComponentState().Contains(csLoading)) return true;
+    return false;
+}
+
+// Whether marking or painting the control on window would be lost: while
+// its form is read, or while the window is not on the screen (it paints
+// whole when it shows).
+bool paintsNothing(const TControl* control, HWND window) {
+    return !IsWindowVisible(window) || readingForm(control);
+}
+
 // Tells the control under the mouse that it has it, and the one before it
 // that it lost it. While a control holds the capture only that control
 // hears of its own entering and leaving.
@@ -727,7 +743,8 @@ void TControl::DefaultHandler(TMessage& Message) {
 }
 
 void TControl::InvalidateControl(bool IsVisible, bool IsOpaque) {
-    if (!IsVisible || !parent_ || !parent_->HandleAllocated()) return;
+    if (!IsVisible || !parent_ || !parent_->HandleAllocated() || paintsNothing(this, parent_->Handle()))
+        return;
     RECT r = BoundsRect();
     bool erase = !(IsOpaque || parent_->ControlStyle().Contains(csOpaque));
     InvalidateRect(parent_->Handle(), &r, erase);
@@ -740,7 +757,8 @@ void TControl::Update() {
 }
 
 void TControl::Repaint() {
-    if (!visible_ || !parent_ || !parent_->HandleAllocated()) return;
+    if (!visible_ || !parent_ || !parent_->HandleAllocated() || paintsNothing(this, parent_->Handle()))
+        return;
     if (!controlStyle_.Contains(csOpaque)) {
         Invalidate();
         Update();
@@ -820,7 +838,7 @@ TWinControl::~TWinControl() {
 }
 
 void TWinControl::BrushChanged(TObject*) {
-    if (HandleAllocated()) InvalidateRect(handle_, nullptr, TRUE);
+    if (HandleAllocated() && !paintsNothing(this, handle_)) InvalidateRect(handle_, nullptr, TRUE);
 }
 
 HWND TWinControl::Handle() {
@@ -1016,6 +1034,9 @@ void TWinControl::SetZOrderOfWindow(TWinControl* Child) {
                 after = w->handle_;
                 break;
             }
+    // A window made in its place (as children made in list order are)
+    // stays: moving it there would ask the system about the screen again.
+    if (GetWindow(Child->handle_, GW_HWNDPREV) == (after == HWND_TOP ? nullptr : after)) return;
     SetWindowPos(Child->handle_, after, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
@@ -1122,11 +1143,12 @@ void TWinControl::SetEnabled(bool Value) {
 }
 
 void TWinControl::Invalidate() {
-    if (handle_) InvalidateRect(handle_, nullptr, !ControlStyle().Contains(csOpaque));
+    if (handle_ && !paintsNothing(this, handle_))
+        InvalidateRect(handle_, nullptr, !ControlStyle().Contains(csOpaque));
 }
 
 void TWinControl::Update() {
-    if (handle_) UpdateWindow(handle_);
+    if (handle_ && !paintsNothing(this, handle_)) UpdateWindow(handle_);
 }
 
 void TWinControl::Repaint() {
@@ -1137,6 +1159,10 @@ void TWinControl::Repaint() {
 void TWinControl::Loaded() {
     TControl::Loaded();
     Realign();
+    // A window already on the screen when its form was read shows what was
+    // read once the whole form is in place.
+    if (handle_ && !readingForm(this) && IsWindowVisible(handle_))
+        RedrawWindow(handle_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
 }
 
 void TWinControl::Realign() {

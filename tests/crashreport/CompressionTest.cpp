@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
+
 #include "crashreport/Compression.h"
 #include "tests/crashreport/ReporterTestSupport.h"
 
@@ -68,4 +70,19 @@ TEST(ZLib, InflatingBeyondTheLimitRaises) {
         }
     const std::vector<uint8_t> nothing = ZCompress(nullptr, 0);
     EXPECT_TRUE(ZDecompress(nothing.data(), nothing.size(), 0).empty());
+}
+
+TEST(ZLib, TheStartOfAStreamComesWithoutTheRest) {
+    const TBytes input = Sample(70000, false);
+    std::vector<uint8_t> packed = ZCompress(input.data(), input.size());
+    for (size_t count : {size_t(0), size_t(1), size_t(4096), input.size(), input.size() + 100}) {
+        const std::vector<uint8_t> start = ZDecompressStart(packed.data(), packed.size(), count);
+        EXPECT_EQ(start, TBytes(input.begin(), input.begin() + std::min(count, input.size()))) << count;
+    }
+    // A stream cut short fails only when the part asked for reaches the cut.
+    const size_t half = packed.size() / 2;
+    EXPECT_EQ(ZDecompressStart(packed.data(), half, 100).size(), 100u);
+    EXPECT_THROW(ZDecompressStart(packed.data(), half, input.size()), EZLibError);
+    packed[0] ^= 0xFF;
+    EXPECT_THROW(ZDecompressStart(packed.data(), packed.size(), 100), EZLibError);
 }

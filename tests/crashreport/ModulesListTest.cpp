@@ -57,6 +57,55 @@ TEST_F(Modules, TheTestProgramIsTheMainModuleWithItsData) {
     EXPECT_EQ(GetModuleInfo(program), info);  // one record per module
 }
 
+// What a module's settings alone give (as the reporter reads its own at the
+// program's start) is what a full read gives, with the debug tables left
+// for the first full query; that query keeps the settings as they stand.
+TEST_F(Modules, SettingsAloneLeaveTheDebugTablesToTheFirstFullQuery) {
+    const HMODULE program = GetModuleHandleA(nullptr);
+    const auto bytesOf = [](TStream* stream) {
+        const auto* memory = static_cast<const char*>(static_cast<TMemoryStream*>(stream)->Memory());
+        return std::string(memory, memory + stream->Size());
+    };
+    const auto settingsOf = [&](TTavrinModuleInfo* info) {
+        TMemoryStream stream;
+        info->Options->SaveToStream(&stream);
+        return bytesOf(&stream);
+    };
+    TTavrinModuleInfo* full = GetModuleInfo(program);
+    ASSERT_NE(full, nullptr);
+    ASSERT_NE(full->DebugData, nullptr);
+    const std::string tables = bytesOf(full->DebugData.get());
+    const std::string settings = settingsOf(full);
+    const double date = full->FileDate;
+    const uint16_t version = full->DataVersion;
+    const auto code = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&FileSize));
+    TTavrinDebugInfo before;
+    ASSERT_TRUE(FindSourceLine(code, before));
+    FreeTavrinModulesList();
+
+    TTavrinModuleInfo* info = GetModuleSettings(program);
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->DebugData, nullptr);
+    EXPECT_TRUE(info->TablesPending);
+    EXPECT_EQ(settingsOf(info), settings);
+    EXPECT_EQ(info->DataVersion, version);
+    EXPECT_EQ(info->FileDate, date);
+    EXPECT_EQ(info->ModuleType, mtMainModule);
+    EXPECT_EQ(GetModuleSettings(program), info);
+    EXPECT_EQ(info->DebugData, nullptr);
+
+    info->Options->SetSMTPHost("changed.example");
+    EXPECT_EQ(GetModuleInfo(program), info);
+    EXPECT_FALSE(info->TablesPending);
+    ASSERT_NE(info->DebugData, nullptr);
+    EXPECT_EQ(bytesOf(info->DebugData.get()), tables);
+    EXPECT_EQ(info->Options->SMTPHost(), "changed.example");
+    TTavrinDebugInfo after;
+    ASSERT_TRUE(FindSourceLine(code, after));
+    EXPECT_EQ(after.UnitName, before.UnitName);
+    EXPECT_EQ(after.LineNumber, before.LineNumber);
+}
+
 TEST_F(Modules, TheTestLibraryWithVersionExportsAndResourceData) {
     TLoadedLibrary lib(TestLibPath());
     TTavrinModuleInfo* info = GetModuleInfo(lib.Handle());

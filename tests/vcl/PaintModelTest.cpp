@@ -2,14 +2,17 @@
 // z-order, a see-through control showing what lies below it, Repaint of an
 // opaque control painting straight onto the parent's DC, and a control that
 // composes its background from its parent's PaintWindow and the siblings
-// below it (WM_PAINT with a DC, nested inside its own paint).
+// below it (WM_PAINT with a DC, nested inside its own paint); a form being
+// read neither paints nor invalidates.
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include "tests/support/Pixels.h"
 #include "tests/vcl/FormTestSupport.h"
 #include "vcl/ExtCtrls.h"
+#include "vcl/FormStreams.h"
 
 namespace {
 
@@ -114,6 +117,147 @@ struct Stack {
     TControl* middle = nullptr;
     TSolid* upper = nullptr;
 };
+
+// What a control with a published Shade saw of its window whenever Shade
+// was set: whether a paint had run and whether the window held an area
+// waiting to be painted. Shade invalidates, Level repaints at once, as the
+// controls' own setters do.
+struct TSetterLog {
+    int Paints = 0;
+    std::vector<bool> PaintedBefore;  // a paint ran while the setter ran
+    std::vector<bool> Pending;        // the window held an update region after the setter
+
+    void Record(HWND window, int paintsBefore) {
+        PaintedBefore.push_back(Paints != paintsBefore);
+        Pending.push_back(window && GetUpdateRect(window, nullptr, FALSE));
+    }
+};
+
+template <typename TBase>
+class TShaded : public TBase {
+public:
+    explicit TShaded(TComponent* owner) : TBase(owner) {
+        this->SetControlStyle(this->ControlStyle() + TControlStyle{csOpaque});
+    }
+    int Shade() const { return shade_; }
+    void SetShade(int value) {
+        const int paints = Log.Paints;
+        shade_ = value;
+        this->Invalidate();
+        Log.Record(Window(), paints);
+    }
+    int Level() const { return level_; }
+    void SetLevel(int value) {
+        const int paints = Log.Paints;
+        level_ = value;
+        this->Repaint();
+        Log.Record(Window(), paints);
+    }
+    TSetterLog Log;
+
+protected:
+    void Paint() override {
+        this->Canvas()->Brush()->SetColor(RGB(shade_, level_, 0));
+        this->Canvas()->FillRect(this->ClientRect());
+        ++Log.Paints;
+    }
+    static void PublishShade(TClassInfo& info) {
+        TPublisher<TShaded> p(info);
+        p.template Prop<&TShaded::Shade, &TShaded::SetShade>("Shade");
+        p.template Prop<&TShaded::Level, &TShaded::SetLevel>("Level");
+    }
+
+private:
+    // The window that holds the control's pixels.
+    HWND Window() {
+        TWinControl* own = dynamic_cast<TWinControl*>(static_cast<TControl*>(this));
+        TWinControl* window = own ? own : this->Parent();
+        return window && window->HandleAllocated() ? window->Handle() : nullptr;
+    }
+    int shade_ = 0;
+    int level_ = 0;
+};
+
+class TShadedGraphic : public TShaded<TGraphicControl> {
+public:
+    static const TClassInfo ClassInfo;
+    TClass ClassType() const override { return &ClassInfo; }
+    using TShaded::TShaded;
+};
+const TClassInfo TShadedGraphic::ClassInfo{"TShadedGraphic", &TGraphicControl::ClassInfo,
+                                           VirtualCreate<TShadedGraphic>, &TShadedGraphic::PublishShade};
+
+class TShadedWindow : public TShaded<TCustomControl> {
+public:
+    static const TClassInfo ClassInfo;
+    TClass ClassType() const override { return &ClassInfo; }
+    using TShaded::TShaded;
+};
+const TClassInfo TShadedWindow::ClassInfo{"TShadedWindow", &TCustomControl::ClassInfo,
+                                          VirtualCreate<TShadedWindow>, &TShadedWindow::PublishShade};
+
+const char* const ShadedFormText =
+    "object ShadedForm: TForm\n"
+    "  object Graphic1: TShadedGraphic\n"
+    "    Left = 10\n    Top = 10\n    Width = 40\n    Height = 40\n"
+    "    Shade = 10\n    Level = 20\n    Shade = 30\n    Level = 40\n"
+    "  end\n"
+    "  object Window1: TShadedWindow\n"
+    "    Left = 60\n    Top = 10\n    Width = 40\n    Height = 40\n"
+    "    Shade = 10\n    Level = 20\n    Shade = 30\n    Level = 40\n"
+    "  end\n"
+    "end\n";
+
+// A form read into a window that is on the screen and fully painted, so that
+// any invalidation or paint while it is read shows; and into one whose window
+// exists but is hidden, as the program's forms are read.
+TEST(PaintModel, ReadingFormNeitherPaintsNorInvalidatesAndEachControlPaintsOnceAfter) {
+    RegisterClass(&TShadedGraphic::ClassInfo);
+    RegisterClass(&TShadedWindow::ClassInfo);
+    for (const bool shown : {true, false}) {
+        SCOPED_TRACE(shown ? "read on the screen" : "read hidden, then shown");
+        std::unique_ptr<TForm> form(NewTestForm(60, 60, 160, 100, kFormColor));
+        form->HandleNeeded();
+        if (shown) ShowAndPaint(form.get());
+        ASSERT_FALSE(GetUpdateRect(form->Handle(), nullptr, FALSE));
+
+        ReadFormText(form.get(), ShadedFormText, "TForm");
+        auto* graphic = dynamic_cast<TShadedGraphic*>(form->FindComponent("Graphic1"));
+        auto* window = dynamic_cast<TShadedWindow*>(form->FindComponent("Window1"));
+        ASSERT_TRUE(graphic && window);
+        for (TSetterLog* log : {&graphic->Log, &window->Log}) {
+            ASSERT_EQ(log->PaintedBefore.size(), 4u);
+            EXPECT_EQ(log->Paints, 0);
+            EXPECT_EQ(log->PaintedBefore, std::vector<bool>(4, false));
+        }
+        // The form's window: a windowed child made on a shown form holds
+        // an update region from its making, whatever its setters do.
+        EXPECT_EQ(graphic->Log.Pending, std::vector<bool>(4, false));
+
+        if (shown)
+            PumpUntil([&] { return graphic->Log.Paints > 0 && window->Log.Paints > 0; });
+        else
+            ShowAndPaint(form.get());
+        PumpFor(100);
+        EXPECT_EQ(graphic->Log.Paints, 1);
+        EXPECT_EQ(window->Log.Paints, 1);
+        EXPECT_EQ(graphic->Shade(), 30);
+        EXPECT_EQ(window->Level(), 40);
+
+        // At run time every set shows at once or is waiting to be painted.
+        graphic->SetShade(50);
+        window->SetShade(50);
+        EXPECT_TRUE(graphic->Log.Pending.back());
+        EXPECT_TRUE(window->Log.Pending.back());
+        PumpUntil([&] { return graphic->Log.Paints == 2 && window->Log.Paints == 2; });
+        EXPECT_EQ(graphic->Log.Paints, 2);
+        EXPECT_EQ(window->Log.Paints, 2);
+        graphic->SetLevel(60);
+        window->SetLevel(60);
+        EXPECT_TRUE(graphic->Log.PaintedBefore.back());
+        EXPECT_TRUE(window->Log.PaintedBefore.back());
+    }
+}
 
 TEST(PaintModel, SeeThroughControlShowsParentAndLowerSiblingUnderUpperOne) {
     std::unique_ptr<TCountingForm> form(NewTestForm<TCountingForm>(60, 60, 160, 160, kFormColor));
