@@ -73,6 +73,6 @@ wineserver -w
 # Wine's own Wingdings (fonts-wine) has the symbols the forms use at their
 # codes (the tuner window's fine-tune arrow), but Wine looks for it only
 # among the prefix's fonts.
-install -m 644 /usr/share/wine/fonts/wingding.ttf "$WINEPREFIX/drive_c/windows/Fonts/wingding.ttf"
+install -D -m 644 /usr/share/wine/fonts/wingding.ttf "$WINEPREFIX/drive_c/windows/Fonts/wingding.ttf"
 rm -f "$WINEPREFIX"/.tuner-prefix-v*
 touch "$MARKER"
