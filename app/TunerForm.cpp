@@ -124,6 +124,13 @@ TfrmTuner::TfrmTuner(TComponent* AOwner) : TForm(AOwner) {
 
 TfrmTuner::~TfrmTuner() = default;
 
+namespace {
+
+// Posted to the window when the language list has closed.
+constexpr UINT WM_LANGUAGELISTCLOSED = WM_APP + 1;
+
+}  // namespace
+
 void TfrmTuner::Dispatch(TMessage& Message) {
     switch (Message.Msg) {
         case MM_WIM_OPEN:
@@ -134,10 +141,29 @@ void TfrmTuner::Dispatch(TMessage& Message) {
                 return;
             }
             break;
+        case WM_COMMAND:
+            // However the list closed (a new language, the same one, Esc, a
+            // click elsewhere), once the box has done with it.
+            if (HIWORD(Message.WParam) == CBN_CLOSEUP && cbxLanguage && cbxLanguage->HandleAllocated() &&
+                reinterpret_cast<HWND>(Message.LParam) == cbxLanguage->Handle())
+                PostMessageA(Handle(), WM_LANGUAGELISTCLOSED, 0, 0);
+            break;
+        case WM_LANGUAGELISTCLOSED:
+            GiveKeyboardBack();
+            return;
         default:
             break;
     }
     TForm::Dispatch(Message);
+}
+
+void TfrmTuner::GiveKeyboardBack() {
+    // The language box would take the string keys, Page Up and Page Down,
+    // as a choice of another language.
+    if (cbxLanguage && cbxLanguage->Focused()) {
+        SetActiveControl(nullptr);
+        ::SetFocus(Handle());
+    }
 }
 
 void TfrmTuner::ApplyStartLanguage() {
@@ -208,13 +234,8 @@ void TfrmTuner::btnQuitClick(TObject*) { Close(); }
 
 void TfrmTuner::LOCALIZERLanguageChange(TObject*, int, int) {
     btnPlayMode->SetCaption(playMode_ == 1 ? StdText(7, "Loop") : StdText(6, "1 Note"));
-    // After a choice in the language box the keyboard goes back to the
-    // window: the box would take the string keys, Page Up and Page Down, as
-    // a choice of another language.
-    if (cbxLanguage->Focused()) {
-        SetActiveControl(nullptr);
-        ::SetFocus(Handle());
-    }
+    // A choice by keyboard changes the language without dropping the list.
+    GiveKeyboardBack();
 }
 
 void TfrmTuner::cbxLanguageDrawItem(TWinControl*, int Index, TRect Rect, TOwnerDrawState) {

@@ -55,7 +55,8 @@ public:
     explicit TfrmTuner(TComponent* AOwner);
     ~TfrmTuner() override;
 
-    // Wave-input notifications go to the tuner workspace's sound input.
+    // Wave-input notifications go to the tuner workspace's sound input; the
+    // keyboard comes back to the window when the language list closes.
     void Dispatch(TMessage& Message) override;
     // Applies the language the settings file named at start again, to every
     // form that exists now (the dialogs are made after the main window).
@@ -230,6 +231,8 @@ public:
 
 private:
     static void Publish(TClassInfo& info);
+    // Takes the keyboard back from the language box when it has it.
+    void GiveKeyboardBack();
 
     // The string button that Sender is, as an index of the current tuning's
     // strings, or -1.

@@ -122,7 +122,15 @@ void TFlatComboBox::InvalidateSelection() {
     const bool highlighted = Focused() && !DroppedDown();
     canvas->Brush()->SetStyle(bsSolid);
     canvas->Brush()->SetColor(highlighted ? clHighlight : Color());
-    canvas->FillRect(TRect(r.Right - arrowWidth_ - 8, r.Top, r.Right - arrowWidth_ - 4, r.Bottom));
+    // The gap between the system's selection area and the narrow button,
+    // never over the selection itself: the system draws the current item
+    // inside its rectangle less a pixel, and a long text reaches that edge.
+    int gapLeft = r.Right - arrowWidth_ - 8;
+    COMBOBOXINFO info{};
+    info.cbSize = sizeof(info);
+    if (HandleAllocated() && GetComboBoxInfo(Handle(), &info))
+        gapLeft = std::max<int>(gapLeft, info.rcItem.right - 1);
+    canvas->FillRect(TRect(gapLeft, r.Top, r.Right - arrowWidth_ - 4, r.Bottom));
     if (highlighted) {
         canvas->FrameRect(TRect(3, 3, ClientWidth() - 3 - (arrowWidth_ + 3), ClientHeight() - 3));
         canvas->Brush()->SetColor(clWindow);

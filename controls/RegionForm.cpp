@@ -1,6 +1,7 @@
 // Window skinning: the region-shaped, draggable window (see RegionForm.h).
 #include "controls/RegionForm.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -266,12 +267,20 @@ void TepRegionForm::Paint() {
         return;
     }
     if (!windowRegion_->RegionHandle) return;
+    // Only the part being painted: a window may be far larger than any
+    // bitmap the system would make.
+    RECT clip;
+    if (GetClipBox(canvas->Handle(), &clip) == ERROR) return;
+    const TRect area(std::max<int>(clip.left, 0), std::max<int>(clip.top, 0),
+                     std::min<int>(clip.right, Width()), std::min<int>(clip.bottom, Height()));
+    if (area.Width() <= 0 || area.Height() <= 0) return;
     TBitmap face;
-    face.SetSize(Width(), Height());
+    face.SetSize(area.Width(), area.Height());
     TCanvas* fc = face.Canvas();
+    HDC dc = fc->Handle();
+    SetWindowOrgEx(dc, area.Left, area.Top, nullptr);
     fc->Brush()->SetColor(clBtnFace);
     fc->Rectangle(0, 0, Width(), Height());
-    HDC dc = fc->Handle();
     if (showTitle_) {
         FillRegion(dc, frameRegion_.Get(), Application->Active() ? clActiveCaption : clInactiveCaption);
         FillRegion(dc, clientRegion_.Get(), clBtnFace);
@@ -283,8 +292,9 @@ void TepRegionForm::Paint() {
         OutlineRegion(dc, shadowRegion_.Get(), clBtnShadow);
     }
     OutlineRegion(dc, frameRegion_.Get(), clBlack);
+    SetWindowOrgEx(dc, 0, 0, nullptr);
     face.Changed();
-    canvas->Draw(0, 0, &face);
+    canvas->Draw(area.Left, area.Top, &face);
 }
 
 void TepRegionForm::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {

@@ -1,13 +1,13 @@
 #!/bin/bash
 # Creates the project's 32-bit Wine prefix once: no crash dialog, no debugger
 # auto-start, code page 1252, unmanaged X windows, sound through the pulse
-# driver only, and font replacements for the typefaces the forms name. A
-# marker file records the settings' version; a complete prefix of an earlier
-# version only gets the settings again.
+# driver only, font replacements for the typefaces the forms name, and Wine's
+# own Wingdings. A marker file records the settings' version; a complete
+# prefix of an earlier version only gets the settings again.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 . "$ROOT/scripts/env.sh"
-MARKER="$WINEPREFIX/.tuner-prefix-v4"
+MARKER="$WINEPREFIX/.tuner-prefix-v5"
 [ -f "$MARKER" ] && exit 0
 
 if ! compgen -G "$WINEPREFIX/.tuner-prefix-v*" >/dev/null; then
@@ -52,6 +52,8 @@ REGEDIT4
 [HKEY_CURRENT_USER\Control Panel\International]
 "Locale"="00000409"
 
+; Wingdings is Wine's own (see below); an earlier prefix replaced it by a
+; font without the forms' symbols.
 [HKEY_CURRENT_USER\Software\Wine\Fonts\Replacements]
 "Arial"="Liberation Sans"
 "Arial Narrow"="Liberation Sans Narrow"
@@ -59,7 +61,7 @@ REGEDIT4
 "MS Shell Dlg"="Liberation Sans"
 "MS Shell Dlg 2"="Liberation Sans"
 "System"="Liberation Sans"
-"Wingdings"="Wine Symbol"
+"Wingdings"=-
 "Verdana"="DejaVu Sans"
 "Courier New"="Liberation Mono"
 "Lucida Console"="Liberation Mono"
@@ -68,5 +70,9 @@ REGEDIT4
 REGEOF
 wine regedit /S "$REG" >/dev/null 2>&1
 wineserver -w
+# Wine's own Wingdings (fonts-wine) has the symbols the forms use at their
+# codes (the tuner window's fine-tune arrow), but Wine looks for it only
+# among the prefix's fonts.
+install -D -m 644 /usr/share/wine/fonts/wingding.ttf "$WINEPREFIX/drive_c/windows/Fonts/wingding.ttf"
 rm -f "$WINEPREFIX"/.tuner-prefix-v*
 touch "$MARKER"

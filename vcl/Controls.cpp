@@ -10,6 +10,7 @@
 #include "vcl/Boundary.h"
 #include "vcl/FormStreams.h"
 #include "vcl/Forms.h"
+#include "vcl/HiddenWindow.h"
 
 const TClassInfo TControl::ClassInfo{"TControl", &TComponent::ClassInfo, nullptr, &TControl::Publish};
 const TClassInfo TWinControl::ClassInfo{"TWinControl", &TControl::ClassInfo};
@@ -179,6 +180,52 @@ void setMouseControl(TControl* control) {
         control->Perform(CM_MOUSEENTER, 0, 0);
 }
 
+// Controls freed while they ran their own code (TControl::FreeLater). A
+// message posted to a window of their own frees them once the thread
+// dispatches it; one still running then is tried again a little later.
+// Never destroyed: controls freed at the end of the program still find it.
+class TPendingFrees : public TObject {
+public:
+    void Add(TControl* control) {
+        if (std::find(controls_.begin(), controls_.end(), control) != controls_.end()) return;
+        if (!window_) window_ = AllocateHWnd(TWndMethod::Of<&TPendingFrees::WndProc>(this));
+        controls_.push_back(control);
+        PostMessageA(window_, WM_USER, 0, 0);
+    }
+    void Remove(TControl* control) {
+        controls_.erase(std::remove(controls_.begin(), controls_.end(), control), controls_.end());
+    }
+
+private:
+    static constexpr UINT_PTR RetryTimer = 1;
+
+    void WndProc(TMessage& Message) {
+        if (Message.Msg != WM_USER && Message.Msg != WM_TIMER) {
+            DefaultHandling(window_, Message);
+            return;
+        }
+        KillTimer(window_, RetryTimer);
+        // Freeing one may free others (its children): look again each time.
+        for (;;) {
+            auto next = std::find_if(controls_.begin(), controls_.end(),
+                                     [](TControl* c) { return !TRunningScope::Running(c); });
+            if (next == controls_.end()) break;
+            TControl* control = *next;
+            controls_.erase(next);
+            control->Free();
+        }
+        if (!controls_.empty()) SetTimer(window_, RetryTimer, 10, nullptr);
+    }
+
+    HWND window_ = nullptr;
+    std::vector<TControl*> controls_;
+};
+
+TPendingFrees& pendingFrees() {
+    static TPendingFrees* pending = new TPendingFrees;
+    return *pending;
+}
+
 }  // namespace
 
 void FreeDeviceContexts() {
@@ -294,7 +341,10 @@ LRESULT CALLBACK ControlWindowProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lPa
     }
     if (!control) return DefWindowProcA(wnd, msg, wParam, lParam);
     TMessage message{msg, wParam, lParam, 0};
-    CallGuarded([&] { control->WndProc(message); });
+    CallGuarded([&] {
+        const TRunningScope running(control);
+        control->WndProc(message);
+    });
     if (msg == WM_NCDESTROY && FindControl(wnd) == control) {
         RemovePropA(wnd, controlProperty());
         control->WindowDestroyed();
@@ -413,6 +463,7 @@ TControl::TControl(TComponent* AOwner) : TComponent(AOwner), font_(std::make_uni
 }
 
 TControl::~TControl() {
+    pendingFrees().Remove(this);
     if (mouseControl == this) mouseControl = nullptr;
     if (captureControl == this) SetCaptureControl(nullptr);
     if (Application) Application->ControlDestroyed(this);
@@ -503,6 +554,8 @@ void TControl::SendToBack() {
 void TControl::SetVisible(bool Value) {
     if (visible_ == Value) return;
     visible_ = Value;
+    // A hint goes with its control.
+    if (!Value && Application) Application->ControlHidden(this);
     Perform(CM_VISIBLECHANGED, Value, 0);
     RequestAlign();
 }
@@ -583,8 +636,20 @@ void TControl::Loaded() {
 
 LRESULT TControl::Perform(UINT Msg, WPARAM WParam, LPARAM LParam) {
     TMessage message{Msg, WParam, LParam, 0};
+    const TRunningScope running(this);
     WndProc(message);
     return message.Result;
+}
+
+bool TControl::FreeLater() noexcept {
+    if (Owner() && Owner()->ComponentState().Contains(csDestroying)) return false;
+    try {
+        pendingFrees().Add(this);
+    } catch (...) {
+        return false;
+    }
+    lifeToken_.reset();
+    return true;
 }
 
 void TControl::WndProc(TMessage& Message) {
@@ -811,7 +876,10 @@ void TControl::NotifyControls(UINT Msg) {
     // Children may go away in their handlers: walk a copy.
     std::vector<TControl*> children = self->controls_;
     for (TControl* c : children)
-        if (self->ContainsControl(c)) c->WndProc(message);
+        if (self->ContainsControl(c)) {
+            const TRunningScope running(c);
+            c->WndProc(message);
+        }
 }
 
 // ---------------------------------------------------------------------------
@@ -1057,6 +1125,7 @@ void TWinControl::Broadcast(TMessage& Message) {
     std::vector<TControl*> children = controls_;
     for (TControl* c : children) {
         if (!ContainsControl(c)) continue;
+        const TRunningScope running(c);
         c->WndProc(Message);
         if (Message.Result != 0) return;
     }

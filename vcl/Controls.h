@@ -328,6 +328,11 @@ protected:
     void InvalidateControl(bool IsVisible, bool IsOpaque);
     // Asks the parent to lay out its aligned children again.
     virtual void RequestAlign();
+    // Freed while it runs its own code (a handler of its events, a message
+    // to it), a control is freed once the thread next dispatches messages
+    // and that code has returned. Its guards (TControlGuard) count it gone
+    // at once. Freed while its owner goes, it goes at once with the owner.
+    bool FreeLater() noexcept override;
 
     AnsiString text_;
 
@@ -360,7 +365,8 @@ private:
     TColor color_ = clWindow;
     bool parentColor_ = true;
     TCursor cursor_ = crDefault;
-    // Goes with the control: TControlGuard watches it.
+    // Goes with the control, or when its freeing is put off: TControlGuard
+    // watches it.
     std::shared_ptr<char> lifeToken_ = std::make_shared<char>();
 
     friend class TWinControl;

@@ -872,6 +872,14 @@ void TApplication::ActivateHint(const TPoint& CursorPos) {
         CancelHint();
 }
 
+void TApplication::ControlHidden(TControl* Control) {
+    for (TControl* c = hintControl_; c; c = c->Parent())
+        if (c == Control) {
+            CancelHint();
+            return;
+        }
+}
+
 void TApplication::ControlDestroyed(TControl* Control) {
     if (Control == hintControl_) CancelHint();
     if (Control == hintWindow_) hintWindow_ = nullptr;

@@ -298,6 +298,8 @@ public:
 
     // A control is going away: forget it.
     void ControlDestroyed(TControl* Control);
+    // A control is hidden: its hint goes, and the hint of any control in it.
+    void ControlHidden(TControl* Control);
 
 private:
     enum THintTimerMode { htmShowHint, htmHideHint };

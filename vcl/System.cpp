@@ -10,6 +10,7 @@
 const TClassInfo TObject::ClassInfo{"TObject", nullptr};
 
 void TObject::Free() noexcept {
+    if (TRunningScope::Running(this) && FreeLater()) return;
     CallGuarded([this] { BeforeDestruction(); });
     delete this;
 }
@@ -25,6 +26,32 @@ bool TClassInfo::InheritsFrom(const char* name) const {
     if (!name) return false;
     for (const TClassInfo* c = this; c; c = c->Parent)
         if (c->Name && SameText(c->Name, name)) return true;
+    return false;
+}
+
+namespace {
+
+// The objects running their own code on this thread, innermost last.
+thread_local std::vector<const TObject*> runningObjects;
+
+}  // namespace
+
+TRunningScope::TRunningScope(const TObject* object, const TObject* sender) {
+    if (object) {
+        runningObjects.push_back(object);
+        ++count_;
+    }
+    if (sender && sender != object) {
+        runningObjects.push_back(sender);
+        ++count_;
+    }
+}
+
+TRunningScope::~TRunningScope() { runningObjects.resize(runningObjects.size() - count_); }
+
+bool TRunningScope::Running(const TObject* object) noexcept {
+    for (const TObject* o : runningObjects)
+        if (o == object) return true;
     return false;
 }
 
@@ -69,4 +96,10 @@ TClass FindClass(const AnsiString& name) {
     for (TClass c : r.classes)
         if (c->Name && SameText(c->Name, name)) return c;
     return nullptr;
+}
+
+std::vector<TClass> RegisteredClasses() {
+    Registry& r = registry();
+    std::lock_guard<std::mutex> guard(r.lock);
+    return r.classes;
 }

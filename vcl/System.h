@@ -63,7 +63,44 @@ public:
     AnsiString ClassName() const { return ClassType()->Name; }
     bool InheritsFrom(TClass cls) const { return ClassType()->InheritsFrom(cls); }
     bool InheritsFrom(const char* name) const { return ClassType()->InheritsFrom(name); }
+
+protected:
+    // Free asks this first while the object runs its own code (see
+    // TRunningScope): true when the object sees to its freeing itself once
+    // that code has returned.
+    virtual bool FreeLater() noexcept { return false; }
 };
+
+// An object runs its own code while a closure bound to it runs, while it is
+// the sender of an event being handled (the closure's first argument), and
+// while the class library dispatches a message to it. Freed meanwhile, an
+// object may put its freeing off (TObject::FreeLater), so that its code
+// after the handler touches nothing freed: controls do. A scope records the
+// object's address only and never touches the object itself.
+class TRunningScope {
+public:
+    explicit TRunningScope(const TObject* object, const TObject* sender = nullptr);
+    ~TRunningScope();
+    TRunningScope(const TRunningScope&) = delete;
+    TRunningScope& operator=(const TRunningScope&) = delete;
+
+    // Whether object runs its own code on this thread.
+    static bool Running(const TObject* object) noexcept;
+
+private:
+    int count_ = 0;
+};
+
+// The sender of an event: the first argument of a closure when it is an
+// object.
+template <typename First, typename... Rest>
+const TObject* EventSender(const First& first, const Rest&...) {
+    if constexpr (std::is_convertible_v<const First&, const TObject*>)
+        return first;
+    else
+        return nullptr;
+}
+inline const TObject* EventSender() { return nullptr; }
 
 // Class registry. The form reader creates each component of a form from its
 // class name (FindClass), so a class that nobody registers cannot be read
@@ -85,6 +122,7 @@ public:
 #endif
 void RegisterClass(TClass cls);
 TClass FindClass(const AnsiString& name);  // null when unknown
+std::vector<TClass> RegisteredClasses();   // in the order they were registered
 
 // Registers its classes when constructed (see the class registry above).
 class TClassRegistration {
@@ -133,7 +171,10 @@ public:
 
     bool Assigned() const { return code_ != nullptr; }
     explicit operator bool() const { return Assigned(); }
-    R operator()(A... args) const { return code_(data_, args...); }
+    R operator()(A... args) const {
+        const TRunningScope running(data_, EventSender(args...));
+        return code_(data_, args...);
+    }
 
     TObject* Object() const { return data_; }
     bool operator==(const Closure& o) const { return code_ == o.code_ && data_ == o.data_; }

@@ -5,13 +5,16 @@
 // start state, and the language library switching the window to French.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "tests/app/TunerFixture.h"
+#include "tests/support/Pixels.h"
 #include "tests/support/Wait.h"
+#include "vcl/HandleOwners.h"
 #include "vcl/TypInfo.h"
 
 namespace {
@@ -223,6 +226,96 @@ TEST(TunerForm, StartCaptionsAndSliders) {
         EXPECT_EQ(s.slider->Increment(), 1);
         EXPECT_EQ(s.slider->Value(), s.value);
         EXPECT_EQ(s.slider->Orientation(), soVertical);
+    }
+    window.CloseAndDestroy();
+    EXPECT_TRUE(window.Errors.empty());
+}
+
+// The fine-tune direction arrow is a symbol of its font at the code the
+// form gives: the font has a glyph there, and what it draws differs from
+// the box of a missing glyph and from the letter of that code ("\xE8").
+TEST(TunerForm, PitchDirectionArrowComesFromItsFont) {
+    TTunerFolder folder;
+    TTunerWindow window(folder);
+    TOrLabel* arrow = window.Form()->lblPitchDirection;
+    const AnsiString code = arrow->Caption();
+    ASSERT_EQ(code, "\xE8");
+    // Upright, at the label's size: the arrow is turned only to point.
+    const auto font = [&](const char* name) {
+        return CreateFontA(arrow->OrFont()->Height(), 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0,
+                           NONANTIALIASED_QUALITY, 0, name);
+    };
+    const TGdiObject<HFONT> symbols(font(arrow->OrFont()->Name().c_str()));
+    const TGdiObject<HFONT> letters(font("Arial"));
+    const int size = 40;
+    const auto draw = [&](HFONT f, const std::function<void(HDC)>& text) {
+        TBitmap b;
+        b.SetSize(size, size);
+        TCanvas* c = b.Canvas();
+        c->Brush()->SetColor(clWhite);
+        c->FillRect(TRect(0, 0, size, size));
+        HDC dc = c->Handle();
+        const HGDIOBJ old = SelectObject(dc, f);
+        SetBkMode(dc, TRANSPARENT);
+        SetTextColor(dc, RGB(0, 0, 0));
+        text(dc);
+        SelectObject(dc, old);
+        b.Changed();
+        return CaptureBitmap(&b);
+    };
+    const TPixelImage drawn = draw(symbols.Get(), [&](HDC dc) { TextOutA(dc, 8, 8, code.c_str(), 1); });
+    const TPixelImage letter = draw(letters.Get(), [&](HDC dc) { TextOutA(dc, 8, 8, code.c_str(), 1); });
+    const TPixelImage missing = draw(symbols.Get(), [&](HDC dc) {
+        const WORD notdef = 0;
+        ExtTextOutW(dc, 8, 8, ETO_GLYPH_INDEX, nullptr, reinterpret_cast<LPCWSTR>(&notdef), 1, nullptr);
+    });
+
+    TWindowDC screen(nullptr);
+    const HGDIOBJ old = SelectObject(screen.Get(), symbols.Get());
+    WORD glyph = 0;
+    EXPECT_EQ(GetGlyphIndicesA(screen.Get(), code.c_str(), 1, &glyph, GGI_MARK_NONEXISTING_GLYPHS), 1u);
+    char face[LF_FACESIZE] = {};
+    GetTextFaceA(screen.Get(), sizeof(face), face);
+    SelectObject(screen.Get(), old);
+    EXPECT_NE(glyph, 0xFFFF) << "the font " << face << " has no glyph at the arrow's code";
+    EXPECT_NE(glyph, 0) << "the font " << face << " draws the arrow's code as a missing glyph";
+    EXPECT_GT(InkBounds(drawn, clWhite, 40).Width(), 0) << "nothing drawn";
+    EXPECT_GT(DifferingPixels(drawn, missing), 0) << "the box of a missing glyph";
+    EXPECT_GT(DifferingPixels(drawn, letter), 0) << "the letter of the code";
+    window.CloseAndDestroy();
+}
+
+// Each language name shows whole in the closed language box: the ink of
+// its text there is as wide as that of the same text drawn in the box's
+// font on its own.
+TEST(TunerForm, LanguageNamesShowWholeInTheBox) {
+    TTunerFolder folder;
+    folder.CopyLanguageLibrary();
+    TTunerWindow window(folder);
+    TfrmTuner* f = window.Form();
+    TFlatComboBox* box = f->cbxLanguage;
+    ASSERT_EQ(box->Items()->Count(), 2);
+    for (int language : {0, 1}) {
+        const AnsiString name = box->Items()->Strings(language);
+        SCOPED_TRACE(name.c_str());
+        ChooseLanguage(f, language);
+        RedrawWindow(box->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_UPDATENOW);
+        PumpPending();
+        // The text on its own, in the box's font and colours.
+        TBitmap alone;
+        alone.SetSize(200, box->Height());
+        TCanvas* c = alone.Canvas();
+        c->Brush()->SetColor(box->Color());
+        c->FillRect(TRect(0, 0, 200, box->Height()));
+        c->Font()->Assign(box->Font());
+        c->TextOut(10, 2, name);
+        alone.Changed();
+        const TRect expected = InkBounds(CaptureBitmap(&alone), ColorToRGB(box->Color()), 40);
+        // The selection area: inside the border rings, left of the arrow
+        // button.
+        const TRect area(3, 3, box->GetButtonRect().Left - 1, box->ClientHeight() - 3);
+        const TRect shown = InkBounds(CaptureWindow(box->Handle(), area), ColorToRGB(box->Color()), 40);
+        EXPECT_EQ(shown.Width(), expected.Width()) << "cut short";
     }
     window.CloseAndDestroy();
     EXPECT_TRUE(window.Errors.empty());

@@ -357,57 +357,75 @@ TEST_F(ModesAndKeys, OneTableOfKeysClicksAndModes) {
 }
 
 // The string keys change the string, never the language: the language box
-// takes the focus when it is used, and after a choice there Page Up and
-// Page Down, which a focused box reads as the next and previous language,
-// go to the window.
-TEST(StringKeys, AfterAChoiceOfLanguageThePageKeysOnlyChangeTheString) {
-    TTunerFolder folder;
-    folder.CopyLanguageLibrary();
-    TTunerWindow window(folder);
-    TfrmTuner* form = window.Form();
-    ASSERT_EQ(form->cbxLanguage->Items()->Count(), 2);
-    // The keys step through the strings in tuner mode.
-    TControl* tuner = form->btnTunerMode;
-    Click(form->Handle(), tuner->Left() + tuner->Width() / 2, tuner->Top() + tuner->Height() / 2);
-    PumpPending();
-    ASSERT_EQ(form->Mode(), tmTuner);
-    // Real input, which goes to the window with the focus: a click opens the
-    // box, which takes the focus, and Down and Enter choose French.
-    const auto keys = [](std::initializer_list<WORD> virtualKeys) {
-        for (WORD key : virtualKeys) {
-            INPUT input[2] = {};
-            input[0].type = input[1].type = INPUT_KEYBOARD;
-            input[0].ki.wVk = input[1].ki.wVk = key;
-            input[0].ki.dwFlags = input[1].ki.dwFlags = KEYEVENTF_EXTENDEDKEY;
-            input[1].ki.dwFlags |= KEYEVENTF_KEYUP;
-            EXPECT_EQ(SendInput(2, input, sizeof(INPUT)), 2u);
-            PumpPending();
-        }
+// takes the focus when it is used, and once its list closes, however it
+// closes, Page Up and Page Down, which a focused box reads as the next and
+// previous language, go to the window.
+TEST(StringKeys, OnceTheLanguageListClosesThePageKeysOnlyChangeTheString) {
+    const struct {
+        const char* how;
+        std::vector<WORD> keys;
+        int language;
+    } closings[] = {
+        {"Down and Enter choose French", {VK_DOWN, VK_RETURN}, 1},
+        {"Esc", {VK_ESCAPE}, 0},
+        {"Enter on the language shown", {VK_RETURN}, 0},
     };
-    SetForegroundWindow(form->Handle());
-    RECT box{};
-    GetWindowRect(form->cbxLanguage->Handle(), &box);
-    SetCursorPos((box.left + box.right) / 2, (box.top + box.bottom) / 2);
-    INPUT click[2] = {};
-    click[0].type = click[1].type = INPUT_MOUSE;
-    click[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-    click[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
-    ASSERT_EQ(SendInput(2, click, sizeof(INPUT)), 2u);
-    PumpPending();
-    ASSERT_EQ(GetFocus(), form->cbxLanguage->Handle());
-    keys({VK_DOWN, VK_RETURN});
-    ASSERT_EQ(form->btnPlayMode->Caption(), "1 note") << "French";
+    for (const auto& closing : closings) {
+        SCOPED_TRACE(closing.how);
+        TTunerFolder folder;
+        folder.CopyLanguageLibrary();
+        TTunerWindow window(folder);
+        TfrmTuner* form = window.Form();
+        ASSERT_EQ(form->cbxLanguage->Items()->Count(), 2);
+        ASSERT_EQ(form->cbxLanguage->ItemIndex(), 0);
+        // The keys step through the strings in tuner mode.
+        TControl* tuner = form->btnTunerMode;
+        Click(form->Handle(), tuner->Left() + tuner->Width() / 2, tuner->Top() + tuner->Height() / 2);
+        PumpPending();
+        ASSERT_EQ(form->Mode(), tmTuner);
+        // Real input, which goes to the window with the focus: a click opens
+        // the box's list, and the box takes the focus.
+        const auto keys = [](const std::vector<WORD>& virtualKeys) {
+            for (WORD key : virtualKeys) {
+                INPUT input[2] = {};
+                input[0].type = input[1].type = INPUT_KEYBOARD;
+                input[0].ki.wVk = input[1].ki.wVk = key;
+                input[0].ki.dwFlags = input[1].ki.dwFlags = KEYEVENTF_EXTENDEDKEY;
+                input[1].ki.dwFlags |= KEYEVENTF_KEYUP;
+                EXPECT_EQ(SendInput(2, input, sizeof(INPUT)), 2u);
+                PumpPending();
+            }
+        };
+        SetForegroundWindow(form->Handle());
+        RECT box{};
+        GetWindowRect(form->cbxLanguage->Handle(), &box);
+        SetCursorPos((box.left + box.right) / 2, (box.top + box.bottom) / 2);
+        INPUT click[2] = {};
+        click[0].type = click[1].type = INPUT_MOUSE;
+        click[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+        click[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+        ASSERT_EQ(SendInput(2, click, sizeof(INPUT)), 2u);
+        PumpPending();
+        ASSERT_EQ(GetFocus(), form->cbxLanguage->Handle());
+        ASSERT_TRUE(SendMessageA(form->cbxLanguage->Handle(), CB_GETDROPPEDSTATE, 0, 0))
+            << "the list is open";
+        keys(closing.keys);
+        ASSERT_EQ(form->cbxLanguage->ItemIndex(), closing.language);
+        if (closing.language == 1) {
+            ASSERT_EQ(form->btnPlayMode->Caption(), "1 note") << "French";
+        }
+        EXPECT_NE(GetFocus(), form->cbxLanguage->Handle()) << "the box keeps the keyboard";
 
-    const int count = form->StringCount();
-    ASSERT_GT(count, 2);
-    int expected = form->SelectedString();
-    for (UINT key : {VK_PRIOR, VK_NEXT, VK_NEXT}) {
-        SCOPED_TRACE(key == VK_PRIOR ? "Page Up" : "Page Down");
-        keys({static_cast<WORD>(key)});
-        expected = (expected + (key == VK_PRIOR ? -1 : 1) + count) % count;
-        EXPECT_EQ(form->SelectedString(), expected);
-        EXPECT_EQ(form->cbxLanguage->ItemIndex(), 1);
-        EXPECT_EQ(form->btnPlayMode->Caption(), "1 note") << "still French";
+        const int count = form->StringCount();
+        ASSERT_GT(count, 2);
+        int expected = form->SelectedString();
+        for (UINT key : {VK_PRIOR, VK_NEXT, VK_NEXT}) {
+            SCOPED_TRACE(key == VK_PRIOR ? "Page Up" : "Page Down");
+            keys({static_cast<WORD>(key)});
+            expected = (expected + (key == VK_PRIOR ? -1 : 1) + count) % count;
+            EXPECT_EQ(form->SelectedString(), expected);
+            EXPECT_EQ(form->cbxLanguage->ItemIndex(), closing.language) << "the language stays";
+        }
     }
 }
 

@@ -10,6 +10,19 @@
 #include "tests/support/Wait.h"
 #include "vcl/Forms.h"
 
+// Every registered class of control that lives on a form: forms and hint
+// windows, top-level windows of their own, are left out. A test program
+// that wants every class of the control library links the whole library,
+// so that each of its units registers its classes.
+inline std::vector<TClass> RegisteredControlClasses() {
+    std::vector<TClass> classes;
+    for (TClass cls : RegisteredClasses())
+        if (cls->Create && cls->InheritsFrom(&TControl::ClassInfo) &&
+            !cls->InheritsFrom(&TCustomForm::ClassInfo) && !cls->InheritsFrom(&THintWindow::ClassInfo))
+            classes.push_back(cls);
+    return classes;
+}
+
 // A borderless form of the given colour; Place puts controls on it.
 class TFormFixture : public ::testing::Test {
 protected:

@@ -883,9 +883,11 @@ TEST_F(LibraryGalleryTest, HundredPassesKeepEveryGdiHandle) {
     EXPECT_EQ(after, before);
 }
 
-// Every class of the gallery paints at the sizes a window can have, from
-// nothing to the largest, twice at each, without an error.
+// Every registered control class, the gallery's own and one more of each
+// class it lacks, paints at the sizes a window can have, from nothing to the
+// largest, twice at each, without an error.
 TEST_F(LibraryGalleryTest, EveryClassPaintsAtEverySize) {
-    for (TControl* control : paint_sizes::OnePerClass(form))
-        paint_sizes::PaintAtEverySize(control, errors.Messages);
+    const std::vector<TControl*> controls = paint_sizes::OnePerRegisteredClass(form);
+    EXPECT_GE(controls.size(), RegisteredControlClasses().size());
+    for (TControl* control : controls) paint_sizes::PaintAtEverySize(control, errors.Messages);
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "ControlFormFixture.h"
 #include "controls/BitmapButtons.h"
 #include "tests/support/Wait.h"
 #include "vcl/Controls.h"
@@ -34,6 +35,22 @@ inline std::vector<TControl*> OnePerClass(TForm* form) {
                 replaced = true;
             }
         if (!replaced) chosen.push_back(control);
+    }
+    return chosen;
+}
+
+// One control of each registered control class: the form's own (see
+// OnePerClass), and a new one on the form of each class it lacks.
+inline std::vector<TControl*> OnePerRegisteredClass(TForm* form) {
+    std::vector<TControl*> chosen = OnePerClass(form);
+    for (TClass cls : RegisteredControlClasses()) {
+        bool present = false;
+        for (TControl* c : chosen) present = present || c->ClassType() == cls;
+        if (present) continue;
+        auto* control = static_cast<TControl*>(cls->Create(form));
+        control->SetParent(form);
+        control->SetBounds(10, 10, 60, 40);
+        chosen.push_back(control);
     }
     return chosen;
 }

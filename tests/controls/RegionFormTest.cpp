@@ -330,6 +330,30 @@ TEST_F(RegionFormTest, PaintsTheFaceInsideTheRegionWithoutASkin) {
     EXPECT_EQ(c->Pixels(5, 1), clWhite) << "the skin covers the form";
 }
 
+// Without a skin the face is made for the part being painted only: at the
+// largest size a window has, a face of the whole would ask for gigabytes.
+TEST_F(RegionFormTest, PaintsOnlyThePartBeingPaintedAtTheLargestSize) {
+    LoadRegion(skin, StoredRegion({"##########", "##########", "##########", "##########"}));
+    skin->SetShowTitle(false);
+    skin->SetAlign(alNone);
+    skin->SetBounds(0, 0, MaxControlSize, MaxControlSize);
+    ASSERT_EQ(skin->Width(), MaxControlSize);
+    TBitmap target;
+    target.SetSize(10, 4);
+    TCanvas* c = target.Canvas();
+    c->Brush()->SetColor(clLime);
+    c->FillRect(TRect(0, 0, 10, 4));
+    // The right half of the bitmap is the part being painted.
+    IntersectClipRect(c->Handle(), 5, 0, 10, 4);
+    EXPECT_NO_THROW(skin->Perform(WM_PAINT, reinterpret_cast<WPARAM>(c->Handle()), 0));
+    SelectClipRgn(c->Handle(), nullptr);
+    target.Changed();
+    EXPECT_EQ(c->Pixels(2, 2), clLime) << "outside the part being painted";
+    EXPECT_EQ(c->Pixels(9, 3), clBlack) << "the frame's outline, where the whole face has it";
+    EXPECT_EQ(c->Pixels(5, 0), clBlack);
+    EXPECT_EQ(c->Pixels(6, 2), ColorToRGB(clBtnFace));
+}
+
 TEST_F(RegionFormTest, DraggingMovesTheForm) {
     HWND window = form->Handle();
     const struct {

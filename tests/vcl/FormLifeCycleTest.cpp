@@ -4,16 +4,19 @@
 // OnDestroy while the whole form still exists, before the form class's own
 // destructor, and OnDestroy never runs on a form of which only a part is
 // left. A program's end frees its forms cleanly, and a shown form goes at
-// once (exit_probe.exe, a program of its own).
+// once (exit_probe.exe, a program of its own). A control freed by its own
+// handler goes once the thread next dispatches messages.
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "tests/support/ManagedWindows.h"
 #include "tests/support/ScopedVariable.h"
 #include "tests/vcl/FormTestSupport.h"
+#include "vcl/ExtCtrls.h"
 #include "vcl/HandleOwners.h"
 #include "vcl/SysUtils.h"
 #include "vcl/StdCtrls.h"
@@ -184,6 +187,56 @@ DWORD RunExitProbe(const char* arguments) {
 // A program that leaves its form to the class library, with a canvas still
 // holding the device context it made, ends cleanly: the form and its
 // canvases are freed after main has returned without reading freed memory.
+// Handlers that free the control that raised them, and see what is left.
+struct TFreeingHandler : TObject {
+    void FreeSender(TObject* Sender) {
+        auto* control = static_cast<TControl*>(Sender);
+        const TControlGuard guard(control);
+        control->Free();
+        ownedAfterFree = Owns(control);
+        aliveAfterFree = guard.Alive();
+    }
+    bool Owns(TControl* control) const {
+        for (int i = 0; i < owner->ComponentCount(); ++i)
+            if (owner->Components(i) == control) return true;
+        return false;
+    }
+    TComponent* owner = nullptr;
+    bool ownedAfterFree = false;
+    bool aliveAfterFree = true;
+};
+
+// A control freed by its own handler is freed once the thread next
+// dispatches messages: its code after the event still finds it whole, and
+// its guards count it gone at once. Freed outside its own code, or with its
+// owner, it goes at once.
+TEST(ControlFreedByItsOwnHandler, GoesOnceTheThreadDispatchesMessages) {
+    std::unique_ptr<TForm> form(new TForm(nullptr));
+    TFreeingHandler handler;
+    handler.owner = form.get();
+    auto* panel = new TPanel(form.get());
+    panel->SetParent(form.get());
+    panel->OnClick = TNotifyEvent::Of<&TFreeingHandler::FreeSender>(&handler);
+    panel->OnClick(panel);
+    EXPECT_TRUE(handler.ownedAfterFree) << "freed while its event ran";
+    EXPECT_FALSE(handler.aliveAfterFree) << "its guard still counts it";
+    EXPECT_TRUE(PumpUntil([&] { return !handler.Owns(panel); }));
+
+    // Outside its own code: at once.
+    auto* other = new TPanel(form.get());
+    other->Free();
+    EXPECT_FALSE(handler.Owns(other));
+
+    // Put off, then its owner goes first: freed with the owner, once.
+    auto* last = new TPanel(form.get());
+    last->SetParent(form.get());
+    last->OnClick = TNotifyEvent::Of<&TFreeingHandler::FreeSender>(&handler);
+    last->OnClick(last);
+    EXPECT_TRUE(handler.ownedAfterFree);
+    form.reset();
+    PumpPending();
+}
+
 TEST(FormsLeftToTheExit, AreFreedWithoutTouchingFreedMemory) {
     const DWORD code = RunExitProbe("");
     EXPECT_EQ(code, 0u) << std::hex << "exit code 0x" << code;

@@ -9,6 +9,7 @@
 #include "tests/support/Input.h"
 #include "tests/support/Pixels.h"
 #include "tests/vcl/FormTestSupport.h"
+#include "vcl/ExtCtrls.h"
 
 namespace {
 
@@ -156,6 +157,39 @@ TEST_F(Hints, HintWindowClassIsTheApplicationsAndTheHintHidesAfterItsPause) {
     HWND hint = WaitForHint("TOwnHintWindow");
     ASSERT_NE(hint, nullptr);
     EXPECT_TRUE(PumpUntil([&] { return !IsWindowVisible(hint); }, 2000));
+}
+
+// A hint goes with its control: when the control hides, when a control it
+// lies in hides, and when it is freed.
+TEST_F(Hints, TheHintGoesWithItsControl) {
+    const struct {
+        const char* what;
+        void (*go)(TControl* control, TWinControl* holder);
+    } ways[] = {
+        {"the control hides", [](TControl* control, TWinControl*) { control->SetVisible(false); }},
+        {"the control it lies in hides", [](TControl*, TWinControl* holder) { holder->SetVisible(false); }},
+        {"the control is freed", [](TControl* control, TWinControl*) { control->Free(); }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.what);
+        std::unique_ptr<TPanel> holder(new TPanel(nullptr));
+        holder->SetBounds(130, 10, 55, 75);
+        holder->SetParent(form_);
+        auto* control = new TTipped(holder.get());
+        control->SetBounds(5, 5, 45, 60);
+        control->SetHint("Half a tone down");
+        control->SetParent(holder.get());
+        ShowAndPaint(form_);
+        MoveTo(157, 45);
+        HWND hint = WaitForHint();
+        ASSERT_NE(hint, nullptr);
+        ASSERT_EQ(watcher_.control, control);
+
+        way.go(control, holder.get());
+        PumpPending();
+        EXPECT_FALSE(IsWindowVisible(hint)) << "the hint stayed";
+        MoveTo(190, 90);
+    }
 }
 
 }  // namespace
