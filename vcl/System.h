@@ -85,6 +85,8 @@ public:
 #endif
 void RegisterClass(TClass cls);
 TClass FindClass(const AnsiString& name);  // null when unknown
+// Every registered class, in the order of registration.
+std::vector<TClass> RegisteredClasses();
 
 // Registers its classes when constructed (see the class registry above).
 class TClassRegistration {
