@@ -595,6 +595,11 @@ void TControl::WndProc(TMessage& Message) {
                 break;
             case WM_LBUTTONDOWN:
             case WM_LBUTTONDBLCLK:
+                // An automatic drag takes the press.
+                if (dragMode_ == dmAutomatic && !ComponentState().Contains(csDesigning)) {
+                    BeginDrag(false);
+                    return;
+                }
                 controlState_.Include(csLButtonDown);
                 break;
             case WM_LBUTTONUP:
@@ -1571,6 +1576,7 @@ void TWinControl::WndProc(TMessage& Message) {
     if (msg == WM_SETFOCUS) {
         TCustomForm* form = formOf(this);
         if (form && !form->SetFocusedControl(this)) return;
+        ApplyInputMethod();
     } else if (msg == WM_KILLFOCUS) {
         if (ControlState().Contains(csFocusing)) return;
     } else if (msg >= WM_MOUSEFIRST && msg <= WM_MOUSELAST) {
@@ -1654,6 +1660,9 @@ void TWinControl::Dispatch(TMessage& Message) {
         case WM_SETCURSOR:
             WMSetCursor(Message);
             break;
+        case WM_CONTEXTMENU:
+            WMContextMenu(Message);
+            break;
         case WM_COMMAND:
         case WM_HSCROLL:
         case WM_VSCROLL:
@@ -1676,7 +1685,12 @@ void TWinControl::Dispatch(TMessage& Message) {
             break;
         case WM_KEYUP:
         case WM_SYSKEYUP:
-            if (!DoKeyUp(Message)) DefaultHandler(Message);
+            if (DoKeyUp(Message)) break;
+            // The menu key asks for the context menu.
+            if (Message.Msg == WM_KEYUP && Message.WParam == VK_APPS)
+                Perform(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(handle_), -1);
+            else
+                DefaultHandler(Message);
             break;
         case WM_CHAR:
             if (!DoKeyPress(Message)) DefaultHandler(Message);

@@ -303,6 +303,12 @@ public:
     void SetAnchors(TAnchors Value);
     TSizeConstraints* Constraints() const { return constraints_.get(); }
     void SetConstraints(TSizeConstraints* Value) { constraints_->Assign(Value); }
+    // Starts a drag of the control (a dock drag with dkDock) now, or once
+    // the pointer has moved Threshold pixels (-1: the system's distance).
+    void BeginDrag(bool Immediately, int Threshold = -1);
+    // Ends the drag under way: on the target that accepts it when Drop.
+    void EndDrag(bool Drop);
+    bool Dragging() const;
 
     // --- Messages ---
     // Sends a message straight to the control's WndProc; answers Result.
@@ -353,6 +359,14 @@ protected:
     virtual void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y);
     virtual void MouseMove(TShiftState Shift, int X, int Y);
     virtual void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y);
+    // What a drag calls (DragAndDrop.cpp). DragOver's Accept holds whether
+    // the control has an OnDragOver handler unless the handler decides.
+    virtual void DoStartDrag(TDragObject*& DragObject);
+    virtual void DragOver(TObject* Source, int X, int Y, TDragState State, bool& Accept);
+    virtual void DragDrop(TObject* Source, int X, int Y);
+    virtual void DoEndDrag(TObject* Target, int X, int Y);
+    virtual void DoStartDock(TDragDockObject*& DragObject);
+    virtual void DoEndDock(TObject* Target, int X, int Y);
     // Sends Msg to the children (nothing for a graphic control).
     void NotifyControls(UINT Msg);
     // Invalidates the control's area of its parent.
@@ -379,6 +393,10 @@ private:
     void ConstrainSize(int& AWidth, int& AHeight) const;
     void ConstraintsChanged(TObject* Sender);
     void KeepAnchorRules(int ALeft, int ATop, int AWidth, int AHeight);
+    // After OnContextPopup, shows the menu of the control or of its nearest
+    // parent with one (PopupMenus.cpp); ScreenPos is (-1, -1) for the menu
+    // key. True when the request was taken.
+    bool ContextPopup(const TPoint& ScreenPos);
 
     TWinControl* parent_ = nullptr;
     int left_ = 0;
@@ -412,6 +430,7 @@ private:
 
     friend class TWinControl;
     friend class TControlGuard;
+    friend class TDragOperation;
 };
 
 // Whether a control still exists after it raised an event: a handler may
@@ -733,6 +752,11 @@ private:
     void TakeParentCtl3D();
     // Moves and sizes the children by their anchors for the client size now.
     void AnchorControls();
+    // The context menu asked for at a screen point, or by the menu key.
+    void WMContextMenu(TMessage& Message);
+    // The input method's state and layout for ImeMode and ImeName
+    // (InputMethods.cpp), when the window takes the focus.
+    void ApplyInputMethod();
     void WindowDestroyed();
     void PaintHandler(TMessage& Message);
     void ReflectNotification(TMessage& Message);
