@@ -106,12 +106,11 @@ public:
         GetCursorPos(&p);
         start_ = p;
         grab_ = Source->ScreenToClient(start_);
-        current = this;
         capture_ = AllocateHWnd(TWndMethod::Of<&TDragOperation::CaptureProc>(this));
         keyHook_ = SetWindowsHookExA(WH_GETMESSAGE, &TDragOperation::KeyHook, nullptr, GetCurrentThreadId());
         SetCapture(capture_);
-        StartObject();
-        if (Immediately) Begin();
+        current = this;
+        immediately_ = Immediately;
     }
     ~TDragOperation() {
         current = nullptr;
@@ -126,22 +125,33 @@ public:
 
     TControl* Source() const { return source_; }
 
+    bool Finished() const { return finishing_; }
+    // Once started, the operation frees itself when the drag ends.
+    void OwnItself() { ownsItself_ = true; }
+
+    // OnStartDrag or OnStartDock, and with Immediately the drag itself.
+    void Start() {
+        StartObject();
+        if (immediately_ && !finishing_) Begin();
+    }
+
     // Ends the drag: on the target that accepts it when Drop, else on none.
     // Frees the operation.
     void Finish(bool Drop) {
         if (finishing_) return;
         finishing_ = true;
-        const std::unique_ptr<TDragOperation> self(this);
+        const std::unique_ptr<TDragOperation> self(ownsItself_ ? this : nullptr);
         ReleaseCapture();
         TControl* target = TargetAlive() ? target_ : nullptr;
         const bool dropped = Drop && started_ && target && accepted_;
         const TPoint at = target ? target->ScreenToClient(pos_) : TPoint();
-        if (target && !dropped) Over(target, dsDragLeave);
+        if (target && !dropped && sourceAlive_.Alive()) Over(target, dsDragLeave);
         if (dock_ && started_ && Drop && sourceAlive_.Alive()) {
             EndDock();
             return;
         }
-        object_->SetDropped(dropped);
+        // A start handler may end the drag before there is a drag object.
+        if (object_) object_->SetDropped(dropped);
         if (dropped) {
             object_->SetDragTarget(target);
             target->DragDrop(source_, at.X, at.Y);
@@ -195,6 +205,11 @@ private:
     }
 
     void MoveTo(const TPoint& Pos) {
+        // A source freed while it was dragged ends the drag.
+        if (!sourceAlive_.Alive()) {
+            Finish(false);
+            return;
+        }
         pos_ = Pos;
         object_->SetDragPos(Pos);
         if (!started_) {
@@ -215,9 +230,16 @@ private:
             if (target) targetAlive_.emplace(target);
             object_->SetDragTarget(target);
             accepted_ = target && Over(target, dsDragEnter);
+            if (!sourceAlive_.Alive()) {
+                Finish(false);
+                return;
+            }
         }
         if (target && TargetAlive()) accepted_ = Over(target, dsDragMove);
-        if (!sourceAlive_.Alive()) return;
+        if (!sourceAlive_.Alive()) {
+            Finish(false);
+            return;
+        }
         SetCursor(SystemCursor(accepted_ ? source_->DragCursor() : crNoDrop));
     }
 
@@ -248,6 +270,8 @@ private:
     }
 
     void CaptureProc(TMessage& Message) {
+        // The window's last messages come while the operation is going.
+        if (!capture_) return;
         switch (Message.Msg) {
             case WM_MOUSEMOVE: {
                 POINT p;
@@ -287,6 +311,8 @@ private:
     TPoint start_;
     TPoint grab_;
     TPoint pos_;
+    bool immediately_ = false;
+    bool ownsItself_ = false;
     bool started_ = false;
     bool finishing_ = false;
     TDragObject* object_ = nullptr;
@@ -308,8 +334,10 @@ TDragOperation* TDragOperation::current = nullptr;
 
 void TControl::BeginDrag(bool Immediately, int Threshold) {
     if (TDragOperation::current) return;
-    // The operation frees itself when the drag ends.
-    new TDragOperation(this, dragKind_ == dkDock, Immediately, Threshold);
+    auto operation = std::make_unique<TDragOperation>(this, dragKind_ == dkDock, Immediately, Threshold);
+    operation->Start();
+    // A drag that a start handler already ended goes here.
+    if (!operation->Finished()) operation.release()->OwnItself();
 }
 
 void TControl::EndDrag(bool Drop) {
@@ -318,7 +346,8 @@ void TControl::EndDrag(bool Drop) {
 }
 
 bool TControl::Dragging() const {
-    return TDragOperation::current && TDragOperation::current->Source() == this;
+    return TDragOperation::current && !TDragOperation::current->Finished() &&
+           TDragOperation::current->Source() == this;
 }
 
 void TControl::DoStartDrag(TDragObject*& DragObject) {

@@ -161,7 +161,7 @@ void TPopupMenu::Popup(int X, int Y) {
     HWND owner = nullptr;
     for (TControl* c = popupComponent_; c && !owner; c = c->Parent())
         if (auto* w = dynamic_cast<TWinControl*>(c)) owner = GetAncestor(w->Handle(), GA_ROOT);
-    if (!owner) owner = Application->Handle();
+    if (!owner && Application) owner = Application->Handle();
     SetForegroundWindow(owner);
     const UINT command = static_cast<UINT>(TrackPopupMenuEx(
         menu.Get(), TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_LEFTALIGN | TPM_TOPALIGN, X, Y, owner, nullptr));

@@ -67,6 +67,19 @@ public:
         Add("end dock " + NameOf(Sender) + " " + NameOf(Target) + " " + Point(X, Y));
     }
 
+    // Ends the drag that is starting.
+    void StartAndEnd(TObject* Sender, TDragObject*&) {
+        Add("start " + NameOf(Sender));
+        static_cast<TControl*>(Sender)->EndDrag(false);
+    }
+    // Frees the dragged control when the drag reaches the target.
+    void FreeSource(TObject*, TObject* Source, int, int, TDragState, bool& Accept) {
+        Accept = true;
+        if (!SourceFreed) Source->Free();
+        SourceFreed = true;
+    }
+    bool SourceFreed = false;
+
     std::vector<std::string> Lines;
     std::vector<std::string> Overs;
     TPoint LastOver;
@@ -225,4 +238,32 @@ TEST_F(DragAndDropTest, DockDragFloatsAndDocksAgain) {
     EXPECT_EQ(source->BoundsRect(), TRect(150, 60, 250, 140));
     EXPECT_EQ(log.Lines, (std::vector<std::string>{"start dock Source", "end dock Source Host 200,100"}));
     EXPECT_TRUE(PumpUntil([&] { return !IsWindow(floatWindow); })) << "its window goes";
+}
+
+// Handlers may end the drag while it starts, or free the dragged control
+// while it is dragged: the drag ends, and nothing of a freed control is
+// touched (the memory is checked under the heap check).
+TEST_F(DragAndDropTest, HandlersMayEndTheDragOrFreeTheSource) {
+    source->OnStartDrag = TStartDragEvent::Of<&TDragLog::StartAndEnd>(&log);
+    source->BeginDrag(true);
+    EXPECT_FALSE(source->Dragging());
+    EXPECT_EQ(log.Lines, (std::vector<std::string>{"start Source", "end Source nil 0,0"}));
+
+    log.Lines.clear();
+    source->OnStartDrag = TStartDragEvent::Of<&TDragLog::StartDrag>(&log);
+    target->OnDragOver = TDragOverEvent::Of<&TDragLog::FreeSource>(&log);
+    PressOnSource();
+    MoveTo(target, 30, 20);
+    MoveTo(target, 40, 30);
+    SendButton(MOUSEEVENTF_LEFTUP);
+    EXPECT_EQ(form->FindComponent("Source"), nullptr) << "freed by the handler";
+    source = nullptr;
+    EXPECT_EQ(log.Lines, (std::vector<std::string>{"start Source"})) << "a freed control hears no end";
+    // The next drag starts afresh.
+    refuser->SetDragMode(dmAutomatic);
+    MoveTo(refuser, 50, 40);
+    SendButton(MOUSEEVENTF_LEFTDOWN);
+    EXPECT_TRUE(refuser->Dragging());
+    SendButton(MOUSEEVENTF_LEFTUP);
+    EXPECT_FALSE(refuser->Dragging());
 }
