@@ -173,6 +173,10 @@ void TepAniImage::Publish(TClassInfo& info) {
     p.Field<&TepAniImage::OnStart>("OnStart");
     p.Field<&TepAniImage::OnStop>("OnStop");
     p.MouseEvents();
+    p.DragCursor();
+    p.DragMode();
+    p.PopupMenu();
+    p.DragEvents();
 }
 
 // ---------------------------------------------------------------------------
@@ -244,6 +248,10 @@ void TepRunPanel::Publish(TClassInfo& info) {
     p.Align();
     p.Prop<&TepRunPanel::Lines, &TepRunPanel::SetLines>("Lines");
     p.ParentFont();
+    p.DragCursor();
+    p.DragMode();
+    p.PopupMenu();
+    p.DragEvents();
 }
 
 // ---------------------------------------------------------------------------
@@ -291,4 +299,8 @@ void TepRunStr::Publish(TClassInfo& info) {
     p.Field<&TepRunStr::OnStart>("OnStart");
     p.Field<&TepRunStr::OnStop>("OnStop");
     p.MouseEvents();
+    p.DragCursor();
+    p.DragMode();
+    p.PopupMenu();
+    p.DragEvents();
 }

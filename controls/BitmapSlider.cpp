@@ -652,8 +652,6 @@ void TepBMPSlider::Dispatch(TMessage& Message) {
 // --- Publishing -------------------------------------------------------------
 
 void TepBMPSlider::Publish(TClassInfo& info) {
-    // DragMode, DragCursor and the drag events are not carried by the class
-    // library.
     TControlPublisher<TepBMPSlider> p(info);
     p.Prop<&TepBMPSlider::UseFocusFrame, &TepBMPSlider::SetUseFocusFrame>("UseFocusFrame");
     p.Prop<&TepBMPSlider::FocusInnerColor, &TepBMPSlider::SetFocusInnerColor>("FocusInnerColor")
@@ -686,6 +684,8 @@ void TepBMPSlider::Publish(TClassInfo& info) {
     p.Enabled();
     p.Color();
     p.Prop<&TepBMPSlider::Cursor, &TepBMPSlider::SetCursor>("Cursor").Type("TCursor").Default(crDefault);
+    p.DragMode();
+    p.DragCursor();
     p.ParentColor();
     p.ParentShowHint();
     p.ShowHint();
@@ -701,4 +701,7 @@ void TepBMPSlider::Publish(TClassInfo& info) {
     p.OnKeyDown();
     p.OnKeyUp();
     p.OnKeyPress();
+    p.OnDragOver();
+    p.OnDragDrop();
+    p.OnEndDrag();
 }

@@ -69,9 +69,14 @@ void PublishCommon(TControlPublisher<C>& p, bool enabled) {
     p.ParentColor();
     p.ParentFont();
     p.ParentShowHint();
+    p.PopupMenu();
     p.ShowHint();
     p.Visible();
-    if (enabled) p.Enabled();
+    if (enabled) {
+        p.DragCursor();
+        p.DragMode();
+        p.Enabled();
+    }
 }
 
 }  // namespace

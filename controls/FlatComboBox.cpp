@@ -294,9 +294,13 @@ void TFlatComboBox::Publish(TClassInfo& info) {
             .Default(advDefaults[i]);
     p.Prop<&TFlatComboBox::UseAdvColors, &TFlatComboBox::SetUseAdvColors>("UseAdvColors").Default(false);
     p.Style();
-    p.ComboBoxProps({cpSorted, cpOnMeasureItem});
+    p.ComboBoxProperties({cpSorted});
+    p.Anchors();
     p.Prop<&TFlatComboBox::BiDiMode, &TFlatComboBox::SetBiDiMode>("BiDiMode")
         .Type("TBiDiMode")
         .StoredIf<&TFlatComboBox::IsBiDiModeStored>();
+    p.Constraints();
+    p.DragKind();
     p.Prop<&TFlatComboBox::ParentBiDiMode, &TFlatComboBox::SetParentBiDiMode>("ParentBiDiMode").Default(true);
+    p.ComboBoxEvents({cpOnMeasureItem, cpDock});
 }

@@ -53,8 +53,11 @@ void PublishRepublished(TControlPublisher<C>& p) {
     p.Font();
     p.Caption();
     p.TabOrder();
+    p.DragCursor();
+    p.DragMode();
     p.Enabled();
     p.ParentShowHint();
+    p.PopupMenu();
     p.ParentFont();
     p.ShowHint();
     p.Visible();

@@ -212,9 +212,11 @@ void TepGauge::Publish(TClassInfo& info) {
     p.ParentFont();
     p.ParentShowHint();
     p.Prop<&TepGauge::Progress, &TepGauge::SetProgress>("Progress");
+    p.PopupMenu();
     p.ShowHint();
     p.Visible();
     p.MouseEvents();
+    p.DragEvents();
 }
 
 // ---------------------------------------------------------------------------
@@ -360,9 +362,11 @@ void TepEffectGauge::Publish(TClassInfo& info) {
     p.Prop<&TepEffectGauge::MaxValue, &TepEffectGauge::SetMaxValue>("MaxValue");
     p.ParentColor();
     p.ParentFont();
+    p.PopupMenu();
     p.ParentShowHint();
     p.Prop<&TepEffectGauge::Progress, &TepEffectGauge::SetProgress>("Progress");
     p.ShowHint();
     p.Visible();
     p.MouseEvents();
+    p.DragEvents();
 }

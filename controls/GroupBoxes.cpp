@@ -148,22 +148,30 @@ void TepGroupBox::Publish(TClassInfo& info) {
     p.Align();
     p.Caption();
     p.Color();
+    p.DragCursor();
+    p.DragMode();
     p.Enabled();
     p.Font();
     p.ParentColor();
+    p.ParentCtl3D();
     p.ParentFont();
     p.ParentShowHint();
+    p.PopupMenu();
     p.ShowHint();
     p.TabOrder();
     p.TabStop();
     p.Visible();
     p.OnClick();
     p.OnDblClick();
+    p.OnDragDrop();
+    p.OnDragOver();
+    p.OnEndDrag();
     p.OnEnter();
     p.OnExit();
     p.OnMouseDown();
     p.OnMouseMove();
     p.OnMouseUp();
+    p.OnStartDrag();
 }
 
 // ---------------------------------------------------------------------------
@@ -390,6 +398,7 @@ void TepOpenBox::Publish(TClassInfo& info) {
     p.Color();
     p.Enabled();
     p.Font();
+    p.PopupMenu();
     p.ParentFont();
     p.Align();
     p.Visible();

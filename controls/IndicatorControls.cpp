@@ -153,6 +153,7 @@ void TepIndiButton::Publish(TClassInfo& info) {
     p.Visible();
     p.OnClick();
     p.OnDblClick();
+    p.PopupMenu();
     p.ParentFont();
     p.OnMouseDown();
     p.OnMouseMove();
@@ -289,10 +290,12 @@ void TepNumPanel::Publish(TClassInfo& info) {
     p.Enabled();
     p.ShowHint();
     p.Visible();
+    p.PopupMenu();
     p.ParentFont();
     p.OnMouseDown();
     p.OnMouseMove();
     p.OnMouseUp();
+    p.DragEvents();
 }
 
 // ---------------------------------------------------------------------------
@@ -403,8 +406,10 @@ void TepIndiGauge::Publish(TClassInfo& info) {
     p.Prop<&TepIndiGauge::Progress, &TepIndiGauge::SetProgress>("Progress");
     p.ShowHint();
     p.Visible();
+    p.PopupMenu();
     p.ParentFont();
     p.OnMouseDown();
     p.OnMouseMove();
     p.OnMouseUp();
+    p.DragEvents();
 }

@@ -90,10 +90,14 @@ void PublishStandard(TControlPublisher<C>& p) {
     p.Color();
     p.Font();
     p.Enabled();
+    p.PopupMenu();
     p.ParentFont();
     p.Visible();
     p.ShowHint();
     p.ParentShowHint();
+    p.DragCursor();
+    p.DragMode();
+    p.DragEvents();
 }
 
 }  // namespace

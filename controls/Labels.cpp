@@ -195,14 +195,17 @@ void TepLabel::Publish(TClassInfo& info) {
     p.Prop<&TepLabel::Alignment, &TepLabel::SetAlignment>("Alignment").Default(taLeftJustify);
     p.Caption();
     p.Color();
+    p.DragCursor();
+    p.DragMode();
     p.Enabled();
     p.Font();
     p.ParentColor();
     p.ParentFont();
     p.ParentShowHint();
+    p.PopupMenu();
     p.ShowHint();
     p.Visible();
-    p.MouseEvents();
+    p.MouseAndDragEvents();
 }
 
 // ---------------------------------------------------------------------------
@@ -270,14 +273,17 @@ void TepShadowLabel::Publish(TClassInfo& info) {
     p.Prop<&TepShadowLabel::BlurShadow, &TepShadowLabel::SetBlurShadow>("BlurShadow");
     p.Prop<&TepShadowLabel::ShadowOffset, &TepShadowLabel::SetShadowOffset>("ShadowOffset");
     p.Color();
+    p.DragCursor();
+    p.DragMode();
     p.Enabled();
     p.Font();
     p.ParentColor();
     p.ParentFont();
     p.ParentShowHint();
+    p.PopupMenu();
     p.ShowHint();
     p.Visible();
-    p.MouseEvents();
+    p.MouseAndDragEvents();
 }
 
 // ---------------------------------------------------------------------------
@@ -353,6 +359,7 @@ void TepTextLabel::Publish(TClassInfo& info) {
     p.OnMouseDown();
     p.OnMouseMove();
     p.OnMouseUp();
+    p.DragEvents();
 }
 
 // ---------------------------------------------------------------------------
@@ -466,6 +473,7 @@ void TepBitLabel::Publish(TClassInfo& info) {
     p.OnMouseDown();
     p.OnMouseMove();
     p.OnMouseUp();
+    p.DragEvents();
 }
 
 // ---------------------------------------------------------------------------
@@ -545,4 +553,5 @@ void TepWaveLabel::Publish(TClassInfo& info) {
     p.OnMouseDown();
     p.OnMouseMove();
     p.OnMouseUp();
+    p.DragEvents();
 }

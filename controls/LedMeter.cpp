@@ -191,9 +191,8 @@ void TLEDMeter::Paint() {
 }
 
 void TLEDMeter::Publish(TClassInfo& info) {
-    // Anchors, DragCursor, DragMode and the drag events are not carried by
-    // the class library.
     TControlPublisher<TLEDMeter> p(info);
+    p.Anchors();
     p.Prop<&TLEDMeter::BevelStyle, &TLEDMeter::SetBevelStyle>("BevelStyle");
     p.Prop<&TLEDMeter::ColorLED1, &TLEDMeter::SetColorLED1>("ColorLED1").Type("TColor");
     p.Prop<&TLEDMeter::ColorLED2, &TLEDMeter::SetColorLED2>("ColorLED2").Type("TColor");
@@ -201,6 +200,8 @@ void TLEDMeter::Publish(TClassInfo& info) {
     p.Prop<&TLEDMeter::ColorSeperator, &TLEDMeter::SetColorSeperator>("ColorSeperator").Type("TColor");
     p.Prop<&TLEDMeter::Cursor, &TLEDMeter::SetCursor>("Cursor").Type("TCursor").Default(crDefault);
     p.Prop<&TLEDMeter::Direction, &TLEDMeter::SetDirection>("Direction");
+    p.DragCursor();
+    p.DragMode();
     p.Prop<&TLEDMeter::LEDContrast, &TLEDMeter::SetLEDContrast>("LEDContrast").Type("TContrast");
     p.Prop<&TLEDMeter::Max, &TLEDMeter::SetMax>("Max");
     p.Prop<&TLEDMeter::Min, &TLEDMeter::SetMin>("Min");
@@ -211,5 +212,12 @@ void TLEDMeter::Publish(TClassInfo& info) {
     p.Prop<&TLEDMeter::StartColor3, &TLEDMeter::SetStartColor3>("StartColor3");
     p.Visible();
     p.Field<&TLEDMeter::OnChange>("OnChange");
-    p.MouseEvents();
+    p.OnClick();
+    p.OnDblClick();
+    p.OnDragDrop();
+    p.OnDragOver();
+    p.OnEndDrag();
+    p.OnMouseDown();
+    p.OnMouseMove();
+    p.OnMouseUp();
 }

@@ -296,7 +296,6 @@ void TepRegulator::Dispatch(TMessage& Message) {
 }
 
 void TepRegulator::Publish(TClassInfo& info) {
-    // DragCursor, DragMode and PopupMenu are not carried by the class library.
     TControlPublisher<TepRegulator> p(info);
     p.Field<&TepRegulator::TimeInt>("TimeInt");
     p.Field<&TepRegulator::OnChange>("OnChange");
@@ -306,11 +305,14 @@ void TepRegulator::Publish(TClassInfo& info) {
     p.Prop<&TepRegulator::BtnColor, &TepRegulator::SetBtnColor>("BtnColor").Type("TColor");
     p.Prop<&TepRegulator::FrameWidth, &TepRegulator::SetFrameWidth>("FrameWidth").Type("TSmType");
     p.Color();
+    p.DragCursor();
+    p.DragMode();
     p.Enabled();
     p.Font();
     p.ParentColor();
     p.ParentFont();
     p.ParentShowHint();
+    p.PopupMenu();
     p.ShowHint();
     p.Visible();
 }
@@ -415,7 +417,6 @@ void TepSwitch::Dispatch(TMessage& Message) {
 }
 
 void TepSwitch::Publish(TClassInfo& info) {
-    // DragCursor, DragMode and PopupMenu are not carried by the class library.
     TControlPublisher<TepSwitch> p(info);
     p.Prop<&TepSwitch::OnBtnColor, &TepSwitch::SetOnBtnColor>("OnBtnColor").Type("TColor");
     p.Prop<&TepSwitch::OffBtnColor, &TepSwitch::SetOffBtnColor>("OffBtnColor").Type("TColor");
@@ -424,11 +425,14 @@ void TepSwitch::Publish(TClassInfo& info) {
     p.Field<&TepSwitch::OnOn>("OnOn");
     p.Field<&TepSwitch::OnOff>("OnOff");
     p.Color();
+    p.DragCursor();
+    p.DragMode();
     p.Enabled();
     p.Font();
     p.ParentColor();
     p.ParentFont();
     p.ParentShowHint();
+    p.PopupMenu();
     p.ShowHint();
     p.Visible();
 }

@@ -477,26 +477,37 @@ void TOrLabel::Paint() {
 }
 
 void TOrLabel::Publish(TClassInfo& info) {
-    // Anchors, Constraints, the drag and dock properties and events, the
-    // pop-up menu and OnContextPopup are not carried by the class library.
     TControlPublisher<TOrLabel> p(info);
     p.Prop<&TOrLabel::Transparent, &TOrLabel::SetTransparent>("Transparent").Default(false);
     p.Prop<&TOrLabel::InclineMode, &TOrLabel::SetInclineMode>("InclineMode");
     p.Prop<&TOrLabel::OrFont, &TOrLabel::SetOrFont>("OrFont");
     p.Prop<&TOrLabel::AutoSize, &TOrLabel::SetAutoSize>("AutoSize").Default(false);
     p.Align();
+    p.Anchors();
     p.Caption();
     p.Color();
+    p.Constraints();
+    p.DragCursor();
+    p.DragKind();
+    p.DragMode();
     p.Enabled();
     p.ParentColor();
     p.ParentShowHint();
+    p.PopupMenu();
     p.ShowHint();
     p.Visible();
     p.OnClick();
+    p.OnContextPopup();
     p.OnDblClick();
+    p.OnDragDrop();
+    p.OnDragOver();
+    p.OnEndDock();
+    p.OnEndDrag();
     p.OnMouseDown();
     p.OnMouseMove();
     p.Field<&TOrLabel::OnMouseEnter>("OnMouseEnter");
     p.Field<&TOrLabel::OnMouseLeave>("OnMouseLeave");
     p.OnMouseUp();
+    p.OnStartDock();
+    p.OnStartDrag();
 }

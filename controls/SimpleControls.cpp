@@ -134,13 +134,13 @@ void TepBevel::Paint() {
 
 void TepBevel::Publish(TClassInfo& info) {
     TControlPublisher<TepBevel> p(info);
-    p.Align();
     p.Prop<&TepBevel::InnerColor, &TepBevel::SetInnerColor>("InnerColor").Type("TColor");
     p.Prop<&TepBevel::OuterColor, &TepBevel::SetOuterColor>("OuterColor").Type("TColor");
-    p.ParentShowHint();
     p.Prop<&TepBevel::Shape, &TepBevel::SetShape>("Shape").Default(bsBox);
-    p.ShowHint();
     p.Prop<&TepBevel::Style, &TepBevel::SetStyle>("Style").Default(bsLowered);
+    p.Align();
+    p.ParentShowHint();
+    p.ShowHint();
     p.Visible();
 }
 
@@ -461,6 +461,7 @@ void TepSplitter::Publish(TClassInfo& info) {
     TControlPublisher<TepSplitter> p(info);
     p.Align().Default(alLeft);
     p.Prop<&TepSplitter::Beveled, &TepSplitter::SetBeveled>("Beveled").Default(true);
+    p.PopupMenu();
     p.Color();
     p.Prop<&TepSplitter::InnerColor, &TepSplitter::SetInnerColor>("InnerColor").Type("TColor");
     p.Field<&TepSplitter::MinSize>("MinSize").Type("NaturalNumber").Default(30);

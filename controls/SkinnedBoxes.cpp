@@ -267,9 +267,6 @@ int TepListBox::TileWidth() const { return Columns() > 1 ? Width() / Columns() :
 void TepListBox::DrawNoItem(const TRect& Rect) { DrawBackground(ItemWallPaper(), ItemTile(), Rect); }
 
 void TepListBox::Publish(TClassInfo& info) {
-    // Ctl3D, DragCursor, DragMode, ImeMode, ImeName, ParentCtl3D, PopupMenu,
-    // TabWidth, OnMeasureItem and the drag events are not carried by the
-    // class library's list box.
     TListControlPublisher<TepListBox> p(info);
     p.Prop<&TepListBox::ImageList, &TepListBox::SetImageList>("ImageList");
     p.Prop<&TepListBox::Offset, &TepListBox::SetOffset>("Offset").Type("Byte");
@@ -290,31 +287,44 @@ void TepListBox::Publish(TClassInfo& info) {
         .Default(bsSingle);
     p.Color();
     p.Prop<&TepListBox::Columns, &TepListBox::SetColumns>("Columns").Default(0);
+    p.Ctl3D();
+    p.DragCursor();
+    p.DragMode();
     p.Enabled();
     p.Prop<&TepListBox::ExtendedSelect, &TepListBox::SetExtendedSelect>("ExtendedSelect").Default(true);
     p.Font();
     p.Prop<&TepListBox::IntegralHeight, &TepListBox::SetIntegralHeight>("IntegralHeight").Default(false);
+    p.ImeMode();
+    p.ImeName();
     p.ItemHeight().Default(16);
     p.Items();
     p.Prop<&TepListBox::MultiSelect, &TepListBox::SetMultiSelect>("MultiSelect").Default(false);
     p.ParentColor().Default(false);
+    p.ParentCtl3D();
     p.ParentFont();
     p.ParentShowHint();
+    p.PopupMenu();
     p.ShowHint();
     p.Sorted();
     p.TabOrder();
     p.TabStop().Default(true);
+    p.TabWidth();
     p.Visible();
     p.OnClick();
     p.OnDblClick();
+    p.OnDragDrop();
+    p.OnDragOver();
+    p.OnEndDrag();
     p.OnEnter();
     p.OnExit();
     p.OnKeyDown();
     p.OnKeyPress();
     p.OnKeyUp();
+    p.OnMeasureItem();
     p.OnMouseDown();
     p.OnMouseMove();
     p.OnMouseUp();
+    p.OnStartDrag();
 }
 
 // ---------------------------------------------------------------------------
@@ -331,8 +341,6 @@ void TepCustomComboBox::ResetItemHeight() {
 }
 
 void TepComboBox::Publish(TClassInfo& info) {
-    // Ctl3D, DragMode, DragCursor, ImeMode, ImeName, ParentCtl3D, PopupMenu
-    // and the drag events are not carried by the class library's combo box.
     TComboBoxPublisher<TepComboBox> p(info);
     p.Prop<&TepComboBox::ImageList, &TepComboBox::SetImageList>("ImageList");
     p.Prop<&TepComboBox::Offset, &TepComboBox::SetOffset>("Offset").Type("Byte");
@@ -347,5 +355,5 @@ void TepComboBox::Publish(TClassInfo& info) {
     p.Prop<&TepComboBox::SelectTextColor, &TepComboBox::SetSelectTextColor>("SelectTextColor").Type("TColor");
     p.Prop<&TepComboBox::SelectColor, &TepComboBox::SetSelectColor>("SelectColor").Type("TColor");
     p.Color();
-    p.ComboBoxProps({cpParentColor, cpSorted, cpOnMeasureItem});
+    p.ComboBoxProps({cpCtl3D, cpIme, cpParentColor, cpSorted, cpOnMeasureItem});
 }

@@ -419,6 +419,7 @@ void TepSpeedButton::Publish(TClassInfo& info) {
     p.Color();
     p.Caption();
     p.Enabled();
+    p.PopupMenu();
     p.Font();
     p.ParentFont();
     p.ParentShowHint();

@@ -82,6 +82,8 @@ const CursorIdent cursorIdents[] = {
     {crSizeWE, "crSizeWE", IDC_SIZEWE},
     {crUpArrow, "crUpArrow", IDC_UPARROW},
     {crHourGlass, "crHourGlass", IDC_WAIT},
+    {crDrag, "crDrag", IDC_ARROW},
+    {crNoDrop, "crNoDrop", IDC_NO},
     {crNo, "crNo", IDC_NO},
     {crAppStart, "crAppStart", IDC_APPSTARTING},
     {crHelp, "crHelp", IDC_HELP},
@@ -460,6 +462,7 @@ void TControl::Publish(TClassInfo& info) {
 
 TControl::TControl(TComponent* AOwner) : TComponent(AOwner), font_(std::make_unique<TFont>()) {
     font_->OnChange = TNotifyEvent::Of<&TControl::FontChanged>(this);
+    constraints_->OnChange = TNotifyEvent::Of<&TControl::ConstraintsChanged>(this);
 }
 
 TControl::~TControl() {
@@ -478,7 +481,9 @@ void TControl::SetParent(TWinControl* AParent) {
 }
 
 void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
+    ConstrainSize(AWidth, AHeight);
     ClampBounds(ALeft, ATop, AWidth, AHeight);
+    KeepAnchorRules(ALeft, ATop, AWidth, AHeight);
     if (ALeft == left_ && ATop == top_ && AWidth == width_ && AHeight == height_) return;
     bool moved = ALeft != left_ || ATop != top_;
     bool sized = AWidth != width_ || AHeight != height_;
@@ -631,7 +636,13 @@ void TControl::SetName(const AnsiString& NewName) {
 
 void TControl::Loaded() {
     TComponent::Loaded();
+    ConstraintsChanged(constraints_.get());
     if (align_ != alNone) RequestAlign();
+}
+
+void TControl::Notification(TComponent* AComponent, TOperation Operation) {
+    TComponent::Notification(AComponent, Operation);
+    if (Operation == opRemove && AComponent == popupMenu_) popupMenu_ = nullptr;
 }
 
 LRESULT TControl::Perform(UINT Msg, WPARAM WParam, LPARAM LParam) {
@@ -665,6 +676,11 @@ void TControl::WndProc(TMessage& Message) {
                 break;
             case WM_LBUTTONDOWN:
             case WM_LBUTTONDBLCLK:
+                // An automatic drag takes the press.
+                if (dragMode_ == dmAutomatic && !ComponentState().Contains(csDesigning)) {
+                    BeginDrag(false);
+                    return;
+                }
                 controlState_.Include(csLButtonDown);
                 break;
             case WM_LBUTTONUP:
@@ -1067,6 +1083,8 @@ void TWinControl::InsertControl(TControl* AControl) {
     AControl->Perform(CM_PARENTCOLORCHANGED, 0, 0);
     AControl->Perform(CM_PARENTFONTCHANGED, 0, 0);
     AControl->Perform(CM_PARENTSHOWHINTCHANGED, 0, 0);
+    if (TWinControl* w = dynamic_cast<TWinControl*>(AControl)) w->TakeParentCtl3D();
+    AControl->anchorParentSize_ = TPoint(-1, -1);  // taken again against this parent
     if (AControl->Align() != alNone) Realign();
     if (TWinControl* w = dynamic_cast<TWinControl*>(AControl)) {
         if (Showing() && w->Visible()) w->UpdateShowing();
@@ -1132,7 +1150,9 @@ void TWinControl::Broadcast(TMessage& Message) {
 }
 
 void TWinControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
+    ConstrainSize(AWidth, AHeight);
     ClampBounds(ALeft, ATop, AWidth, AHeight);
+    KeepAnchorRules(ALeft, ATop, AWidth, AHeight);
     if (ALeft == Left() && ATop == Top() && AWidth == Width() && AHeight == Height()) return;
     if (handle_ && !IsIconic(handle_)) {
         // WM_WINDOWPOSCHANGED brings the new bounds back (UpdateBounds).
@@ -1234,6 +1254,27 @@ void TWinControl::Loaded() {
         RedrawWindow(handle_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
 }
 
+void TWinControl::SetCtl3D(bool Value) {
+    parentCtl3D_ = false;
+    if (ctl3D_ == Value) return;
+    ctl3D_ = Value;
+    if (handle_) RecreateWnd();
+    for (TControl* child : controls_)
+        if (TWinControl* w = dynamic_cast<TWinControl*>(child)) w->TakeParentCtl3D();
+}
+
+void TWinControl::SetParentCtl3D(bool Value) {
+    if (parentCtl3D_ == Value) return;
+    parentCtl3D_ = Value;
+    TakeParentCtl3D();
+}
+
+void TWinControl::TakeParentCtl3D() {
+    if (!parentCtl3D_ || !Parent()) return;
+    SetCtl3D(Parent()->Ctl3D());
+    parentCtl3D_ = true;
+}
+
 void TWinControl::Realign() {
     if (ComponentState().Contains(csLoading) || ComponentState().Contains(csDestroying)) return;
     if (alignLevel_ > 0) return;
@@ -1241,6 +1282,7 @@ void TWinControl::Realign() {
     try {
         TRect r = ClientRect();
         AlignControls(nullptr, r);
+        AnchorControls();
     } catch (...) {
         --alignLevel_;
         throw;
@@ -1629,6 +1671,7 @@ void TWinControl::WndProc(TMessage& Message) {
     if (msg == WM_SETFOCUS) {
         TCustomForm* form = formOf(this);
         if (form && !form->SetFocusedControl(this)) return;
+        ApplyInputMethod();
     } else if (msg == WM_KILLFOCUS) {
         if (ControlState().Contains(csFocusing)) return;
     } else if (msg >= WM_MOUSEFIRST && msg <= WM_MOUSELAST) {
@@ -1712,6 +1755,9 @@ void TWinControl::Dispatch(TMessage& Message) {
         case WM_SETCURSOR:
             WMSetCursor(Message);
             break;
+        case WM_CONTEXTMENU:
+            WMContextMenu(Message);
+            break;
         case WM_COMMAND:
         case WM_HSCROLL:
         case WM_VSCROLL:
@@ -1734,7 +1780,12 @@ void TWinControl::Dispatch(TMessage& Message) {
             break;
         case WM_KEYUP:
         case WM_SYSKEYUP:
-            if (!DoKeyUp(Message)) DefaultHandler(Message);
+            if (DoKeyUp(Message)) break;
+            // The menu key asks for the context menu.
+            if (Message.Msg == WM_KEYUP && Message.WParam == VK_APPS)
+                Perform(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(handle_), -1);
+            else
+                DefaultHandler(Message);
             break;
         case WM_CHAR:
             if (!DoKeyPress(Message)) DefaultHandler(Message);

@@ -26,10 +26,14 @@
 #include <memory>
 #include <vector>
 
+#include "vcl/AnchorsAndConstraints.h"
 #include "vcl/Classes.h"
+#include "vcl/DragAndDrop.h"
 #include "vcl/Graphics.h"
 #include "vcl/HandleOwners.h"
+#include "vcl/InputMethods.h"
 #include "vcl/Messages.h"
+#include "vcl/PopupMenus.h"
 
 // ---------------------------------------------------------------------------
 // Internal messages
@@ -173,6 +177,8 @@ constexpr TCursor crSizeNWSE = -8;
 constexpr TCursor crSizeWE = -9;
 constexpr TCursor crUpArrow = -10;
 constexpr TCursor crHourGlass = -11;
+constexpr TCursor crDrag = -12;
+constexpr TCursor crNoDrop = -13;
 constexpr TCursor crNo = -18;
 constexpr TCursor crAppStart = -19;
 constexpr TCursor crHelp = -20;
@@ -281,6 +287,29 @@ public:
     bool IsFontStored() const { return !parentFont_; }
     bool IsShowHintStored() const { return !parentShowHint_; }
 
+    // --- Pop-up menu, drag and dock, anchors and size limits ---
+    // The menu a right click or the menu key shows (the parent's when null);
+    // cleared when the menu goes.
+    TPopupMenu* PopupMenu() const { return popupMenu_; }
+    void SetPopupMenu(TPopupMenu* Value);
+    TDragMode DragMode() const { return dragMode_; }
+    void SetDragMode(TDragMode Value) { dragMode_ = Value; }
+    // The cursor over a target that accepts the drag.
+    TCursor DragCursor() const { return dragCursor_; }
+    void SetDragCursor(TCursor Value) { dragCursor_ = Value; }
+    TDragKind DragKind() const { return dragKind_; }
+    void SetDragKind(TDragKind Value) { dragKind_ = Value; }
+    TAnchors Anchors() const { return anchors_; }
+    void SetAnchors(TAnchors Value);
+    TSizeConstraints* Constraints() const { return constraints_.get(); }
+    void SetConstraints(TSizeConstraints* Value) { constraints_->Assign(Value); }
+    // Starts a drag of the control (a dock drag with dkDock) now, or once
+    // the pointer has moved Threshold pixels (-1: the system's distance).
+    void BeginDrag(bool Immediately, int Threshold = -1);
+    // Ends the drag under way: on the target that accepts it when Drop.
+    void EndDrag(bool Drop);
+    bool Dragging() const;
+
     // --- Messages ---
     // Sends a message straight to the control's WndProc; answers Result.
     LRESULT Perform(UINT Msg, WPARAM WParam, LPARAM LParam);
@@ -311,9 +340,17 @@ public:
     TMouseEvent OnMouseDown;
     TMouseMoveEvent OnMouseMove;
     TMouseEvent OnMouseUp;
+    TContextPopupEvent OnContextPopup;
+    TStartDragEvent OnStartDrag;
+    TDragOverEvent OnDragOver;
+    TDragDropEvent OnDragDrop;
+    TEndDragEvent OnEndDrag;
+    TStartDockEvent OnStartDock;
+    TEndDragEvent OnEndDock;
 
     void SetName(const AnsiString& NewName) override;
     void Loaded() override;
+    void Notification(TComponent* AComponent, TOperation Operation) override;
 
 protected:
     virtual AnsiString GetText() const { return text_; }
@@ -322,6 +359,14 @@ protected:
     virtual void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y);
     virtual void MouseMove(TShiftState Shift, int X, int Y);
     virtual void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y);
+    // What a drag calls (DragAndDrop.cpp). DragOver's Accept holds whether
+    // the control has an OnDragOver handler unless the handler decides.
+    virtual void DoStartDrag(TDragObject*& DragObject);
+    virtual void DragOver(TObject* Source, int X, int Y, TDragState State, bool& Accept);
+    virtual void DragDrop(TObject* Source, int X, int Y);
+    virtual void DoEndDrag(TObject* Target, int X, int Y);
+    virtual void DoStartDock(TDragDockObject*& DragObject);
+    virtual void DoEndDock(TObject* Target, int X, int Y);
     // Sends Msg to the children (nothing for a graphic control).
     void NotifyControls(UINT Msg);
     // Invalidates the control's area of its parent.
@@ -346,6 +391,17 @@ private:
     // without a click. The control hears a release outside itself at
     // (-1, -1), so that a control tracking the press ends it too.
     void MouseCaptureLost();
+    // Anchors and size limits (AnchorsAndConstraints.cpp): the size brought
+    // within Constraints; the bounds and parent client size that the
+    // anchors keep to, taken when the bounds are set from outside and again
+    // once the parent has a window.
+    void ConstrainSize(int& AWidth, int& AHeight) const;
+    void ConstraintsChanged(TObject* Sender);
+    void KeepAnchorRules(int ALeft, int ATop, int AWidth, int AHeight);
+    // After OnContextPopup, shows the menu of the control or of its nearest
+    // parent with one (PopupMenus.cpp); ScreenPos is (-1, -1) for the menu
+    // key. True when the request was taken.
+    bool ContextPopup(const TPoint& ScreenPos);
 
     TWinControl* parent_ = nullptr;
     int left_ = 0;
@@ -365,12 +421,22 @@ private:
     TColor color_ = clWindow;
     bool parentColor_ = true;
     TCursor cursor_ = crDefault;
+    TPopupMenu* popupMenu_ = nullptr;
+    TDragMode dragMode_ = dmManual;
+    TCursor dragCursor_ = crDrag;
+    TDragKind dragKind_ = dkDrag;
+    TAnchors anchors_{akLeft, akTop};
+    std::unique_ptr<TSizeConstraints> constraints_ = std::make_unique<TSizeConstraints>();
+    TRect anchorBounds_;
+    TPoint anchorParentSize_{-1, -1};  // none yet
+    bool anchoring_ = false;           // the parent is moving the control by its anchors
     // Goes with the control, or when its freeing is put off: TControlGuard
     // watches it.
     std::shared_ptr<char> lifeToken_ = std::make_shared<char>();
 
     friend class TWinControl;
     friend class TControlGuard;
+    friend class TDragOperation;
 };
 
 // Whether a control still exists after it raised an event: a handler may
@@ -451,6 +517,65 @@ public:
     TPropBuilder<C> OnKeyPress() {
         return this->template Field<&C::OnKeyPress>("OnKeyPress").Type("TKeyPressEvent");
     }
+    TPropBuilder<C> PopupMenu() { return this->template Prop<&C::PopupMenu, &C::SetPopupMenu>("PopupMenu"); }
+    TPropBuilder<C> OnContextPopup() {
+        return this->template Field<&C::OnContextPopup>("OnContextPopup").Type("TContextPopupEvent");
+    }
+    TPropBuilder<C> DragMode() {
+        return this->template Prop<&C::DragMode, &C::SetDragMode>("DragMode").Default(dmManual);
+    }
+    TPropBuilder<C> DragCursor() {
+        return this->template Prop<&C::DragCursor, &C::SetDragCursor>("DragCursor")
+            .Type("TCursor")
+            .Default(crDrag);
+    }
+    TPropBuilder<C> DragKind() {
+        return this->template Prop<&C::DragKind, &C::SetDragKind>("DragKind").Default(dkDrag);
+    }
+    TPropBuilder<C> OnStartDrag() {
+        return this->template Field<&C::OnStartDrag>("OnStartDrag").Type("TStartDragEvent");
+    }
+    TPropBuilder<C> OnDragOver() {
+        return this->template Field<&C::OnDragOver>("OnDragOver").Type("TDragOverEvent");
+    }
+    TPropBuilder<C> OnDragDrop() {
+        return this->template Field<&C::OnDragDrop>("OnDragDrop").Type("TDragDropEvent");
+    }
+    TPropBuilder<C> OnEndDrag() {
+        return this->template Field<&C::OnEndDrag>("OnEndDrag").Type("TEndDragEvent");
+    }
+    TPropBuilder<C> OnStartDock() {
+        return this->template Field<&C::OnStartDock>("OnStartDock").Type("TStartDockEvent");
+    }
+    TPropBuilder<C> OnEndDock() {
+        return this->template Field<&C::OnEndDock>("OnEndDock").Type("TEndDockEvent");
+    }
+    TPropBuilder<C> Anchors() {
+        return this->template Prop<&C::Anchors, &C::SetAnchors>("Anchors").Default(TAnchors{akLeft, akTop});
+    }
+    TPropBuilder<C> Constraints() {
+        return this->template Prop<&C::Constraints, &C::SetConstraints>("Constraints");
+    }
+    // Windowed controls only.
+    TPropBuilder<C> Ctl3D() {
+        return this->template Prop<&C::Ctl3D, &C::SetCtl3D>("Ctl3D").template StoredIf<&C::IsCtl3DStored>();
+    }
+    TPropBuilder<C> ParentCtl3D() {
+        return this->template Prop<&C::ParentCtl3D, &C::SetParentCtl3D>("ParentCtl3D").Default(true);
+    }
+    TPropBuilder<C> ImeMode() {
+        return this->template Prop<&C::ImeMode, &C::SetImeMode>("ImeMode").Default(imDontCare);
+    }
+    TPropBuilder<C> ImeName() {
+        return this->template Prop<&C::ImeName, &C::SetImeName>("ImeName").Type("TImeName");
+    }
+    // The drag events in the order most controls publish them.
+    void DragEvents() {
+        OnDragDrop();
+        OnDragOver();
+        OnEndDrag();
+        OnStartDrag();
+    }
     // The mouse events and the click events together, the usual set.
     void MouseEvents() {
         OnClick();
@@ -458,6 +583,18 @@ public:
         OnMouseDown();
         OnMouseMove();
         OnMouseUp();
+    }
+    // The click, drag and mouse events in alphabetical order.
+    void MouseAndDragEvents() {
+        OnClick();
+        OnDblClick();
+        OnDragDrop();
+        OnDragOver();
+        OnEndDrag();
+        OnMouseDown();
+        OnMouseMove();
+        OnMouseUp();
+        OnStartDrag();
     }
 };
 
@@ -550,6 +687,20 @@ public:
     // Lays out the aligned children again.
     void Realign();
 
+    // The sunken client edge of the windows that have one, taken from the
+    // parent while ParentCtl3D.
+    bool Ctl3D() const { return ctl3D_; }
+    void SetCtl3D(bool Value);
+    bool ParentCtl3D() const { return parentCtl3D_; }
+    void SetParentCtl3D(bool Value);
+    bool IsCtl3DStored() const { return !parentCtl3D_; }
+    // The input method's state and keyboard layout when the control takes
+    // the focus.
+    TImeMode ImeMode() const { return imeMode_; }
+    void SetImeMode(TImeMode Value) { imeMode_ = Value; }
+    TImeName ImeName() const { return imeName_; }
+    void SetImeName(const TImeName& Value) { imeName_ = Value; }
+
     TNotifyEvent OnEnter;
     TNotifyEvent OnExit;
     TKeyEvent OnKeyDown;
@@ -603,6 +754,15 @@ private:
     void InsertControl(TControl* AControl);
     void RemoveControl(TControl* AControl);
     void SetZOrderOfWindow(TWinControl* Child);
+    // With ParentCtl3D, the parent's Ctl3D.
+    void TakeParentCtl3D();
+    // Moves and sizes the children by their anchors for the client size now.
+    void AnchorControls();
+    // The context menu asked for at a screen point, or by the menu key.
+    void WMContextMenu(TMessage& Message);
+    // The input method's state and layout for ImeMode and ImeName
+    // (InputMethods.cpp), when the window takes the focus.
+    void ApplyInputMethod();
     void WindowDestroyed();
     void PaintHandler(TMessage& Message);
     void ReflectNotification(TMessage& Message);
@@ -623,6 +783,10 @@ private:
     bool tabStop_ = false;
     bool trackingMouse_ = false;
     int alignLevel_ = 0;
+    bool ctl3D_ = true;
+    bool parentCtl3D_ = true;
+    TImeMode imeMode_ = imDontCare;
+    TImeName imeName_;
 };
 
 // ---------------------------------------------------------------------------

@@ -37,6 +37,10 @@ const UINT_PTR kHintTimer = 1;
 // The controls unit makes controls read from a form the children of the
 // windowed control they are written in.
 void formReaderParentHook(TComponent* child, TComponent* parent) {
+    if (auto* item = dynamic_cast<TMenuItem*>(child)) {
+        item->SetParentComponent(parent);
+        return;
+    }
     TControl* control = dynamic_cast<TControl*>(child);
     if (!control) return;
     TWinControl* window = dynamic_cast<TWinControl*>(parent);

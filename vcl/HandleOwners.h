@@ -75,6 +75,14 @@ struct TIconTraits {
 // icons (LR_SHARED, LoadIcon).
 using TIconHandle = TUniqueHandle<TIconTraits>;
 
+struct TMenuTraits {
+    using Handle = HMENU;
+    static bool Valid(HMENU handle) { return handle != nullptr; }
+    static void Free(HMENU handle) { DestroyMenu(handle); }
+};
+// A menu made by CreatePopupMenu that no window or other menu holds.
+using TMenuHandle = TUniqueHandle<TMenuTraits>;
+
 struct TCursorTraits {
     using Handle = HCURSOR;
     static bool Valid(HCURSOR handle) { return handle != nullptr; }

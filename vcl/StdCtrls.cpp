@@ -454,16 +454,44 @@ void TCustomListBox::CreateParams(TCreateParams& Params) {
     CreateSubClass(Params, "LISTBOX");
     Params.WindowClass.style &= ~CS_GLOBALCLASS;
     static const DWORD styles[] = {0, LBS_OWNERDRAWFIXED, LBS_OWNERDRAWVARIABLE};
-    Params.Style |= WS_HSCROLL | WS_VSCROLL | LBS_HASSTRINGS | LBS_NOTIFY | styles[style_];
+    Params.Style |= WS_HSCROLL | WS_VSCROLL | LBS_HASSTRINGS | LBS_NOTIFY | LBS_USETABSTOPS | styles[style_];
     if (!integralHeight_) Params.Style |= LBS_NOINTEGRALHEIGHT;
     if (columns_ > 0) Params.Style |= LBS_MULTICOLUMN;
     if (multiSelect_) Params.Style |= extendedSelect_ ? LBS_EXTENDEDSEL : LBS_MULTIPLESEL;
-    if (borderStyle_ == bsSingle) Params.ExStyle |= WS_EX_CLIENTEDGE;
+    // The single border is sunken in 3D, a flat line without.
+    if (borderStyle_ == bsSingle) {
+        if (Ctl3D())
+            Params.ExStyle |= WS_EX_CLIENTEDGE;
+        else
+            Params.Style |= WS_BORDER;
+    }
 }
 
 void TCustomListBox::CreateWnd() {
     TCustomListControl::CreateWnd();
     if (columns_ > 0) SendMessageA(Handle(), LB_SETCOLUMNWIDTH, (Width() + columns_ - 3) / columns_, 0);
+    SendTabStops();
+}
+
+void TCustomListBox::SetTabWidth(int Value) {
+    Value = std::max(Value, 0);
+    if (tabWidth_ == Value) return;
+    tabWidth_ = Value;
+    if (!HandleAllocated()) return;
+    SendTabStops();
+    Invalidate();
+}
+
+void TCustomListBox::SendTabStops() {
+    // No stops asked for: the system's, every 32 dialog units.
+    if (tabWidth_ > 0)
+        SendMessageA(Handle(), LB_SETTABSTOPS, 1, reinterpret_cast<LPARAM>(&tabWidth_));
+    else
+        SendMessageA(Handle(), LB_SETTABSTOPS, 0, 0);
+}
+
+void TCustomListBox::MeasureItem(int Index, int& Height) {
+    if (OnMeasureItem) OnMeasureItem(this, Index, Height);
 }
 
 void TCustomListBox::SetStyle(TListBoxStyle Value) {
@@ -526,6 +554,16 @@ TRect TCustomListBox::ItemRect(int Index) const {
 }
 
 void TCustomListBox::Dispatch(TMessage& Message) {
+    if (Message.Msg == CN_MEASUREITEM) {
+        TCustomListControl::Dispatch(Message);  // the stored height
+        if (style_ == lbOwnerDrawVariable) {
+            auto* mis = reinterpret_cast<MEASUREITEMSTRUCT*>(Message.LParam);
+            int height = static_cast<int>(mis->itemHeight);
+            MeasureItem(static_cast<int>(mis->itemID), height);
+            mis->itemHeight = static_cast<UINT>(std::clamp(height, 1, 255));
+        }
+        return;
+    }
     if (Message.Msg == CN_COMMAND) {
         switch (HIWORD(Message.WParam)) {
             case LBN_SELCHANGE:
@@ -548,28 +586,39 @@ void TListBox::Publish(TClassInfo& info) {
         .Default(bsSingle);
     p.Color();
     p.Prop<&TListBox::Columns, &TListBox::SetColumns>("Columns").Default(0);
+    p.Ctl3D();
+    p.DragCursor();
+    p.DragMode();
     p.Enabled();
     p.Prop<&TListBox::ExtendedSelect, &TListBox::SetExtendedSelect>("ExtendedSelect").Default(true);
     p.Font();
+    p.ImeMode();
+    p.ImeName();
     p.Prop<&TListBox::IntegralHeight, &TListBox::SetIntegralHeight>("IntegralHeight").Default(false);
     p.ItemHeight().Default(16);
     p.Items();
     p.Prop<&TListBox::MultiSelect, &TListBox::SetMultiSelect>("MultiSelect").Default(false);
     p.ParentColor().Default(false);
+    p.ParentCtl3D();
     p.ParentFont();
     p.ParentShowHint();
+    p.PopupMenu();
     p.ShowHint();
     p.Prop<&TListBox::Style, &TListBox::SetStyle>("Style").Default(lbStandard);
     p.TabOrder();
     p.TabStop().Default(true);
+    p.TabWidth();
     p.Visible();
     p.MouseEvents();
+    p.OnContextPopup();
+    p.DragEvents();
     p.OnDrawItem();
     p.OnEnter();
     p.OnExit();
     p.OnKeyDown();
     p.OnKeyPress();
     p.OnKeyUp();
+    p.OnMeasureItem();
 }
 
 // ---------------------------------------------------------------------------

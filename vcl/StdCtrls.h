@@ -167,23 +167,35 @@ public:
     void SetMultiSelect(bool Value);
     bool ExtendedSelect() const { return extendedSelect_; }
     void SetExtendedSelect(bool Value);
+    // The distance between tab stops in dialog units (0: the system's).
+    int TabWidth() const { return tabWidth_; }
+    void SetTabWidth(int Value);
     // The index of the item at p (client coordinates), or -1.
     int ItemAtPos(const TPoint& p) const;
     TRect ItemRect(int Index) const;
+
+    // Asked for the height of each item of an lbOwnerDrawVariable list.
+    TMeasureItemEvent OnMeasureItem;
 
     void Dispatch(TMessage& Message) override;
 
 protected:
     void CreateParams(TCreateParams& Params) override;
     void CreateWnd() override;
+    // The height of item Index of an lbOwnerDrawVariable list; calls
+    // OnMeasureItem.
+    virtual void MeasureItem(int Index, int& Height);
 
 private:
+    void SendTabStops();
+
     TListBoxStyle style_ = lbStandard;
     bool integralHeight_ = false;
     int columns_ = 0;
     bool multiSelect_ = false;
     bool extendedSelect_ = true;
     TFormBorderStyle borderStyle_ = bsSingle;
+    int tabWidth_ = 0;
 };
 
 class TListBox : public TCustomListBox {
@@ -296,10 +308,16 @@ public:
     TPropBuilder<C> OnDrawItem() {
         return this->template Field<&C::OnDrawItem>("OnDrawItem").Type("TDrawItemEvent");
     }
+    TPropBuilder<C> OnMeasureItem() {
+        return this->template Field<&C::OnMeasureItem>("OnMeasureItem").Type("TMeasureItemEvent");
+    }
+    TPropBuilder<C> TabWidth() {
+        return this->template Prop<&C::TabWidth, &C::SetTabWidth>("TabWidth").Default(0);
+    }
 };
 
 // Properties that only some combo boxes publish among the common ones.
-enum TComboBoxExtraProp { cpParentColor, cpSorted, cpStyle, cpOnMeasureItem };
+enum TComboBoxExtraProp { cpParentColor, cpSorted, cpStyle, cpOnMeasureItem, cpCtl3D, cpIme, cpDock };
 
 // Publishes a combo box class C (TCustomComboBox or a descendant). The class
 // declares its own properties first and then the common ones with
@@ -307,6 +325,8 @@ enum TComboBoxExtraProp { cpParentColor, cpSorted, cpStyle, cpOnMeasureItem };
 //     TComboBoxPublisher<TFoo> p(info);
 //     p.Color();
 //     p.ComboBoxProps({cpParentColor, cpStyle});
+// A class with properties of its own between the common properties and
+// the events calls ComboBoxProperties and ComboBoxEvents instead.
 template <typename C>
 class TComboBoxPublisher : public TListControlPublisher<C> {
 public:
@@ -322,22 +342,33 @@ public:
     }
     TPropBuilder<C> OnChange() { return this->template Field<&C::OnChange>("OnChange"); }
     TPropBuilder<C> OnDropDown() { return this->template Field<&C::OnDropDown>("OnDropDown"); }
-    TPropBuilder<C> OnMeasureItem() {
-        return this->template Field<&C::OnMeasureItem>("OnMeasureItem").Type("TMeasureItemEvent");
-    }
 
-    // The properties and events every combo box publishes, DropDownCount to
-    // OnKeyUp, with the extras asked for in their places.
+    // The properties and events every combo box publishes, with the extras
+    // asked for in their places.
     void ComboBoxProps(Set<TComboBoxExtraProp> extras = {}) {
+        ComboBoxProperties(extras);
+        ComboBoxEvents(extras);
+    }
+    // Ctl3D or DragMode to ItemIndex.
+    void ComboBoxProperties(Set<TComboBoxExtraProp> extras = {}) {
+        if (extras.Contains(cpCtl3D)) this->Ctl3D();
+        this->DragMode();
+        this->DragCursor();
         DropDownCount();
         this->Enabled();
         this->Font();
+        if (extras.Contains(cpIme)) {
+            this->ImeMode();
+            this->ImeName();
+        }
         this->ItemHeight();
         this->Items();
         MaxLength();
         if (extras.Contains(cpParentColor)) this->ParentColor().Default(false);
+        if (extras.Contains(cpCtl3D)) this->ParentCtl3D();
         this->ParentFont();
         this->ParentShowHint();
+        this->PopupMenu();
         this->ShowHint();
         if (extras.Contains(cpSorted)) this->Sorted();
         if (extras.Contains(cpStyle)) Style();
@@ -346,16 +377,27 @@ public:
         this->Text();
         this->Visible();
         this->ItemIndex();
+    }
+    // OnChange to OnStartDrag, and the dock events with cpDock.
+    void ComboBoxEvents(Set<TComboBoxExtraProp> extras = {}) {
         OnChange();
         this->OnClick();
         this->OnDblClick();
+        this->OnDragDrop();
+        this->OnDragOver();
         this->OnDrawItem();
         OnDropDown();
+        this->OnEndDrag();
         this->OnEnter();
         this->OnExit();
         this->OnKeyDown();
         this->OnKeyPress();
         this->OnKeyUp();
-        if (extras.Contains(cpOnMeasureItem)) OnMeasureItem();
+        if (extras.Contains(cpOnMeasureItem)) this->OnMeasureItem();
+        this->OnStartDrag();
+        if (extras.Contains(cpDock)) {
+            this->OnEndDock();
+            this->OnStartDock();
+        }
     }
 };

@@ -90,16 +90,16 @@ TClassRegistration::TClassRegistration(std::initializer_list<TClass> classes) {
     for (TClass cls : classes) RegisterClass(cls);
 }
 
+std::vector<TClass> RegisteredClasses() {
+    Registry& r = registry();
+    std::lock_guard<std::mutex> guard(r.lock);
+    return r.classes;
+}
+
 TClass FindClass(const AnsiString& name) {
     Registry& r = registry();
     std::lock_guard<std::mutex> guard(r.lock);
     for (TClass c : r.classes)
         if (c->Name && SameText(c->Name, name)) return c;
     return nullptr;
-}
-
-std::vector<TClass> RegisteredClasses() {
-    Registry& r = registry();
-    std::lock_guard<std::mutex> guard(r.lock);
-    return r.classes;
 }

@@ -349,10 +349,11 @@ TEST(LedMeterStream, MainWindowSettingsKeepTheConstructorsShades) {
     std::vector<AnsiString> names;
     for (TPropInfo* p : OwnPublishedProps(&TLEDMeter::ClassInfo)) names.push_back(p->Name);
     const std::vector<AnsiString> expected = {
-        "BevelStyle", "ColorLED1",   "ColorLED2",   "ColorLED3", "ColorSeperator", "Cursor",
-        "Direction",  "LEDContrast", "Max",         "Min",       "NumDigits",      "Position",
-        "SingleLED",  "StartColor2", "StartColor3", "Visible",   "OnChange",       "OnClick",
-        "OnDblClick", "OnMouseDown", "OnMouseMove", "OnMouseUp"};
+        "Anchors",   "BevelStyle",  "ColorLED1",   "ColorLED2",  "ColorLED3",   "ColorSeperator",
+        "Cursor",    "Direction",   "DragCursor",  "DragMode",   "LEDContrast", "Max",
+        "Min",       "NumDigits",   "Position",    "SingleLED",  "StartColor2", "StartColor3",
+        "Visible",   "OnChange",    "OnClick",     "OnDblClick", "OnDragDrop",  "OnDragOver",
+        "OnEndDrag", "OnMouseDown", "OnMouseMove", "OnMouseUp"};
     EXPECT_EQ(names, expected);
     for (const char* name : {"BevelStyle", "NumDigits", "Position", "LEDContrast"})
         EXPECT_TRUE(IsStoredProp(meter, name)) << name << " is always written";
