@@ -110,8 +110,9 @@ template <typename F>
 F RuntimeFunction(F& cache, const char* name) {
     if (!cache) {
         HMODULE runtime = nullptr;
-        GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                           reinterpret_cast<LPCSTR>(&std::abort), &runtime);
+        GetModuleHandleExA(
+            GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+            reinterpret_cast<LPCSTR>(&std::abort), &runtime);
         FARPROC found = runtime ? GetProcAddress(runtime, name) : nullptr;
         if (!found) found = GetProcAddress(GetModuleHandleA("msvcrt.dll"), name);
         cache = reinterpret_cast<F>(reinterpret_cast<void*>(found));
@@ -237,7 +238,8 @@ extern "C" uintptr_t __cdecl HookedBeginThreadEx(void* security, unsigned stackS
         routine, parameter, flags, reinterpret_cast<LPDWORD>(threadId), RuntimeThreadWrapper,
         [&](LPTHREAD_START_ROUTINE wrapped, LPVOID p, DWORD f, LPDWORD id) {
             auto entry = reinterpret_cast<unsigned(__stdcall*)(void*)>(reinterpret_cast<void*>(wrapped));
-            return reinterpret_cast<HANDLE>(begin(security, stackSize, entry, p, f, reinterpret_cast<unsigned*>(id)));
+            return reinterpret_cast<HANDLE>(
+                begin(security, stackSize, entry, p, f, reinterpret_cast<unsigned*>(id)));
         }));
 }
 

@@ -136,7 +136,8 @@ DWORD* ExportSlot(HMODULE module, const char* name) {
     auto* ordinals = reinterpret_cast<const WORD*>(base + exports->AddressOfNameOrdinals);
     auto* functions = reinterpret_cast<DWORD*>(base + exports->AddressOfFunctions);
     for (DWORD i = 0; i < exports->NumberOfNames; ++i)
-        if (lstrcmpA(reinterpret_cast<const char*>(base + names[i]), name) == 0) return &functions[ordinals[i]];
+        if (lstrcmpA(reinterpret_cast<const char*>(base + names[i]), name) == 0)
+            return &functions[ordinals[i]];
     return nullptr;
 }
 
@@ -162,7 +163,8 @@ void HookHttpExtensionProc() {
     if (patchedExportSlot || !IsDllModule(own)) return;
     DWORD* slot = ExportSlot(own, "HttpExtensionProc");
     if (!slot) return;
-    const DWORD hook = DWORD(reinterpret_cast<uintptr_t>(&HookedHttpExtensionProc) - reinterpret_cast<uintptr_t>(own));
+    const DWORD hook =
+        DWORD(reinterpret_cast<uintptr_t>(&HookedHttpExtensionProc) - reinterpret_cast<uintptr_t>(own));
     const DWORD previous = *slot;
     if (!WriteMem(slot, &hook, sizeof hook)) return;
     ownExportEntry = previous;
@@ -237,8 +239,8 @@ bool WriteWebPage(const AnsiString& html) {
 bool WriteTextFile(const AnsiString& text, const AnsiString& path) {
     const AnsiString folder = ExtractFileDir(path);
     if (!folder.empty() && !DirectoryExists(folder) && !ForceDirectories(folder)) return false;
-    TKernelHandle file(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                                   nullptr));
+    TKernelHandle file(
+        CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     return IsKernelHandle(file.Get()) && WriteAll(file.Get(), text);
 }
 
@@ -309,7 +311,8 @@ bool ShowIntraWebErrorPage() {
                 break;
             }
         }
-        const AnsiString templateName = written.empty() ? AnsiString() : RelativePath(templateFolder, written);
+        const AnsiString templateName =
+            written.empty() ? AnsiString() : RelativePath(templateFolder, written);
         try {
             adapter->ShowMessage(text, 2, templateName);
         } catch (...) {

@@ -80,9 +80,8 @@ TEST(IsapiRequest, AnExceptionInTheExtensionIsTheRequestsErrorPage) {
     EXPECT_EQ(server.Headers, 1);
     EXPECT_EQ(server.Connection, block.ConnID);
     EXPECT_EQ(server.Status, "200 Error");
-    EXPECT_EQ(server.Header,
-              "Content-Type: text/html\r\nContent-Length: " + std::to_string(server.Page.size()) +
-                  "\r\nContent:\r\n\r\n");
+    EXPECT_EQ(server.Header, "Content-Type: text/html\r\nContent-Length: " +
+                                 std::to_string(server.Page.size()) + "\r\nContent:\r\n\r\n");
     EXPECT_EQ(server.Page.compare(0, 19, "<html><head><title>"), 0) << server.Page;
     EXPECT_NE(server.Page.find("EReadError"), std::string::npos) << server.Page;
     EXPECT_NE(server.Page.find("The&nbsp;tuning&nbsp;request&nbsp;is&nbsp;empty."), std::string::npos)

@@ -95,7 +95,8 @@ std::vector<TLineRange> ReadLineRanges(const TBytes& text) {
             const std::string file = slash == std::string::npos ? words[0] : words[0].substr(slash + 1);
             const size_t headingSlash = heading.find_last_of("/\\");
             const bool library =
-                IsLibraryPath(heading) && heading.substr(headingSlash == std::string::npos ? 0 : headingSlash + 1) == file;
+                IsLibraryPath(heading) &&
+                heading.substr(headingSlash == std::string::npos ? 0 : headingSlash + 1) == file;
             pending = {address, 0, std::stoi(words[1]), file, library};
         }
     }

@@ -116,10 +116,11 @@ TEST_F(ReporterIntraWebTest, TheErrorPageIsWrittenAsATemplateAndShown) {
     EXPECT_EQ(site.MessageType, 2);
     EXPECT_EQ(site.TemplateName, "..\\..\\tmp\\TavrinLog_IWShowMessage.html");
     const std::string page = ReadFileText(temp.File("tmp\\TavrinLog_IWShowMessage.html"));
-    EXPECT_NE(page.find("<body TopMargin=10 LeftMargin=10><table width=\"100%\" border=\"0\"><tr><td nowrap>"
-                        "<font face=\"Lucida Console, Courier\" size=\"2\">" +
-                        std::string(escaped.c_str()) + "<br>{%butnOK%}</font></td></tr></table></body></html>"),
-              std::string::npos)
+    EXPECT_NE(
+        page.find("<body TopMargin=10 LeftMargin=10><table width=\"100%\" border=\"0\"><tr><td nowrap>"
+                  "<font face=\"Lucida Console, Courier\" size=\"2\">" +
+                  std::string(escaped.c_str()) + "<br>{%butnOK%}</font></td></tr></table></body></html>"),
+        std::string::npos)
         << page;
     EXPECT_EQ(GetLastTavrinLogErrorCode(), eeNone);
 }

@@ -91,7 +91,8 @@ std::map<uint32_t, TInlinedCall> ParseInlinedCalls(const std::vector<std::string
         if (function.empty() || !ParseNumber(address, 16, at) || !ParseNumber(number, 10, lineNumber) ||
             lineNumber == 0)
             continue;
-        calls[static_cast<uint32_t>(at)] = {BaseName(file), static_cast<int>(lineNumber), ProcedureName(function)};
+        calls[static_cast<uint32_t>(at)] = {BaseName(file), static_cast<int>(lineNumber),
+                                            ProcedureName(function)};
     }
     return calls;
 }

@@ -181,9 +181,10 @@ int Run(const std::vector<AnsiString>& args) {
     const bool embed = args.size() == 5 && args[0] == "embed";
     const bool resource = args.size() == 6 && args[0] == "resource";
     if (!embed && !resource) {
-        std::fprintf(stderr,
-                     "usage: reporterdata embed <module> <lines.txt> <symbols.txt> <inlined.txt>\n"
-                     "       reporterdata resource <module> <lines.txt> <symbols.txt> <inlined.txt> <out.bin>\n");
+        std::fprintf(
+            stderr,
+            "usage: reporterdata embed <module> <lines.txt> <symbols.txt> <inlined.txt>\n"
+            "       reporterdata resource <module> <lines.txt> <symbols.txt> <inlined.txt> <out.bin>\n");
         return 2;
     }
     const AnsiString& module = args[1];

@@ -16,7 +16,8 @@ unsigned __stdcall Capture(void*) {
 }
 
 __attribute__((noinline)) HANDLE StartCapture() {
-    return reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, Capture, nullptr, 0, nullptr));  // CREATOR-LINE
+    return reinterpret_cast<HANDLE>(
+        _beginthreadex(nullptr, 0, Capture, nullptr, 0, nullptr));  // CREATOR-LINE
 }
 
 }  // namespace

@@ -22,7 +22,9 @@ namespace {
 
 volatile size_t chosenString = 6;
 
-__attribute__((noinline)) double ReferenceFor(const TTuning& tuning) { return tuning.Frequency(chosenString) * 2; }
+__attribute__((noinline)) double ReferenceFor(const TTuning& tuning) {
+    return tuning.Frequency(chosenString) * 2;
+}
 
 }  // namespace
 
