@@ -44,7 +44,11 @@ library='function library(path,   i) {
 awk -v folders="$folders" "$library"'
   /^CU: [^ ]+:$/ { path = substr($0, 5, length($0) - 5); lib = library(path); next }
   /^[^ ]+:$/ { path = substr($0, 1, length($0) - 1); lib = library(path); next }
-  NF >= 3 && $2 ~ /^[0-9]+$/ && $3 ~ /^0x[0-9a-f]+$/ { last[$3] = lib && path ~ ("(^|/)" $1 "$") }
+  NF >= 3 && $2 ~ /^[0-9]+$/ && $3 ~ /^0x[0-9a-f]+$/ {
+    base = path
+    sub(/^.*\//, "", base)
+    last[$3] = lib && base == $1
+  }
   END { for (a in last) if (last[a]) print a }
 ' "$work/lines.txt" | sort > "$work/addresses.txt" || fail "the library rows could not be read"
 # For each, the first call in the chain that lies outside the library
