@@ -1,7 +1,8 @@
 #!/bin/bash
 # Fails when a program linked with the crash reporter still imports
-# CreateThread, ResumeThread or ExitThread from kernel32: its calls would
-# then bypass the reporter's thread hooks.
+# CreateThread, ResumeThread or ExitThread from kernel32, or the C
+# run-time's _beginthreadex or _endthreadex: its calls would then bypass
+# the reporter's thread hooks.
 #   CheckThreadImports.sh [--remove | --control <program>] <objdump> <program>...
 # Prints the offending imports; exit code 1 when there is one. With
 # --remove (a build step) an offending program is deleted, so that the next
@@ -18,7 +19,8 @@ status=0
 imports() {
   "$objdump" -p "$1" | awk '
     /DLL Name:/ { dll = tolower($3) }
-    dll == "kernel32.dll" && ($NF == "CreateThread" || $NF == "ResumeThread" || $NF == "ExitThread") { print $NF }'
+    dll == "kernel32.dll" && ($NF == "CreateThread" || $NF == "ResumeThread" || $NF == "ExitThread") { print $NF }
+    dll != "kernel32.dll" && ($NF == "_beginthreadex" || $NF == "_endthreadex") { print $NF }'
 }
 for program in "$@"; do
   if ! "$objdump" -p "$program" > /dev/null 2>&1; then
@@ -28,7 +30,7 @@ for program in "$@"; do
   fi
   found=$(imports "$program")
   if [ -n "$found" ]; then
-    echo "$program imports from kernel32.dll: $(echo $found)"
+    echo "$program imports the thread functions: $(echo $found)"
     status=1
     $remove && rm -f "$program"
   fi

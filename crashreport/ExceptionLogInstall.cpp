@@ -182,6 +182,7 @@ void InitExceptionLog() {
     FreezeWatchdogSwitch = SwitchWatchdog;
     if (!IntoIDE() && install.HooksHere) InstallInterception();
     InstallThreadHooks();
+    HookHttpExtensionProc();
     // A real handle of the main thread, for the freeze watchdog.
     DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &install.MainThread,
                     THREAD_SUSPEND_RESUME | THREAD_GET_CONTEXT, FALSE, 0);
@@ -200,6 +201,7 @@ void DoneExceptionLog() {
     install.MainThread = nullptr;
     if (!IntoIDE() && install.HooksHere) RemoveInterception();
     RemoveThreadHooks();
+    UnhookHttpExtensionProc();
     // The locks stay: a thread that still runs may pass a hook. A
     // watchdog that did not end still reports with the rest.
     if (!watchdogEnded) return;

@@ -23,6 +23,13 @@
 // throw's own frame and never sees this entry. Its unwind information lets
 // the recorder's own walks of the frames above the throw pass it.
 //
+// TavrinUnwindFromThrow (call, exception, stop) runs the forced unwinding of
+// exception as if the run-time's throw had started it at its call: the
+// stack pointer goes back to the slot of the call's return address (every
+// frame below it is left), the thrower's outgoing arguments become the
+// unwinder's, and the registers that the call keeps are put back (call
+// holds the slot and them, as TThreadExceptionState::ThrowCall).
+//
 // The fault thunk: the vectored handler resumes a faulting thread here,
 // with the stack pointer at the fault and EAX pointing at the fault's
 // registers (EAX, ECX, EDX, EBX, ESP, EBP, ESI, EDI, EIP). It copies them
@@ -93,9 +100,31 @@ _TavrinFaultThunk:
     call _TavrinThrowFault
     int3
     .cfi_endproc
+
+    .globl _TavrinUnwindFromThrow
+    .def _TavrinUnwindFromThrow; .scl 2; .type 32; .endef
+_TavrinUnwindFromThrow:
+    movl 4(%esp), %eax
+    movl 8(%esp), %ecx
+    movl 12(%esp), %edx
+    movl 0(%eax), %esp
+    movl %ecx, 4(%esp)
+    movl %edx, 8(%esp)
+    movl $0, 12(%esp)
+    movl 4(%eax), %ebx
+    movl 8(%eax), %esi
+    movl 12(%eax), %edi
+    movl 16(%eax), %ebp
+    jmp __Unwind_ForcedUnwind
 )");
 
 extern "C" void TavrinFaultThunk();
+extern "C" [[noreturn]] void TavrinUnwindFromThrow(const uint32_t* call, _Unwind_Exception* exception,
+                                                   _Unwind_Stop_Fn stop);
+// The run-time's throw (the link's name for it under the wrapper) and its
+// call of terminate for an exception that the personality routine ends.
+extern "C" void __real___cxa_throw(void*, std::type_info*, void (*)(void*));
+extern "C" void __cxa_call_terminate(_Unwind_Exception*);
 // The run-time's handler of a pure virtual call (it calls terminate).
 // Referring to it links it: the virtual tables' references are weak and
 // would leave such a call jumping to address 0.
@@ -206,7 +235,7 @@ extern "C" void TavrinRecordThrow(const TRaiseFrame* frame) noexcept {
     // A throw while another exception is in flight (from a destructor that
     // runs as it unwinds) remembers the object of the last throw made while
     // none was: the one it interrupts.
-    state->PendingWhileUnwinding = std::uncaught_exceptions() > 0;
+    state->PendingWhileUnwinding = std::uncaught_exceptions() > 0 || state->CompletingUnwind;
     if (!state->PendingWhileUnwinding) {
         state->InterruptedType = frame->Type;
         state->InterruptedClassName = object ? object->ClassType()->Name : nullptr;
@@ -218,6 +247,11 @@ extern "C" void TavrinRecordThrow(const TRaiseFrame* frame) noexcept {
     }
     state->ReportedAtRaise = nullptr;
     state->ThrowCallerCount = 0;
+    state->ThrowCall[0] = AddressOf(&frame->ReturnAddress);
+    state->ThrowCall[1] = frame->Ebx;
+    state->ThrowCall[2] = frame->Esi;
+    state->ThrowCall[3] = frame->Edi;
+    state->ThrowCall[4] = frame->Ebp;
     if (state->InRedirect) {
         // A fault become a throw: the fault's own address and registers.
         RecordRaiseContext(state, state->FaultContext, object, state->FaultContext.Eip, false);
@@ -441,14 +475,14 @@ bool WillBeHandled(TObject*, uint32_t, bool forced) {
     // terminate handler or the filter is reached, no handler took it.
     TThreadExceptionState* state = ExistingThreadState();
     if (!state || !state->RaisingObject) return false;
-    // The reporter's own thread wrappers report what leaves the thread: the
-    // search ends there, without their handlers.
+    // The search ends at the reporter's own thread wrappers, whose
+    // catch-all is counted: the outermost handler of a wrapped thread.
     const int handlers = CountEnclosingHandlers(state->RaisingObject, state->RaisingType,
                                                 state->RaisingDestructor, state->RaisingStackPointer,
                                                 threadWrapping.SearchStops, threadWrapping.SearchStopCount);
-    // A single enclosing handler is taken for the thread's last resort (a
-    // routine that wraps its whole body in a catch-all): it does not count
-    // as handling.
+    // A single handler is the thread's last resort (the wrapper's, or the
+    // class library's): only the program's own handlers, counted beside
+    // it, handle the exception.
     if (handlers == 1) return false;
     return forced || handlers > 1;
 }
@@ -757,31 +791,120 @@ void HookedAbortSignal(int) {
     TerminateProcess(GetCurrentProcess(), 3);
 }
 
-void HookedExceptProc() {
-    static LONG entered = 0;
-    if (InterlockedIncrement(&entered) == 1) {
-        try {
-            std::exception_ptr error = std::current_exception();
-            const bool active = error != nullptr;
-            // An exception that was reported as it was raised is not reported again.
-            if (IsReportedAtRaise(error)) error = nullptr;
-            TReportedException reported = ReportedException(error);
-            TObject* object = reported.StandIn ? nullptr : reported.Object;
-            // Only the exception already reported is skipped.
-            if (error && (object == nullptr || object != lastReportedObject)) {
-                lastReportedObject = object;
-                NotifyFromHook(reported.Object, reported.Address, reported.FromRaise, false);
-            } else if (!active) {
-                ReportTerminateWithoutException();
-            }
-        } catch (...) {}
-    }
-    InterlockedDecrement(&entered);
-    // Terminate ends the whole process, from any thread: ending only this
-    // thread would leave its locks held and its waiters waiting. No static
-    // destructor runs after a fatal error.
+namespace {
+
+LONG terminateEntered = 0;
+
+// Reports the exception with which terminate was called (the one being
+// handled), unless it was reported as it was raised.
+void ReportTerminate() {
+    try {
+        std::exception_ptr error = std::current_exception();
+        const bool active = error != nullptr;
+        // An exception that was reported as it was raised is not reported again.
+        if (IsReportedAtRaise(error)) error = nullptr;
+        TReportedException reported = ReportedException(error);
+        TObject* object = reported.StandIn ? nullptr : reported.Object;
+        // Only the exception already reported is skipped.
+        if (error && (object == nullptr || object != lastReportedObject)) {
+            lastReportedObject = object;
+            NotifyFromHook(reported.Object, reported.Address, reported.FromRaise, false);
+        } else if (!active) {
+            ReportTerminateWithoutException();
+        }
+    } catch (...) {}
+}
+
+// Terminate ends the whole process, from any thread: ending only this
+// thread would leave its locks held and its waiters waiting. No static
+// destructor runs after a fatal error.
+[[noreturn]] void EndTerminated() {
     TerminateProcess(GetCurrentProcess(), 1);
     for (;;) Sleep(INFINITE);
+}
+
+struct TTerminateCaller {
+    bool FromThrow = false;  // the run-time's throw called terminate itself
+    bool Done = false;
+};
+
+_Unwind_Reason_Code FindTerminateCaller(_Unwind_Context* context, void* param) {
+    auto* found = static_cast<TTerminateCaller*>(param);
+    const uintptr_t ip = _Unwind_GetIP(context);
+    void* function = ip ? _Unwind_FindEnclosingFunction(reinterpret_cast<void*>(ip - 1)) : nullptr;
+    if (function == reinterpret_cast<void*>(&__cxa_call_terminate)) {
+        found->Done = true;
+    } else if (function == reinterpret_cast<void*>(&__real___cxa_throw)) {
+        found->FromThrow = true;
+        found->Done = true;
+    }
+    return found->Done ? _URC_END_OF_STACK : _URC_NO_REASON;
+}
+
+// Whether terminate was called because the run-time's search found no
+// handler at all for the exception being handled, which is this thread's
+// last throw, made while no other one unwound: nothing above it has been
+// unwound then.
+bool NoHandlerWasFound(const TThreadExceptionState* state) {
+    std::exception_ptr error = std::current_exception();
+    if (!state || !error || IsReportedAtRaise(error) || state->PendingWhileUnwinding ||
+        state->CompletingUnwind || !state->PendingType || !state->ThrowCall[0])
+        return false;
+    const std::type_info* type = error.__cxa_exception_type();
+    if (!type || *type != *state->PendingType) return false;
+    TTerminateCaller caller;
+    _Unwind_Backtrace(FindTerminateCaller, &caller);
+    return caller.FromThrow;
+}
+
+// The run-time's record of the exception being handled: it lies just
+// before the object, which an exception_ptr holds as its only member.
+_Unwind_Exception* HandledExceptionHeader() {
+    std::exception_ptr error = std::current_exception();
+    void* object = nullptr;
+    static_assert(sizeof error == sizeof object, "an exception_ptr holds the object's address");
+    std::memcpy(&object, static_cast<const void*>(&error), sizeof object);
+    return static_cast<_Unwind_Exception*>(object) - 1;
+}
+
+// The forced unwinding's word at each frame: at the end of the stack no
+// cleanup threw, and the exception that found no handler is reported.
+_Unwind_Reason_Code StopAtStackEnd(int, _Unwind_Action actions, _Unwind_Exception_Class, _Unwind_Exception*,
+                                   _Unwind_Context*, void*) {
+    if (actions & _UA_END_OF_STACK) {
+        if (TThreadExceptionState* state = ExistingThreadState()) state->CompletingUnwind = false;
+        ReportTerminate();
+        EndTerminated();
+    }
+    return _URC_NO_REASON;
+}
+
+}  // namespace
+
+void HookedExceptProc() {
+    TThreadExceptionState* state = ExistingThreadState();
+    if (InterlockedIncrement(&terminateEntered) == 1) {
+        // The compiler drops a handler that no exception can reach: one
+        // above a function whose every cleanup ends the program (a
+        // destructor that can only end by throwing, which then throws while
+        // the exception unwinds). The run-time then finds no handler and
+        // ends here before anything has unwound, with the first exception,
+        // while the program ends with the one that such a cleanup throws.
+        // The cleanups run as the run-time's unwinding would have run them:
+        // a throw in one of them comes back here with its own exception;
+        // when none throws, the first exception is reported at the stack's
+        // end.
+        if (NoHandlerWasFound(state)) {
+            _Unwind_Exception* header = HandledExceptionHeader();
+            state->CompletingUnwind = true;
+            InterlockedDecrement(&terminateEntered);
+            TavrinUnwindFromThrow(state->ThrowCall, header, StopAtStackEnd);
+        }
+        if (state) state->CompletingUnwind = false;
+        ReportTerminate();
+    }
+    InterlockedDecrement(&terminateEntered);
+    EndTerminated();
 }
 
 // --- Stack overflow ------------------------------------------------------------------

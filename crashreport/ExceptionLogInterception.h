@@ -65,9 +65,9 @@ extern "C" __declspec(dllexport) bool ExceptionManager(TObject* object, uint32_t
 // or will be handled; answers whether it reported.
 bool NotifyFromHook(TObject* object, uint32_t address, bool fromRaise, bool forced);
 // Whether the handlers of the frames above the throw being raised in this
-// thread will take it: two or more that catch it (a single one is the
-// thread's last resort and does not count), else only when forced. False
-// where no throw is being raised.
+// thread will take it: two or more that catch it, the thread's last resort
+// (its wrapper's catch-all) among them, so that one of the program's own
+// is there; else only when forced. False where no throw is being raised.
 bool WillBeHandled(TObject* object, uint32_t address, bool forced);
 // Whether error is the object that this thread reported as it was raised.
 bool IsReportedAtRaise(const std::exception_ptr& error);
@@ -99,7 +99,7 @@ void RemoveInterception();
 // What the thread support tells the interception as its hooks are
 // installed (and clears, with an empty one, as they are removed): the
 // functions of its wrappers, which report what leaves their thread
-// themselves, so that the search for a throw's handlers stops at their
+// themselves, so that the search for a throw's handlers ends with their
 // frames (the table outlives the installation); and how a thread object's
 // Execute ends when its thread's stack overflows (false on a thread that
 // runs none).

@@ -2,9 +2,11 @@
 #include "crashreport/ExceptionLogState.h"
 
 #include "crashreport/ExceptionLogStandIn.h"
+#include "vcl/TypInfo.h"
 
 const TClassInfo TTavrinStackList::ClassInfo{"TTavrinStackList", &TList::ClassInfo};
-const TClassInfo TTavrinLog::ClassInfo{"TTavrinLog", &TComponent::ClassInfo};
+const TClassInfo TTavrinLog::ClassInfo{"TTavrinLog", &TComponent::ClassInfo, VirtualCreate<TTavrinLog>,
+                                       &TTavrinLog::Publish};
 const TClassInfo TTavrinLogList::ClassInfo{"TTavrinLogList", &TList::ClassInfo};
 
 TExceptionNotifyProc ExceptionNotify = nullptr;
@@ -75,6 +77,20 @@ TTavrinLog::TTavrinLog(TComponent* AOwner) : TComponent(AOwner) {
 
 TTavrinLog::~TTavrinLog() {
     if (TTavrinLogList* list = Installation().LogList.get()) list->Remove(this);
+}
+
+namespace {
+
+// A form text may hold the component.
+const TClassRegistration registration{&TTavrinLog::ClassInfo};
+
+}  // namespace
+
+void TTavrinLog::Publish(TClassInfo& info) {
+    TPublisher<TTavrinLog> p(info);
+    p.Field<&TTavrinLog::OnExceptionNotify>("OnExceptionNotify").Type("TExceptionNotify");
+    p.Field<&TTavrinLog::OnExceptionActionNotify>("OnExceptionActionNotify").Type("TExceptionActionNotify");
+    p.Field<&TTavrinLog::OnExceptionErrorNotify>("OnExceptionErrorNotify").Type("TExceptionErrorNotify");
 }
 
 void ResetPipelineState() {

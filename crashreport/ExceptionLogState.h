@@ -93,6 +93,8 @@ public:
     TClass ClassType() const override { return &ClassInfo; }
     explicit TTavrinLog(TComponent* AOwner);
     ~TTavrinLog() override;
+    // Publishes the three events, so that a form text can set them.
+    static void Publish(TClassInfo& info);
 
     TExceptionNotify OnExceptionNotify;
     TExceptionActionNotify OnExceptionActionNotify;

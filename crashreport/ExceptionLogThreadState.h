@@ -89,6 +89,14 @@ struct TThreadExceptionState {
     // While a thread object's Execute runs on its own thread: where the
     // call ends when its stack overflows.
     TExecuteCall* ExecuteCall;
+
+    // The call of the run-time's throw by the last throw: the stack slot of
+    // its return address and the registers that the call keeps (EBX, ESI,
+    // EDI, EBP), in this order; and whether the cleanups of the frames
+    // above it are being run after the run-time found no handler for it
+    // (a throw then counts as one made while it unwinds).
+    uint32_t ThrowCall[5];
+    bool CompletingUnwind;
 };
 
 // This thread's block, made when it has none; null when it cannot be made.

@@ -1,7 +1,10 @@
 // Thread records, thread hooks and wrappers (see ExceptionLogThreads.h).
 #include "crashreport/ExceptionLogThreads.h"
 
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <iterator>
 #include <memory>
 
@@ -25,6 +28,12 @@ __imp__ResumeThread@4:
     .globl __imp__ExitThread@4
 __imp__ExitThread@4:
     .long _HookedExitThread@4
+    .globl __imp___beginthreadex
+__imp___beginthreadex:
+    .long _HookedBeginThreadEx
+    .globl __imp___endthreadex
+__imp___endthreadex:
+    .long _HookedEndThreadEx
     .text
 )");
 
@@ -92,6 +101,24 @@ F SystemFunction(F& cache, const char* name) {
 decltype(&HookedCreateThread) systemCreateThread = nullptr;
 decltype(&HookedResumeThread) systemResumeThread = nullptr;
 decltype(&HookedExitThread) systemExitThread = nullptr;
+decltype(&HookedBeginThreadEx) runtimeBeginThreadEx = nullptr;
+decltype(&HookedEndThreadEx) runtimeEndThreadEx = nullptr;
+
+// The C run-time's own functions, looked up by name in its library on
+// first use (the module that holds abort).
+template <typename F>
+F RuntimeFunction(F& cache, const char* name) {
+    if (!cache) {
+        HMODULE runtime = nullptr;
+        GetModuleHandleExA(
+            GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+            reinterpret_cast<LPCSTR>(&std::abort), &runtime);
+        FARPROC found = runtime ? GetProcAddress(runtime, name) : nullptr;
+        if (!found) found = GetProcAddress(GetModuleHandleA("msvcrt.dll"), name);
+        cache = reinterpret_cast<F>(reinterpret_cast<void*>(found));
+    }
+    return cache;
+}
 
 bool Installed() { return Installation().Installed && TavrinThreadsList(); }
 
@@ -132,12 +159,17 @@ bool ReportSynchronized(const std::exception_ptr& error) {
 
 // --- The hooks -----------------------------------------------------------------------
 
-extern "C" HANDLE WINAPI HookedCreateThread(LPSECURITY_ATTRIBUTES attributes, SIZE_T stackSize,
-                                            LPTHREAD_START_ROUTINE start, LPVOID parameter, DWORD flags,
-                                            LPDWORD threadId) {
-    auto create = SystemFunction(systemCreateThread, "CreateThread");
+namespace {
+
+// Starts a thread through create (start routine, parameter, flags, id
+// variable) -> handle, recorded with its start routine, which the
+// wrapper of raw threads then calls. The thread starts suspended and is
+// resumed through the resumption hook (which copies the creator's stack)
+// unless the caller asked for it suspended.
+template <typename Create>
+HANDLE StartRecordedThread(LPTHREAD_START_ROUTINE start, LPVOID parameter, DWORD flags, LPDWORD threadId,
+                           LPTHREAD_START_ROUTINE wrapper, Create create) {
     TTavrinThreadsList* list = TavrinThreadsList();
-    if (!Installed()) return create(attributes, stackSize, start, parameter, flags, threadId);
     auto* record = new TThreadRecord;
     record->Parameter = parameter;
     DWORD ownId = 0;
@@ -149,11 +181,10 @@ extern "C" HANDLE WINAPI HookedCreateThread(LPSECURITY_ATTRIBUTES attributes, SI
         // The object is still being constructed (its table is its base
         // class's): its Execute slot is patched when it is resumed.
         record->ThreadObject = static_cast<TThread*>(parameter);
-        thread = create(attributes, stackSize, start, parameter, flags | CREATE_SUSPENDED, threadId);
+        thread = create(start, parameter, flags | CREATE_SUSPENDED, threadId);
     } else {
         record->SavedStartRoutine = start;
-        thread =
-            create(attributes, stackSize, ThreadProcWrapper, parameter, flags | CREATE_SUSPENDED, threadId);
+        thread = create(wrapper, parameter, flags | CREATE_SUSPENDED, threadId);
     }
     if (!thread) {
         const DWORD error = GetLastError();
@@ -176,6 +207,47 @@ extern "C" HANDLE WINAPI HookedCreateThread(LPSECURITY_ATTRIBUTES attributes, SI
     // thread resumes it itself.
     if (!(flags & CREATE_SUSPENDED)) HookedResumeThread(thread);
     return thread;
+}
+
+}  // namespace
+
+extern "C" HANDLE WINAPI HookedCreateThread(LPSECURITY_ATTRIBUTES attributes, SIZE_T stackSize,
+                                            LPTHREAD_START_ROUTINE start, LPVOID parameter, DWORD flags,
+                                            LPDWORD threadId) {
+    auto create = SystemFunction(systemCreateThread, "CreateThread");
+    if (!Installed()) return create(attributes, stackSize, start, parameter, flags, threadId);
+    return StartRecordedThread(start, parameter, flags, threadId, ThreadProcWrapper,
+                               [&](LPTHREAD_START_ROUTINE routine, LPVOID p, DWORD f, LPDWORD id) {
+                                   return create(attributes, stackSize, routine, p, f, id);
+                               });
+}
+
+extern "C" uintptr_t __cdecl HookedBeginThreadEx(void* security, unsigned stackSize,
+                                                 unsigned(__stdcall* start)(void*), void* parameter,
+                                                 unsigned flags, unsigned* threadId) {
+    auto begin = RuntimeFunction(runtimeBeginThreadEx, "_beginthreadex");
+    if (!begin) {
+        errno = EINVAL;
+        return 0;
+    }
+    if (!Installed()) return begin(security, stackSize, start, parameter, flags, threadId);
+    // The run-time's start routine and the system's have the same shape.
+    static_assert(sizeof(unsigned) == sizeof(DWORD));
+    auto routine = reinterpret_cast<LPTHREAD_START_ROUTINE>(reinterpret_cast<void*>(start));
+    return reinterpret_cast<uintptr_t>(StartRecordedThread(
+        routine, parameter, flags, reinterpret_cast<LPDWORD>(threadId), RuntimeThreadWrapper,
+        [&](LPTHREAD_START_ROUTINE wrapped, LPVOID p, DWORD f, LPDWORD id) {
+            auto entry = reinterpret_cast<unsigned(__stdcall*)(void*)>(reinterpret_cast<void*>(wrapped));
+            return reinterpret_cast<HANDLE>(
+                begin(security, stackSize, entry, p, f, reinterpret_cast<unsigned*>(id)));
+        }));
+}
+
+extern "C" void __cdecl HookedEndThreadEx(unsigned code) {
+    auto end = RuntimeFunction(runtimeEndThreadEx, "_endthreadex");
+    if (Installed()) DropCurrentRecord();
+    if (end) end(code);
+    ExitThread(code);
 }
 
 extern "C" DWORD WINAPI HookedResumeThread(HANDLE thread) {
@@ -271,8 +343,10 @@ bool EndOverflowedExecute(CONTEXT* context) {
     return true;
 }
 
-DWORD WINAPI ThreadProcWrapper(LPVOID) {
-    TThreadRecord record;
+namespace {
+
+// A copy of the current thread's record, when it has one with a start routine.
+bool CurrentRoutine(TThreadRecord& record) {
     bool found = false;
     if (TTavrinThreadsList* list = TavrinThreadsList()) {
         list->Lock();
@@ -284,13 +358,35 @@ DWORD WINAPI ThreadProcWrapper(LPVOID) {
         }
         list->Unlock();
     }
-    if (!found || !record.SavedStartRoutine) return DWORD(-1);
+    return found && record.SavedStartRoutine;
+}
+
+}  // namespace
+
+DWORD WINAPI ThreadProcWrapper(LPVOID) {
+    TThreadRecord record;
+    if (!CurrentRoutine(record)) return DWORD(-1);
     DWORD result = DWORD(-1);
     try {
         result = record.SavedStartRoutine(record.Parameter);
     } catch (...) {
         ReportThreadException();
         result = DWORD(-1);
+    }
+    DropCurrentRecord();
+    return result;
+}
+
+DWORD WINAPI RuntimeThreadWrapper(LPVOID) {
+    TThreadRecord record;
+    if (!CurrentRoutine(record)) return DWORD(-1);
+    DWORD result = DWORD(-1);
+    try {
+        result = record.SavedStartRoutine(record.Parameter);
+    } catch (...) {
+        // The run-time ends the program here (a std::thread's rule); the
+        // terminate handler reports the exception unless its raise did.
+        std::terminate();
     }
     DropCurrentRecord();
     return result;
@@ -305,6 +401,7 @@ namespace {
 // The wrappers at whose frames the interception's search for a throw's
 // handlers stops.
 const void* const wrapperFunctions[] = {reinterpret_cast<const void*>(&ThreadProcWrapper),
+                                        reinterpret_cast<const void*>(&RuntimeThreadWrapper),
                                         reinterpret_cast<const void*>(&ThreadExecuteWrapper)};
 
 }  // namespace

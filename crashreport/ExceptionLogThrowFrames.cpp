@@ -80,16 +80,18 @@ _Unwind_Reason_Code SearchFrame(_Unwind_Context* context, void* data) {
     auto* search = static_cast<THandlerSearch*>(data);
     if (StackPointer(context) < search->ThrowStackPointer) return _URC_NO_REASON;
     const uintptr_t start = _Unwind_GetRegionStart(context);
+    bool last = false;
     for (int i = 0; i < search->StopCount; ++i)
-        if (start == reinterpret_cast<uintptr_t>(search->StopAt[i])) return _URC_END_OF_STACK;
-    if (!_Unwind_GetLanguageSpecificData(context)) return _URC_NO_REASON;
+        if (start == reinterpret_cast<uintptr_t>(search->StopAt[i])) last = true;
+    const _Unwind_Reason_Code next = last ? _URC_END_OF_STACK : _URC_NO_REASON;
+    if (!_Unwind_GetLanguageSpecificData(context)) return next;
     search->Record->HandlerSwitchValue = 0;
     if (__gxx_personality_v0(1, _UA_SEARCH_PHASE, search->Exception->exception_class, search->Exception,
                              context) != _URC_HANDLER_FOUND)
-        return _URC_NO_REASON;
+        return next;
     if (search->Record->HandlerSwitchValue > 0) {
         ++search->Handlers;
-        return _URC_NO_REASON;
+        return next;
     }
     // The run-time would end the program here: no frame beyond is reached.
     return _URC_END_OF_STACK;

@@ -23,8 +23,8 @@ int FindThrowCallers(uint32_t throwStackPointer, TThrowCaller* callers);
 // How many of the throw's frame and the frames above it have a handler that
 // catches the object being thrown (its object, type and destructor as the
 // run-time's throw gets them), asking each frame's handler data as the
-// run-time's own search does. The walk ends at a frame that holds one of
-// the functions in stopAt (whose handlers are not counted), at a frame that
+// run-time's own search does. The walk ends after a frame that holds one of
+// the functions in stopAt (whose handler is counted too), at a frame that
 // would end the program instead (a noexcept function), and at code without
 // unwind information. A frame counts once however many of its own nested
 // try blocks would catch it: the personality routine names the first

@@ -2,10 +2,13 @@
 #include "crashreport/ExceptionLogWeb.h"
 
 #include <windows.h>
+#include <httpext.h>
 
 #include <vector>
 
+#include "crashreport/ExceptionHooks.h"
 #include "crashreport/ExceptionLogEvents.h"
+#include "crashreport/ExceptionLogInterception.h"
 #include "crashreport/ExceptionLogProcess.h"
 #include "vcl/HandleOwners.h"
 
@@ -13,11 +16,12 @@ namespace {
 
 // The request state of the web frameworks.
 struct TWebState {
-    void* ControlBlock = nullptr;        // of the current ISAPI request
-    void* IntraWebController = nullptr;  // never set: no IntraWeb here
-    void* IntraWebApplication = nullptr;
+    void* ControlBlock = nullptr;  // of the current ISAPI request
     AnsiString IntraWebPageText;
 };
+
+// The IntraWeb adapter, installed by such an application.
+TIntraWebAdapter* intraWebAdapter = nullptr;
 
 TWebState& WebState() {
     static TWebState* state = new TWebState;
@@ -96,7 +100,11 @@ bool IsISAPIModule() {
     return IsDllModule(own) && GetProcAddress(own, "HttpExtensionProc") != nullptr;
 }
 
-bool IsIntraWebApplication() { return false; }
+bool IsIntraWebApplication() { return intraWebAdapter != nullptr; }
+
+void SetIntraWebAdapter(TIntraWebAdapter* adapter) { intraWebAdapter = adapter; }
+
+void SetIntraWebPageText(const AnsiString& text) { WebState().IntraWebPageText = text; }
 
 bool IsWebApplication() {
     return IsCGIApplication() || IsWinCGIApplication() || IsISAPIModule() || IsIntraWebApplication();
@@ -106,9 +114,68 @@ bool IsGUIApplication() { return !IsWebApplication() && !IsConsoleApplication();
 
 void ClearWebState() { WebState() = TWebState(); }
 
+namespace {
+
+using TExtensionProc = DWORD(WINAPI*)(EXTENSION_CONTROL_BLOCK*);
+
+// The library's own entry and the export slot that held it.
+TExtensionProc ownExtensionProc = nullptr;
+DWORD* patchedExportSlot = nullptr;
+DWORD ownExportEntry = 0;
+
+// The export table's slot (an address relative to module) of the function
+// exported under name; null when module exports none.
+DWORD* ExportSlot(HMODULE module, const char* name) {
+    auto* base = reinterpret_cast<uint8_t*>(module);
+    auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+    auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+    const IMAGE_DATA_DIRECTORY& entry = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT];
+    if (!entry.VirtualAddress || !entry.Size) return nullptr;
+    auto* exports = reinterpret_cast<const IMAGE_EXPORT_DIRECTORY*>(base + entry.VirtualAddress);
+    auto* names = reinterpret_cast<const DWORD*>(base + exports->AddressOfNames);
+    auto* ordinals = reinterpret_cast<const WORD*>(base + exports->AddressOfNameOrdinals);
+    auto* functions = reinterpret_cast<DWORD*>(base + exports->AddressOfFunctions);
+    for (DWORD i = 0; i < exports->NumberOfNames; ++i)
+        if (lstrcmpA(reinterpret_cast<const char*>(base + names[i]), name) == 0)
+            return &functions[ordinals[i]];
+    return nullptr;
+}
+
+}  // namespace
+
 unsigned long __stdcall HookedHttpExtensionProc(void* controlBlock) {
     WebState().ControlBlock = controlBlock;
-    return 0;
+    if (!ownExtensionProc) return HSE_STATUS_ERROR;
+    try {
+        return ownExtensionProc(static_cast<EXTENSION_CONTROL_BLOCK*>(controlBlock));
+    } catch (...) {
+        const std::exception_ptr error = std::current_exception();
+        if (!IsReportedAtRaise(error)) {
+            TReportedException reported = ReportedException(error);
+            ExceptionManager(reported.Object, reported.Address, rtWeb);
+        }
+    }
+    return HSE_STATUS_ERROR;
+}
+
+void HookHttpExtensionProc() {
+    HMODULE own = ReporterModule();
+    if (patchedExportSlot || !IsDllModule(own)) return;
+    DWORD* slot = ExportSlot(own, "HttpExtensionProc");
+    if (!slot) return;
+    const DWORD hook =
+        DWORD(reinterpret_cast<uintptr_t>(&HookedHttpExtensionProc) - reinterpret_cast<uintptr_t>(own));
+    const DWORD previous = *slot;
+    if (!WriteMem(slot, &hook, sizeof hook)) return;
+    ownExportEntry = previous;
+    ownExtensionProc = reinterpret_cast<TExtensionProc>(reinterpret_cast<uint8_t*>(own) + previous);
+    patchedExportSlot = slot;
+}
+
+void UnhookHttpExtensionProc() {
+    if (!patchedExportSlot) return;
+    WriteMem(patchedExportSlot, &ownExportEntry, sizeof ownExportEntry);
+    patchedExportSlot = nullptr;
 }
 
 AnsiString TextToHtml(const AnsiString& text) {
@@ -128,9 +195,20 @@ bool WriteWebPage(const AnsiString& html) {
     header += "Content-Length: " + IntToStr(int(html.size())) + "\r\n";
     header += "Content:\r\n\r\n";
     if (IsISAPIModule()) {
-        // Only a library's request reaches here, and this program is none.
-        ReportWarning(eeShowError, "ISAPI: ServerECB = nil");
-        return false;
+        auto* block = static_cast<EXTENSION_CONTROL_BLOCK*>(WebState().ControlBlock);
+        if (!block) {
+            ReportWarning(eeShowError, "ISAPI: ServerECB = nil");
+            return false;
+        }
+        block->dwHttpStatusCode = 200;
+        AnsiString status = "200 Error";
+        DWORD statusSize = DWORD(status.size());
+        block->ServerSupportFunction(block->ConnID, HSE_REQ_SEND_RESPONSE_HEADER, &status[0], &statusSize,
+                                     reinterpret_cast<LPDWORD>(&header[0]));
+        AnsiString page = html;
+        DWORD size = DWORD(page.size());
+        block->WriteClient(block->ConnID, &page[0], &size, HSE_IO_SYNC);
+        return true;
     }
     if (cgi) {
         HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
@@ -158,14 +236,95 @@ bool WriteWebPage(const AnsiString& html) {
     return true;
 }
 
+bool WriteTextFile(const AnsiString& text, const AnsiString& path) {
+    const AnsiString folder = ExtractFileDir(path);
+    if (!folder.empty() && !DirectoryExists(folder) && !ForceDirectories(folder)) return false;
+    TKernelHandle file(
+        CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    return IsKernelHandle(file.Get()) && WriteAll(file.Get(), text);
+}
+
+namespace {
+
+// The path of file relative to folder (both full paths on one drive).
+AnsiString RelativePath(const AnsiString& folder, const AnsiString& file) {
+    auto parts = [](const AnsiString& path) {
+        std::vector<AnsiString> result;
+        size_t from = 0;
+        while (from <= path.size()) {
+            size_t to = path.find('\\', from);
+            if (to == AnsiString::npos) to = path.size();
+            if (to > from) result.push_back(path.substr(from, to - from));
+            from = to + 1;
+        }
+        return result;
+    };
+    const std::vector<AnsiString> base = parts(ExcludeTrailingBackslash(folder)), target = parts(file);
+    size_t same = 0;
+    while (same < base.size() && same + 1 < target.size() && SameText(base[same], target[same])) ++same;
+    AnsiString result;
+    for (size_t i = same; i < base.size(); ++i) result += "..\\";
+    for (size_t i = same; i < target.size(); ++i) result += target[i] + (i + 1 < target.size() ? "\\" : "");
+    return result;
+}
+
+}  // namespace
+
 bool ShowIntraWebErrorPage() {
     TWebState& state = WebState();
-    if (!state.IntraWebController || !state.IntraWebApplication) {
+    TIntraWebAdapter* adapter = intraWebAdapter;
+    if (!adapter) {
         ReportWarning(eeShowError,
                       "IntraWeb: IntraWebApplication e/o IntraWebServerController are set to nil.");
         return false;
     }
-    return false;
+    try {
+        AnsiString text = QuickStringReplace(state.IntraWebPageText, "&", "&amp;");
+        text = QuickStringReplace(text, "\"", "&quot;");
+        text = QuickStringReplace(text, "'", "&#039;");
+        text = QuickStringReplace(text, "<", "&lt;");
+        text = QuickStringReplace(text, ">", "&gt;");
+        text = QuickStringReplace(text, "  ", "&nbsp;&nbsp;");
+        text = QuickStringReplace(text, "\r\n", "<br>\r\n");
+        TTavrinModuleOptions* options = PipelineOptions();
+        const AnsiString caption = options ? options->GetCustomizedTexts(mtDialog_Caption) : AnsiString();
+        const AnsiString page =
+            "<html><head><title>" + caption +
+            "</title></head><body TopMargin=10 LeftMargin=10><table width=\"100%\" border=\"0\"><tr><td "
+            "nowrap><font face=\"Lucida Console, Courier\" size=\"2\">" +
+            text + "<br>{%butnOK%}</font></td></tr></table></body></html>";
+        const AnsiString templateFolder = Trim(adapter->TemplateDir());
+        const AnsiString drive = ExtractFileDrive(templateFolder);
+        char temp[MAX_PATH + 1] = {};
+        const DWORD tempLength = GetTempPathA(MAX_PATH, temp);
+        const AnsiString tempFolder = IncludeTrailingBackslash(AnsiString(temp, tempLength));
+        std::vector<AnsiString> folders;
+        if (tempLength && SameText(ExtractFileDrive(tempFolder), drive)) folders.push_back(tempFolder);
+        folders.push_back(drive + "\\Temp\\");
+        folders.push_back(IncludeTrailingBackslash(templateFolder));
+        const char* const fileName = "TavrinLog_IWShowMessage.html";
+        AnsiString written, tried;
+        for (const AnsiString& folder : folders) {
+            tried = folder + fileName;
+            if (WriteTextFile(page, tried)) {
+                written = tried;
+                break;
+            }
+        }
+        const AnsiString templateName =
+            written.empty() ? AnsiString() : RelativePath(templateFolder, written);
+        try {
+            adapter->ShowMessage(text, 2, templateName);
+        } catch (...) {
+            ReportWarning(eeShowError, "IntraWeb: Cannot show the error page.");
+        }
+        if (written.empty())
+            ReportWarning(eeShowError, "IntraWeb: Cannot create the \"" + tried + "\" template.");
+    } catch (...) {
+        ReportWarning(eeShowError, "IntraWeb", true);
+        return false;
+    }
+    return true;
 }
 
 namespace {
@@ -183,7 +342,7 @@ bool ShowWebReport(const AnsiString& text) {
     // The page opens with the error text, as the dialog does.
     const AnsiString shown = caption(mtDialog_ErrorMsgCaption) + "\r\n\r\n" + text;
     if (IsIntraWebApplication()) {
-        WebState().IntraWebPageText = shown;
+        SetIntraWebPageText(shown);
         CallInRaisingThread(RunIntraWebErrorPage);
         return intraWebResult;
     }

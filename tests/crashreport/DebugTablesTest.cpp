@@ -79,8 +79,9 @@ protected:
         return Format("%.8x T %s", {At(offset), name});
     }
 
-    TDebugTables Install(const std::vector<std::string>& lines, const std::vector<std::string>& symbols) {
-        TDebugTables tables = BuildDebugTables(lines, symbols, code_);
+    TDebugTables Install(const std::vector<std::string>& lines, const std::vector<std::string>& symbols,
+                         const std::vector<std::string>& inlined = {}) {
+        TDebugTables tables = BuildDebugTables(lines, symbols, code_, inlined);
         module_->DebugData = MemoryStreamOf(tables.Block);
         module_->DataVersion = TavrinLogCurrentVersion;
         return tables;
@@ -153,6 +154,53 @@ TEST_F(ToolTables, LinesAndProceduresComeBackExactly) {
     EXPECT_FALSE(FindSourceLine(At(0x070 + 74095), info));
 }
 
+// Library code put in place in the program's functions is described by the
+// program's innermost call of it (the file, line and function that the
+// step's addr2line found); the code after it is the enclosing procedure's
+// again, and code without such a call keeps the library's line.
+TEST_F(ToolTables, InlinedLibraryCodeIsDescribedByTheProgramsCall) {
+    const std::vector<std::string> lines = {
+        "CU: /src/Tick.cpp:",
+        Row("Tick.cpp", 30, 0x000),
+        "/usr/include/c++/bits/stl_vector.h:",
+        Row("stl_vector.h", 1153, 0x010),
+        Row("stl_vector.h", 1194, 0x018),
+        "/src/Tick.cpp:",
+        Row("Tick.cpp", 31, 0x020),
+        "/usr/include/c++/bits/stl_vector.h:",
+        Row("stl_vector.h", 1153, 0x030),  // no call of the program's known
+        Row("stl_vector.h", -1, 0x040),
+    };
+    const std::vector<std::string> symbols = {
+        Symbol(0x000, "Closure<void (TObject*)>::Of<&TCrash::Tick, TCrash>(void*, TObject*)"),
+    };
+    const std::vector<std::string> inlined = {
+        Format("0x%.8x /src/Tick.cpp 21 TCrash::Tick(TObject*)", {At(0x010)}),
+        Format("0x%.8x /src/Tick.cpp 21 TCrash::Tick(TObject*)", {At(0x018)}),
+        "0x0 nowhere 0 broken",  // not a call: ignored
+    };
+    Install(lines, symbols, inlined);
+    const struct {
+        uint32_t offset;
+        const char *unit, *cls, *procedure;
+        int line;
+    } expected[] = {
+        {0x000, "Tick.cpp", "Closure<void (TObject*)>", "Of<&TCrash::Tick, TCrash>", 30},
+        {0x010, "Tick.cpp", "TCrash", "Tick", 21},
+        {0x01F, "Tick.cpp", "TCrash", "Tick", 21},
+        {0x020, "Tick.cpp", "Closure<void (TObject*)>", "Of<&TCrash::Tick, TCrash>", 31},
+        {0x030, "stl_vector.h", "Closure<void (TObject*)>", "Of<&TCrash::Tick, TCrash>", 1153},
+    };
+    for (const auto& e : expected) {
+        TTavrinDebugInfo info;
+        ASSERT_TRUE(FindSourceLine(At(e.offset), info)) << std::hex << e.offset;
+        EXPECT_EQ(info.UnitName, e.unit) << std::hex << e.offset;
+        EXPECT_EQ(info.ClassName, e.cls) << std::hex << e.offset;
+        EXPECT_EQ(info.ProcedureName, e.procedure) << std::hex << e.offset;
+        EXPECT_EQ(info.LineNumber, e.line) << std::hex << e.offset;
+    }
+}
+
 TEST_F(ToolTables, ProceduresAreFoundByUnitClassAndName) {
     // FindProcedureAddress reads the reporter's module: this program.
     Install({Row("Forms.cpp", 1, 0x100), Row("Forms.cpp", 2, 0x140), Row("Forms.cpp", -1, 0x180)},
@@ -214,7 +262,8 @@ TBytes SymbolTables(const TBytes& file) {
 TEST(ReporterDataTool, EmbedsOneResourceKeepsTheSymbolTablesAndReplacesItWhenRunAgain) {
     TTempFolder temp;
     const AnsiString module = temp.File("tool.dll"), lines = temp.File("lines.txt"),
-                     symbols = temp.File("symbols.txt"), noLines = temp.File("nolines.txt");
+                     symbols = temp.File("symbols.txt"), noLines = temp.File("nolines.txt"),
+                     noCalls = temp.File("inlined.txt");
     const TBytes original = ReadFileBytes(PlainLibPath());
     ASSERT_FALSE(SymbolTables(original).empty())
         << "the library must have the tables that a resource update moves";
@@ -227,17 +276,18 @@ TEST(ReporterDataTool, EmbedsOneResourceKeepsTheSymbolTablesAndReplacesItWhenRun
                                       {code, code + 4, code + 16})));
     WriteFileBytes(symbols, text(Format("%.8x T PlainLibValue(int)\r\n", {code})));
     WriteFileBytes(noLines, text("PlainLib.cpp   4   0x10\r\nPlainLib.cpp   -   0x20\r\n"));
+    WriteFileBytes(noCalls, TBytes());
     const AnsiString embed = "embed \"" + module + "\" \"";
 
-    ASSERT_EQ(RunReporterData(embed + lines + "\" \"" + symbols + "\""), 0);
+    ASSERT_EQ(RunReporterData(embed + lines + "\" \"" + symbols + "\" \"" + noCalls + "\""), 0);
     const TBytes once = ReadFileBytes(module);
     ASSERT_GT(once.size(), original.size());
     EXPECT_EQ(SymbolTables(once), SymbolTables(original));
-    ASSERT_EQ(RunReporterData(embed + lines + "\" \"" + symbols + "\""), 0);
+    ASSERT_EQ(RunReporterData(embed + lines + "\" \"" + symbols + "\" \"" + noCalls + "\""), 0);
     EXPECT_EQ(ReadFileBytes(module), once) << "a second run must replace the resource, not add one";
 
     // No source line inside the code: a failure that leaves the file alone.
-    EXPECT_EQ(RunReporterData(embed + noLines + "\" \"" + symbols + "\""), 1);
+    EXPECT_EQ(RunReporterData(embed + noLines + "\" \"" + symbols + "\" \"" + noCalls + "\""), 1);
     EXPECT_EQ(ReadFileBytes(module), once);
 
     FreeTavrinModulesList();

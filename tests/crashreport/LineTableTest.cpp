@@ -1,7 +1,9 @@
 // The reporter data of this test program against the compiler's own line
 // table: code addresses sampled over the whole table, as the toolchain's
 // objdump prints it (the build writes that text beside the program), come
-// back from the lookup with the same file and line.
+// back from the lookup with the same file and line; code of the library
+// headers (the compiler's include folders, which the build names) with
+// that line, or with a line of the program's own sources that called it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -24,7 +26,21 @@ struct TLineRange {
     uint32_t End;
     int Line;
     std::string File;
+    bool Library;  // the file lies in a library header folder
 };
+
+// Whether path lies in one of the compiler's include folders.
+bool IsLibraryPath(const std::string& path) {
+    const std::string folders = TUNER_LIBRARY_HEADER_FOLDERS;
+    for (size_t from = 0; from < folders.size();) {
+        size_t to = folders.find(':', from);
+        if (to == std::string::npos) to = folders.size();
+        const std::string folder = folders.substr(from, to - from) + "/";
+        if (to > from && path.compare(0, folder.size(), folder) == 0) return true;
+        from = to + 1;
+    }
+    return false;
+}
 
 // The blank-separated words of one line of text.
 std::vector<std::string> Words(const char* from, const char* to) {
@@ -54,6 +70,7 @@ std::vector<TLineRange> ReadLineRanges(const TBytes& text) {
     std::vector<TLineRange> ranges;
     bool open = false;  // a row of the current sequence waits for its end
     TLineRange pending{};
+    std::string heading;  // the path of the rows that follow
     const char* at = reinterpret_cast<const char*>(text.data());
     const char* const end = at + text.size();
     while (at < end) {
@@ -61,6 +78,10 @@ std::vector<TLineRange> ReadLineRanges(const TBytes& text) {
         if (lineEnd == nullptr) lineEnd = end;
         const std::vector<std::string> words = Words(at, lineEnd);
         at = lineEnd + 1;
+        if (!words.empty() && words.back().size() > 1 && words.back().back() == ':' && words.size() <= 2) {
+            heading = words.back().substr(0, words.back().size() - 1);
+            continue;
+        }
         if (words.size() < 3 || !IsHexAddress(words[2]) || !(words[1] == "-" || IsDecimal(words[1])))
             continue;
         const auto address = static_cast<uint32_t>(std::stoul(words[2], nullptr, 16));
@@ -71,8 +92,12 @@ std::vector<TLineRange> ReadLineRanges(const TBytes& text) {
         open = words[1] != "-";
         if (open) {
             const size_t slash = words[0].find_last_of("/\\");
-            pending = {address, 0, std::stoi(words[1]),
-                       slash == std::string::npos ? words[0] : words[0].substr(slash + 1)};
+            const std::string file = slash == std::string::npos ? words[0] : words[0].substr(slash + 1);
+            const size_t headingSlash = heading.find_last_of("/\\");
+            const bool library =
+                IsLibraryPath(heading) &&
+                heading.substr(headingSlash == std::string::npos ? 0 : headingSlash + 1) == file;
+            pending = {address, 0, std::stoi(words[1]), file, library};
         }
     }
     return ranges;
@@ -137,7 +162,7 @@ TEST(LineTable, TheLookupAgreesWithTheCompilersLineTable) {
     // Both ends of evenly spread ranges, wherever this program was loaded.
     const uint32_t loaded = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(GetModuleHandleA(nullptr)));
     const size_t wanted = 2000, stride = std::max<size_t>(1, alone.size() / wanted);
-    int compared = 0, differing = 0;
+    int compared = 0, differing = 0, described = 0;  // by the program's call
     for (size_t i = 0; i < alone.size(); i += stride) {
         const TLineRange& r = *alone[i];
         const AnsiString unit = r.File.find('.') == std::string::npos ? r.File + ".cpp" : r.File;
@@ -146,6 +171,10 @@ TEST(LineTable, TheLookupAgreesWithTheCompilersLineTable) {
             TTavrinDebugInfo info;
             const bool found = FindSourceLine(address - code.ImageBase + loaded, info);
             if (found && info.UnitName == unit && info.LineNumber == r.Line) continue;
+            if (r.Library && found && info.UnitName != unit && info.LineNumber > 0) {
+                ++described;
+                continue;
+            }
             if (++differing <= 10)
                 ADD_FAILURE() << std::hex << "0x" << address << std::dec << ": the table says " << unit << ":"
                               << r.Line << ", the lookup "
@@ -154,5 +183,6 @@ TEST(LineTable, TheLookupAgreesWithTheCompilersLineTable) {
         }
     }
     EXPECT_EQ(differing, 0) << "of " << compared << " addresses";
+    EXPECT_GT(described, 0) << "no library code described by the program's call";
     EXPECT_GE(compared, 2 * int(wanted));
 }

@@ -135,22 +135,25 @@ __attribute__((noinline)) void CatchReadErrors(void (*work)()) {
 }  // namespace
 
 // Outside the main thread an exception is reported as it is raised unless
-// the handlers above it will take it: a routine's single catch-all is its
-// last resort and does not count, two handlers that catch it do. What is
-// reported then is not reported again where it leaves the thread.
-TEST_F(ReporterTest, AThreadsErrorIsReportedAtItsRaiseUnlessTwoHandlersTakeIt) {
+// a handler of the program takes it: the reporter's thread wrapper, whose
+// catch-all is the thread's last resort, counts among the handlers found,
+// so one of the program's own beside it means handled. What is reported
+// is not reported again where it leaves the thread.
+TEST_F(ReporterTest, AThreadsErrorIsReportedAtItsRaiseUnlessTheProgramTakesIt) {
     const struct {
         const char* name;
         void (*routine)();
         int reports;
     } rows[] = {
         {"no handler: it leaves the thread", [] { ReadTuningFile(); }, 1},
-        {"the routine's own catch-all", [] { CatchAll(ReadTuningFile); }, 1},
-        {"a fault in the routine's own catch-all", [] { CatchAll([] { *nowhere = 1; }); }, 1},
+        {"only a handler of another class", [] { CatchOnlyConvertErrors(ReadTuningFile); }, 1},
+        {"the routine's own catch-all", [] { CatchAll(ReadTuningFile); }, 0},
+        {"a fault in the routine's own catch-all", [] { CatchAll([] { *nowhere = 1; }); }, 0},
         {"a handler of another class inside the catch-all",
-         [] { CatchAll([] { CatchOnlyConvertErrors(ReadTuningFile); }); }, 1},
+         [] { CatchAll([] { CatchOnlyConvertErrors(ReadTuningFile); }); }, 0},
         {"its class's handler inside the catch-all",
          [] { CatchAll([] { CatchReadErrors(ReadTuningFile); }); }, 0},
+        {"its class's handler", [] { CatchReadErrors(ReadTuningFile); }, 0},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);

@@ -13,8 +13,10 @@
 #include "tests/crashreport/ReporterTestSupport.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/Wait.h"
+#include "vcl/FormStreams.h"
 #include "vcl/Forms.h"
 #include "vcl/HandleOwners.h"
+#include "vcl/TypInfo.h"
 
 namespace {
 
@@ -204,6 +206,66 @@ TEST_F(ReporterTest, EventsRunLastComponentFirstThenTheGlobalOneInTheRaisingThre
     for (DWORD id : eventThreads) EXPECT_EQ(id, raising);
     EXPECT_EQ(Recording().Dialogs, 1);
     EXPECT_EQ(Recording().Saves, 1);
+}
+
+namespace {
+
+// A form that holds a TTavrinLog whose three events its form text sets.
+class TEventsForm : public TComponent {
+public:
+    static const TClassInfo ClassInfo;
+    TClass ClassType() const override { return &ClassInfo; }
+    using TComponent::TComponent;
+    std::vector<AnsiString> Calls;
+
+    void CrashNotify(TTavrinExceptionRecord record, bool&) {
+        Calls.push_back(AnsiString("notify:") + record.ExceptionObject->ClassName());
+    }
+    void CrashAction(TTavrinExceptionRecord, TTavrinActionType action, bool&) {
+        if (action == atShowingExceptionInfo) Calls.push_back("action");
+    }
+    void CrashError(TTavrinExceptionRecord, TTavrinActionType, bool&) {}
+
+private:
+    static void Publish(TClassInfo& info) {
+        TPublisher<TEventsForm> p(info);
+        p.Method<&TEventsForm::CrashNotify>("CrashNotify");
+        p.Method<&TEventsForm::CrashAction>("CrashAction");
+        p.Method<&TEventsForm::CrashError>("CrashError");
+    }
+};
+const TClassInfo TEventsForm::ClassInfo{"TEventsForm", &TComponent::ClassInfo, VirtualCreate<TEventsForm>,
+                                        &TEventsForm::Publish};
+
+}  // namespace
+
+// The component's events are published: a form text binds them to the
+// form's methods, which then see the report.
+TEST_F(ReporterTest, AFormTextSetsTheComponentsEvents) {
+    const struct {
+        const char* name;
+        const char* type;
+    } events[] = {{"OnExceptionNotify", "TExceptionNotify"},
+                  {"OnExceptionActionNotify", "TExceptionActionNotify"},
+                  {"OnExceptionErrorNotify", "TExceptionErrorNotify"}};
+    for (const auto& event : events) {
+        TPropInfo* prop = GetPropInfo(&TTavrinLog::ClassInfo, event.name);
+        ASSERT_NE(prop, nullptr) << event.name;
+        EXPECT_EQ(prop->Kind, tkMethod);
+        EXPECT_EQ(prop->TypeName, event.type);
+    }
+    TEventsForm form(nullptr);
+    ReadFormText(&form,
+                 "object EventsForm1: TEventsForm\n  object Log: TTavrinLog\n"
+                 "    OnExceptionNotify = CrashNotify\n    OnExceptionActionNotify = CrashAction\n"
+                 "    OnExceptionErrorNotify = CrashError\n  end\nend\n",
+                 "TEventsForm");
+    auto* log = dynamic_cast<TTavrinLog*>(form.FindComponent("Log"));
+    ASSERT_NE(log, nullptr);
+    EXPECT_TRUE(log->OnExceptionErrorNotify.Assigned());
+    EReadError e("seen by the form");
+    ASSERT_TRUE(RunInThread([&] { ExceptionManager(&e, 0, rtUnknown); }));
+    EXPECT_EQ(form.Calls, (std::vector<AnsiString>{"notify:EReadError", "action"}));
 }
 
 TEST_F(ReporterTest, AnEventThatClearsHandledHandsTheExceptionBack) {

@@ -72,27 +72,61 @@ std::map<uint32_t, std::string> ParseSymbols(const std::vector<std::string>& tex
     return procedures;
 }
 
+// The program's own call of inlined library code: where, and in what.
+struct TInlinedCall {
+    std::string File;
+    int Line;
+    std::string Procedure;  // display name
+};
+
+// Lines "0x401a2c Tuner.cpp 42 TTuner::Step(int)".
+std::map<uint32_t, TInlinedCall> ParseInlinedCalls(const std::vector<std::string>& text) {
+    std::map<uint32_t, TInlinedCall> calls;
+    for (const std::string& line : text) {
+        std::istringstream fields(line);
+        std::string address, file, number, function;
+        fields >> address >> file >> number;
+        std::getline(fields >> std::ws, function);
+        unsigned long at = 0, lineNumber = 0;
+        if (function.empty() || !ParseNumber(address, 16, at) || !ParseNumber(number, 10, lineNumber) ||
+            lineNumber == 0)
+            continue;
+        calls[static_cast<uint32_t>(at)] = {BaseName(file), static_cast<int>(lineNumber),
+                                            ProcedureName(function)};
+    }
+    return calls;
+}
+
 // --- Source ranges ---------------------------------------------------------------------------
 
-// Code [Start, End) that belongs to one line of one file.
+// Code [Start, End) that belongs to one line of one file. Procedure, when
+// set, names the function that the code was put in place for (inlined
+// library code described by the program's call of it).
 struct TSegment {
     uint32_t Start;
     uint32_t End;
     int Line;
     const std::string* File;
+    const std::string* Procedure = nullptr;
 };
 
 // The segments of every sequence inside the code range, ascending and
 // without overlaps (the linker's discarded duplicates sit outside the code
 // or on top of code already described).
-std::vector<TSegment> BuildSegments(const std::vector<TLineRow>& rows, const TCodeRange& code) {
+std::vector<TSegment> BuildSegments(const std::vector<TLineRow>& rows, const TCodeRange& code,
+                                    const std::map<uint32_t, TInlinedCall>& inlined) {
     std::vector<TSegment> segments;
     for (size_t i = 0; i + 1 < rows.size(); ++i) {
         const TLineRow& row = rows[i];
         const TLineRow& next = rows[i + 1];
         // Several rows of one address: the last one describes its code.
         if (row.Line < 0 || next.Address <= row.Address) continue;
-        if (row.Address >= code.Start && next.Address <= code.End)
+        if (row.Address < code.Start || next.Address > code.End) continue;
+        const auto call = inlined.find(row.Address);
+        if (call != inlined.end())
+            segments.push_back(
+                {row.Address, next.Address, call->second.Line, &call->second.File, &call->second.Procedure});
+        else
             segments.push_back({row.Address, next.Address, row.Line, &row.File});
     }
     std::stable_sort(segments.begin(), segments.end(),
@@ -286,9 +320,11 @@ std::string ProcedureName(const std::string& demangled) {
 }
 
 TDebugTables BuildDebugTables(const std::vector<std::string>& decodedLines,
-                              const std::vector<std::string>& symbols, const TCodeRange& code) {
+                              const std::vector<std::string>& symbols, const TCodeRange& code,
+                              const std::vector<std::string>& inlinedCalls) {
     const std::vector<TLineRow> rows = ParseDecodedLines(decodedLines);
-    const std::vector<TSegment> segments = BuildSegments(rows, code);
+    const std::map<uint32_t, TInlinedCall> inlined = ParseInlinedCalls(inlinedCalls);
+    const std::vector<TSegment> segments = BuildSegments(rows, code, inlined);
     if (segments.empty()) throw std::runtime_error("no source line information inside the code");
     const std::map<uint32_t, std::string> procedures = ParseSymbols(symbols, code);
     const std::vector<TUnit> units = GroupUnits(segments);
@@ -325,17 +361,28 @@ TDebugTables BuildDebugTables(const std::vector<std::string>& decodedLines,
         out.DWord(0);
         std::string rememberedClass;
         // The procedure that the unit's code begins in, then each one that
-        // begins inside it.
+        // begins inside it, and the functions that inlined code is
+        // described in, with the procedure again after it.
         auto enclosing = procedures.upper_bound(s.front().Start);
-        if (enclosing != procedures.begin()) {
-            WriteNameRecord(out, RecordName(std::prev(enclosing)->second, rememberedClass));
+        const std::string* current = nullptr;
+        if (enclosing != procedures.begin()) current = &std::prev(enclosing)->second;
+        if (s.front().Procedure) current = s.front().Procedure;
+        if (current) {
+            WriteNameRecord(out, RecordName(*current, rememberedClass));
             ++tables.LineRecords;
         }
         for (size_t i = 0; i < s.size(); ++i) {
             const auto procedure = procedures.find(s[i].Start);
-            if (i > 0 && procedure != procedures.end()) {
-                WriteNameRecord(out, RecordName(procedure->second, rememberedClass));
+            if (i > 0 && procedure != procedures.end()) current = nullptr;  // a new procedure begins
+            const std::string* name = s[i].Procedure;
+            if (!name) {
+                enclosing = procedures.upper_bound(s[i].Start);
+                name = enclosing != procedures.begin() ? &std::prev(enclosing)->second : nullptr;
+            }
+            if (i > 0 && name && (!current || *name != *current)) {
+                WriteNameRecord(out, RecordName(*name, rememberedClass));
                 ++tables.LineRecords;
+                current = name;
             }
             if (i + 1 == s.size()) break;  // the unit's last range needs no record
             uint32_t length = s[i].End - s[i].Start;

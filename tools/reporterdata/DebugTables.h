@@ -28,5 +28,13 @@ struct TDebugTables {
 
 // Builds the tables from the text of the two tools. Raises std::runtime_error
 // when the text holds no source line inside the code range.
+//
+// inlinedCalls names, for code whose line lies in a library header (the
+// C++ library's or the system's) put in place inside the program's own
+// functions, the program's innermost call of it, one line each:
+// "<address> <file> <line> <demangled function>" (reporterdata.sh makes
+// them with addr2line -i). The code of such an address is described as
+// that line of that file, in that function.
 TDebugTables BuildDebugTables(const std::vector<std::string>& decodedLines,
-                              const std::vector<std::string>& symbols, const TCodeRange& code);
+                              const std::vector<std::string>& symbols, const TCodeRange& code,
+                              const std::vector<std::string>& inlinedCalls = {});

@@ -2,15 +2,17 @@
 // library after it is linked: the default settings stream and the debug
 // tables made from the module's own debug information.
 //
-//   reporterdata embed    <module> <lines.txt> <symbols.txt>
-//   reporterdata resource <module> <lines.txt> <symbols.txt> <out.bin>
+//   reporterdata embed    <module> <lines.txt> <symbols.txt> <inlined.txt>
+//   reporterdata resource <module> <lines.txt> <symbols.txt> <inlined.txt> <out.bin>
 //
 // Both write the compressed TLDATA resource: "embed" puts it into the module
 // file (replacing one that is there already), "resource" writes it to a file
 // for a second link. lines.txt is "objdump --dwarf=decodedline --wide",
 // symbols.txt "nm -C --defined-only" of the module as linked, with its debug
-// information (reporterdata.sh runs them, and may strip the module before
-// the resource goes in: the code stays where the tables say).
+// information, inlined.txt the program's own calls of library code put in
+// place in its functions (see DebugTables.h), from addr2line -i
+// (reporterdata.sh runs them, and may strip the module before the resource
+// goes in: the code stays where the tables say).
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -176,21 +178,23 @@ size_t EmbedResource(const AnsiString& fileName, const std::vector<uint8_t>& bef
 }
 
 int Run(const std::vector<AnsiString>& args) {
-    const bool embed = args.size() == 4 && args[0] == "embed";
-    const bool resource = args.size() == 5 && args[0] == "resource";
+    const bool embed = args.size() == 5 && args[0] == "embed";
+    const bool resource = args.size() == 6 && args[0] == "resource";
     if (!embed && !resource) {
-        std::fprintf(stderr,
-                     "usage: reporterdata embed <module> <lines.txt> <symbols.txt>\n"
-                     "       reporterdata resource <module> <lines.txt> <symbols.txt> <out.bin>\n");
+        std::fprintf(
+            stderr,
+            "usage: reporterdata embed <module> <lines.txt> <symbols.txt> <inlined.txt>\n"
+            "       reporterdata resource <module> <lines.txt> <symbols.txt> <inlined.txt> <out.bin>\n");
         return 2;
     }
     const AnsiString& module = args[1];
     const std::vector<uint8_t> file = ReadFileBytes(module);
     const TCodeRange code = ReadCodeRange(file);
-    const TDebugTables tables = BuildDebugTables(ReadTextLines(args[2]), ReadTextLines(args[3]), code);
+    const TDebugTables tables =
+        BuildDebugTables(ReadTextLines(args[2]), ReadTextLines(args[3]), code, ReadTextLines(args[4]));
     const std::vector<uint8_t> resourceBytes = ResourceBytes(BuildPayload(tables));
     const size_t written =
-        embed ? EmbedResource(module, file, resourceBytes) : WriteResource(args[4], resourceBytes);
+        embed ? EmbedResource(module, file, resourceBytes) : WriteResource(args[5], resourceBytes);
     std::printf("reporterdata: %s: %d units, %d line records, %d procedures; TLDATA resource of %u bytes%s\n",
                 FileNameOf(module).c_str(), tables.Units, tables.LineRecords, tables.Procedures,
                 static_cast<unsigned>(written), embed ? " in the module" : "");

@@ -21,7 +21,7 @@ void LoadTable() {
 
 int main() {
     if (!IsTavrinLogInstalled()) return 2;
-    std::thread loader(LoadTable);
+    std::thread loader(LoadTable);  // CREATOR-LINE
     loader.join();
     Sleep(20000);  // the process must have ended with the thread
     return 3;

@@ -22,16 +22,20 @@ values.
 KIND: "line" (the first call-stack row and 2.2 are the line marked
 "CRASH-LINE"), "line:<name>" (that, and the first row's procedure is
 <name>: the function that holds a lambda, for the lambda's code),
-"inlined" (the line marked "CRASH-LINE" called library code that the
-compiler put in place, which threw: 2.2 and the first row are where
-addr2line puts 2.2, and addr2line -i leads from there out to the marked
-line), "proc:<name>" (the first row is that procedure, listed
+"inlined:[<Class>.]<Procedure>" (the line marked "CRASH-LINE" called
+library code that the compiler put in place, which threw: addr2line -i
+leads from 2.2 out to the marked line, the first line of the program's
+file on that way, and the first row is that line, in that class and
+procedure; no class for a method of a class in an anonymous namespace,
+whose debug information does not name it), "proc:<name>" (the first row is that procedure, listed
 once), "module:<file>" (the fault lies in that module: its export is a row
 before our line marked "CALL-LINE"), "nowhere" (the fault lies at address
 0, in no module: 2.2 and 2.3 are empty, 2.5 names address 00000000 in
 module '' and the first call-stack row is the line marked "CALL-LINE"). A line marked "FIRST-LINE" threw the
 exception that the reported one interrupted: 2.5 must name its class and
-text. With --dialog, the record of the
+text. A line marked "CREATOR-LINE" started the thread that raised: the
+call stack (which goes on with the creator's stack) must hold a row of it.
+With --dialog, the record of the
 program's report dialog that the suite's watcher left: the message it read
 from the dialog must be the report's 2.5. --debug-exe names the file that
 addr2line reads, the program as linked when the program itself ships
@@ -334,9 +338,12 @@ def main():
         places = [re.sub(r' \(discriminator \d+\)$', '', os.path.basename(p)) for p in out[1::2]]
         function = re.sub(r'^.*::', '', out[0].split('(')[0])
         resolved = places[0]
-        if kind == 'inlined' and f'{program}.cpp:{crash_line}' not in places:
-            problem(f'2.2 {address_text} resolves to "{resolved}", inlined in {", ".join(p for p in places[1:] if p)}: '
-                    f'never {program}.cpp:{crash_line}')
+        if kind == 'inlined':
+            own = [p for p in places if p.startswith(f'{program}.cpp:')]
+            if not own or own[0] != f'{program}.cpp:{crash_line}':
+                problem(f'2.2 {address_text} resolves to "{resolved}", inlined in {", ".join(p for p in places[1:] if p)}: '
+                        f'the first line of {program}.cpp is not {crash_line}')
+            resolved = own[0] if own else resolved
         if kind == 'line' and resolved != f'{program}.cpp:{crash_line}':
             problem(f'2.2 {address_text} resolves to "{resolved}", expected {program}.cpp:{crash_line}')
         if kind == 'proc' and (function != what or not resolved.startswith(f'{program}.cpp:')):
@@ -358,8 +365,12 @@ def main():
         first = f'{top[2] or top[1]}:{top[4]}' + (f':{top[5]}' if top[5] else '')
         if kind == 'line' and (top[2], top[5]) != (f'{program}.cpp', str(crash_line)):
             problem(f'the first call-stack row is {top[2]} line {top[5]}, expected {program}.cpp line {crash_line}')
-        if kind == 'inlined' and f'{top[2]}:{top[5]}' != resolved:
-            problem(f'the first call-stack row is {top[2]} line {top[5]}, addr2line says {resolved}')
+        if kind == 'inlined':
+            if f'{top[2]}:{top[5]}' != resolved:
+                problem(f'the first call-stack row is {top[2]} line {top[5]}, addr2line -i says {resolved}')
+            cls, _, proc = what.rpartition('.')
+            if (top[3], top[4]) != (cls, proc):
+                problem(f'the first call-stack row names class "{top[3]}" and procedure "{top[4]}", expected {what}')
         if procedure and (top[3], top[4]) != ('', procedure):
             problem(f'the first call-stack row names class "{top[3]}" and procedure "{top[4]}", expected {procedure}')
         if kind == 'proc':
@@ -377,6 +388,9 @@ def main():
             ours = [i for i, r in enumerate(stack) if (r[2], r[5]) == (f'{program}.cpp', str(call_line))]
             if not foreign or not ours or foreign[0] > ours[0]:
                 problem(f'no export of {what} before {program}.cpp line {call_line}')
+        creator_line, _ = marked_line(o.source, 'CREATOR-LINE')
+        if creator_line and not any((r[2], r[5]) == (f'{program}.cpp', str(creator_line)) for r in stack):
+            problem(f'no call-stack row of the thread\'s start at {program}.cpp line {creator_line}')
     else:
         problem('no call-stack rows')
     if not any(r[0] == '00400000' and r[1] == exe_name for r in modules):

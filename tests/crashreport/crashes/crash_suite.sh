@@ -21,11 +21,12 @@ set -uo pipefail
 emulator=$1 bin=$2 src=$3 addr2line=$4 objdump=$5 unstripped=$6
 python=/usr/bin/python3
 
-# program | class | check: "line", "line:<name>", "inlined", "proc:<name>", "module:<file>" or "nowhere" (see
+# program | class | check: "line", "line:<name>", "inlined:[<Class>.]<Procedure>", "proc:<name>", "module:<file>" or "nowhere" (see
 # check_report.py) | exit (the low byte of the code, as the runner's Unix
-# status gives it) | report in: out+log, log, or none for a program that
+# status gives it) | report in: out+log, log, none for a program that
 # cannot be reported (no log; the class and message as one line on the
-# standard error) | seconds | "unwinds"
+# standard error), or handled for a program whose errors its own handlers
+# take (no log, no report on the standard output) | seconds | "unwinds"
 # when the fault must have become an exception at its line (the program's
 # clean-up mark, CleanupMark.h), or "no-statics" when the program's
 # static mark must leave no file (no static destructor runs after a fatal
@@ -49,13 +50,17 @@ rows=(
   "StandardThrow|std::runtime_error|line|1|out+log|30|"
   "DestructorThrow|EWriteError|line|1|out+log|30|"
   "LambdaFault|EAccessViolation|line:CheckStrings|1|out+log|30|"
-  "TimerRangeThrow|std::out_of_range|inlined|1|log|30||vector::_M_range_check: __n (which is 6) >= this->size() (which is 6).|running"
+  "TimerRangeThrow|std::out_of_range|inlined:Tick|1|log|30||vector::_M_range_check: __n (which is 6) >= this->size() (which is 6).|running"
   "HeapLockFault|EAccessViolation|line|5|none|12|"
   "StdThreadThrow|EFOpenError|line|1|out+log|15|no-statics"
   "PoolAccessViolation|EAccessViolation|line|1|out+log|15|"
   "AbortCall|EAbnormalTermination|line|3|out+log|15|"
   "PureVirtualCall|EAbnormalTermination|line|1|out+log|15|"
   "NullFunctionCall|EAccessViolation|nowhere|1|out+log|15|"
+  "HandledThreadErrors|||0|handled|20|"
+  "BeginThreadThrow|EInOutError|line|1|out+log|20|"
+  "DestructorAlwaysThrows|EWriteError|line|1|out+log|20|"
+  "InlinedRangeThrow|std::out_of_range|inlined:TTuning.Frequency|1|out+log|20|"
 )
 # The rows take these zones in turn: whole hours both ways, half and
 # three-quarter hours, and UTC.
@@ -129,6 +134,19 @@ for row in "${rows[@]}"; do
     else
       problems+=("the watcher left no record (exit $watched)")
     fi
+  fi
+  if [ "$where" = handled ]; then
+    [ -f "$log" ] && problems+=("a log for errors that the program handled")
+    grep -q 'TavrinLog 4.6.6' <<< "$out" && problems+=("a report on the standard output")
+    if [ ${#problems[@]} -eq 0 ]; then
+      report "$program" "ok, exit $rc, ${elapsed}s, no report"
+    else
+      failures=$((failures + 1))
+      report "$program" "FAILED: $(IFS=';'; echo "${problems[*]}") (${elapsed}s)"
+      [ -f "$log" ] && tr -d '\r' < "$log" | sed 's/^/    log: /' | head -40
+      [ -n "$out" ] && sed 's/^/    out: /' <<< "$out" | head -10
+    fi
+    continue
   fi
   if [ "$where" = none ]; then
     [ -f "$log" ] && problems+=("a log where no report can be made")
