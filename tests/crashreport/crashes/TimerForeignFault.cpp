@@ -1,8 +1,8 @@
 // Crash program: a timer's handler on the main thread gives the C
 // run-time's memset a null pointer, which faults inside the run-time
-// library. The report's dialog shows (the suite's watcher presses OK), then
-// the report ends the program as its options say (exit code 1), with no
-// crash handling of the system after it.
+// library. With the reporter's default options the report's dialog shows
+// (the suite's watcher presses OK) and the program goes on, with no crash
+// handling of the system after it: the next tick ends it (exit code 0).
 #include <cstring>
 
 #include "crashreport/ExceptionLogInstall.h"
@@ -15,7 +15,13 @@ void* (*volatile fill)(void*, int, size_t) = std::memset;
 char* volatile buffer = nullptr;
 
 struct TCrash : TObject {
+    bool Faulted = false;
     void Tick(TObject*) {
+        if (Faulted) {
+            Application->Terminate();
+            return;
+        }
+        Faulted = true;
         fill(buffer, 0, 64);  // CALL-LINE
     }
 };
@@ -23,7 +29,7 @@ struct TCrash : TObject {
 }  // namespace
 
 int main() {
-    if (!ForceApplicationTermination(tbTerminate)) return 2;
+    if (!IsTavrinLogInstalled()) return 2;
     TForm* form = nullptr;
     Application->CreateForm(form);
     TCrash crash;

@@ -71,7 +71,7 @@ rows=(
   "OwnTerminateHandler|EReadError|line|1|out+log|15|"
   "ForeignFaultHandled|-|-|0|handled|15|"
   "ThreadForeignFault|EAccessViolation|module:msvcrt.dll|0|out+log|15|"
-  "TimerForeignFault|EAccessViolation|module:msvcrt.dll|1|log|30||Access violation at address * in module 'msvcrt.dll'. Write of address 00000000.|running"
+  "TimerForeignFault|EAccessViolation|module:msvcrt.dll|0|log|30||Access violation at address * in module 'msvcrt.dll'. Write of address 00000000.|running"
   "OwnFilterRaise|EExternalException|module:kernelbase.dll|1|out+log|15||||External exception E0000001."
   "KilledReporter|EConvertError|line|1|out+log|20|||||2"
   "NotifyForeignFault|EConvertError|line|1|out+log|15|"
