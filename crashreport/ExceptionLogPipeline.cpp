@@ -164,8 +164,8 @@ AnsiString MinimalBuildLogBody(const TReportInput& input, TDuplicateValues& valu
 
 bool MinimalSaveLog(const AnsiString& logFile, const AnsiString& text, int, bool write) {
     if (!write) return true;
-    TKernelHandle file(CreateFileA(logFile.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
-                                   FILE_ATTRIBUTE_NORMAL, nullptr));
+    TKernelHandle file(CreateFileW(WideFileName(logFile).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr,
+                                   OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (file.Get() == INVALID_HANDLE_VALUE || !file.Get()) return false;
     AnsiString data = text + LogSeparator;
     DWORD written = 0;
@@ -805,8 +805,8 @@ void ReportInternalError(const AnsiString& section) {
     char path[MAX_PATH + 1] = {};
     GetModuleFileNameA(nullptr, path, MAX_PATH);
     AnsiString file = ChangeFileExt(path, ".log");
-    TKernelHandle out(
-        CreateFileA(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    TKernelHandle out(CreateFileW(WideFileName(file).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
     if (out.Get() != INVALID_HANDLE_VALUE && out.Get()) {
         DWORD written = 0;
         WriteFile(out.Get(), text.data(), DWORD(text.size()), &written, nullptr);

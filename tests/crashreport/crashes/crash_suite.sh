@@ -34,7 +34,9 @@ python=/usr/bin/python3
 # dialog shows: "running", or "suspended" for the frozen program | the
 # report's message (2.5), "*" for any run of characters, where the marked
 # line gives it no text of its own | how many reports the log holds (1
-# when empty; the last is checked). A program whose every fault its own
+# when empty; the last is checked) | a folder beside the others that the
+# program runs from, a copy of it, when its name matters (one that the
+# code page cannot show). A program whose every fault its own
 # handlers take reports nothing: report in "handled" (no log, nothing on
 # the standard output), its exit code what its checks give.
 rows=(
@@ -77,6 +79,7 @@ rows=(
   "NotifyForeignFault|EConvertError|line|1|out+log|15|"
   "MemoryExhausted|std::bad_alloc|line|1|out+log|30||||std::bad_alloc."
   "TimerStackOverflow|EStackOverflow|proc:Recurse|1|log|30||Stack overflow.|running"
+  "IntegerDivision|EDivByZero|line|1|out+log|30||||Division by zero.||Тюнер"
 )
 # The rows take these zones in turn: whole hours both ways, half and
 # three-quarter hours, and UTC.
@@ -97,12 +100,19 @@ echo "Wine's version values: $os"
 
 index=0
 for row in "${rows[@]}"; do
-  IFS='|' read -r program class check code where limit unwinds dialog main message count <<< "$row"
+  IFS='|' read -r program class check code where limit unwinds dialog main message count folder <<< "$row"
   zone=${zones[$((index % ${#zones[@]}))]}
   index=$((index + 1))
-  exe="$bin/crash_$program.exe"
-  log="$bin/crash_$program.tlf"
-  mark="$bin/crash_$program.cleanup"
+  run="$bin"
+  if [ -n "$folder" ]; then
+    run="$bin/$folder"
+    rm -rf "$run"
+    mkdir -p "$run"
+    cp "$bin/crash_$program.exe" "$run/"
+  fi
+  exe="$run/crash_$program.exe"
+  log="$run/crash_$program.tlf"
+  mark="$run/crash_$program.cleanup"
   record="$bin/crash_$program.dialog"
   errors="$bin/crash_$program.err"
   rm -f "$log" "$mark" "$record" "$errors"
@@ -113,8 +123,10 @@ for row in "${rows[@]}"; do
     watcher=$!
   fi
   start=$(date +%s.%N)
-  out=$(cd "$bin" && TZ=$zone timeout $((limit + 15)) "$emulator" "$bin/crash_runner.exe" "$limit" "$exe" \
-        one "two words" 2>"$errors" < /dev/null)
+  # Started by its name from its folder: the runner's command line passes
+  # through the code page, the current folder does not.
+  out=$(cd "$run" && TZ=$zone timeout $((limit + 15)) "$emulator" "$bin/crash_runner.exe" "$limit" \
+        ".\\crash_$program.exe" one "two words" 2>"$errors" < /dev/null)
   rc=$?
   end=$(date +%s.%N)
   out=$(tr -d '\r' <<< "$out")
