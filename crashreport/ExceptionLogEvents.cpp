@@ -2,6 +2,7 @@
 #include "crashreport/ExceptionLogEvents.h"
 
 #include "crashreport/ExceptionLogThreadStart.h"
+#include "vcl/HandleOwners.h"
 
 namespace {
 
@@ -103,14 +104,19 @@ void CallInRaisingThread(void (*procedure)()) {
         // A raising thread that does not take the call within the limit
         // (held in a message it dispatches) gets it withdrawn: the report
         // goes on without it. A call it has taken is the program's own code
-        // running in that thread, and is waited for.
+        // running in that thread, and is waited for, unless the thread
+        // ends meanwhile (killed by the program): nobody will finish it.
+        TKernelHandle raiser(OpenThread(SYNCHRONIZE, FALSE, s.RaisingThread));
         const DWORD startTicks = GetTickCount();
         for (;;) {
             Sleep(10);
+            const bool raiserEnded = raiser.Get() && WaitForSingleObject(raiser.Get(), 0) == WAIT_OBJECT_0;
             EnterCriticalSection(&install.CallLock);
             bool done = s.PostedCall == nullptr;
-            if (!done && !s.PostedCallTaken && GetTickCount() - startTicks >= ReportThreadAnswerLimitMs) {
+            if (!done && (raiserEnded ||
+                          (!s.PostedCallTaken && GetTickCount() - startTicks >= ReportThreadAnswerLimitMs))) {
                 s.PostedCall = nullptr;
+                s.PostedCallTaken = false;
                 done = true;
             }
             LeaveCriticalSection(&install.CallLock);

@@ -36,15 +36,16 @@ AnsiString WithoutLongLineEndRuns(const AnsiString& text) {
 }  // namespace
 
 TLogFile::TLogFile(const AnsiString& fileName) : fileName_(fileName) {
-    if (GetFileAttributesA(fileName.c_str()) == INVALID_FILE_ATTRIBUTES) return;
+    const std::wstring wide = WideFileName(fileName);
+    if (GetFileAttributesW(wide.c_str()) == INVALID_FILE_ATTRIBUTES) return;
     const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE;
-    file_.Reset(CreateFileA(fileName.c_str(), GENERIC_READ | GENERIC_WRITE, share, nullptr, OPEN_EXISTING,
+    file_.Reset(CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, share, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL, nullptr));
     writable_ = bool(file_);
     // A log that may not be written is still read for the duplicate test.
     const DWORD error = GetLastError();
     if (!file_ && (error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION))
-        file_.Reset(CreateFileA(fileName.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING,
+        file_.Reset(CreateFileW(wide.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file_) throw EFOpenError("Cannot open file \"" + fileName + "\".");
     LARGE_INTEGER size{};
@@ -118,7 +119,7 @@ AnsiString TLogFile::GetLogText() const {
 
 void TLogFile::Rewrite() {
     if (!file_) {
-        file_.Reset(CreateFileA(fileName_.c_str(), GENERIC_READ | GENERIC_WRITE,
+        file_.Reset(CreateFileW(WideFileName(fileName_).c_str(), GENERIC_READ | GENERIC_WRITE,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS,
                                 FILE_ATTRIBUTE_NORMAL, nullptr));
         if (!file_) throw EFCreateError("Cannot create file \"" + fileName_ + "\".");
@@ -126,7 +127,7 @@ void TLogFile::Rewrite() {
     }
     if (!writable_) {
         // Opened for reading only: it may have become writable since.
-        TKernelHandle writable(CreateFileA(fileName_.c_str(), GENERIC_READ | GENERIC_WRITE,
+        TKernelHandle writable(CreateFileW(WideFileName(fileName_).c_str(), GENERIC_READ | GENERIC_WRITE,
                                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                            FILE_ATTRIBUTE_NORMAL, nullptr));
         if (!writable) throw EWriteError("Cannot write file \"" + fileName_ + "\".");
@@ -155,7 +156,7 @@ void TLogFile::WriteFrom(int64_t position, const AnsiString& text) {
 void TLogFile::KeepCopy() {
     for (int n = 1; n <= 999; ++n) {
         const AnsiString copy = fileName_ + ".old" + (n > 1 ? IntToStr(n) : AnsiString());
-        if (CopyFileA(fileName_.c_str(), copy.c_str(), TRUE)) {
+        if (CopyFileW(WideFileName(fileName_).c_str(), WideFileName(copy).c_str(), TRUE)) {
             keptCopy_ = copy;
             return;
         }

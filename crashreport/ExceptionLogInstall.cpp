@@ -176,7 +176,8 @@ void InitExceptionLog() {
     InitializeCriticalSection(&install.DisabledThreadsLock);
     install.DisabledThreads = std::make_unique<TList>();
     install.Active = true;
-    InitializeCriticalSection(&install.ProcessLock);
+    install.ProcessLock = CreateMutexA(nullptr, FALSE, nullptr);
+    KeepMemoryReserve();
     install.LocksMade = true;
     install.StartTime = ReporterLocalTime();
     FreezeWatchdogSwitch = SwitchWatchdog;

@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <new>
 #include <typeinfo>
 
@@ -36,8 +37,11 @@
 // below the fault's stack pointer and calls the function that throws. Its
 // unwind information is a signal frame whose caller is the faulting
 // instruction itself, and it restores every general register from the
-// copy, so that the faulting function's landing pads see the fault's
-// registers.
+// copy (the stack pointer too, as the frame's address: DWARF expressions
+// on the copy's EBP), so that the faulting function's landing pads see the
+// fault's registers. For a fault inside a library the copy names the
+// program's call of it instead, and the library's frames below stay as
+// they were for the report's stack scan.
 asm(R"(
     .text
     .globl ___wrap___cxa_throw
@@ -87,15 +91,15 @@ _TavrinFaultThunk:
     movl 32(%eax), %ecx
     movl %ecx, 32(%esp)
     movl %esp, %ebp
-    .cfi_def_cfa %ebp, 64
-    .cfi_offset %eax, -64
-    .cfi_offset %ecx, -60
-    .cfi_offset %edx, -56
-    .cfi_offset %ebx, -52
-    .cfi_offset %ebp, -44
-    .cfi_offset %esi, -40
-    .cfi_offset %edi, -36
-    .cfi_offset %eip, -32
+    .cfi_escape 0x0f, 0x03, 0x75, 0x10, 0x06
+    .cfi_escape 0x10, 0x00, 0x02, 0x75, 0x00
+    .cfi_escape 0x10, 0x01, 0x02, 0x75, 0x04
+    .cfi_escape 0x10, 0x02, 0x02, 0x75, 0x08
+    .cfi_escape 0x10, 0x03, 0x02, 0x75, 0x0c
+    .cfi_escape 0x10, 0x05, 0x02, 0x75, 0x14
+    .cfi_escape 0x10, 0x06, 0x02, 0x75, 0x18
+    .cfi_escape 0x10, 0x07, 0x02, 0x75, 0x1c
+    .cfi_escape 0x10, 0x08, 0x02, 0x75, 0x20
     andl $-16, %esp
     call _TavrinThrowFault
     int3
@@ -118,6 +122,17 @@ _TavrinUnwindFromThrow:
     jmp __Unwind_ForcedUnwind
 )");
 
+// The program's import symbol of SetUnhandledExceptionFilter points at
+// the reporter's hook: a filter that the program sets follows the
+// reporter's instead of replacing it.
+asm(R"(
+    .data
+    .globl __imp__SetUnhandledExceptionFilter@4
+__imp__SetUnhandledExceptionFilter@4:
+    .long _HookedSetUnhandledExceptionFilter@4
+    .text
+)");
+
 extern "C" void TavrinFaultThunk();
 extern "C" [[noreturn]] void TavrinUnwindFromThrow(const uint32_t* call, _Unwind_Exception* exception,
                                                    _Unwind_Stop_Fn stop);
@@ -129,8 +144,11 @@ extern "C" void __cxa_call_terminate(_Unwind_Exception*);
 // Referring to it links it: the virtual tables' references are weak and
 // would leave such a call jumping to address 0.
 extern "C" void __cxa_pure_virtual();
-// The unwinder's lookup of a code address's unwind information.
+// The unwinder's lookup of a code address's unwind information, and its
+// registration of another module's.
 extern "C" const void* _Unwind_Find_FDE(void* pc, void* bases);
+extern "C" void __register_frame_info(const void* begin, void* object);
+extern "C" void* __deregister_frame_info(const void* begin);
 
 namespace {
 
@@ -157,6 +175,7 @@ uint32_t moduleStart = 0;
 uint32_t moduleEnd = 0;
 
 void* previousFilterProc = nullptr;
+bool filterInstalled = false;
 PVOID vectoredHandle = nullptr;
 std::terminate_handler previousTerminate = nullptr;
 void (*previousAbortSignal)(int) = SIG_DFL;
@@ -191,8 +210,9 @@ bool IsTranslationThrow(const TThreadExceptionState* state, const Exception* obj
     const std::type_info* handled = abi::__cxa_current_exception_type();
     if (!handled || *handled != *state->PendingType) return false;
     if (object->ClassType() == &EOutOfMemory::ClassInfo) return *handled == typeid(std::bad_alloc);
-    return object->ClassType() == &Exception::ClassInfo && state->PendingStdException &&
-           object->Message == state->PendingStdException->what();
+    if (object->ClassType() != &Exception::ClassInfo || !state->PendingStdException) return false;
+    const char* what = state->PendingStdException->what();
+    return object->Message == (what ? what : "");
 }
 
 // Outside the main thread, a class library exception (a fault's too) is
@@ -202,7 +222,7 @@ bool IsTranslationThrow(const TThreadExceptionState* state, const Exception* obj
 void ReportAtRaise(TThreadExceptionState* state, Exception* object, const TRaiseFrame* frame) {
     TTavrinInstallation& install = Installation();
     if (!object || !install.Installed || GetCurrentThreadId() == MainThreadID) return;
-    if (!TryEnterCriticalSection(&install.ProcessLock)) return;
+    if (!TryEnterProcessLock()) return;
     state->RaisingObject = frame->Object;
     state->RaisingType = frame->Type;
     state->RaisingDestructor = frame->Destructor;
@@ -212,7 +232,7 @@ void ReportAtRaise(TThreadExceptionState* state, Exception* object, const TRaise
             state->ReportedAtRaise = object;
     } catch (...) {}
     state->RaisingObject = nullptr;
-    LeaveCriticalSection(&install.ProcessLock);
+    LeaveProcessLock();
 }
 
 }  // namespace
@@ -290,6 +310,9 @@ bool IsFaultCode(DWORD code) {
     switch (code) {
         case EXCEPTION_ACCESS_VIOLATION:
         case EXCEPTION_INT_DIVIDE_BY_ZERO:
+        case EXCEPTION_INT_OVERFLOW:
+        case EXCEPTION_ARRAY_BOUNDS_EXCEEDED:
+        case EXCEPTION_PRIV_INSTRUCTION:
         case EXCEPTION_FLT_DENORMAL_OPERAND:
         case EXCEPTION_FLT_DIVIDE_BY_ZERO:
         case EXCEPTION_FLT_INEXACT_RESULT:
@@ -363,20 +386,34 @@ void WithExternalObject(const EXCEPTION_RECORD& record, const CONTEXT* context, 
                                     " of address " + Hex8(target)));
             break;
         }
+        // Integer faults are the integer classes (EIntError), so that a
+        // handler of those takes them; the floating-point ones EMathError's.
         case EXCEPTION_INT_DIVIDE_BY_ZERO:
+            finish(EDivByZero("Division by zero"));
+            break;
+        case EXCEPTION_INT_OVERFLOW:
+            finish(EIntOverflow("Integer overflow"));
+            break;
+        case EXCEPTION_ARRAY_BOUNDS_EXCEEDED:
+            finish(ERangeError("Range check error"));
+            break;
         case EXCEPTION_FLT_DIVIDE_BY_ZERO:
-            finish(EZeroDivide(code == EXCEPTION_INT_DIVIDE_BY_ZERO ? "Division by zero"
-                                                                    : "Floating point division by zero"));
+            finish(EZeroDivide("Floating point division by zero"));
             break;
         case EXCEPTION_FLT_OVERFLOW:
             finish(EOverflow("Floating point overflow"));
+            break;
+        case EXCEPTION_FLT_UNDERFLOW:
+            finish(EUnderflow("Floating point underflow"));
             break;
         case EXCEPTION_FLT_DENORMAL_OPERAND:
         case EXCEPTION_FLT_INEXACT_RESULT:
         case EXCEPTION_FLT_INVALID_OPERATION:
         case EXCEPTION_FLT_STACK_CHECK:
-        case EXCEPTION_FLT_UNDERFLOW:
             finish(EInvalidOp("Invalid floating point operation"));
+            break;
+        case EXCEPTION_PRIV_INSTRUCTION:
+            finish(EPrivilege("Privileged instruction"));
             break;
         case EXCEPTION_STACK_OVERFLOW:
             finish(EStackOverflow("Stack overflow"));
@@ -416,17 +453,133 @@ extern "C" [[noreturn]] void TavrinThrowFault() {
     throw EExternalException("External exception");
 }
 
+namespace {
+
+uint32_t DwordAt(uint32_t at);
+uint32_t CallEndingAt(uint32_t r);
+
+// The unwind information of the libraries that faulted (the C run-time's
+// own, as its compiler left it in the library's ".eh_frame" section), told
+// to the unwinder so that it unwinds their frames with their registers.
+// Each slot holds the unwinder's record of one section.
+struct TForeignFrames {
+    const void* Section;
+    alignas(8) unsigned char Record[64];
+};
+TForeignFrames foreignFrames[16];
+volatile LONG foreignFrameCount = 0;
+volatile LONG foreignFramesLock = 0;
+
+// The ".eh_frame" section of the module at address, when it ends in
+// memory that reads as the zero word that ends such a section (the
+// section's own pages are filled with zeros behind it). Its name is too
+// long for the section table, which names it through the file's string
+// table, never loaded: the section is known by its first entry, a CIE
+// (a length, the id 0, version 1 or 3).
+const void* UnwindSectionOf(uint32_t address) {
+    HMODULE module = nullptr;
+    if (!GetModuleHandleExA(
+            GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+            reinterpret_cast<LPCSTR>(uintptr_t(address)), &module) ||
+        !module)
+        return nullptr;
+    auto* base = reinterpret_cast<const uint8_t*>(module);
+    auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+    auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+    const IMAGE_SECTION_HEADER* section = IMAGE_FIRST_SECTION(nt);
+    for (int i = 0; i < nt->FileHeader.NumberOfSections; ++i, ++section) {
+        const uint32_t start = AddressOf(base + section->VirtualAddress);
+        const uint32_t end = start + section->Misc.VirtualSize;
+        const uint32_t length = DwordAt(start);
+        if (section->Name[0] != '/' || section->Misc.VirtualSize < 16 || length < 8 || length > 256 ||
+            DwordAt(start + 4) != 0 ||
+            !IsReadableMemory(reinterpret_cast<const void*>(uintptr_t(start + 8)), 1))
+            continue;
+        const uint8_t version = *reinterpret_cast<const uint8_t*>(uintptr_t(start + 8));
+        if (version != 1 && version != 3) continue;
+        if ((end & 0xFFF) == 0 || (end & 3) || DwordAt(end) != 0) return nullptr;
+        return reinterpret_cast<const void*>(uintptr_t(start));
+    }
+    return nullptr;
+}
+
+// Whether the unwinder knows the code at address, after telling it the
+// unwind information of that code's module when it did not.
+bool HasUnwindInformation(uint32_t address) {
+    void* bases[3];
+    if (_Unwind_Find_FDE(reinterpret_cast<void*>(uintptr_t(address)), bases)) return true;
+    const void* section = UnwindSectionOf(address);
+    if (!section) return false;
+    while (InterlockedCompareExchange(&foreignFramesLock, 1, 0) != 0) Sleep(0);
+    bool known = false;
+    for (LONG i = 0; i < foreignFrameCount; ++i) known = known || foreignFrames[i].Section == section;
+    if (!known && foreignFrameCount < LONG(std::size(foreignFrames))) {
+        TForeignFrames& slot = foreignFrames[foreignFrameCount];
+        slot.Section = section;
+        __register_frame_info(section, slot.Record);
+        ++foreignFrameCount;
+    }
+    InterlockedExchange(&foreignFramesLock, 0);
+    return _Unwind_Find_FDE(reinterpret_cast<void*>(uintptr_t(address)), bases) != nullptr;
+}
+
+void ForgetForeignFrames() {
+    for (LONG i = 0; i < foreignFrameCount; ++i) __deregister_frame_info(foreignFrames[i].Section);
+    foreignFrameCount = 0;
+}
+
+// For a fault inside another module (the C run-time, a system library)
+// that the program called: the return slot of the program's call, the
+// first one above the fault's stack pointer that returns behind a call
+// into the program's code with unwind information; 0 when there is none,
+// or when the library guards its own code with a handler of its own below
+// that slot, which is then left to take its fault.
+uint32_t ProgramCallSlot(const CONTEXT* context) {
+    const uint32_t top = CurrentStackTop();
+    uint32_t handlers = 0;  // the thread's innermost structured handler record
+    asm("movl %%fs:0, %0" : "=r"(handlers));
+    for (uint32_t at = context->Esp; at + 4 <= top && at - context->Esp < 65536; at += 4) {
+        const uint32_t value = DwordAt(at);
+        if (value < moduleStart || value >= moduleEnd || !CallEndingAt(value)) continue;
+        void* bases[3];
+        if (!_Unwind_Find_FDE(reinterpret_cast<void*>(uintptr_t(value - 1)), bases)) continue;
+        if (handlers != 0xFFFFFFFFu && handlers >= context->Esp && handlers < at) return 0;
+        return at;
+    }
+    return 0;
+}
+
+}  // namespace
+
 LONG CALLBACK HookedVectoredHandler(EXCEPTION_POINTERS* pointers) {
     const EXCEPTION_RECORD* record = pointers->ExceptionRecord;
     CONTEXT* context = pointers->ContextRecord;
     if (!IsFaultCode(record->ExceptionCode) || (record->ExceptionFlags & EXCEPTION_NONCONTINUABLE))
         return EXCEPTION_CONTINUE_SEARCH;
-    const uint32_t eip = context->Eip;
-    if (eip < moduleStart || eip >= moduleEnd) return EXCEPTION_CONTINUE_SEARCH;
     TThreadExceptionState* state = ExistingThreadState();
     if (!state || state->InRedirect) return EXCEPTION_CONTINUE_SEARCH;
-    void* bases[3];
-    if (!_Unwind_Find_FDE(reinterpret_cast<void*>(uintptr_t(eip)), bases)) return EXCEPTION_CONTINUE_SEARCH;
+    uint32_t eip = context->Eip;
+    uint32_t esp = context->Esp;
+    if (eip < moduleStart || eip >= moduleEnd) {
+        // A fault inside a library that the program called becomes the
+        // exception at that call, in the program's own frame, so that the
+        // program's handlers take it as a fault of its own code. The
+        // report still names the fault's own address and module.
+        if (!Installation().Installed) return EXCEPTION_CONTINUE_SEARCH;
+        const uint32_t slot = ProgramCallSlot(context);
+        if (!slot) return EXCEPTION_CONTINUE_SEARCH;
+        // With the library's own unwind information its frames unwind with
+        // their registers; without it the call is the fault's place, with
+        // the registers as the library left them.
+        if (!HasUnwindInformation(eip)) {
+            eip = DwordAt(slot) - 1;  // inside the call instruction
+            esp = slot + 4;           // as before the call
+        }
+    } else {
+        void* bases[3];
+        if (!_Unwind_Find_FDE(reinterpret_cast<void*>(uintptr_t(eip)), bases))
+            return EXCEPTION_CONTINUE_SEARCH;
+    }
     state->InRedirect = true;
     state->FaultRecord = *record;
     state->FaultRecord.ExceptionRecord = nullptr;
@@ -436,7 +589,7 @@ LONG CALLBACK HookedVectoredHandler(EXCEPTION_POINTERS* pointers) {
     r[1] = context->Ecx;
     r[2] = context->Edx;
     r[3] = context->Ebx;
-    r[4] = context->Esp;
+    r[4] = esp;
     r[5] = context->Ebp;
     r[6] = context->Esi;
     r[7] = context->Edi;
@@ -503,14 +656,14 @@ bool NotifyFromHook(TObject* object, uint32_t address, bool fromRaise, bool forc
 bool ExceptionManager(TObject* object, uint32_t address, TRaiserType raiserType) {
     TTavrinInstallation& install = Installation();
     if (!install.Installed) return true;
-    EnterCriticalSection(&install.ProcessLock);
+    EnterProcessLock();
     bool result = true;
     if (MayReport(object)) {
         TThreadExceptionState* state = ThreadState();
         if (state && state->ScanStart == 0) state->ScanStart = CurrentStackPosition();
         result = DispatchException(object, address, !IsExternal(object), raiserType, nullptr, 0, 0);
     }
-    LeaveCriticalSection(&install.ProcessLock);
+    LeaveProcessLock();
     return result;
 }
 
@@ -692,39 +845,51 @@ void ReportTermination(const char* message, uint32_t callAddress, uint32_t stack
     DispatchException(&object, callAddress, false, rtUnknown, &context, stackPosition, CurrentStackTop());
 }
 
-// The frame that called the run-time's pure virtual handler, found by
-// unwinding from terminate.
-struct TPureVirtualCaller {
-    bool InHandler = false;
+// The frame that called the run-time's pure virtual handler, or terminate
+// itself, found by unwinding from terminate: the first frame beyond it
+// with a source line (a caller inside the run-time has none: it is passed
+// for the program's line that called it).
+struct TTerminateCaller {
+    bool InTerminate = false;
+    bool PureVirtual = false;
     uint32_t ReturnAddress = 0;
     uint32_t StackPosition = 0;
 };
 
-_Unwind_Reason_Code FindPureVirtualCaller(_Unwind_Context* context, void* param) {
-    auto* found = static_cast<TPureVirtualCaller*>(param);
+_Unwind_Reason_Code FindTerminateCaller(_Unwind_Context* context, void* param) {
+    auto* found = static_cast<TTerminateCaller*>(param);
     const uintptr_t ip = _Unwind_GetIP(context);
-    if (found->InHandler) {
+    if (!ip) return _URC_NO_REASON;
+    const void* function = _Unwind_FindEnclosingFunction(reinterpret_cast<void*>(ip - 1));
+    if (function == reinterpret_cast<void*>(&__cxa_pure_virtual)) {
+        found->PureVirtual = true;
+        found->InTerminate = true;
+        return _URC_NO_REASON;
+    }
+    if (function == reinterpret_cast<void*>(static_cast<void (*)()>(&std::terminate))) {
+        found->InTerminate = true;
+        return _URC_NO_REASON;
+    }
+    if (found->InTerminate && HasSourceLine(uint32_t(ip) - 1)) {
         // The calling frame's own slots may hold stale return addresses:
         // the scan starts above them.
         found->ReturnAddress = uint32_t(ip);
         found->StackPosition = uint32_t(_Unwind_GetCFA(context));
         return _URC_END_OF_STACK;
     }
-    if (ip && _Unwind_FindEnclosingFunction(reinterpret_cast<void*>(ip - 1)) ==
-                  reinterpret_cast<void*>(&__cxa_pure_virtual))
-        found->InHandler = true;
     return _URC_NO_REASON;
 }
 
 void ReportTerminateWithoutException() {
-    TPureVirtualCaller caller;
-    _Unwind_Backtrace(FindPureVirtualCaller, &caller);
+    TTerminateCaller caller;
+    _Unwind_Backtrace(FindTerminateCaller, &caller);
+    const char* message =
+        caller.PureVirtual ? "Pure virtual function call" : "Terminate called without an active exception";
     if (caller.ReturnAddress) {
         const uint32_t call = CallEndingAt(caller.ReturnAddress);
-        ReportTermination("Pure virtual function call", call ? call : caller.ReturnAddress - 1,
-                          caller.StackPosition, 1);
+        ReportTermination(message, call ? call : caller.ReturnAddress - 1, caller.StackPosition, 1);
     } else {
-        ReportTermination("Terminate called without an active exception", 0, CurrentStackPosition(), 1);
+        ReportTermination(message, 0, CurrentStackPosition(), 1);
     }
 }
 
@@ -762,21 +927,59 @@ bool CallsOneOf(uint32_t call, uint32_t r, const uint32_t (&targets)[3]) {
 
 }  // namespace
 
+namespace {
+
+// A text of the C run-time's failed assert, from the argument slot at
+// (narrow or wide), cut short where it is not readable.
+AnsiString AssertText(uint32_t at, bool wide) {
+    const uint32_t text = DwordAt(at);
+    AnsiString result;
+    for (uint32_t i = 0; text && i < 512; ++i) {
+        const uint32_t c = wide ? (IsReadableMemory(reinterpret_cast<const void*>(uintptr_t(text + 2 * i)), 2)
+                                       ? *reinterpret_cast<const uint16_t*>(uintptr_t(text + 2 * i))
+                                       : 0u)
+                                : (IsReadableMemory(reinterpret_cast<const void*>(uintptr_t(text + i)), 1)
+                                       ? *reinterpret_cast<const uint8_t*>(uintptr_t(text + i))
+                                       : 0u);
+        if (!c) break;
+        result += c < 0x100 ? char(c) : '?';
+    }
+    return result;
+}
+
+// The exception that terminate was called for, when the program's own
+// terminate handler called abort for it: the one to report.
+bool ReportUncaughtAtAbort();
+
+}  // namespace
+
 void HookedAbortSignal(int) {
+    // The program put a terminate handler of its own in place of the
+    // reporter's, and it ends in abort: the report names the exception that
+    // was left uncaught, at its raise, rather than the handler's abort.
+    if (ReportUncaughtAtAbort()) TerminateProcess(GetCurrentProcess(), 3);
     // The run-time's abort and raise lie between here and the program's
     // call, without unwind information: the caller is the first return
     // address above this frame behind a call of abort or of the failed
     // assert's routine (older slots of those frames hold stale values).
+    // Their addresses are looked up in the run-time itself, behind the
+    // import jump that the program calls.
     HMODULE runtime = nullptr;
     GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                       reinterpret_cast<LPCSTR>(&std::abort), &runtime);
-    const uint32_t ends[3] = {AddressOf(reinterpret_cast<const void*>(&std::abort)),
-                              AddressOf(reinterpret_cast<const void*>(GetProcAddress(runtime, "_assert"))),
-                              AddressOf(reinterpret_cast<const void*>(GetProcAddress(runtime, "_wassert")))};
+                       reinterpret_cast<LPCSTR>(uintptr_t(
+                           BehindImportJump(AddressOf(reinterpret_cast<const void*>(&std::abort))))),
+                       &runtime);
+    const uint32_t assertNarrow =
+        AddressOf(reinterpret_cast<const void*>(GetProcAddress(runtime, "_assert")));
+    const uint32_t assertWide = AddressOf(reinterpret_cast<const void*>(GetProcAddress(runtime, "_wassert")));
+    const uint32_t ends[3] = {AddressOf(reinterpret_cast<const void*>(&std::abort)), assertNarrow,
+                              assertWide};
     const uint32_t from = AddressOf(__builtin_frame_address(0)) + 8;
     const uint32_t top = CurrentStackTop();
     uint32_t call = 0, position = from;
-    for (uint32_t at = from; at + 4 <= top && at - from < 4096 && !call; at += 4) {
+    // The failed assert's routine formats its message in a buffer of some
+    // kilobytes on the stack: the search reaches past it.
+    for (uint32_t at = from; at + 4 <= top && at - from < 65536 && !call; at += 4) {
         const uint32_t value = *reinterpret_cast<const uint32_t*>(uintptr_t(at));
         if (value < moduleStart || value >= moduleEnd) continue;
         const uint32_t candidate = CallEndingAt(value);
@@ -785,8 +988,21 @@ void HookedAbortSignal(int) {
             position = at + 4;
         }
     }
+    // A failed assert: its expression, file and line, which its routine
+    // was given on the stack (position holds its first argument).
+    AnsiString message = "Abnormal program termination";
+    if (call) {
+        const uint32_t narrowCalls[3] = {assertNarrow, 0, 0};
+        const uint32_t wideCalls[3] = {assertWide, 0, 0};
+        const uint32_t returned = DwordAt(position - 4);
+        const bool narrow = assertNarrow && CallsOneOf(call, returned, narrowCalls);
+        const bool wide = !narrow && assertWide && CallsOneOf(call, returned, wideCalls);
+        if (narrow || wide)
+            message = "Assertion failed: " + AssertText(position, wide) + ", file " +
+                      AssertText(position + 4, wide) + ", line " + IntToStr(int(DwordAt(position + 8)));
+    }
     try {
-        ReportTermination("Abnormal program termination", call, position, 3);
+        ReportTermination(message.c_str(), call, position, 3);
     } catch (...) {}
     TerminateProcess(GetCurrentProcess(), 3);
 }
@@ -798,6 +1014,9 @@ LONG terminateEntered = 0;
 // Reports the exception with which terminate was called (the one being
 // handled), unless it was reported as it was raised.
 void ReportTerminate() {
+    // Naming the exception may need memory that a program out of it no
+    // longer has.
+    ReleaseMemoryReserve();
     try {
         std::exception_ptr error = std::current_exception();
         const bool active = error != nullptr;
@@ -877,6 +1096,20 @@ _Unwind_Reason_Code StopAtStackEnd(int, _Unwind_Action actions, _Unwind_Exceptio
         EndTerminated();
     }
     return _URC_NO_REASON;
+}
+
+bool ReportUncaughtAtAbort() {
+    if (std::get_terminate() == HookedExceptProc) return false;
+    std::exception_ptr error = std::current_exception();
+    if (!error) return false;
+    try {
+        // An exception that was reported as it was raised is not reported again.
+        if (!IsReportedAtRaise(error)) {
+            TReportedException reported = ReportedException(error);
+            NotifyFromHook(reported.Object, reported.Address, reported.FromRaise, false);
+        }
+    } catch (...) {}
+    return true;
 }
 
 }  // namespace
@@ -1014,6 +1247,10 @@ LONG WINAPI HookedUnhandledExceptionFilter(EXCEPTION_POINTERS* pointers) {
             if (threadWrapping.EndOverflowedExecute &&
                 threadWrapping.EndOverflowedExecute(pointers->ContextRecord))
                 return EXCEPTION_CONTINUE_EXECUTION;
+            // Any other thread (the main thread too) has no stack left to go
+            // on with: once reported, the program ends, rather than in the
+            // system's crash handling, which would hang it.
+            if (overflowThread) TerminateProcess(GetCurrentProcess(), 1);
         } else {
             try {
                 // The object of this record, never an earlier pending one.
@@ -1031,6 +1268,30 @@ LONG WINAPI HookedUnhandledExceptionFilter(EXCEPTION_POINTERS* pointers) {
     }
     auto previous = reinterpret_cast<LPTOP_LEVEL_EXCEPTION_FILTER>(previousFilterProc);
     return previous ? previous(pointers) : EXCEPTION_CONTINUE_SEARCH;
+}
+
+namespace {
+
+// The system's own SetUnhandledExceptionFilter, looked up by name.
+LPTOP_LEVEL_EXCEPTION_FILTER SystemSetFilter(LPTOP_LEVEL_EXCEPTION_FILTER filter) {
+    static decltype(&SetUnhandledExceptionFilter) system = nullptr;
+    if (!system)
+        system = reinterpret_cast<decltype(&SetUnhandledExceptionFilter)>(reinterpret_cast<void*>(
+            GetProcAddress(GetModuleHandleA("kernel32.dll"), "SetUnhandledExceptionFilter")));
+    return system ? system(filter) : nullptr;
+}
+
+}  // namespace
+
+extern "C" LPTOP_LEVEL_EXCEPTION_FILTER WINAPI
+HookedSetUnhandledExceptionFilter(LPTOP_LEVEL_EXCEPTION_FILTER filter) {
+    // While the reporter's filter is in place, the program's becomes the
+    // one that the reporter's calls after its report; the program gets
+    // back the filter it would have replaced.
+    if (!filterInstalled) return SystemSetFilter(filter);
+    auto previous = reinterpret_cast<LPTOP_LEVEL_EXCEPTION_FILTER>(previousFilterProc);
+    previousFilterProc = reinterpret_cast<void*>(filter);
+    return previous;
 }
 
 // --- The application object's hook points -----------------------------------------
@@ -1093,7 +1354,8 @@ void InstallInterception() {
     previousTerminate = std::set_terminate(HookedExceptProc);
     previousAbortSignal = std::signal(SIGABRT, HookedAbortSignal);
     vectoredHandle = AddVectoredExceptionHandler(1, HookedVectoredHandler);
-    previousFilterProc = reinterpret_cast<void*>(SetUnhandledExceptionFilter(HookedUnhandledExceptionFilter));
+    previousFilterProc = reinterpret_cast<void*>(SystemSetFilter(HookedUnhandledExceptionFilter));
+    filterInstalled = true;
     previousHandleException = HandleExceptionProc;
     previousShowException = ShowExceptionProc;
     HandleExceptionProc = HookedHandleException;
@@ -1103,9 +1365,11 @@ void InstallInterception() {
 
 void RemoveInterception() {
     StopOverflowHelper();
+    ForgetForeignFrames();
     if (HandleExceptionProc == HookedHandleException) HandleExceptionProc = previousHandleException;
     if (ShowExceptionProc == HookedShowException) ShowExceptionProc = previousShowException;
-    SetUnhandledExceptionFilter(reinterpret_cast<LPTOP_LEVEL_EXCEPTION_FILTER>(previousFilterProc));
+    filterInstalled = false;
+    SystemSetFilter(reinterpret_cast<LPTOP_LEVEL_EXCEPTION_FILTER>(previousFilterProc));
     if (vectoredHandle) RemoveVectoredExceptionHandler(vectoredHandle);
     vectoredHandle = nullptr;
     std::set_terminate(previousTerminate);

@@ -27,7 +27,8 @@ void RecordRaiseContext(TThreadExceptionState* state, const CONTEXT& context, Ex
                         uint32_t pendingAddress, bool fromRaise);
 
 // Makes the exception object of a system exception record: the class of
-// its code (EAccessViolation, EZeroDivide, EInvalidOp, EOverflow,
+// its code (EAccessViolation, EDivByZero, EIntOverflow, ERangeError,
+// EZeroDivide, EOverflow, EUnderflow, EInvalidOp, EPrivilege,
 // EStackOverflow, else EExternalException).
 std::unique_ptr<Exception> HookedExceptObjProc(const EXCEPTION_RECORD& record, const CONTEXT* context);
 // The same object for a code alone, without a throw and without a record
@@ -41,6 +42,11 @@ std::exception_ptr ExternalExceptionFor(DWORD code);
 // call of abort, then ends the process with abort's exit code 3.
 void HookedAbortSignal(int signal);
 LONG WINAPI HookedUnhandledExceptionFilter(EXCEPTION_POINTERS* pointers);
+// The program's SetUnhandledExceptionFilter (its import symbol is bound to
+// it): while the reporter's filter is installed, the given filter is
+// chained behind it and the one it replaces is answered.
+extern "C" LPTOP_LEVEL_EXCEPTION_FILTER WINAPI
+HookedSetUnhandledExceptionFilter(LPTOP_LEVEL_EXCEPTION_FILTER filter);
 LONG CALLBACK HookedVectoredHandler(EXCEPTION_POINTERS* pointers);
 
 // The application object's hook points.

@@ -69,7 +69,7 @@ AnsiString WithCrLf(const AnsiString& text) {
 }
 
 bool WriteTextFile(const AnsiString& fileName, const AnsiString& text) {
-    TKernelHandle file(CreateFileA(fileName.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+    TKernelHandle file(CreateFileW(WideFileName(fileName).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                    FILE_ATTRIBUTE_NORMAL, nullptr));
     if (file.Get() == INVALID_HANDLE_VALUE || !file.Get()) return false;
     DWORD written = 0;
@@ -192,7 +192,7 @@ bool SendReportMail(const TReportInput& input, const AnsiString& text, bool atta
     if (!o->AppendLogs()) {
         logCopy = MailLogCopyPath(o->OutputLogFile());
         // A copy that cannot be written is left out of the mail.
-        if (!WriteTextFile(logCopy, WithCrLf(sendText))) DeleteFileA(logCopy.c_str());
+        if (!WriteTextFile(logCopy, WithCrLf(sendText))) DeleteFileW(WideFileName(logCopy).c_str());
     }
     TLogCopy deleteLogCopy(logCopy);
     const AnsiString screenshot =

@@ -164,8 +164,8 @@ AnsiString MinimalBuildLogBody(const TReportInput& input, TDuplicateValues& valu
 
 bool MinimalSaveLog(const AnsiString& logFile, const AnsiString& text, int, bool write) {
     if (!write) return true;
-    TKernelHandle file(CreateFileA(logFile.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
-                                   FILE_ATTRIBUTE_NORMAL, nullptr));
+    TKernelHandle file(CreateFileW(WideFileName(logFile).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr,
+                                   OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (file.Get() == INVALID_HANDLE_VALUE || !file.Get()) return false;
     AnsiString data = text + LogSeparator;
     DWORD written = 0;
@@ -255,6 +255,7 @@ bool ReportInWorker(TObject* object, uint32_t address, bool fromRaise, TRaiserTy
     const DWORD startTicks = GetTickCount();
     std::unique_ptr<TExceptionThread> worker(
         new TExceptionThread(object, address, fromRaise, raiserType, params));
+    ReportState().Worker = worker->Handle();
     const bool mainThread = GetCurrentThreadId() == MainThreadID;
     bool quitHeld = false;
     WPARAM quitCode = 0;
@@ -267,12 +268,28 @@ bool ReportInWorker(TObject* object, uint32_t address, bool fromRaise, TRaiserTy
         Sleep(10);
         if (ReportThreadStartOverdue(worker->Started(), startTicks)) EndUnreported(object, 1);
     } while (worker->Running());
+    ReportState().Worker = nullptr;
     if (quitHeld) PostQuitMessage(int(quitCode));
     const bool result = worker->Result();
     // The worker has finished its report; a thread that does not end after
     // it is left behind rather than waited for.
     if (WaitForSingleObject(worker->Handle(), ReportThreadStartLimitMs) != WAIT_OBJECT_0) worker.release();
     return result;
+}
+
+// The lock was left by a thread that ended while it reported (the program
+// killed it): its worker may still show or save that report, and this one
+// waits for it as the lock would have, its windows painted.
+void WaitForAbandonedReport() {
+    HANDLE worker = ReportState().Worker;
+    ReportState().Worker = nullptr;
+    if (!worker) return;
+    const bool mainThread = GetCurrentThreadId() == MainThreadID;
+    bool quitHeld = false;
+    WPARAM quitCode = 0;
+    while (WaitForSingleObject(worker, 10) == WAIT_TIMEOUT)
+        if (mainThread) PumpWaitingMessages(quitHeld, quitCode);
+    if (quitHeld) PostQuitMessage(int(quitCode));
 }
 
 // After a report: no current record, and the raise's saved scan start and
@@ -292,13 +309,15 @@ bool DispatchException(TObject* object, uint32_t address, bool fromRaise, TRaise
                        const CONTEXT* context, uint32_t stackPointer, uint32_t stackTop) {
     TTavrinInstallation& install = Installation();
     if (!install.Installed) return true;
+    ReleaseMemoryReserve();
     // One report at a time in the whole process.
-    EnterCriticalSection(&install.ProcessLock);
+    EnterProcessLock();
+    if (ProcessLockWasAbandoned()) WaitForAbandonedReport();
     // An exception raised while this thread is already reporting goes to
     // the standard handling.
     TThreadExceptionState* state = ThreadState();
     if (state && state->Busy) {
-        LeaveCriticalSection(&install.ProcessLock);
+        LeaveProcessLock();
         return true;
     }
     if (state) state->Busy = 1;
@@ -323,7 +342,8 @@ bool DispatchException(TObject* object, uint32_t address, bool fromRaise, TRaise
     } catch (...) {}
     if (reported) ForgetReport(state);
     if (state) state->Busy = 0;
-    LeaveCriticalSection(&install.ProcessLock);
+    KeepMemoryReserve();
+    LeaveProcessLock();
     return result;
 }
 
@@ -785,8 +805,8 @@ void ReportInternalError(const AnsiString& section) {
     char path[MAX_PATH + 1] = {};
     GetModuleFileNameA(nullptr, path, MAX_PATH);
     AnsiString file = ChangeFileExt(path, ".log");
-    TKernelHandle out(
-        CreateFileA(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    TKernelHandle out(CreateFileW(WideFileName(file).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
     if (out.Get() != INVALID_HANDLE_VALUE && out.Get()) {
         DWORD written = 0;
         WriteFile(out.Get(), text.data(), DWORD(text.size()), &written, nullptr);

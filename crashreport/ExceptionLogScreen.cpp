@@ -195,7 +195,7 @@ bool WritePngFile(void* capture, const AnsiString& fileName) {
     if (rows != c->Height) return false;
     const std::vector<uint8_t> png = EncodePng(pixels.data(), c->Width, c->Height, info.Colours);
     if (png.empty()) return false;
-    TKernelHandle file(CreateFileA(fileName.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+    TKernelHandle file(CreateFileW(WideFileName(fileName).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                    FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) return false;
     DWORD written = 0;

@@ -19,9 +19,11 @@ EStandInException::EStandInException(const std::string& className, TClass parent
 }
 
 std::unique_ptr<EStandInException> ForeignStandIn(const std::type_info& type, const std::exception* object) {
-    return std::make_unique<EStandInException>(
-        DemangledTypeName(type), object ? &Exception::ClassInfo : &TObject::ClassInfo,
-        object ? AnsiString(object->what()) : AnsiString("Unknown error message."));
+    // A what() that answers a null pointer has no text to give either.
+    const char* what = object ? object->what() : nullptr;
+    return std::make_unique<EStandInException>(DemangledTypeName(type),
+                                               object ? &Exception::ClassInfo : &TObject::ClassInfo,
+                                               AnsiString(what ? what : "Unknown error message."));
 }
 
 std::unique_ptr<EStandInException> InterruptingStandIn(const AnsiString& className, TClass cls,

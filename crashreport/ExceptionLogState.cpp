@@ -37,6 +37,55 @@ TTavrinInstallation& Installation() {
     return *state;
 }
 
+namespace {
+
+// Set (under the lock) when a wait for the lock ended abandoned.
+bool processLockAbandoned = false;
+
+}  // namespace
+
+// A wait that ends abandoned owns the mutex all the same: its owner ended
+// without leaving it.
+void EnterProcessLock() {
+    if (WaitForSingleObject(Installation().ProcessLock, INFINITE) == WAIT_ABANDONED)
+        processLockAbandoned = true;
+}
+
+bool TryEnterProcessLock() {
+    const DWORD result = WaitForSingleObject(Installation().ProcessLock, 0);
+    if (result == WAIT_ABANDONED) processLockAbandoned = true;
+    return result == WAIT_OBJECT_0 || result == WAIT_ABANDONED;
+}
+
+bool ProcessLockWasAbandoned() {
+    const bool abandoned = processLockAbandoned;
+    processLockAbandoned = false;
+    return abandoned;
+}
+
+void LeaveProcessLock() { ReleaseMutex(Installation().ProcessLock); }
+
+namespace {
+
+// Reserved, never committed: it costs no memory, only addresses.
+const SIZE_T MemoryReserveSize = 16 * 1024 * 1024;
+void* volatile memoryReserve = nullptr;
+
+}  // namespace
+
+void KeepMemoryReserve() {
+    if (memoryReserve) return;
+    void* block = VirtualAlloc(nullptr, MemoryReserveSize, MEM_RESERVE, PAGE_NOACCESS);
+    if (block && InterlockedCompareExchangePointer(reinterpret_cast<void* volatile*>(&memoryReserve), block,
+                                                   nullptr) != nullptr)
+        VirtualFree(block, 0, MEM_RELEASE);
+}
+
+void ReleaseMemoryReserve() {
+    void* block = InterlockedExchangePointer(reinterpret_cast<void* volatile*>(&memoryReserve), nullptr);
+    if (block) VirtualFree(block, 0, MEM_RELEASE);
+}
+
 TTavrinModuleOptions* CurrentTavrinLogOptions() {
     TTavrinModuleInfo* info = TavrinModulesList() ? GetModuleSettings(ReporterModule()) : nullptr;
     if (!Installation().Installed || !info || !info->Options)

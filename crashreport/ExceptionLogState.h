@@ -192,7 +192,9 @@ struct TTavrinInstallation {
     HANDLE MainThread = nullptr;  // suspend, resume and read its context
     DWORD MainThreadID = 0;
     uint32_t MainThreadStackTop = 0;
-    CRITICAL_SECTION ProcessLock;
+    // A mutex rather than a critical section: a thread that ends holding it
+    // (killed while its report shows) leaves it to the next one that asks.
+    HANDLE ProcessLock = nullptr;
     CRITICAL_SECTION CallLock;
     CRITICAL_SECTION DisabledThreadsLock;
     bool LocksMade = false;
@@ -205,6 +207,22 @@ struct TTavrinInstallation {
     TSharedBlock SharedBlock;
 };
 TTavrinInstallation& Installation();
+
+// The process lock, entered again by the thread that holds it. A lock left
+// by a thread that ended holding it is taken over.
+void EnterProcessLock();
+bool TryEnterProcessLock();
+void LeaveProcessLock();
+// Whether the lock was last taken over from a thread that ended holding
+// it (asked once: the answer is then cleared).
+bool ProcessLockWasAbandoned();
+
+// Address space kept back for a report: a program that has used up its
+// memory still gets its report (the worker's stack, the debug tables, the
+// text and the log). Kept at installation and after each report, given
+// back as a report starts.
+void KeepMemoryReserve();
+void ReleaseMemoryReserve();
 
 // The options of the reporter's own module. Raises EAssertionFailed when
 // the reporter is not installed.
@@ -223,6 +241,7 @@ bool IsTavrinLogActive();
 struct TReportState {
     TTavrinExceptionRecord* CurrentRecord = nullptr;
     DWORD RaisingThread = 0;                  // the thread that waits in the central entry
+    HANDLE Worker = nullptr;                  // the report's worker thread while it runs
     void (*volatile PostedCall)() = nullptr;  // under the call lock
     bool PostedCallTaken = false;             // the raising thread runs it; under the call lock
     bool NotifyHandled = true;

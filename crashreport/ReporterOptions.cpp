@@ -474,6 +474,37 @@ AnsiString ModuleFileName(HMODULE module) {
     return DevicePathToDrivePath(AnsiString(buffer, length));
 }
 
+namespace {
+
+std::wstring WideText(const AnsiString& text) {
+    std::wstring wide(text.size(), L'\0');
+    const int length =
+        MultiByteToWideChar(CP_ACP, 0, text.data(), int(text.size()), &wide[0], int(wide.size()));
+    wide.resize(size_t(std::max(length, 0)));
+    return wide;
+}
+
+AnsiString AnsiText(const std::wstring& text) {
+    AnsiString ansi(text.size() * 2, '\0');
+    const int length = WideCharToMultiByte(CP_ACP, 0, text.data(), int(text.size()), &ansi[0],
+                                           int(ansi.size()), nullptr, nullptr);
+    ansi.resize(size_t(std::max(length, 0)));
+    return ansi;
+}
+
+}  // namespace
+
+std::wstring WideFileName(const AnsiString& name) {
+    wchar_t buffer[MAX_PATH + 1] = {};
+    const DWORD length = GetModuleFileNameW(ReporterModule(), buffer, MAX_PATH);
+    std::wstring folder(buffer, length);
+    folder.erase(folder.find_last_of(L'\\') + 1);
+    const AnsiString shown = AnsiText(folder);
+    if (!folder.empty() && name.size() >= shown.size() && AnsiSameText(name.substr(0, shown.size()), shown))
+        return folder + WideText(name.substr(shown.size()));
+    return WideText(name);
+}
+
 AnsiString DevicePathToDrivePath(const AnsiString& name) {
     const size_t question = name.find('?');
     if (question == AnsiString::npos) return name;

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "crashreport/ReporterTexts.h"
 #include "crashreport/OptionTypes.h"
@@ -231,6 +232,10 @@ HMODULE ReporterModule();
 AnsiString ModuleFileName(HMODULE module);
 // "\??\C:\dir\a.dll" as "C:\dir\a.dll"; other names unchanged.
 AnsiString DevicePathToDrivePath(const AnsiString& name);
+// The path by which the reporter opens a file it writes: name, whose folder
+// may be the program's own as the code page shows it (a character that the
+// code page lacks as "?"), with that folder as it truly is.
+std::wstring WideFileName(const AnsiString& name);
 // The folder of a module file: no final backslash but for a drive root.
 AnsiString ModuleFolder(const AnsiString& fileName);
 // Whether size bytes at address are committed and readable.

@@ -45,7 +45,8 @@ TExceptionDescription DescribeException(const std::exception_ptr& error) noexcep
         } catch (const Exception& e) {
             return {e.ClassName(), e.Message};
         } catch (const std::exception& e) {
-            return {"std::exception", e.what()};
+            const char* what = e.what();  // may be a null pointer
+            return {"std::exception", what ? what : ""};
         } catch (...) {
             return {"Unknown exception", ""};
         }

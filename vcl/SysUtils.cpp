@@ -72,7 +72,9 @@ std::exception_ptr TranslateException(const std::exception_ptr& Error) noexcept 
         } catch (const std::bad_alloc&) {
             return std::make_exception_ptr(EOutOfMemory("Out of memory"));
         } catch (const std::exception& e) {
-            return std::make_exception_ptr(Exception(e.what()));
+            // A what() may answer a null pointer: no text.
+            const char* what = e.what();
+            return std::make_exception_ptr(Exception(what ? what : ""));
         } catch (...) {
             return Error;
         }

@@ -17,7 +17,7 @@ values.
   check_report.py --log FILE --exe FILE --source FILE --check KIND --cls NAME
                   --params TEXT --zone TZ --start SECONDS --end SECONDS
                   --addr2line TOOL --objdump TOOL --os VERSION|BUILD|SERVICE-PACK
-                  [--debug-exe FILE] [--dialog FILE]
+                  [--debug-exe FILE] [--dialog FILE] [--message PATTERN] [--reports N]
 
 KIND: "line" (the first call-stack row and 2.2 are the line marked
 "CRASH-LINE"), "line:<name>" (that, and the first row's procedure is
@@ -39,11 +39,14 @@ With --dialog, the record of the
 program's report dialog that the suite's watcher left: the message it read
 from the dialog must be the report's 2.5. --debug-exe names the file that
 addr2line reads, the program as linked when the program itself ships
-stripped. Exit code 1 with one line per
+stripped. --message: 2.5 must match PATTERN ("*" for any run of
+characters). --reports: the log holds N reports (1 unless given), of
+which the last is checked. Exit code 1 with one line per
 problem.
 """
 import argparse
 import datetime
+import fnmatch
 import os
 import re
 import struct
@@ -245,6 +248,8 @@ def main():
     a.add_argument('--start', type=float, required=True)
     a.add_argument('--end', type=float, required=True)
     a.add_argument('--dialog')
+    a.add_argument('--message')
+    a.add_argument('--reports', type=int, default=1)
     a.add_argument('--debug-exe')
     o = a.parse_args()
     exe_name = os.path.basename(o.exe)
@@ -255,9 +260,9 @@ def main():
         print('no log')
         return 1
     reports = [r for r in data.split(SEPARATOR) if r.strip()]
-    if len(reports) != 1:
-        problem(f'{len(reports)} reports in the log, expected 1')
-    report = reports[0] if reports else ''
+    if len(reports) != o.reports:
+        problem(f'{len(reports)} reports in the log, expected {o.reports}')
+    report = reports[-1] if reports else ''
     lines = report.split('\r\n')
     if lines[:2] != ['TavrinLog 4.6.6', '']:
         problem(f'banner "{lines[0]}"')
@@ -315,6 +320,8 @@ def main():
             problem(f'2.5 "{message}", expected "{expected}"')
     elif not message.endswith('.') or any(ord(c) < 32 for c in message):
         problem(f'2.5 "{message}" does not end in a full stop or holds control characters')
+    if o.message is not None and not fnmatch.fnmatchcase(message, o.message):
+        problem(f'2.5 "{message}", expected "{o.message}"')
     if kind == 'nowhere':
         if "Access violation at address 00000000 in module ''." not in message:
             problem(f'2.5 "{message}" does not name the module as \'\'')

@@ -32,11 +32,18 @@ python=/usr/bin/python3
 # static mark must leave no file (no static destructor runs after a fatal
 # error) | the dialog's message, "*" for any run of characters (no dialog
 # for a console program) | the main thread while the
-# dialog shows: "running", or "suspended" for the frozen program
+# dialog shows: "running", or "suspended" for the frozen program | the
+# report's message (2.5), "*" for any run of characters, where the marked
+# line gives it no text of its own | how many reports the log holds (1
+# when empty; the last is checked) | a folder beside the others that the
+# program runs from, a copy of it, when its name matters (one that the
+# code page cannot show). A program whose every fault its own
+# handlers take reports nothing: report in "handled" (no log, nothing on
+# the standard output), its exit code what its checks give.
 rows=(
   "TimerAccessViolation|EAccessViolation|line|1|log|30|unwinds|Access violation at address * in module 'crash_TimerAccessViolation.exe'. Write of address 00000000.|running"
   "PaintAccessViolation|EAccessViolation|line|1|log|30|unwinds|Access violation at address * in module 'crash_PaintAccessViolation.exe'. Write of address 00000000.|running"
-  "IntegerDivision|EZeroDivide|line|1|out+log|30|"
+  "IntegerDivision|EDivByZero|line|1|out+log|30||||Division by zero."
   "FloatDivision|EZeroDivide|line|1|out+log|30|"
   "ThreadAccessViolation|EAccessViolation|line|0|out+log|30|unwinds"
   "FormMessageThrow|EConvertError|line|1|log|30||'4x0' is not a valid frequency.|running"
@@ -46,7 +53,7 @@ rows=(
   "FrozenWindow|EFrozenApplication|line|1|log|30||The application seems to be frozen.|suspended"
   "StackOverflow|EStackOverflow|proc:Recurse|1|out+log|30|"
   "ForeignFault|EAccessViolation|module:msvcrt.dll|1|out+log|30|"
-  "StrippedDivision|EZeroDivide|line|1|out+log|30|"
+  "StrippedDivision|EDivByZero|line|1|out+log|30||||Division by zero."
   "StandardThrow|std::runtime_error|line|1|out+log|30|"
   "DestructorThrow|EWriteError|line|1|out+log|30|"
   "LambdaFault|EAccessViolation|line:CheckStrings|1|out+log|30|"
@@ -61,6 +68,23 @@ rows=(
   "BeginThreadThrow|EInOutError|line|1|out+log|20|"
   "DestructorAlwaysThrows|EWriteError|line|1|out+log|20|"
   "InlinedRangeThrow|std::out_of_range|inlined:TTuning.Frequency|1|out+log|20|"
+  "FaultClassesHandled|-|-|0|handled|15|"
+  "PrivilegedInstruction|EPrivilege|line|1|out+log|15||||Privileged instruction."
+  "FloatUnderflow|EUnderflow|line|1|out+log|15||||Floating point underflow."
+  "NullWhatThrow|ETextlessError|line|1|out+log|15||||Unknown error message."
+  "AssertFailure|EAbnormalTermination|line|3|out+log|15||||Assertion failed: strings > 0, file *AssertFailure.cpp, line 14."
+  "TerminateCall|EAbnormalTermination|line|1|out+log|15||||Terminate called without an active exception."
+  "JoinableThread|EAbnormalTermination|inlined:StartListener|1|out+log|15||||Terminate called without an active exception."
+  "OwnTerminateHandler|EReadError|line|1|out+log|15|"
+  "ForeignFaultHandled|-|-|0|handled|15|"
+  "ThreadForeignFault|EAccessViolation|module:msvcrt.dll|0|out+log|15|"
+  "TimerForeignFault|EAccessViolation|module:msvcrt.dll|0|log|30||Access violation at address * in module 'msvcrt.dll'. Write of address 00000000.|running"
+  "OwnFilterRaise|EExternalException|module:kernelbase.dll|1|out+log|15||||External exception E0000001."
+  "KilledReporter|EConvertError|line|1|out+log|20|||||2"
+  "NotifyForeignFault|EConvertError|line|1|out+log|15|"
+  "MemoryExhausted|std::bad_alloc|line|1|out+log|30||||std::bad_alloc."
+  "TimerStackOverflow|EStackOverflow|proc:Recurse|1|log|30||Stack overflow.|running"
+  "IntegerDivision|EDivByZero|line|1|out+log|30||||Division by zero.||Тюнер"
 )
 # The rows take these zones in turn: whole hours both ways, half and
 # three-quarter hours, and UTC.
@@ -81,12 +105,19 @@ echo "Wine's version values: $os"
 
 index=0
 for row in "${rows[@]}"; do
-  IFS='|' read -r program class check code where limit unwinds dialog main <<< "$row"
+  IFS='|' read -r program class check code where limit unwinds dialog main message count folder <<< "$row"
   zone=${zones[$((index % ${#zones[@]}))]}
   index=$((index + 1))
-  exe="$bin/crash_$program.exe"
-  log="$bin/crash_$program.tlf"
-  mark="$bin/crash_$program.cleanup"
+  run="$bin"
+  if [ -n "$folder" ]; then
+    run="$bin/$folder"
+    rm -rf "$run"
+    mkdir -p "$run"
+    cp "$bin/crash_$program.exe" "$run/"
+  fi
+  exe="$run/crash_$program.exe"
+  log="$run/crash_$program.tlf"
+  mark="$run/crash_$program.cleanup"
   record="$bin/crash_$program.dialog"
   errors="$bin/crash_$program.err"
   rm -f "$log" "$mark" "$record" "$errors"
@@ -97,8 +128,10 @@ for row in "${rows[@]}"; do
     watcher=$!
   fi
   start=$(date +%s.%N)
-  out=$(cd "$bin" && TZ=$zone timeout $((limit + 15)) "$emulator" "$bin/crash_runner.exe" "$limit" "$exe" \
-        one "two words" 2>"$errors" < /dev/null)
+  # Started by its name from its folder: the runner's command line passes
+  # through the code page, the current folder does not.
+  out=$(cd "$run" && TZ=$zone timeout $((limit + 15)) "$emulator" "$bin/crash_runner.exe" "$limit" \
+        ".\\crash_$program.exe" one "two words" 2>"$errors" < /dev/null)
   rc=$?
   end=$(date +%s.%N)
   out=$(tr -d '\r' <<< "$out")
@@ -123,12 +156,14 @@ for row in "${rows[@]}"; do
   esac
   seen=
   dialog_args=()
+  [ -n "$message" ] && dialog_args+=(--message "$message")
+  [ -n "$count" ] && dialog_args+=(--reports "$count")
   if [ -n "$watcher" ]; then
     wait "$watcher"
     watched=$?
     if [ -f "$record" ]; then
       seen=$(tr -d '\r' < "$record")
-      dialog_args=(--dialog "$record")
+      dialog_args+=(--dialog "$record")
       grep -q '^problem: ' <<< "$seen" && problems+=("the dialog")
       [ $watched -eq 0 ] || grep -q '^problem: ' <<< "$seen" || problems+=("the watcher ended with $watched")
     else
@@ -136,15 +171,16 @@ for row in "${rows[@]}"; do
     fi
   fi
   if [ "$where" = handled ]; then
-    [ -f "$log" ] && problems+=("a log for errors that the program handled")
+    [ -f "$log" ] && problems+=("a log where every fault was handled")
     grep -q 'TavrinLog 4.6.6' <<< "$out" && problems+=("a report on the standard output")
     if [ ${#problems[@]} -eq 0 ]; then
-      report "$program" "ok, exit $rc, ${elapsed}s, no report"
+      report "$program" "ok, exit $rc, ${elapsed}s, handled by the program: no report"
     else
       failures=$((failures + 1))
       report "$program" "FAILED: $(IFS=';'; echo "${problems[*]}") (${elapsed}s)"
       [ -f "$log" ] && tr -d '\r' < "$log" | sed 's/^/    log: /' | head -40
       [ -n "$out" ] && sed 's/^/    out: /' <<< "$out" | head -10
+      sed 's/^/    err: /' "$errors" | head -10
     fi
     continue
   fi

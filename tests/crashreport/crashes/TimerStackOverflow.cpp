@@ -1,0 +1,37 @@
+// Crash program: a timer's handler on the main thread recurses without
+// end, with the reporter's default options. The report's dialog shows (the
+// suite's watcher presses OK); the main thread has no stack left to go on
+// with, so the program then ends (exit code 1) instead of hanging in the
+// system's crash handling.
+#include "crashreport/ExceptionLogInstall.h"
+#include "vcl/ExtCtrls.h"
+#include "vcl/Forms.h"
+
+namespace {
+
+volatile int depthSeen = 0;
+int Recurse(int depth);
+// Called through a pointer, so that the recursion stays a recursion.
+int (*volatile next)(int) = Recurse;
+
+// The stack is touched only by the call's own line: the overflow faults
+// there, in whichever call it comes.
+__attribute__((noinline)) int Recurse(int depth) { return next(depth + 1) + 1; }
+
+struct TCrash : TObject {
+    void Tick(TObject*) { depthSeen = Recurse(0); }
+};
+
+}  // namespace
+
+int main() {
+    if (!IsTavrinLogInstalled()) return 2;
+    TForm* form = nullptr;
+    Application->CreateForm(form);
+    TCrash crash;
+    TTimer timer(nullptr);
+    timer.SetInterval(100);
+    timer.SetOnTimer(TNotifyEvent::Of<&TCrash::Tick>(&crash));
+    Application->Run();
+    return 0;
+}
