@@ -548,10 +548,10 @@ TEST(MXLookup, EachServerIsAskedInEveryPass) {
         DWORD minMs, maxMs;
         const char* error;
     } cases[] = {
-        {"a good server", {"127.0.0.1"}, "mx2.example", 0, 300},
-        {"a silent server first", {"127.0.0.2", "127.0.0.1"}, "mx2.example", 30, 400},
-        {"nothing listening first", {"127.0.0.3", "127.0.0.1"}, "mx2.example", 0, 400},
-        {"a failing server first", {"0.0.0.0", "127.0.0.1"}, "mx2.example", 0, 300},
+        {"a good server", {"127.0.0.1"}, "mx2.example", 0, 300, nullptr},
+        {"a silent server first", {"127.0.0.2", "127.0.0.1"}, "mx2.example", 30, 400, nullptr},
+        {"nothing listening first", {"127.0.0.3", "127.0.0.1"}, "mx2.example", 0, 400, nullptr},
+        {"a failing server first", {"0.0.0.0", "127.0.0.1"}, "mx2.example", 0, 300, nullptr},
         // Five passes of 36, 86, 136, 186 and 236 ms for each server.
         {"nothing answers",
          {"127.0.0.2", "127.0.0.4"},
