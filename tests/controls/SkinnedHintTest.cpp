@@ -15,6 +15,7 @@
 #include "controls/MediaLibrary.h"
 #include "controls/SimpleControls.h"
 #include "controls/SkinnedHint.h"
+#include "tests/support/FailingAllocation.h"
 #include "tests/support/GdiSlots.h"
 #include "tests/support/Input.h"
 #include "tests/support/Pixels.h"
@@ -392,4 +393,35 @@ TEST_F(SkinnedHintTest, HintsKeepNoGdiObjects) {
         hintWindow->Repaint();
     });
     EXPECT_EQ(kept, 0);
+}
+
+// A hint whose making fails at any of its allocations leaves nothing behind
+// that it made before.
+TEST(SkinnedHintMaking, AFailedAllocationLeavesNothingBehind) {
+    const TClass windowClass = HintWindowClass;
+    // No hint window yet: a hint frees the one there is, and a failure in
+    // a window's destruction is no failure of the hint's making.
+    Application->SetShowHint(!Application->ShowHint());
+    Application->SetShowHint(!Application->ShowHint());
+    bool madeWhole = false;
+    for (int failing = 1; failing < 1000 && !madeWhole; ++failing) {
+        std::unique_ptr<TepHint> hint;
+        bool failed = false;
+        int live = 0;
+        {
+            TAllocationFailure failure(failing);
+            try {
+                hint.reset(new TepHint(nullptr));
+            } catch (const std::bad_alloc&) {}
+            failed = failure.Failed();
+            live = failure.LiveBlocks();
+        }
+        madeWhole = !failed;
+        if (!hint) {
+            EXPECT_EQ(live, 0) << "left behind when allocation " << failing << " failed";
+        }
+    }
+    EXPECT_TRUE(madeWhole);
+    Application->OnShowHint = nullptr;
+    HintWindowClass = windowClass;
 }
