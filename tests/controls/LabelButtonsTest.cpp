@@ -20,8 +20,6 @@
 #include "vcl/FormStreams.h"
 #include "vcl/Forms.h"
 
-using buttons::BoundsOf;
-using buttons::Found;
 using buttons::TextSize;
 
 namespace {

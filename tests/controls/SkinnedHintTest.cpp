@@ -15,6 +15,7 @@
 #include "controls/MediaLibrary.h"
 #include "controls/SimpleControls.h"
 #include "controls/SkinnedHint.h"
+#include "tests/support/ErrorRecorder.h"
 #include "tests/support/FailingAllocation.h"
 #include "tests/support/GdiSlots.h"
 #include "tests/support/Input.h"
@@ -78,13 +79,6 @@ private:
 const TClassInfo TfrmHintDemo::ClassInfo{"TfrmHintDemo", &TForm::ClassInfo, VirtualCreate<TfrmHintDemo>,
                                          &TfrmHintDemo::Publish};
 
-// Exceptions that reach the application (a paint that raised) are kept
-// here instead of going to an error box.
-struct TErrors : TObject {
-    std::vector<AnsiString> Messages;
-    void Seen(TObject*, Exception* E) { Messages.push_back(E ? E->Message : AnsiString("?")); }
-};
-
 HWND VisibleHintWindow() { return VisibleThreadWindow("TepHintWindow"); }
 
 // The size DrawText measures for text in font.
@@ -109,7 +103,7 @@ protected:
         Application->SetHintPause(30);
         Application->SetHintShortPause(30);
         Application->SetHintHidePause(5000);
-        Application->OnException = TExceptionEvent::Of<&TErrors::Seen>(&errors);
+        Application->OnException = TExceptionEvent::Of<&TErrorRecorder::Seen>(&errors);
         Application->CreateForm(form);
         ASSERT_EQ(Application->MainForm(), form);
         form->Show();
@@ -153,7 +147,7 @@ protected:
     }
 
     TfrmHintDemo* form = nullptr;
-    TErrors errors;
+    TErrorRecorder errors;
     TPoint cursor;
 };
 
