@@ -263,6 +263,18 @@ AnsiString WindowText(HWND window) {
     return text;
 }
 
+// Waits until the window's thread has painted what it had to paint: the
+// thread must answer within limitMs, then its pending paints are sent to it
+// and done before this returns, so that the screen shows the window whole.
+bool Painted(HWND window, DWORD limitMs = 10000) {
+    DWORD_PTR answer = 0;
+    if (!SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_NORMAL, limitMs, &answer)) {
+        ADD_FAILURE() << "the window's thread did not answer within " << limitMs << " ms";
+        return false;
+    }
+    return RedrawWindow(window, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN) != FALSE;
+}
+
 bool Hidden(HWND window, DWORD limitMs = 5000) {
     return SleepUntil([&] { return !IsWindowVisible(window); }, limitMs);
 }
@@ -414,7 +426,7 @@ TEST(TunerProgram, HearsAToneFromTheSoundCardAndShowsIt) {
     ASSERT_NE(form, nullptr);
     std::printf("time to the first paint of the main window: %lu ms\n",
                 static_cast<unsigned long>(tuner.MillisecondsToWindow()));
-    Sleep(1500);
+    Painted(form);
     Save(form, "tuner-start.png");
     std::printf("processor use, idle: %.1f %%\n", 100 * tuner.ProcessorUse(3000));
 
@@ -482,7 +494,7 @@ TEST(TunerProgram, HearsAToneFromTheSoundCardAndShowsIt) {
     second.reset();
 
     ClickAt(form, EarModeButton);
-    Sleep(1500);
+    Painted(form);
     Save(form, "ear-mode.png");
     ClickAt(form, QuitButton);
     EXPECT_TRUE(tuner.WaitExit(15000)) << "Exit ends the program";
@@ -510,13 +522,13 @@ TEST(TunerProgram, ShowsItsDialogsAndHelp) {
     TTunerProcess tuner(folder);
     HWND form = tuner.WaitWindow();
     ASSERT_NE(form, nullptr);
-    Sleep(1000);
+    Painted(form);
     const TPixelImage plain = Shown(form);
 
     PostClick(form, Thumbnail);
     HWND dialog = tuner.WaitClass("TformSelectInstrument");
     ASSERT_NE(dialog, nullptr);
-    Sleep(700);
+    Painted(dialog);
     ExpectShapedAndCentred(dialog, form, plain, 446, 267);
     HWND list = ListOf(dialog);
     EXPECT_EQ(RowCount(list), instruments.getCount());
@@ -532,7 +544,7 @@ TEST(TunerProgram, ShowsItsDialogsAndHelp) {
     PostClick(form, TuningName);
     dialog = tuner.WaitClass("TfrmTuningSelector");
     ASSERT_NE(dialog, nullptr);
-    Sleep(700);
+    Painted(dialog);
     ExpectShapedAndCentred(dialog, form, plain, 445, 267);
     list = ListOf(dialog);
     EXPECT_EQ(RowCount(list), static_cast<int>(first->tunings.size()));
@@ -546,7 +558,7 @@ TEST(TunerProgram, ShowsItsDialogsAndHelp) {
     PostClick(form, TuningName, MK_CONTROL);
     dialog = tuner.WaitClass("TOKBottomDlg");
     ASSERT_NE(dialog, nullptr);
-    Sleep(700);
+    Painted(dialog);
     ExpectShapedAndCentred(dialog, form, plain, 450, 270);
     const TPixelImage attention = Shown(dialog);
     ExpectName(attention, AttentionInstrument, first->name);
@@ -565,7 +577,7 @@ TEST(TunerProgram, ShowsItsDialogsAndHelp) {
         },
         10000))
         << "the contents";
-    Sleep(1000);
+    Painted(help);
     Save(help, "help.png");
 
     ClickAt(form, QuitButton);
@@ -599,7 +611,7 @@ TEST(TunerProgram, TheNextRunStartsWithWhatTheUserChanged) {
         TTunerProcess tuner(folder);
         HWND form = tuner.WaitWindow();
         ASSERT_NE(form, nullptr);
-        Sleep(500);
+        Painted(form);
         // Another instrument by a double click on its row.
         PostClick(form, Thumbnail);
         HWND dialog = tuner.WaitClass("TformSelectInstrument");
@@ -689,13 +701,13 @@ TEST(TunerProgram, TheNextRunStartsWithWhatTheUserChanged) {
         GetWindowRect(form, &r);
         EXPECT_EQ(r.left, moved.left);
         EXPECT_EQ(r.top, moved.top);
-        Sleep(500);
+        Painted(form);
         const TPixelImage plain = Shown(form);
         // The choosers in French, the chosen instrument and Custom current.
         PostClick(form, Thumbnail);
         HWND dialog = tuner.WaitClass("TformSelectInstrument");
         ASSERT_NE(dialog, nullptr);
-        Sleep(500);
+        Painted(dialog);
         ExpectShapedAndCentred(dialog, form, plain, 446, 267);
         EXPECT_EQ(SelectedRow(ListOf(dialog)), instrument);
         EXPECT_EQ(WindowText(dialog), french[0]);
