@@ -263,18 +263,6 @@ AnsiString WindowText(HWND window) {
     return text;
 }
 
-// Waits until the window's thread has painted what it had to paint: the
-// thread must answer within limitMs, then its pending paints are sent to it
-// and done before this returns, so that the screen shows the window whole.
-bool Painted(HWND window, DWORD limitMs = 10000) {
-    DWORD_PTR answer = 0;
-    if (!SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_NORMAL, limitMs, &answer)) {
-        ADD_FAILURE() << "the window's thread did not answer within " << limitMs << " ms";
-        return false;
-    }
-    return RedrawWindow(window, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN) != FALSE;
-}
-
 bool Hidden(HWND window, DWORD limitMs = 5000) {
     return SleepUntil([&] { return !IsWindowVisible(window); }, limitMs);
 }
@@ -426,7 +414,7 @@ TEST(TunerProgram, HearsAToneFromTheSoundCardAndShowsIt) {
     ASSERT_NE(form, nullptr);
     std::printf("time to the first paint of the main window: %lu ms\n",
                 static_cast<unsigned long>(tuner.MillisecondsToWindow()));
-    Painted(form);
+    WaitUntilPainted(form);
     Save(form, "tuner-start.png");
     std::printf("processor use, idle: %.1f %%\n", 100 * tuner.ProcessorUse(3000));
 
@@ -494,7 +482,7 @@ TEST(TunerProgram, HearsAToneFromTheSoundCardAndShowsIt) {
     second.reset();
 
     ClickAt(form, EarModeButton);
-    Painted(form);
+    WaitUntilPainted(form);
     Save(form, "ear-mode.png");
     ClickAt(form, QuitButton);
     EXPECT_TRUE(tuner.WaitExit(15000)) << "Exit ends the program";
@@ -522,13 +510,13 @@ TEST(TunerProgram, ShowsItsDialogsAndHelp) {
     TTunerProcess tuner(folder);
     HWND form = tuner.WaitWindow();
     ASSERT_NE(form, nullptr);
-    Painted(form);
+    WaitUntilPainted(form);
     const TPixelImage plain = Shown(form);
 
     PostClick(form, Thumbnail);
     HWND dialog = tuner.WaitClass("TformSelectInstrument");
     ASSERT_NE(dialog, nullptr);
-    Painted(dialog);
+    WaitUntilPainted(dialog);
     ExpectShapedAndCentred(dialog, form, plain, 446, 267);
     HWND list = ListOf(dialog);
     EXPECT_EQ(RowCount(list), instruments.getCount());
@@ -544,7 +532,7 @@ TEST(TunerProgram, ShowsItsDialogsAndHelp) {
     PostClick(form, TuningName);
     dialog = tuner.WaitClass("TfrmTuningSelector");
     ASSERT_NE(dialog, nullptr);
-    Painted(dialog);
+    WaitUntilPainted(dialog);
     ExpectShapedAndCentred(dialog, form, plain, 445, 267);
     list = ListOf(dialog);
     EXPECT_EQ(RowCount(list), static_cast<int>(first->tunings.size()));
@@ -558,7 +546,7 @@ TEST(TunerProgram, ShowsItsDialogsAndHelp) {
     PostClick(form, TuningName, MK_CONTROL);
     dialog = tuner.WaitClass("TOKBottomDlg");
     ASSERT_NE(dialog, nullptr);
-    Painted(dialog);
+    WaitUntilPainted(dialog);
     ExpectShapedAndCentred(dialog, form, plain, 450, 270);
     const TPixelImage attention = Shown(dialog);
     ExpectName(attention, AttentionInstrument, first->name);
@@ -577,7 +565,7 @@ TEST(TunerProgram, ShowsItsDialogsAndHelp) {
         },
         10000))
         << "the contents";
-    Painted(help);
+    WaitUntilPainted(help);
     Save(help, "help.png");
 
     ClickAt(form, QuitButton);
@@ -611,7 +599,7 @@ TEST(TunerProgram, TheNextRunStartsWithWhatTheUserChanged) {
         TTunerProcess tuner(folder);
         HWND form = tuner.WaitWindow();
         ASSERT_NE(form, nullptr);
-        Painted(form);
+        WaitUntilPainted(form);
         // Another instrument by a double click on its row.
         PostClick(form, Thumbnail);
         HWND dialog = tuner.WaitClass("TformSelectInstrument");
@@ -701,13 +689,13 @@ TEST(TunerProgram, TheNextRunStartsWithWhatTheUserChanged) {
         GetWindowRect(form, &r);
         EXPECT_EQ(r.left, moved.left);
         EXPECT_EQ(r.top, moved.top);
-        Painted(form);
+        WaitUntilPainted(form);
         const TPixelImage plain = Shown(form);
         // The choosers in French, the chosen instrument and Custom current.
         PostClick(form, Thumbnail);
         HWND dialog = tuner.WaitClass("TformSelectInstrument");
         ASSERT_NE(dialog, nullptr);
-        Painted(dialog);
+        WaitUntilPainted(dialog);
         ExpectShapedAndCentred(dialog, form, plain, 446, 267);
         EXPECT_EQ(SelectedRow(ListOf(dialog)), instrument);
         EXPECT_EQ(WindowText(dialog), french[0]);
