@@ -137,7 +137,8 @@ public:
     void btnQuitClick(TObject* Sender);
     void LOCALIZERLanguageChange(TObject* Sender, int iOldLangageIndex, int iNewLangageIndex);
     void cbxLanguageDrawItem(TWinControl* Control, int Index, TRect Rect, TOwnerDrawState State);
-    // Filled by the dialogs' part of the program; present and empty here.
+    // The help file, the product page, the system volume control and its
+    // icon on the mixer button.
     void btnHelpClick(TObject* Sender);
     void imgLogoDblClick(TObject* Sender);
     void sbMixerClick(TObject* Sender);
@@ -193,6 +194,9 @@ public:
     void imgPitchUpClick(TObject* Sender);
     void btnFrenchEnglishClick(TObject* Sender);
     void hintShowHint(AnsiString& HintStr, bool& CanShow, THintInfo& HintInfo);
+    // Keeps btnMinus and btnPlus up a second longer, as a move over a string
+    // button does; published, though no control of the window names it.
+    void btnLevUpMouseMove(TObject* Sender, TShiftState Shift, int X, int Y);
     // Wired or kept for the form resource; they do nothing.
     void ChordMoveClick(TObject* Sender);
     void ChordMoveDblClick(TObject* Sender);
@@ -202,13 +206,12 @@ public:
     void sliderPitchExit(TObject* Sender);
     void lblRunningMsg_oldStop(TObject* Sender);
     void lblRunningMsg_oldStart(TObject* Sender);
-    void btnLevUpMouseMove(TObject* Sender, TShiftState Shift, int X, int Y);
 
     // --- Strings and staff (StaffDrawing.cpp) ---
     void displayCordsPaint(TObject* Sender);
     void pbNoteDisplayPaint(TObject* Sender);
 
-    // FormatFrequency: "%.0f" above 100 Hz, "%.1f" up to 100, "" for 0 or less.
+    // FormatFrequency (TunerStep.cpp): "%.0f" above 100 Hz, "%.1f" up to 100, "" for 0 or less.
     static AnsiString FormatFrequency(double f);
 
     // The window's state, read by the tests.

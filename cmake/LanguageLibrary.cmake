@@ -200,6 +200,8 @@ function(tuner_add_language_library target)
     set(expected_exports "")
   endif()
   add_library(${target} MODULE ${TUNER_LANGUAGE_LIBRARY_ENTRY} ${def} ${strings})
+  # The entry points read the string table's layout from localisation/.
+  target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
   set_target_properties(${target} PROPERTIES
     PREFIX "" SUFFIX ".dll" OUTPUT_NAME ${L_OUTPUT_NAME}
     LIBRARY_OUTPUT_DIRECTORY ${L_OUTPUT_DIRECTORY})

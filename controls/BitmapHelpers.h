@@ -22,7 +22,7 @@
 
 // Signed offsets (-128 .. 127) added to red, green and blue (bytes 0 to 2),
 // each limited to 0 .. 255; byte 3 is kept and a system colour is not
-// resolved first. Nothing in the program calls this yet.
+// resolved first.
 TColor RGBChange(TColor Color, int8_t DR, int8_t DG, int8_t DB);
 // Channel-wise mean of two colours after ColorToRGB; byte 3 is 0.
 TColor MiddleColor(TColor A, TColor B);
@@ -132,7 +132,7 @@ namespace bitmap_helpers {
 
 // Transparent draw keyed on Color as given: TransparentDrawing's canvas
 // entries with their key rule, except that clDefault is no bottom-left key
-// here; clNone draws opaque. Nothing in the program calls this yet.
+// here; clNone draws opaque.
 void DrawBitmapTransparent(TCanvas* Canvas, int X, int Y, TBitmap* Bitmap, TColor Color);
 
 // A growable bit set. Nothing in the program uses it yet.

@@ -290,15 +290,13 @@ void TepShadowLabel::Publish(TClassInfo& info) {
 // TepTextLabel
 // ---------------------------------------------------------------------------
 
-TepTextLabel::TepTextLabel(TComponent* AOwner) : TEffectGControl(AOwner), lines_(new TStringList) {
+TepTextLabel::TepTextLabel(TComponent* AOwner)
+    : TEffectGControl(AOwner), lines_(std::make_unique<TStringList>()) {
     lines_->OnChange = TNotifyEvent::Of<&TepTextLabel::LinesChanged>(this);
     SetBounds(Left(), Top(), 50, 25);
 }
 
-TepTextLabel::~TepTextLabel() {
-    lines_->OnChange = nullptr;
-    delete lines_;
-}
+TepTextLabel::~TepTextLabel() { lines_->OnChange = nullptr; }
 
 void TepTextLabel::SetLines(TStrings* Value) {
     lines_->Assign(Value);
@@ -366,11 +364,10 @@ void TepTextLabel::Publish(TClassInfo& info) {
 // TepBitLabel
 // ---------------------------------------------------------------------------
 
-TepBitLabel::TepBitLabel(TComponent* AOwner) : TEffectGControl(AOwner), wallpaper_(new TBitmap) {
+TepBitLabel::TepBitLabel(TComponent* AOwner)
+    : TEffectGControl(AOwner), wallpaper_(std::make_unique<TBitmap>()) {
     SetBounds(Left(), Top(), 60, 20);
 }
-
-TepBitLabel::~TepBitLabel() { delete wallpaper_; }
 
 void TepBitLabel::SetAlignment(TAlignment Value) { StoreAndPaint(alignment_, Value); }
 
@@ -417,7 +414,7 @@ void TepBitLabel::Rebuild(TCanvas* Measure) {
     const int h = Measure->TextHeight(caption) + 10;
     TBitmap tiles;
     tiles.SetSize(w, h);
-    TileGlyph(tiles.Canvas(), w, h, wallpaper_);
+    TileGlyph(tiles.Canvas(), w, h, wallpaper_.get());
     TBitmap mask;
     mask.SetSize(w, h);
     CaptionMask(mask, Font())->TextOut(0, 0, caption);

@@ -110,7 +110,7 @@ public:
 
     // The text, line by line (owned; the setter copies). A change of the
     // lines repaints.
-    TStrings* Lines() const { return lines_; }
+    TStrings* Lines() const { return lines_.get(); }
     void SetLines(TStrings* Value);
     TAlignment Alignment() const { return alignment_; }
     void SetAlignment(TAlignment Value);
@@ -131,7 +131,7 @@ private:
     static void Publish(TClassInfo& info);
     void LinesChanged(TObject* Sender);
 
-    TStringList* lines_;
+    std::unique_ptr<TStringList> lines_;
     TAlignment alignment_ = taLeftJustify;
     TColor textInnerColor_ = clBlack;
     TColor textOuterColor_ = clBlack;
@@ -144,12 +144,11 @@ public:
     static const TClassInfo ClassInfo;
     TClass ClassType() const override { return &ClassInfo; }
     explicit TepBitLabel(TComponent* AOwner);
-    ~TepBitLabel() override;
 
     TAlignment Alignment() const { return alignment_; }
     void SetAlignment(TAlignment Value);
     // The picture that fills the caption (owned; the setter copies).
-    TBitmap* Wallpaper() const { return wallpaper_; }
+    TBitmap* Wallpaper() const { return wallpaper_.get(); }
     void SetWallpaper(TBitmap* Value);
     // The colour around the letters in the cached text image.
     TColor TransparentColor() const { return transparentColor_; }
@@ -180,7 +179,7 @@ private:
     void Rebuild(TCanvas* Measure);
 
     TAlignment alignment_ = taLeftJustify;
-    TBitmap* wallpaper_;
+    std::unique_ptr<TBitmap> wallpaper_;
     bool rebuild_ = true;
     std::unique_ptr<TBitmap> cache_;
     TColor transparentColor_ = clWhite;

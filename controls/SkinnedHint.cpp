@@ -55,7 +55,8 @@ std::unique_ptr<TBitmap> Cut(TBitmap* source, const TRect& r) {
 // TepHint
 // ---------------------------------------------------------------------------
 
-TepHint::TepHint(TComponent* AOwner) : TComponent(AOwner), glyph_(new TBitmap), font_(new TFont) {
+TepHint::TepHint(TComponent* AOwner)
+    : TComponent(AOwner), glyph_(std::make_unique<TBitmap>()), font_(std::make_unique<TFont>()) {
     if (Designing() || !Application) return;
     HintWindowClass = &TepHintWindow::ClassInfo;
     // Toggled twice: a hint window already made goes, and the next one is
@@ -67,8 +68,6 @@ TepHint::TepHint(TComponent* AOwner) : TComponent(AOwner), glyph_(new TBitmap), 
 
 TepHint::~TepHint() {
     if (Application && Application->OnShowHint.Object() == this) Application->OnShowHint = nullptr;
-    delete font_;
-    delete glyph_;
 }
 
 bool TepHint::Designing() const { return ComponentState().Contains(csDesigning); }

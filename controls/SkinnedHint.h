@@ -28,9 +28,9 @@ public:
     void SetActive(bool Value);
     TColor Color = 0;
     // Owned; the setters copy.
-    TFont* Font() const { return font_; }
+    TFont* Font() const { return font_.get(); }
     void SetFont(TFont* Value) { font_->Assign(Value); }
-    TBitmap* Glyph() const { return glyph_; }
+    TBitmap* Glyph() const { return glyph_.get(); }
     void SetGlyph(TBitmap* Value) { glyph_->Assign(Value); }
     // Referenced, not owned; cleared when the picture holder goes away,
     // whichever form owns it.
@@ -56,8 +56,8 @@ private:
     void TakeRoute();
 
     TepBitmap* wallPaper_ = nullptr;
-    TBitmap* glyph_;
-    TFont* font_;
+    std::unique_ptr<TBitmap> glyph_;
+    std::unique_ptr<TFont> font_;
     bool active_ = false;
 };
 

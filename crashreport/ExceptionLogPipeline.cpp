@@ -16,6 +16,7 @@
 #include "crashreport/ExceptionLogThreadStart.h"
 #include "crashreport/ExceptionLogThreadState.h"
 #include "crashreport/ExceptionLogWeb.h"
+#include "crashreport/ReporterVersion.h"
 #include "vcl/HandleOwners.h"
 #include "vcl/Threads.h"
 
@@ -136,7 +137,7 @@ AnsiString MinimalBuildLogBody(const TReportInput& input, TDuplicateValues& valu
     if (!message.empty() && message.back() != '.') message += '.';
     values.Message = clean(message);
 
-    AnsiString text = "TavrinLog 4.6.6\r\n\r\n";
+    AnsiString text = TavrinLogNameAndVersion() + "\r\n\r\n";
     text +=
         caption(mtLog_ExcHeader) + ":\r\n" + AnsiString(caption(mtLog_ExcHeader).size() + 1, '-') + "\r\n";
     text += "  2.2 " + caption(mtLog_ExcAddress) + ": " + values.Address + "\r\n";
@@ -797,11 +798,11 @@ void ReportInternalError(const AnsiString& section) {
         for (int i = 0; i < 32; ++i)
             dump +=
                 "$" + IntToHex(unsigned(reinterpret_cast<const uint8_t*>(uintptr_t(address))[i]), 2) + " ";
-    AnsiString text =
-        "Version: 4.6.6\r\nDate   : " + FormatReportDate(ReporterLocalTime(), LocalZoneMinutes()) +
-        "\r\nOS     : " + CurrentSystemName() + "\r\nRAD    : " + RADNameAndVersion() +
-        "\r\nDump   : " + dump + "\r\nSection: " + section + "\r\nAddress: $" + Hex8(address) +
-        "\r\nMessage: " + message;
+    AnsiString text = "Version: " + AnsiString(TavrinLogVersion) +
+                      "\r\nDate   : " + FormatReportDate(ReporterLocalTime(), LocalZoneMinutes()) +
+                      "\r\nOS     : " + CurrentSystemName() + "\r\nRAD    : " + RADNameAndVersion() +
+                      "\r\nDump   : " + dump + "\r\nSection: " + section + "\r\nAddress: $" + Hex8(address) +
+                      "\r\nMessage: " + message;
     char path[MAX_PATH + 1] = {};
     GetModuleFileNameA(nullptr, path, MAX_PATH);
     AnsiString file = ChangeFileExt(path, ".log");

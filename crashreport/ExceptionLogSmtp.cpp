@@ -1,5 +1,6 @@
 // The crash reporter's SMTP client, Base64 encoder and MIME message.
 #include "crashreport/ExceptionLogSmtp.h"
+#include "crashreport/ReporterVersion.h"
 
 #include <algorithm>
 #include <fstream>
@@ -200,7 +201,7 @@ AnsiString BuildSmtpMessage(const AnsiString& date, const AnsiString& from, cons
     m += "To: <" + to + ">\r\n";
     m += "Content-Type: multipart/mixed; boundary=\"" + b + "\";\r\nMIME-Version: 1.0\r\n";
     m += "X-Priority: 1\r\n";
-    m += "X-Library: TavrinLog 4.6.6\r\n";
+    m += "X-Library: " + TavrinLogNameAndVersion() + "\r\n";
     m += "\r\n";
     m += "This is a multi-part message in MIME format\r\n\r\n--" + b +
          "\r\nContent-Type: text/plain\r\nContent-Transfer-Encoding: 7bit\r\n\r\n";

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "crashreport/ExceptionLogProcess.h"
+#include "crashreport/ReporterVersion.h"
 #include "crashreport/ExceptionLogWeb.h"
 #include "vcl/CommandLine.h"
 #include "vcl/HiddenWindow.h"
@@ -381,7 +382,7 @@ AnsiString BuildLogHeader(const TReportInput& input) {
     item.AddField(caption(mtLog_OSUpdate), Trim(version.szCSDVersion), show.Contains(OSUpdate));
     item.AddField(caption(mtLog_OSLanguage), LanguageName(), show.Contains(OSLanguage));
 
-    return "TavrinLog 4.6.6\r\n\r\n" + item.GetText();
+    return TavrinLogNameAndVersion() + "\r\n\r\n" + item.GetText();
 }
 
 AnsiString BuildCPUText(const TTavrinModuleOptions* options, const CONTEXT* context, uint32_t address,

@@ -1,4 +1,4 @@
-// Thread records, thread hooks and wrappers (see ExceptionLogThreads.h).
+// The thread hooks and the wrappers (see ExceptionLogThreads.h).
 #include "crashreport/ExceptionLogThreads.h"
 
 #include <cerrno>

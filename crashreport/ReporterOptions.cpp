@@ -1,5 +1,6 @@
 // The crash reporter's settings object, its shared block and small utilities.
 #include "crashreport/ReporterOptions.h"
+#include "crashreport/ReporterVersion.h"
 
 #include <algorithm>
 #include <cmath>
@@ -458,7 +459,7 @@ AnsiString RADDir() {
 }
 
 AnsiString GetTavrinLogLabel() {
-    return AnsiString("TavrinLog 4.6.6 ") + ReadKey(HKEY_CURRENT_USER, "Software\\TavrinLog", "AppType");
+    return TavrinLogNameAndVersion() + " " + ReadKey(HKEY_CURRENT_USER, "Software\\TavrinLog", "AppType");
 }
 
 extern "C" IMAGE_DOS_HEADER __ImageBase;

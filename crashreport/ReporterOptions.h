@@ -222,7 +222,8 @@ AnsiString RADRegistryKey();
 AnsiString RADDir();
 // Its name and version, as the reporter's internal-failure file names them.
 AnsiString RADNameAndVersion();
-// "TavrinLog 4.6.6 " and the edition word of the registry.
+// The reporter's name and version, a space and the edition word of the
+// registry.
 AnsiString GetTavrinLogLabel();
 
 // The module that holds the crash reporter's code.

@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstring>
 
+#include "localisation/LanguageLibraryLayout.h"
 #include "vcl/HandleOwners.h"
 #include "vcl/Lists.h"
 
@@ -16,16 +17,7 @@ namespace {
 using TIntQuery = int(__cdecl*)(int query, int argument);
 using TTextQuery = const char*(__cdecl*)(int query, int language);
 
-enum : int {
-    QueryLanguageCount = 10,
-    QueryDefaultLanguage = 11,
-    QueryStandardCount = 12,
-    QueryComponentCount = 13,
-    QueryFirstKeyId = 14,
-    QueryLanguageCode = 20,
-    QueryLanguageName = 21,
-    QueryAreaStart = 22,
-};
+using namespace language_library;
 
 // Every read goes through a buffer of this size, terminating zero included.
 constexpr int TextBufferSize = 255;

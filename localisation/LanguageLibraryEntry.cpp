@@ -1,29 +1,20 @@
 // The entry points of a language library. Every answer comes from the
-// library's own string table, so a resource script alone defines a library:
-//   ids 0..5   language count, default language, standard string count,
-//              component text count C, first language descriptor id D,
-//              first component key id S;
-//   D + 3i     language i's code, D + 3i + 1 its name, D + 3i + 2 the
-//              first id of its text area.
+// library's own string table (laid out as LanguageLibraryLayout.h says), so
+// a resource script alone defines a library.
 // Built into each library with the compiled script and LanguageLibraryEntry.def,
 // which exports the two functions under their underscored names.
 #include <windows.h>
 
 #include <cstdlib>
 
+#include "localisation/LanguageLibraryLayout.h"
+
 // The base of this module, whichever file it was loaded from.
 extern "C" IMAGE_DOS_HEADER __ImageBase;
 
-namespace {
+using namespace language_library;
 
-enum : UINT {
-    LanguageCountId = 0,
-    DefaultLanguageId = 1,
-    StandardCountId = 2,
-    ComponentCountId = 3,
-    DescriptorStartId = 4,
-    FirstKeyId = 5,
-};
+namespace {
 
 constexpr int TextSize = 256;
 
@@ -37,7 +28,7 @@ bool readString(long long id, char* buffer) {
 }
 
 // A header number; -1 when the table lacks it.
-int readNumber(UINT id) {
+int readNumber(HeaderId id) {
     char buffer[TextSize];
     return readString(id, buffer) ? static_cast<int>(std::strtol(buffer, nullptr, 10)) : -1;
 }
@@ -46,15 +37,15 @@ int readNumber(UINT id) {
 
 extern "C" int __cdecl DLLUpdate2(int query, int /*argument*/) {
     switch (query) {
-        case 10:
+        case QueryLanguageCount:
             return readNumber(LanguageCountId);
-        case 11:
+        case QueryDefaultLanguage:
             return readNumber(DefaultLanguageId);
-        case 12:
+        case QueryStandardCount:
             return readNumber(StandardCountId);
-        case 13:
+        case QueryComponentCount:
             return readNumber(ComponentCountId);
-        case 14:
+        case QueryFirstKeyId:
             return readNumber(FirstKeyId);
         default:
             return -1;
@@ -65,11 +56,12 @@ extern "C" int __cdecl DLLUpdate2(int query, int /*argument*/) {
 // a descriptor the table lacks. Each query has its own buffer, valid until
 // the next call with the same query.
 extern "C" const char* __cdecl DLLUpdate3(int query, int language) {
-    static char answers[3][TextSize];
-    if (query < 20 || query > 22) return nullptr;
+    static char answers[DescriptorSize][TextSize];
+    if (query < FirstDescriptorQuery || query > LastDescriptorQuery) return nullptr;
     if (language < 0 || language >= readNumber(LanguageCountId)) return nullptr;
     int descriptors = readNumber(DescriptorStartId);
     if (descriptors < 0) return nullptr;
-    char* answer = answers[query - 20];
-    return readString(descriptors + 3LL * language + (query - 20), answer) ? answer : nullptr;
+    const auto slot = static_cast<DescriptorSlot>(query - FirstDescriptorQuery);
+    char* answer = answers[slot];
+    return readString(descriptorId(descriptors, language, slot), answer) ? answer : nullptr;
 }

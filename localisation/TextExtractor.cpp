@@ -2,14 +2,13 @@
 #include "localisation/TextExtractor.h"
 
 #include "localisation/LanguageLibrary.h"
+#include "localisation/LanguageLibraryLayout.h"
 #include "localisation/TextProperties.h"
 #include "vcl/DesignForms.h"
 
 namespace {
 
-const int firstLanguageDescriptor = 100;
-const int firstComponentKey = 500;
-const int firstAreaStart = 1000;
+using namespace language_library;
 
 // The class a control was designed as: a form held in design state names
 // the class it stands for.
@@ -92,33 +91,37 @@ void writeResourceScript(const CResourceList& texts, TStrings* standardTexts, co
                          int languageCount) {
     const int c = static_cast<int>(texts.size());
     const int s = standardTexts ? standardTexts->Count() : 0;
-    auto areaStart = [c](int language) { return firstAreaStart + language * (c + 1000); };
+    auto areaStart = [c](int language) { return writtenAreaStart(language, c); };
     AnsiString out;
     auto line = [&out](const AnsiString& text) { out += text + "\r\n"; };
+    auto descriptor = [](int language, DescriptorSlot slot) {
+        return static_cast<int>(descriptorId(WrittenDescriptorStart, language, slot));
+    };
 
     line("// Multi localized resource table");
     line("STRINGTABLE");
     line("{");
     line("\t// Header area");
-    line(Format("\t0,\t\"%d\"\t// Langages availables", languageCount));
-    line("\t1,\t\"0\"\t// Default language index");
-    line("\t2,\t\"0\"\t// Standard resources");
-    line(Format("\t3,\t\"%d\"\t// \"Component\" resources", c));
-    line(Format("\t4,\t\"%d\"\t// Start index for language descriptor", firstLanguageDescriptor));
-    line(Format("\t5,\t\"%d\"\t// Start index for component descriptor", firstComponentKey));
+    line(Format("\t%d,\t\"%d\"\t// Langages availables", LanguageCountId, languageCount));
+    line(Format("\t%d,\t\"0\"\t// Default language index", DefaultLanguageId));
+    line(Format("\t%d,\t\"0\"\t// Standard resources", StandardCountId));
+    line(Format("\t%d,\t\"%d\"\t// \"Component\" resources", ComponentCountId, c));
+    line(Format("\t%d,\t\"%d\"\t// Start index for language descriptor", DescriptorStartId,
+                WrittenDescriptorStart));
+    line(Format("\t%d,\t\"%d\"\t// Start index for component descriptor", FirstKeyId, WrittenFirstKey));
     line("");
     line("");
     line("\t// Language descriptor area");
     for (int i = 0; i < languageCount; ++i) {
-        line(Format("\t%d,\t\"code%d\"", firstLanguageDescriptor + 3 * i, i + 1));
-        line(Format("\t%d,\t\"lib%d\"", firstLanguageDescriptor + 1 + 3 * i, i + 1));
-        line(Format("\t%d,\t\"%d\"", firstLanguageDescriptor + 2 + 3 * i, areaStart(i)));
+        line(Format("\t%d,\t\"code%d\"", descriptor(i, CodeSlot), i + 1));
+        line(Format("\t%d,\t\"lib%d\"", descriptor(i, NameSlot), i + 1));
+        line(Format("\t%d,\t\"%d\"", descriptor(i, AreaStartSlot), areaStart(i)));
         line("");
     }
     line("");
     line("");
     line("\t// Component descriptor area");
-    for (int k = 0; k < c; ++k) line(Format("\t%d,\t\"%s\"", firstComponentKey + k, texts[k]->key));
+    for (int k = 0; k < c; ++k) line(Format("\t%d,\t\"%s\"", WrittenFirstKey + k, texts[k]->key));
     line("");
     line("");
     line("\t// Langages specific areas");

@@ -525,11 +525,24 @@ std::vector<AnsiString> splitSections(const AnsiString& format) {
     return sections;
 }
 
-AnsiString formatSection(const AnsiString& fmt, double v, bool withSign) {
-    // Analyse the placeholders.
-    int intPlaces = 0, firstZeroInt = -1, decZeros = 0, decPlaces = 0, expDigits = 0;
-    bool seenPoint = false, thousands = false, scientific = false, expPlus = false;
+// The placeholders of one section: "0" and "#" for digits, "." and ",",
+// "E+" or "E-" with the exponent's "0"s; quoted text is literal.
+struct TSectionLayout {
+    int intPlaces = 0;  // digit placeholders before the point
+    int minInt = 0;     // integer digits always shown: from the first "0" on
+    int decPlaces = 0;  // digit placeholders after the point
+    int decZeros = 0;   // decimals always shown: up to the last "0"
+    int expDigits = 0;  // the exponent's least number of digits
+    bool thousands = false;
+    bool scientific = false;
+    bool expPlus = false;
     char expChar = 'E';
+};
+
+TSectionLayout readLayout(const AnsiString& fmt) {
+    TSectionLayout layout;
+    int firstZeroInt = -1;
+    bool seenPoint = false;
     char quote = 0;
     for (size_t i = 0; i < fmt.size(); ++i) {
         char c = fmt[i];
@@ -539,62 +552,87 @@ AnsiString formatSection(const AnsiString& fmt, double v, bool withSign) {
         }
         if (c == '"' || c == '\'') {
             quote = c;
-        } else if (scientific) {
-            if (c == '0') ++expDigits;
+        } else if (layout.scientific) {
+            if (c == '0') ++layout.expDigits;
         } else if (c == '0' || c == '#') {
             if (seenPoint) {
-                ++decPlaces;
-                if (c == '0') decZeros = decPlaces;
+                ++layout.decPlaces;
+                if (c == '0') layout.decZeros = layout.decPlaces;
             } else {
-                if (c == '0' && firstZeroInt < 0) firstZeroInt = intPlaces;
-                ++intPlaces;
+                if (c == '0' && firstZeroInt < 0) firstZeroInt = layout.intPlaces;
+                ++layout.intPlaces;
             }
         } else if (c == '.') {
             seenPoint = true;
         } else if (c == ',') {
-            thousands = true;
+            layout.thousands = true;
         } else if ((c == 'E' || c == 'e') && i + 1 < fmt.size() && (fmt[i + 1] == '+' || fmt[i + 1] == '-')) {
-            scientific = true;
-            expChar = c;
-            expPlus = fmt[i + 1] == '+';
+            layout.scientific = true;
+            layout.expChar = c;
+            layout.expPlus = fmt[i + 1] == '+';
             ++i;
         }
     }
-    int minInt = firstZeroInt < 0 ? 0 : intPlaces - firstZeroInt;
-    const char dsep = FormatSettings.DecimalSeparator;
+    layout.minInt = firstZeroInt < 0 ? 0 : layout.intPlaces - firstZeroInt;
+    return layout;
+}
 
-    AnsiString intDigits, fracDigits, expText;
+// What a section shows of a value: its integer digits (at least minInt),
+// its decimals, the exponent's text and the sign.
+struct TSectionDigits {
+    AnsiString intDigits;
+    AnsiString fracDigits;
+    AnsiString expText;
     bool negative = false;
-    if (scientific) {
-        int mant = (intPlaces > 0 ? intPlaces : 1);
-        FloatRec r = floatToDecimal(v, mant + decPlaces, 9999);
-        negative = r.Negative;
+};
+
+// False when the value has more integer digits than a fixed section shows
+// (FormatFloat then writes it as FloatToStr does).
+bool readDigits(const TSectionLayout& layout, double v, TSectionDigits& digits) {
+    if (layout.scientific) {
+        int mant = (layout.intPlaces > 0 ? layout.intPlaces : 1);
+        FloatRec r = floatToDecimal(v, mant + layout.decPlaces, 9999);
+        digits.negative = r.Negative;
         int e = r.Digits.empty() ? 0 : r.Exponent - mant;
         AnsiString d = r.Digits;
-        d.resize(mant + decPlaces, '0');
-        intDigits = d.substr(0, mant);
-        fracDigits = d.substr(mant);
+        d.resize(mant + layout.decPlaces, '0');
+        digits.intDigits = d.substr(0, mant);
+        digits.fracDigits = d.substr(mant);
         AnsiString ed = uintToStr(static_cast<uint64_t>(e < 0 ? -e : e));
-        if (static_cast<int>(ed.size()) < expDigits) ed.insert(0, expDigits - ed.size(), '0');
-        expText = AnsiString(1, expChar) + (e < 0 ? "-" : (expPlus ? "+" : "")) + ed;
+        if (static_cast<int>(ed.size()) < layout.expDigits) ed.insert(0, layout.expDigits - ed.size(), '0');
+        digits.expText = AnsiString(1, layout.expChar) + (e < 0 ? "-" : (layout.expPlus ? "+" : "")) + ed;
     } else {
-        FloatRec r = floatToDecimal(v, 18, decPlaces);
-        negative = r.Negative;
-        if (r.Exponent > 18) return FloatToStr(v);
+        FloatRec r = floatToDecimal(v, 18, layout.decPlaces);
+        digits.negative = r.Negative;
+        if (r.Exponent > 18) return false;
         if (r.Exponent > 0)
             for (int i = 0; i < r.Exponent; ++i)
-                intDigits += i < static_cast<int>(r.Digits.size()) ? r.Digits[i] : '0';
-        fracDigits = fractionPart(r, decPlaces);
-        while (static_cast<int>(fracDigits.size()) > decZeros && !fracDigits.empty() &&
-               fracDigits.back() == '0')
-            fracDigits.pop_back();
+                digits.intDigits += i < static_cast<int>(r.Digits.size()) ? r.Digits[i] : '0';
+        digits.fracDigits = fractionPart(r, layout.decPlaces);
+        while (static_cast<int>(digits.fracDigits.size()) > layout.decZeros && !digits.fracDigits.empty() &&
+               digits.fracDigits.back() == '0')
+            digits.fracDigits.pop_back();
     }
     // Minimum integer digits.
+    AnsiString& intDigits = digits.intDigits;
     size_t lead = 0;
     while (lead < intDigits.size() && intDigits[lead] == '0') ++lead;
     intDigits.erase(0, lead);
-    if (static_cast<int>(intDigits.size()) < minInt) intDigits.insert(0, minInt - intDigits.size(), '0');
-    const char thousandSep = (thousands && !scientific) ? FormatSettings.ThousandSeparator : '\0';
+    if (static_cast<int>(intDigits.size()) < layout.minInt)
+        intDigits.insert(0, layout.minInt - intDigits.size(), '0');
+    return true;
+}
+
+// The section with its digits in place: literals as they stand; the integer
+// digits right-aligned over the integer placeholders, the extra ones at the
+// first; the decimals at the decimal placeholders.
+AnsiString writeSection(const AnsiString& fmt, const TSectionLayout& layout, const TSectionDigits& digits,
+                        bool withSign) {
+    const AnsiString& intDigits = digits.intDigits;
+    const AnsiString& fracDigits = digits.fracDigits;
+    const char dsep = FormatSettings.DecimalSeparator;
+    const char thousandSep =
+        (layout.thousands && !layout.scientific) ? FormatSettings.ThousandSeparator : '\0';
     const int len = static_cast<int>(intDigits.size());
     int digitPos = 0;  // next digit of intDigits to emit
     auto emitDigit = [&](AnsiString& o) {
@@ -604,15 +642,12 @@ AnsiString formatSection(const AnsiString& fmt, double v, bool withSign) {
         ++digitPos;
     };
 
-    // Emit: literals in place; the integer digits right-aligned over the
-    // integer placeholders, the extra ones at the first; the decimals at the
-    // decimal placeholders.
     AnsiString out;
-    if (negative && withSign) out += '-';
+    if (digits.negative && withSign) out += '-';
     int intSeen = 0, decSeen = 0;
-    seenPoint = false;
+    bool seenPoint = false;
     bool inExp = false;
-    quote = 0;
+    char quote = 0;
     for (size_t i = 0; i < fmt.size(); ++i) {
         char c = fmt[i];
         if (quote) {
@@ -635,7 +670,7 @@ AnsiString formatSection(const AnsiString& fmt, double v, bool withSign) {
                 int slot = intSeen++;
                 // Placeholder slot (0-based of intPlaces) holds digit
                 // len - intPlaces + slot; the first also takes all before.
-                int target = len - intPlaces + slot;
+                int target = len - layout.intPlaces + slot;
                 while (digitPos <= target && digitPos < len) emitDigit(out);
             } else {
                 if (decSeen < static_cast<int>(fracDigits.size())) out += fracDigits[decSeen];
@@ -649,10 +684,10 @@ AnsiString formatSection(const AnsiString& fmt, double v, bool withSign) {
             seenPoint = true;
         } else if (c == ',') {
             // thousand separators are placed with the digits
-        } else if ((c == 'E' || c == 'e') && scientific && i + 1 < fmt.size() &&
+        } else if ((c == 'E' || c == 'e') && layout.scientific && i + 1 < fmt.size() &&
                    (fmt[i + 1] == '+' || fmt[i + 1] == '-')) {
             while (digitPos < len) emitDigit(out);
-            out += expText;
+            out += digits.expText;
             ++i;
             inExp = true;
         } else {
@@ -660,6 +695,13 @@ AnsiString formatSection(const AnsiString& fmt, double v, bool withSign) {
         }
     }
     return out;
+}
+
+AnsiString formatSection(const AnsiString& fmt, double v, bool withSign) {
+    const TSectionLayout layout = readLayout(fmt);
+    TSectionDigits digits;
+    if (!readDigits(layout, v, digits)) return FloatToStr(v);
+    return writeSection(fmt, layout, digits, withSign);
 }
 }  // namespace
 
@@ -738,178 +780,229 @@ namespace {
         shown));
 }
 
-}  // namespace
+// One specifier after its "%": [index ":"] ["-" | "+"]... [width]
+// ["." precision] [size letters] type.
+struct TFormatSpec {
+    int width = -1;
+    int precision = -1;
+    bool left = false;
+    bool plus = false;
+    char type = 0;  // upper case
+};
 
-AnsiString FormatV(const AnsiString& fmt, const TVarRec* args, int count) {
-    AnsiString out;
-    size_t i = 0;
-    const size_t n = fmt.size();
-    int argIndex = 0;
-    auto nextArg = [&]() -> const TVarRec& {
-        if (argIndex >= count) formatError(1, fmt);
-        return args[argIndex++];
-    };
-    // digits or "*" -> value; returns false when there is neither
-    auto readNumber = [&](int& value) -> bool {
-        if (i < n && fmt[i] == '*') {
-            ++i;
-            const TVarRec& a = nextArg();
-            if (a.VType != TVarRec::vtInteger) formatError(0, fmt);
+// Reads a format from the left, handing out its arguments in turn.
+class TFormatReader {
+public:
+    TFormatReader(const AnsiString& fmt, const TVarRec* args, int count)
+        : fmt_(fmt), n_(fmt.size()), args_(args), count_(count) {}
+
+    // Appends the text up to the next specifier to out ("%%" as "%");
+    // false at the end of the format.
+    bool CopyLiteral(AnsiString& out) {
+        while (i_ < n_) {
+            if (fmt_[i_] != '%') {
+                size_t j = fmt_.find('%', i_);
+                if (j == AnsiString::npos) j = n_;
+                out.append(fmt_, i_, j - i_);
+                i_ = j;
+                continue;
+            }
+            ++i_;
+            if (i_ >= n_) formatError(0, fmt_);
+            if (fmt_[i_] != '%') return true;
+            out += '%';
+            ++i_;
+        }
+        return false;
+    }
+
+    TFormatSpec ReadSpec() {
+        TFormatSpec spec;
+        // [index ":"]
+        {
+            size_t save = i_;
+            int saveArg = argIndex_;
+            int value;
+            if (readNumber(value) && i_ < n_ && fmt_[i_] == ':') {
+                argIndex_ = value;
+                ++i_;
+            } else {
+                i_ = save;
+                argIndex_ = saveArg;
+            }
+        }
+        for (; i_ < n_ && (fmt_[i_] == '-' || fmt_[i_] == '+'); ++i_)
+            (fmt_[i_] == '-' ? spec.left : spec.plus) = true;
+        readNumber(spec.width);
+        if (i_ < n_ && fmt_[i_] == '.') {
+            ++i_;
+            if (!readNumber(spec.precision)) spec.precision = 0;
+        }
+        // Texts written for C's printf carry size letters ("%ld"): arguments
+        // bring their own size, so the letters say nothing.
+        while (i_ < n_ && (fmt_[i_] == 'l' || fmt_[i_] == 'h')) ++i_;
+        if (i_ >= n_) formatError(0, fmt_);
+        char type = fmt_[i_++];
+        if (type >= 'a' && type <= 'z') type = static_cast<char>(type - 'a' + 'A');
+        spec.type = type;
+        if (argIndex_ < 0) formatError(0, fmt_);
+        return spec;
+    }
+
+    const TVarRec& NextArg() {
+        if (argIndex_ >= count_) formatError(1, fmt_);
+        return args_[argIndex_++];
+    }
+
+private:
+    // Digits or "*" (the next argument) as value; false when there is neither.
+    bool readNumber(int& value) {
+        if (i_ < n_ && fmt_[i_] == '*') {
+            ++i_;
+            const TVarRec& a = NextArg();
+            if (a.VType != TVarRec::vtInteger) formatError(0, fmt_);
             value = a.VInteger;
             return true;
         }
-        if (i < n && fmt[i] >= '0' && fmt[i] <= '9') {
+        if (i_ < n_ && fmt_[i_] >= '0' && fmt_[i_] <= '9') {
             int64_t v = 0;
-            while (i < n && fmt[i] >= '0' && fmt[i] <= '9') {
-                v = v * 10 + (fmt[i] - '0');
-                if (v > 0x7FFFFFFF) formatError(0, fmt);
-                ++i;
+            while (i_ < n_ && fmt_[i_] >= '0' && fmt_[i_] <= '9') {
+                v = v * 10 + (fmt_[i_] - '0');
+                if (v > 0x7FFFFFFF) formatError(0, fmt_);
+                ++i_;
             }
             value = static_cast<int>(v);
             return true;
         }
         return false;
-    };
+    }
 
-    while (i < n) {
-        char c = fmt[i];
-        if (c != '%') {
-            size_t j = fmt.find('%', i);
-            if (j == AnsiString::npos) j = n;
-            out.append(fmt, i, j - i);
-            i = j;
-            continue;
+    const AnsiString& fmt_;
+    size_t i_ = 0;
+    const size_t n_;
+    const TVarRec* args_;
+    int count_;
+    int argIndex_ = 0;
+};
+
+// %d and %u: an integer argument, with at least precision digits.
+AnsiString integerText(const TVarRec& a, bool asUnsigned, int precision, const AnsiString& fmt) {
+    bool negative = false;
+    uint64_t mag;
+    if (a.VType == TVarRec::vtInteger) {
+        if (asUnsigned)
+            mag = static_cast<uint32_t>(a.VInteger);
+        else {
+            negative = a.VInteger < 0;
+            mag = negative ? 0 - static_cast<uint64_t>(static_cast<int64_t>(a.VInteger))
+                           : static_cast<uint64_t>(a.VInteger);
         }
-        ++i;
-        if (i >= n) formatError(0, fmt);
-        if (fmt[i] == '%') {
-            out += '%';
-            ++i;
-            continue;
+    } else if (a.VType == TVarRec::vtInt64) {
+        if (asUnsigned)
+            mag = static_cast<uint64_t>(a.VInt64);
+        else {
+            negative = a.VInt64 < 0;
+            mag = negative ? 0 - static_cast<uint64_t>(a.VInt64) : static_cast<uint64_t>(a.VInt64);
         }
-        // [index ":"]
-        int width = -1, precision = -1;
-        bool left = false;
-        {
-            size_t save = i;
-            int saveArg = argIndex;
-            int value;
-            if (readNumber(value) && i < n && fmt[i] == ':') {
-                argIndex = value;
-                ++i;
-            } else {
-                i = save;
-                argIndex = saveArg;
-            }
-        }
-        bool plus = false;
-        for (; i < n && (fmt[i] == '-' || fmt[i] == '+'); ++i) (fmt[i] == '-' ? left : plus) = true;
-        readNumber(width);
-        if (i < n && fmt[i] == '.') {
-            ++i;
-            if (!readNumber(precision)) precision = 0;
-        }
-        // Texts written for C's printf carry size letters ("%ld"): arguments
-        // bring their own size, so the letters say nothing.
-        while (i < n && (fmt[i] == 'l' || fmt[i] == 'h')) ++i;
-        if (i >= n) formatError(0, fmt);
-        char type = fmt[i++];
-        if (type >= 'a' && type <= 'z') type = static_cast<char>(type - 'a' + 'A');
-        if (argIndex < 0) formatError(0, fmt);
-        const TVarRec& a = nextArg();
-        AnsiString text;
-        switch (type) {
-            case 'D':
-            case 'U': {
-                bool negative = false;
-                uint64_t mag;
-                if (a.VType == TVarRec::vtInteger) {
-                    if (type == 'U')
-                        mag = static_cast<uint32_t>(a.VInteger);
-                    else {
-                        negative = a.VInteger < 0;
-                        mag = negative ? 0 - static_cast<uint64_t>(static_cast<int64_t>(a.VInteger))
-                                       : static_cast<uint64_t>(a.VInteger);
-                    }
-                } else if (a.VType == TVarRec::vtInt64) {
-                    if (type == 'U')
-                        mag = static_cast<uint64_t>(a.VInt64);
-                    else {
-                        negative = a.VInt64 < 0;
-                        mag =
-                            negative ? 0 - static_cast<uint64_t>(a.VInt64) : static_cast<uint64_t>(a.VInt64);
-                    }
-                } else {
-                    formatError(0, fmt);
-                }
-                text = uintToStr(mag);
-                if (precision > static_cast<int>(text.size())) text.insert(0, precision - text.size(), '0');
-                if (negative) text.insert(0, 1, '-');
-                break;
-            }
-            case 'X': {
-                uint64_t v;
-                if (a.VType == TVarRec::vtInteger)
-                    v = static_cast<uint32_t>(a.VInteger);
-                else if (a.VType == TVarRec::vtInt64)
-                    v = static_cast<uint64_t>(a.VInt64);
-                else
-                    formatError(0, fmt);
-                text = uintToHex(v, precision);
-                break;
-            }
-            case 'E':
-            case 'F':
-            case 'G':
-            case 'N':
-            case 'M': {
-                if (a.VType != TVarRec::vtExtended) formatError(0, fmt);
-                double v = a.VExtended;
-                switch (type) {
-                    case 'E':
-                        text = floatToText(v, ffExponent, precision < 0 ? 15 : precision, 3);
-                        break;
-                    case 'F':
-                        text = floatToText(v, ffFixed, 18, precision < 0 ? 2 : precision);
-                        break;
-                    case 'G':
-                        text = floatToText(v, ffGeneral, precision < 0 ? 15 : precision, 3);
-                        break;
-                    case 'N':
-                        text = floatToText(v, ffNumber, 18, precision < 0 ? 2 : precision);
-                        break;
-                    default:
-                        text = floatToText(v, ffCurrency, 18,
-                                           precision < 0 ? FormatSettings.CurrencyDecimals : precision);
-                        break;
-                }
-                break;
-            }
-            case 'P':
-                if (a.VType != TVarRec::vtPointer) formatError(0, fmt);
-                text = uintToHex(reinterpret_cast<uintptr_t>(a.VPointer), 8);
-                break;
-            case 'S':
-                if (a.VType == TVarRec::vtString)
-                    text.assign(a.VString.Data, a.VString.Length);
-                else if (a.VType == TVarRec::vtChar)
-                    text.assign(1, a.VChar);
-                else
-                    formatError(0, fmt);
-                if (precision >= 0 && precision < static_cast<int>(text.size())) text.resize(precision);
-                break;
-            default:
-                formatError(0, fmt);
-        }
-        if (plus && (type == 'D' || (type >= 'E' && type <= 'G') || type == 'N') && text[0] != '-')
-            text.insert(0, 1, '+');
-        if (width > static_cast<int>(text.size())) {
-            if (left)
-                text.append(width - text.size(), ' ');
-            else
-                text.insert(0, width - text.size(), ' ');
-        }
-        out += text;
+    } else {
+        formatError(0, fmt);
+    }
+    AnsiString text = uintToStr(mag);
+    if (precision > static_cast<int>(text.size())) text.insert(0, precision - text.size(), '0');
+    if (negative) text.insert(0, 1, '-');
+    return text;
+}
+
+// %x: an integer argument in hexadecimal, with at least precision digits.
+AnsiString hexText(const TVarRec& a, int precision, const AnsiString& fmt) {
+    uint64_t v;
+    if (a.VType == TVarRec::vtInteger)
+        v = static_cast<uint32_t>(a.VInteger);
+    else if (a.VType == TVarRec::vtInt64)
+        v = static_cast<uint64_t>(a.VInt64);
+    else
+        formatError(0, fmt);
+    return uintToHex(v, precision);
+}
+
+// %e, %f, %g, %n and %m: a floating-point argument.
+AnsiString realText(const TVarRec& a, char type, int precision, const AnsiString& fmt) {
+    if (a.VType != TVarRec::vtExtended) formatError(0, fmt);
+    double v = a.VExtended;
+    switch (type) {
+        case 'E':
+            return floatToText(v, ffExponent, precision < 0 ? 15 : precision, 3);
+        case 'F':
+            return floatToText(v, ffFixed, 18, precision < 0 ? 2 : precision);
+        case 'G':
+            return floatToText(v, ffGeneral, precision < 0 ? 15 : precision, 3);
+        case 'N':
+            return floatToText(v, ffNumber, 18, precision < 0 ? 2 : precision);
+        default:
+            return floatToText(v, ffCurrency, 18,
+                               precision < 0 ? FormatSettings.CurrencyDecimals : precision);
+    }
+}
+
+// %s: a text or a character, cut to precision characters.
+AnsiString stringText(const TVarRec& a, int precision, const AnsiString& fmt) {
+    AnsiString text;
+    if (a.VType == TVarRec::vtString)
+        text.assign(a.VString.Data, a.VString.Length);
+    else if (a.VType == TVarRec::vtChar)
+        text.assign(1, a.VChar);
+    else
+        formatError(0, fmt);
+    if (precision >= 0 && precision < static_cast<int>(text.size())) text.resize(precision);
+    return text;
+}
+
+AnsiString argumentText(const TFormatSpec& spec, const TVarRec& a, const AnsiString& fmt) {
+    switch (spec.type) {
+        case 'D':
+        case 'U':
+            return integerText(a, spec.type == 'U', spec.precision, fmt);
+        case 'X':
+            return hexText(a, spec.precision, fmt);
+        case 'E':
+        case 'F':
+        case 'G':
+        case 'N':
+        case 'M':
+            return realText(a, spec.type, spec.precision, fmt);
+        case 'P':
+            if (a.VType != TVarRec::vtPointer) formatError(0, fmt);
+            return uintToHex(reinterpret_cast<uintptr_t>(a.VPointer), 8);
+        case 'S':
+            return stringText(a, spec.precision, fmt);
+        default:
+            formatError(0, fmt);
+    }
+}
+
+// The "+" of a signed number and the padding to the width.
+AnsiString padded(AnsiString text, const TFormatSpec& spec) {
+    const char type = spec.type;
+    if (spec.plus && (type == 'D' || (type >= 'E' && type <= 'G') || type == 'N') && text[0] != '-')
+        text.insert(0, 1, '+');
+    if (spec.width > static_cast<int>(text.size())) {
+        if (spec.left)
+            text.append(spec.width - text.size(), ' ');
+        else
+            text.insert(0, spec.width - text.size(), ' ');
+    }
+    return text;
+}
+
+}  // namespace
+
+AnsiString FormatV(const AnsiString& fmt, const TVarRec* args, int count) {
+    TFormatReader reader(fmt, args, count);
+    AnsiString out;
+    while (reader.CopyLiteral(out)) {
+        const TFormatSpec spec = reader.ReadSpec();
+        const TVarRec& a = reader.NextArg();
+        out += padded(argumentText(spec, a, fmt), spec);
     }
     return out;
 }

@@ -107,8 +107,10 @@ TEST(ProgramLanguageLibrary, LanguagesStandardStringsAndEveryFrenchText) {
         ASSERT_TRUE(library) << BuiltLibrary().c_str();
         using TUpdate2 = int(__cdecl*)(int, int);
         using TUpdate3 = const char*(__cdecl*)(int, int);
-        auto update2 = reinterpret_cast<TUpdate2>(GetProcAddress(library.Get(), "_DLLUpdate2"));
-        auto update3 = reinterpret_cast<TUpdate3>(GetProcAddress(library.Get(), "_DLLUpdate3"));
+        auto update2 =
+            reinterpret_cast<TUpdate2>(reinterpret_cast<void*>(GetProcAddress(library.Get(), "_DLLUpdate2")));
+        auto update3 =
+            reinterpret_cast<TUpdate3>(reinterpret_cast<void*>(GetProcAddress(library.Get(), "_DLLUpdate3")));
         ASSERT_NE(update2, nullptr);
         ASSERT_NE(update3, nullptr);
         EXPECT_EQ(update2(10, 0), 2) << "languages";

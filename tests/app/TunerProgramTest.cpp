@@ -425,7 +425,7 @@ TEST(TunerProgram, HearsAToneFromTheSoundCardAndShowsIt) {
     ASSERT_NE(form, nullptr);
     std::printf("time to the first paint of the main window: %lu ms\n",
                 static_cast<unsigned long>(tuner.MillisecondsToWindow()));
-    Sleep(1500);
+    WaitUntilPainted(form);
     Save(form, "tuner-start.png");
     std::printf("processor use, idle: %.1f %%\n", 100 * tuner.ProcessorUse(3000));
 
@@ -493,7 +493,7 @@ TEST(TunerProgram, HearsAToneFromTheSoundCardAndShowsIt) {
     second.reset();
 
     ClickAt(form, EarModeButton);
-    Sleep(1500);
+    WaitUntilPainted(form);
     Save(form, "ear-mode.png");
     ClickAt(form, QuitButton);
     EXPECT_TRUE(tuner.WaitExit(15000)) << "Exit ends the program";
@@ -521,13 +521,13 @@ TEST(TunerProgram, ShowsItsDialogsAndHelp) {
     TTunerProcess tuner(folder);
     HWND form = tuner.WaitWindow();
     ASSERT_NE(form, nullptr);
-    Sleep(1000);
+    WaitUntilPainted(form);
     const TPixelImage plain = Shown(form);
 
     PostClick(form, Thumbnail);
     HWND dialog = tuner.WaitClass("TformSelectInstrument");
     ASSERT_NE(dialog, nullptr);
-    Sleep(700);
+    WaitUntilPainted(dialog);
     ExpectShapedAndCentred(dialog, form, plain, 446, 267);
     HWND list = ListOf(dialog);
     EXPECT_EQ(RowCount(list), instruments.getCount());
@@ -543,7 +543,7 @@ TEST(TunerProgram, ShowsItsDialogsAndHelp) {
     PostClick(form, TuningName);
     dialog = tuner.WaitClass("TfrmTuningSelector");
     ASSERT_NE(dialog, nullptr);
-    Sleep(700);
+    WaitUntilPainted(dialog);
     ExpectShapedAndCentred(dialog, form, plain, 445, 267);
     list = ListOf(dialog);
     EXPECT_EQ(RowCount(list), static_cast<int>(first->tunings.size()));
@@ -557,7 +557,7 @@ TEST(TunerProgram, ShowsItsDialogsAndHelp) {
     PostClick(form, TuningName, MK_CONTROL);
     dialog = tuner.WaitClass("TOKBottomDlg");
     ASSERT_NE(dialog, nullptr);
-    Sleep(700);
+    WaitUntilPainted(dialog);
     ExpectShapedAndCentred(dialog, form, plain, 450, 270);
     const TPixelImage attention = Shown(dialog);
     ExpectName(attention, AttentionInstrument, first->name);
@@ -576,7 +576,7 @@ TEST(TunerProgram, ShowsItsDialogsAndHelp) {
         },
         10000))
         << "the contents";
-    Sleep(1000);
+    WaitUntilPainted(help);
     Save(help, "help.png");
 
     ClickAt(form, QuitButton);
@@ -610,7 +610,7 @@ TEST(TunerProgram, TheNextRunStartsWithWhatTheUserChanged) {
         TTunerProcess tuner(folder);
         HWND form = tuner.WaitWindow();
         ASSERT_NE(form, nullptr);
-        Sleep(500);
+        WaitUntilPainted(form);
         // Another instrument by a double click on its row.
         PostClick(form, Thumbnail);
         HWND dialog = tuner.WaitClass("TformSelectInstrument");
@@ -700,13 +700,13 @@ TEST(TunerProgram, TheNextRunStartsWithWhatTheUserChanged) {
         GetWindowRect(form, &r);
         EXPECT_EQ(r.left, moved.left);
         EXPECT_EQ(r.top, moved.top);
-        Sleep(500);
+        WaitUntilPainted(form);
         const TPixelImage plain = Shown(form);
         // The choosers in French, the chosen instrument and Custom current.
         PostClick(form, Thumbnail);
         HWND dialog = tuner.WaitClass("TformSelectInstrument");
         ASSERT_NE(dialog, nullptr);
-        Sleep(500);
+        WaitUntilPainted(dialog);
         ExpectShapedAndCentred(dialog, form, plain, 446, 267);
         EXPECT_EQ(SelectedRow(ListOf(dialog)), instrument);
         EXPECT_EQ(WindowText(dialog), french[0]);

@@ -49,7 +49,8 @@ public:
         }
     }
     void Set(const std::string& path, const std::string& value) {
-        TSaved saved{path};
+        TSaved saved;
+        saved.key = path;
         // The first key of the path that does not exist yet: all of it
         // goes at the end.
         for (size_t end = 0; end != std::string::npos;) {

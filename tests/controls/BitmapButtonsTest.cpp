@@ -30,19 +30,6 @@ void Keyed(TBitmap& bitmap, int w, int h, TColor color, TColor key) {
     bitmap.Canvas()->SetPixels(0, 0, key);
 }
 
-// The bounding box of the pixels of exactly color.
-TRect BoxOf(TBitmap* bitmap, TColor color) {
-    const TPixelImage image = CaptureBitmap(bitmap);
-    int left = image.Width, top = image.Height, right = 0, bottom = 0;
-    for (int y = 0; y < image.Height; ++y)
-        for (int x = 0; x < image.Width; ++x)
-            if (image.At(x, y) == color) {
-                left = std::min(left, x), top = std::min(top, y);
-                right = std::max(right, x + 1), bottom = std::max(bottom, y + 1);
-            }
-    return right ? TRect(left, top, right, bottom) : TRect(0, 0, 0, 0);
-}
-
 class BitmapButtonTest : public TFormFixture {
 protected:
     BitmapButtonTest() : TFormFixture(80, 80, 300, 200, kBack) {}
@@ -174,14 +161,16 @@ TEST_F(BitmapButtonTest, SphereDiscRules) {
         b->CreateBitmaps();
         ASSERT_EQ(b->BmpNormal()->Width(), c.d);
         const int grey = 0x80 - 36 + 6 * c.disc;
-        const TRect box = BoxOf(b->BmpNormal(), static_cast<TColor>(grey * 0x010101));
-        ASSERT_GT(box.Width(), 0);
+        const TPixelImage normal = CaptureBitmap(b->BmpNormal());
+        const TRect box =
+            BoundsOf(normal, TRect(0, 0, normal.Width, normal.Height), static_cast<TColor>(grey * 0x010101));
+        ASSERT_TRUE(Found(box));
         // A pen-less ellipse fills up to one pixel short of its right and
         // bottom edges.
         EXPECT_NEAR(box.Left, c.rect.Left, 1);
         EXPECT_NEAR(box.Top, c.rect.Top, 1);
-        EXPECT_NEAR(box.Right, c.rect.Right, 1);
-        EXPECT_NEAR(box.Bottom, c.rect.Bottom, 1);
+        EXPECT_NEAR(box.Right + 1, c.rect.Right, 1);
+        EXPECT_NEAR(box.Bottom + 1, c.rect.Bottom, 1);
     }
 }
 

@@ -1,6 +1,5 @@
-// Helpers for the button tests: exact-colour bounds, text extents, glyph
-// strips whose cell shows in one colour, window-region comparison and
-// brightness.
+// Helpers for the button tests: text extents, glyph strips whose cell shows
+// in one colour, window-region comparison and brightness.
 #pragma once
 
 #include <windows.h>
@@ -16,20 +15,6 @@
 #include "vcl/Graphics.h"
 
 namespace buttons {
-
-// The bounding box (right and bottom inclusive) of every pixel of exactly
-// color inside r; Right < Left when there is none.
-inline TRect BoundsOf(const TPixelImage& image, const TRect& r, TColor color) {
-    TRect b(r.Right, r.Bottom, r.Left - 1, r.Top - 1);
-    for (int y = std::max<int>(0, r.Top); y < std::min<int>(image.Height, r.Bottom); ++y)
-        for (int x = std::max<int>(0, r.Left); x < std::min<int>(image.Width, r.Right); ++x)
-            if (image.At(x, y) == color) {
-                b.Left = std::min<int>(b.Left, x), b.Top = std::min<int>(b.Top, y);
-                b.Right = std::max<int>(b.Right, x), b.Bottom = std::max<int>(b.Bottom, y);
-            }
-    return b;
-}
-inline bool Found(const TRect& bounds) { return bounds.Right >= bounds.Left; }
 
 // The extent of text in the control's font.
 inline TSize TextSize(TControl* control, const AnsiString& text) {

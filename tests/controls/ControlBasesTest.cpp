@@ -13,6 +13,7 @@
 #include "controls/ParentImage.h"
 #include "ControlFormFixture.h"
 #include "PixelPictures.h"
+#include "tests/support/ErrorRecorder.h"
 #include "tests/support/Input.h"
 #include "tests/support/Pixels.h"
 #include "tests/support/Wait.h"
@@ -60,13 +61,6 @@ protected:
         FaceBitmap->Canvas()->SetPixels(Width() - 2, Height() - 2, clRed);
     }
     void PaintEffects() override { EffectBitmap->AddMiddleColor(clBlack); }
-};
-
-// Exceptions that reach the application (a paint that raised) are kept
-// here instead of going to an error box.
-struct TErrors : TObject {
-    std::vector<AnsiString> Messages;
-    void Seen(TObject*, Exception* E) { Messages.push_back(E ? E->Message : AnsiString("?")); }
 };
 
 class TWindowedFace : public TEffectCControl {
@@ -284,8 +278,8 @@ TEST_F(ControlBasesTest, EffectsWorkOnWhatWasPaintedBeforeThem) {
 // form: the paint draws only the part the form shows, each mark where it
 // lies, through a bitmap no larger than that part.
 TEST_F(ControlBasesTest, LargestFacePaintsWhatShowsWhereItLies) {
-    TErrors errors;
-    Application->OnException = TExceptionEvent::Of<&TErrors::Seen>(&errors);
+    TErrorRecorder errors;
+    Application->OnException = TExceptionEvent::Of<&TErrorRecorder::Seen>(&errors);
     auto* face =
         Place<TCornerFace>(150 - MaxControlSize, 100 - MaxControlSize, MaxControlSize, MaxControlSize);
     face->SetColor(static_cast<TColor>(0x8040C8));

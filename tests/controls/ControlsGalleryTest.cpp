@@ -25,6 +25,7 @@
 #include "controls/SimpleControls.h"
 #include "controls/SkinnedBoxes.h"
 #include "controls/SkinnedHint.h"
+#include "tests/support/ErrorRecorder.h"
 #include "tests/support/Pixels.h"
 #include "tests/support/Screenshot.h"
 #include "tests/support/Input.h"
@@ -183,13 +184,6 @@ private:
 const TClassInfo TfrmGallery::ClassInfo{"TfrmGallery", &TForm::ClassInfo, VirtualCreate<TfrmGallery>,
                                         &TfrmGallery::Publish};
 
-// Exceptions that reach the application (a paint that raised) are kept
-// here instead of going to an error box.
-struct TErrors : TObject {
-    std::vector<AnsiString> Messages;
-    void Seen(TObject*, Exception* E) { Messages.push_back(E ? E->Message : AnsiString("?")); }
-};
-
 // The size GDI measures for text in a font: what TextWidth and TextHeight
 // give on a canvas.
 SIZE Extent(HFONT font, const AnsiString& text) {
@@ -330,7 +324,7 @@ protected:
         Application->SetHintPause(30);
         Application->SetHintShortPause(30);
         Application->SetHintHidePause(5000);
-        Application->OnException = TExceptionEvent::Of<&TErrors::Seen>(&errors);
+        Application->OnException = TExceptionEvent::Of<&TErrorRecorder::Seen>(&errors);
         Application->CreateForm(form);
         ASSERT_EQ(Application->MainForm(), form);
         ASSERT_NE(form->rgnFrm, nullptr);
@@ -408,7 +402,7 @@ protected:
     }
 
     TfrmGallery* form = nullptr;
-    TErrors errors;
+    TErrorRecorder errors;
 };
 
 HWND VisibleHintWindow() { return VisibleThreadWindow("TepHintWindow"); }

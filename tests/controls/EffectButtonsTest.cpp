@@ -17,9 +17,7 @@
 #include "vcl/FormStreams.h"
 #include "vcl/Forms.h"
 
-using buttons::BoundsOf;
 using buttons::Brightness;
-using buttons::Found;
 
 namespace {
 

@@ -60,18 +60,6 @@ std::unique_ptr<TBitmap> CellStrip(int count) {
     return strip;
 }
 
-// The bounding box of every pixel of exactly color inside r.
-TRect BoundsOf(const TPixelImage& image, const TRect& r, TColor color) {
-    TRect b(r.Right, r.Bottom, r.Left - 1, r.Top - 1);
-    for (int y = r.Top; y < r.Bottom; ++y)
-        for (int x = r.Left; x < r.Right; ++x)
-            if (image.At(x, y) == color) {
-                b.Left = std::min<int>(b.Left, x), b.Top = std::min<int>(b.Top, y);
-                b.Right = std::max<int>(b.Right, x), b.Bottom = std::max<int>(b.Bottom, y);
-            }
-    return b;
-}
-
 // ---------------------------------------------------------------------------
 // Group box
 // ---------------------------------------------------------------------------

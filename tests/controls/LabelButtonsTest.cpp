@@ -14,14 +14,13 @@
 #include "ControlFormFixture.h"
 #include "controls/LabelButtons.h"
 #include "controls/SpeedButtons.h"
+#include "tests/support/DialogWatch.h"
 #include "tests/support/Input.h"
 #include "tests/support/Pixels.h"
 #include "tests/support/Wait.h"
 #include "vcl/FormStreams.h"
 #include "vcl/Forms.h"
 
-using buttons::BoundsOf;
-using buttons::Found;
 using buttons::TextSize;
 
 namespace {
@@ -103,10 +102,7 @@ struct TDialogAnswer {
 };
 TDialogAnswer answer;
 
-BOOL CALLBACK AnswerDialog(HWND wnd, LPARAM) {
-    char cls[16] = {};
-    GetClassNameA(wnd, cls, sizeof(cls));
-    if (!IsWindowVisible(wnd) || lstrcmpA(cls, "#32770") != 0) return TRUE;
+void AnswerDialog(HWND wnd) {
     ++answer.seen;
     if (answer.setColour) {
         // The red, green and blue boxes of the full dialog.
@@ -115,20 +111,16 @@ BOOL CALLBACK AnswerDialog(HWND wnd, LPARAM) {
         SetDlgItemInt(wnd, 708, answer.blue, FALSE);
     }
     PostMessageA(wnd, WM_COMMAND, answer.ok ? IDOK : IDCANCEL, 0);
-    return FALSE;
-}
-
-void CALLBACK WatchForDialog(HWND, UINT, UINT_PTR, DWORD) {
-    EnumThreadWindows(GetCurrentThreadId(), AnswerDialog, 0);
 }
 
 // A press on the button while the timer answers the dialog.
 void PressAnswered(HWND parent, TControl* b, const TDialogAnswer& how) {
     answer = how;
-    const UINT_PTR watcher = SetTimer(nullptr, 0, 50, WatchForDialog);
-    SendMouse(parent, WM_MOUSEMOVE, b->Left() + 40, b->Top() + 15);
-    SendMouse(parent, WM_LBUTTONDOWN, b->Left() + 40, b->Top() + 15, MK_LBUTTON);
-    KillTimer(nullptr, watcher);
+    {
+        TDialogWatch watch(AnswerDialog);
+        SendMouse(parent, WM_MOUSEMOVE, b->Left() + 40, b->Top() + 15);
+        SendMouse(parent, WM_LBUTTONDOWN, b->Left() + 40, b->Top() + 15, MK_LBUTTON);
+    }
     SendMouse(parent, WM_LBUTTONUP, b->Left() + 40, b->Top() + 15);
 }
 

@@ -70,17 +70,6 @@ std::vector<TColor> Expected(int lit, int onlyLit = -1) {
     return colours;
 }
 
-// The smallest rectangle holding every pixel of exactly color.
-TRect ColorBounds(const TPixelImage& image, TColor color) {
-    TRect r(image.Width, image.Height, 0, 0);
-    for (int y = 0; y < image.Height; ++y)
-        for (int x = 0; x < image.Width; ++x)
-            if (image.At(x, y) == color)
-                r = TRect(std::min<LONG>(r.Left, x), std::min<LONG>(r.Top, y), std::max<LONG>(r.Right, x + 1),
-                          std::max<LONG>(r.Bottom, y + 1));
-    return r;
-}
-
 }  // namespace
 
 TEST_F(LedMeterTest, ShadesFollowColourAndContrastChangesOnly) {
@@ -195,7 +184,8 @@ TEST_F(LedMeterTest, DirectionsAndBevel) {
         EXPECT_EQ(image.At((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2), clLime) << c.Direction;
         EXPECT_EQ(image.At(r.Left, r.Top), clBlack) << c.Direction;
         EXPECT_EQ(image.At(r.Right - 1, r.Bottom - 1), clBlack) << c.Direction;
-        EXPECT_EQ(ColorBounds(image, clLime), TRect(r.Left + 1, r.Top + 1, r.Right - 1, r.Bottom - 1))
+        EXPECT_EQ(BoundsOf(image, TRect(0, 0, image.Width, image.Height), clLime),
+                  TRect(r.Left + 1, r.Top + 1, r.Right - 2, r.Bottom - 2))
             << "only the first LED is lit, inside its outline; direction " << c.Direction;
         EXPECT_EQ(CountColor(image, TRect(0, 0, c.Width, c.Height), clLime),
                   (r.Width() - 2) * (r.Height() - 2))

@@ -34,6 +34,7 @@
 #include "controls/ShapedPanels.h"
 #include "controls/SpeedButtons.h"
 #include "controls/WavePlayer.h"
+#include "tests/support/ErrorRecorder.h"
 #include "tests/support/GdiSlots.h"
 #include "tests/support/Input.h"
 #include "tests/support/Pixels.h"
@@ -113,13 +114,6 @@ private:
 const TClassInfo TfrmLibrary::ClassInfo{"TfrmLibrary", &TForm::ClassInfo, VirtualCreate<TfrmLibrary>,
                                         &TfrmLibrary::Publish};
 
-// Exceptions that reach the application (a paint that raised) are kept
-// here instead of going to an error box.
-struct TErrors : TObject {
-    std::vector<AnsiString> Messages;
-    void Seen(TObject*, Exception* E) { Messages.push_back(E ? E->Message : AnsiString("?")); }
-};
-
 TRect Offset(const TRect& r, int dx, int dy) {
     return TRect(r.Left + dx, r.Top + dy, r.Right + dx, r.Bottom + dy);
 }
@@ -145,7 +139,7 @@ class LibraryGalleryTest : public ::testing::Test {
 protected:
     void SetUp() override {
         SetCursorPos(0, 0);
-        Application->OnException = TExceptionEvent::Of<&TErrors::Seen>(&errors);
+        Application->OnException = TExceptionEvent::Of<&TErrorRecorder::Seen>(&errors);
         Application->CreateForm(form);
         ASSERT_NE(Get<TepRegionForm>("rgnFrm"), nullptr);
         ASSERT_NE(Get<TepRealTimeButton>("realTime"), nullptr) << "the whole form was read";
@@ -207,7 +201,7 @@ protected:
     }
 
     TfrmLibrary* form = nullptr;
-    TErrors errors;
+    TErrorRecorder errors;
 };
 
 // What a state cell shows: the control as the message took it there.

@@ -15,6 +15,8 @@
 #include "controls/MediaLibrary.h"
 #include "controls/SimpleControls.h"
 #include "controls/SkinnedHint.h"
+#include "tests/support/ErrorRecorder.h"
+#include "tests/support/FailingAllocation.h"
 #include "tests/support/GdiSlots.h"
 #include "tests/support/Input.h"
 #include "tests/support/Pixels.h"
@@ -77,13 +79,6 @@ private:
 const TClassInfo TfrmHintDemo::ClassInfo{"TfrmHintDemo", &TForm::ClassInfo, VirtualCreate<TfrmHintDemo>,
                                          &TfrmHintDemo::Publish};
 
-// Exceptions that reach the application (a paint that raised) are kept
-// here instead of going to an error box.
-struct TErrors : TObject {
-    std::vector<AnsiString> Messages;
-    void Seen(TObject*, Exception* E) { Messages.push_back(E ? E->Message : AnsiString("?")); }
-};
-
 HWND VisibleHintWindow() { return VisibleThreadWindow("TepHintWindow"); }
 
 // The size DrawText measures for text in font.
@@ -108,7 +103,7 @@ protected:
         Application->SetHintPause(30);
         Application->SetHintShortPause(30);
         Application->SetHintHidePause(5000);
-        Application->OnException = TExceptionEvent::Of<&TErrors::Seen>(&errors);
+        Application->OnException = TExceptionEvent::Of<&TErrorRecorder::Seen>(&errors);
         Application->CreateForm(form);
         ASSERT_EQ(Application->MainForm(), form);
         form->Show();
@@ -152,7 +147,7 @@ protected:
     }
 
     TfrmHintDemo* form = nullptr;
-    TErrors errors;
+    TErrorRecorder errors;
     TPoint cursor;
 };
 
@@ -392,4 +387,35 @@ TEST_F(SkinnedHintTest, HintsKeepNoGdiObjects) {
         hintWindow->Repaint();
     });
     EXPECT_EQ(kept, 0);
+}
+
+// A hint whose making fails at any of its allocations leaves nothing behind
+// that it made before.
+TEST(SkinnedHintMaking, AFailedAllocationLeavesNothingBehind) {
+    const TClass windowClass = HintWindowClass;
+    // No hint window yet: a hint frees the one there is, and a failure in
+    // a window's destruction is no failure of the hint's making.
+    Application->SetShowHint(!Application->ShowHint());
+    Application->SetShowHint(!Application->ShowHint());
+    bool madeWhole = false;
+    for (int failing = 1; failing < 1000 && !madeWhole; ++failing) {
+        std::unique_ptr<TepHint> hint;
+        bool failed = false;
+        int live = 0;
+        {
+            TAllocationFailure failure(failing);
+            try {
+                hint.reset(new TepHint(nullptr));
+            } catch (const std::bad_alloc&) {}
+            failed = failure.Failed();
+            live = failure.LiveBlocks();
+        }
+        madeWhole = !failed;
+        if (!hint) {
+            EXPECT_EQ(live, 0) << "left behind when allocation " << failing << " failed";
+        }
+    }
+    EXPECT_TRUE(madeWhole);
+    Application->OnShowHint = nullptr;
+    HintWindowClass = windowClass;
 }

@@ -19,9 +19,6 @@
 #include "tests/support/Pixels.h"
 #include "vcl/Forms.h"
 
-using buttons::BoundsOf;
-using buttons::Found;
-
 namespace {
 
 constexpr TColor kFormColor = static_cast<TColor>(0x604020);

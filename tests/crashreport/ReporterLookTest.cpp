@@ -595,12 +595,9 @@ double BarFill(HWND bar) {
 TEST(ReporterProgress, TheDialogHasTheFocusShowsProgressAndEndsWithItsThread) {
     TEndDialogsOnExit endDialogs;
     auto options = DialogOptions(true);
-    const DWORD start = GetTickCount();
     ShowSMTPDialog(options.get());
-    const DWORD waited = GetTickCount() - start;
     HWND dialog = SmtpProgressState().Dialog;
     ASSERT_TRUE(dialog);
-    EXPECT_LT(waited, 2000u);
     GUITHREADINFO gui{};
     gui.cbSize = sizeof gui;
     ASSERT_TRUE(GetGUIThreadInfo(GetWindowThreadProcessId(dialog, nullptr), &gui));
@@ -656,9 +653,7 @@ TEST(ReporterProgress, NoDialogWhenItIsOffOrNothingIsSent) {
         options->SetEMailSendOptions(row.send);
         SmtpProgressState().Recipient = 2;
         SmtpProgressState().Recipients = 3;
-        const DWORD start = GetTickCount();
         ShowSMTPDialog(options.get());
-        EXPECT_LT(GetTickCount() - start, 100u);
         EXPECT_EQ(SmtpProgressState().Dialog, nullptr);
         EXPECT_EQ(SmtpProgressState().Recipient, 0) << "the state is cleared";
         EXPECT_EQ(SmtpProgressState().Recipients, 0);

@@ -143,9 +143,8 @@ protected:
         SetEnvironmentVariableA("MAPI_FIXTURE_DIR", WithoutFinalBackslash(ProgramFolder()).c_str());
         library_ = std::make_unique<TLoadedLibrary>(ProgramFolder() + "MailClientFixture.dll");
         ASSERT_NE(library_->Handle(), nullptr);
-        auto state = reinterpret_cast<TMapiFixtureProc>(GetProcAddress(library_->Handle(), "MapiFixture"));
-        reset_ =
-            reinterpret_cast<TMapiFixtureResetProc>(GetProcAddress(library_->Handle(), "MapiFixtureReset"));
+        auto state = entryPoint<TMapiFixtureProc>("MapiFixture");
+        reset_ = entryPoint<TMapiFixtureResetProc>("MapiFixtureReset");
         ASSERT_TRUE(state && reset_);
         reset_();
         fixture_ = state();
@@ -175,6 +174,12 @@ protected:
     TTempFolder folder_;
 
 private:
+    // The fixture library's function name, as type T.
+    template <typename T>
+    T entryPoint(const char* name) const {
+        return reinterpret_cast<T>(reinterpret_cast<void*>(GetProcAddress(library_->Handle(), name)));
+    }
+
     std::unique_ptr<TLoadedLibrary> library_;
     std::unique_ptr<TRegistryOverride> machine_;
     TMapiFixture* fixture_ = nullptr;

@@ -336,6 +336,15 @@ TEST_F(ReporterTest, WhichStepsRunForEachDecision) {
 // the program holds the date, the system and the development environment.
 AnsiString BrokenBody(const TReportInput&, TDuplicateValues&) { throw EConvertError("the step broke"); }
 
+// The process's environment block, read from the thread's information
+// block; NtCurrentTeb's read of the same segment trips the compiler's
+// bounds check.
+PEB* ProcessEnvironmentBlock() {
+    PEB* peb;
+    asm("movl %%fs:0x30, %0" : "=r"(peb));
+    return peb;
+}
+
 TEST_F(ReporterTest, AnInternalErrorFileNamesItsDateSystemAndEnvironment) {
     char program[MAX_PATH + 1] = {};
     GetModuleFileNameA(nullptr, program, MAX_PATH);
@@ -343,7 +352,7 @@ TEST_F(ReporterTest, AnInternalErrorFileNamesItsDateSystemAndEnvironment) {
     DeleteFileA(file.c_str());
     ReportSteps.BuildLogBody = BrokenBody;
     // What IsDebuggerPresent reads.
-    BYTE& debugged = NtCurrentTeb()->ProcessEnvironmentBlock->BeingDebugged;
+    BYTE& debugged = ProcessEnvironmentBlock()->BeingDebugged;
     const BYTE was = debugged;
     debugged = 1;
     EConvertError e("reported");

@@ -205,17 +205,17 @@ TEST(SmtpSession, EachRefusalEndsTheSession) {
         const char* lastLine;  // the last command of the log
         const char* shown;     // the reply as the log shows it (null: as sent)
     } cases[] = {
-        {"GREETING", "554 go away\r\n", false, nullptr},
-        {"HELO", "501 bad\r\n", false, "HELO"},
-        {"EHLO", "502 no\r\n", true, "EHLO"},
-        {"RSET", "500 what\r\n", false, "RSET"},
-        {"AUTH", "504 no such\r\n", true, "AUTH LOGIN"},
-        {"USER", "535 no\r\n", true, "(user name)"},
-        {"PASS", "535 no\r\n", true, "(password)"},
-        {"MAIL", "550 sender\r\n", false, "MAIL FROM:<reporter@tuner.test>"},
-        {"RCPT", "550 no such user\r\n", false, "RCPT TO:<support@tuner.test>"},
-        {"DATA", "451 later\r\n", false, "DATA"},
-        {"END", "552 too big\r\n", false, "(message of"},
+        {"GREETING", "554 go away\r\n", false, nullptr, nullptr},
+        {"HELO", "501 bad\r\n", false, "HELO", nullptr},
+        {"EHLO", "502 no\r\n", true, "EHLO", nullptr},
+        {"RSET", "500 what\r\n", false, "RSET", nullptr},
+        {"AUTH", "504 no such\r\n", true, "AUTH LOGIN", nullptr},
+        {"USER", "535 no\r\n", true, "(user name)", nullptr},
+        {"PASS", "535 no\r\n", true, "(password)", nullptr},
+        {"MAIL", "550 sender\r\n", false, "MAIL FROM:<reporter@tuner.test>", nullptr},
+        {"RCPT", "550 no such user\r\n", false, "RCPT TO:<support@tuner.test>", nullptr},
+        {"DATA", "451 later\r\n", false, "DATA", nullptr},
+        {"END", "552 too big\r\n", false, "(message of", nullptr},
         {"RCPT", "550 no\x07\x1b[2J\x7f\rway\r\n", false, "RCPT TO:<support@tuner.test>",
          "550 no\\x07\\x1B[2J\\x7F\\x0Dway\r\n"},
     };

@@ -92,3 +92,14 @@ TRect InkBounds(const TPixelImage& image, TColor background, int tolerance) {
     if (bounds.Right == 0) return TRect();
     return bounds;
 }
+
+TRect BoundsOf(const TPixelImage& image, const TRect& r, TColor color) {
+    TRect b(r.Right, r.Bottom, r.Left - 1, r.Top - 1);
+    for (int y = std::max<int>(0, r.Top); y < std::min<int>(image.Height, r.Bottom); ++y)
+        for (int x = std::max<int>(0, r.Left); x < std::min<int>(image.Width, r.Right); ++x)
+            if (image.At(x, y) == color) {
+                b.Left = std::min<int>(b.Left, x), b.Top = std::min<int>(b.Top, y);
+                b.Right = std::max<int>(b.Right, x), b.Bottom = std::max<int>(b.Bottom, y);
+            }
+    return b;
+}

@@ -41,3 +41,8 @@ int CountColor(const TPixelImage& image, const TRect& r, TColor color, int toler
 // The smallest rectangle holding every pixel that differs from background
 // by more than tolerance; empty (0,0,0,0) when there is none.
 TRect InkBounds(const TPixelImage& image, TColor background, int tolerance = 0);
+// The box of every pixel of exactly color inside r (clipped to the image),
+// right and bottom inclusive; Right < Left when there is none.
+TRect BoundsOf(const TPixelImage& image, const TRect& r, TColor color);
+// Whether BoundsOf found a pixel.
+inline bool Found(const TRect& bounds) { return bounds.Right >= bounds.Left; }

@@ -44,6 +44,15 @@ bool SleepUntil(const std::function<bool()>& done, DWORD limitMs) {
     return true;
 }
 
+bool WaitUntilPainted(HWND window, DWORD limitMs, const char* file, int line) {
+    DWORD_PTR answer = 0;
+    if (!SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_NORMAL, limitMs, &answer)) {
+        ADD_FAILURE_AT(file, line) << "the window's thread did not answer within " << limitMs << " ms";
+        return false;
+    }
+    return RedrawWindow(window, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN) != FALSE;
+}
+
 void PumpFor(DWORD milliseconds) {
     ProcessMessagesUntil([] { return false; }, milliseconds);
 }

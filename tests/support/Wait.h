@@ -26,6 +26,12 @@ bool PumpUntilSignalled(HANDLE handle, DWORD limitMs);
 // Waits without running messages for something outside this thread (another
 // process, a file), checking every 20 ms; false when limitMs passes first.
 bool SleepUntil(const std::function<bool()>& done, DWORD limitMs);
+// Waits until the thread of window (of this process or another) has painted
+// what it had to: the thread must answer within limitMs, then its pending
+// paints are sent to it and done before this returns. False, and a
+// failure, when the thread does not answer in time.
+bool WaitUntilPainted(HWND window, DWORD limitMs = 5 * WaitLimitMs, const char* file = __builtin_FILE(),
+                      int line = __builtin_LINE());
 // Runs messages for milliseconds: a time to settle, or to show that
 // something does not happen.
 void PumpFor(DWORD milliseconds);

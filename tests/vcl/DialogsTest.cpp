@@ -3,30 +3,15 @@
 // lines), Cancel changes nothing. The dialog is answered from a timer.
 #include <gtest/gtest.h>
 
+#include "tests/support/DialogWatch.h"
 #include "tests/vcl/FormTestSupport.h"
 #include "vcl/Dialogs.h"
 
 namespace {
 
-WPARAM answer = IDOK;
-
-BOOL CALLBACK answerDialog(HWND wnd, LPARAM) {
-    char cls[16] = {};
-    GetClassNameA(wnd, cls, sizeof(cls));
-    if (IsWindowVisible(wnd) && lstrcmpA(cls, "#32770") == 0) PostMessageA(wnd, WM_COMMAND, answer, 0);
-    return TRUE;
-}
-
-void CALLBACK watchForDialog(HWND, UINT, UINT_PTR, DWORD) {
-    EnumThreadWindows(GetCurrentThreadId(), answerDialog, 0);
-}
-
 bool runAnswered(TColorDialog& dialog, WPARAM button) {
-    answer = button;
-    UINT_PTR watcher = SetTimer(nullptr, 0, 100, watchForDialog);
-    bool picked = dialog.Execute();
-    KillTimer(nullptr, watcher);
-    return picked;
+    TDialogWatch watch([button](HWND shown) { PostMessageA(shown, WM_COMMAND, button, 0); });
+    return dialog.Execute();
 }
 
 TEST(ColorDialog, OkAnswersTheColourAndTheCustomColoursCancelKeepsThem) {

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/DialogWatch.h"
 #include "tests/support/Input.h"
 #include "tests/vcl/FormTestSupport.h"
 #include "vcl/Boundary.h"
@@ -112,27 +113,22 @@ BOOL CALLBACK collectStatic(HWND wnd, LPARAM) {
 }
 
 // Closes the error box once it shows, noting its texts.
-BOOL CALLBACK closeBox(HWND wnd, LPARAM) {
+void closeBox(HWND wnd) {
     char title[256] = {};
     GetWindowTextA(wnd, title, sizeof(title));
-    if (IsWindowVisible(wnd) && boxTitle == title) {
-        EnumChildWindows(wnd, collectStatic, 0);
-        PostMessageA(wnd, WM_COMMAND, IDOK, 0);
-    }
-    return TRUE;
-}
-
-void CALLBACK watchForBox(HWND, UINT, UINT_PTR, DWORD) {
-    EnumThreadWindows(GetCurrentThreadId(), closeBox, 0);
+    if (boxTitle != title) return;
+    EnumChildWindows(wnd, collectStatic, 0);
+    PostMessageA(wnd, WM_COMMAND, IDOK, 0);
 }
 
 TEST_F(HandlerExceptions, WithoutOnExceptionTheStandardErrorBoxShowsTheMessage) {
     Application->OnException = nullptr;
     boxTexts.clear();
     boxTitle = Application->Title();
-    UINT_PTR watcher = SetTimer(nullptr, 0, 50, watchForBox);
-    Click(form_->Handle(), 10, 10);  // returns once the box is closed
-    KillTimer(nullptr, watcher);
+    {
+        TDialogWatch watch(closeBox);
+        Click(form_->Handle(), 10, 10);  // returns once the box is closed
+    }
     EXPECT_NE(std::find(boxTexts.begin(), boxTexts.end(), "'x' is not a valid integer value."),
               boxTexts.end())
         << "the message, ended with a full stop";

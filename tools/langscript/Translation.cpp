@@ -7,6 +7,14 @@
 
 namespace {
 
+// A statement's text record, before its "en" and "fr" lines.
+TTranslatedText newText(const AnsiString& key, int line) {
+    TTranslatedText text;
+    text.Key = key;
+    text.Line = line;
+    return text;
+}
+
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
 AnsiString trimmed(const AnsiString& s) {
@@ -146,7 +154,7 @@ TTranslation ReadTranslation(const AnsiString& fileName, std::vector<AnsiString>
             current = nullptr;
         } else if (word == "text") {
             if (rest.empty()) fail("text names a key");
-            t.Texts.push_back(TTranslatedText{rest, lineNo});
+            t.Texts.push_back(newText(rest, lineNo));
             current = &t.Texts.back();
         } else if (word == "standard") {
             int n = StrToIntDef(rest, -1);
@@ -157,7 +165,7 @@ TTranslation ReadTranslation(const AnsiString& fileName, std::vector<AnsiString>
                 fail(Format("standard %d appears twice", n));
                 current = nullptr;
             } else {
-                current = &(t.Standards[n] = TTranslatedText{"standard " + IntToStr(n), lineNo});
+                current = &(t.Standards[n] = newText("standard " + IntToStr(n), lineNo));
             }
         } else if (word == "en" || word == "fr") {
             if (!current) {

@@ -21,10 +21,13 @@
 #include <map>
 
 #include "localisation/LanguageLibrary.h"
+#include "localisation/LanguageLibraryLayout.h"
 #include "localisation/TextExtractor.h"
 #include "localisation/TextProperties.h"
 #include "tools/langscript/Translation.h"
 #include "vcl/DesignForms.h"
+
+using namespace language_library;
 
 namespace {
 
@@ -176,8 +179,8 @@ void finish(const AnsiString& script, const TTranslation& translation, const CRe
     for (int i = 0; i < lines.Count(); ++i) {
         TScriptEntry e;
         if (!parseEntry(lines.Strings(i), e) || !e.Comma) continue;
-        if (e.Id == 105) frenchArea = StrToInt(e.Text);
-        if (e.Id >= 500) keys[e.Id - 500] = e.Text;
+        if (e.Id == descriptorId(WrittenDescriptorStart, 1, AreaStartSlot)) frenchArea = StrToInt(e.Text);
+        if (e.Id >= WrittenFirstKey) keys[e.Id - WrittenFirstKey] = e.Text;
     }
     if (frenchArea < 0) throw Exception("the script has no area for language 1");
     std::vector<AnsiString> standards;
@@ -187,10 +190,12 @@ void finish(const AnsiString& script, const TTranslation& translation, const CRe
         TScriptEntry e;
         if (!parseEntry(lines.Strings(i), e)) continue;
         if (e.Comma) {
-            if (e.Id == 2) e.Text = IntToStr(s);
+            if (e.Id == StandardCountId) e.Text = IntToStr(s);
             for (int language = 0; language < 2; ++language) {
-                if (e.Id == 100 + 3 * language) e.Text = translation.Codes[language];
-                if (e.Id == 101 + 3 * language) e.Text = escapeText(translation.Names[language]);
+                if (e.Id == descriptorId(WrittenDescriptorStart, language, CodeSlot))
+                    e.Text = translation.Codes[language];
+                if (e.Id == descriptorId(WrittenDescriptorStart, language, NameSlot))
+                    e.Text = escapeText(translation.Names[language]);
             }
         } else if (e.Id >= frenchArea && e.Id < frenchArea + c) {
             const TTranslatedText* text = findText(translation, keys[e.Id - frenchArea]);
