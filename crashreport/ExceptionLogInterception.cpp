@@ -1042,13 +1042,13 @@ void ReportTerminate() {
     for (;;) Sleep(INFINITE);
 }
 
-struct TTerminateCaller {
+struct TTerminateOrigin {
     bool FromThrow = false;  // the run-time's throw called terminate itself
     bool Done = false;
 };
 
-_Unwind_Reason_Code FindTerminateCaller(_Unwind_Context* context, void* param) {
-    auto* found = static_cast<TTerminateCaller*>(param);
+_Unwind_Reason_Code FindTerminateOrigin(_Unwind_Context* context, void* param) {
+    auto* found = static_cast<TTerminateOrigin*>(param);
     const uintptr_t ip = _Unwind_GetIP(context);
     void* function = ip ? _Unwind_FindEnclosingFunction(reinterpret_cast<void*>(ip - 1)) : nullptr;
     if (function == reinterpret_cast<void*>(&__cxa_call_terminate)) {
@@ -1071,8 +1071,8 @@ bool NoHandlerWasFound(const TThreadExceptionState* state) {
         return false;
     const std::type_info* type = error.__cxa_exception_type();
     if (!type || *type != *state->PendingType) return false;
-    TTerminateCaller caller;
-    _Unwind_Backtrace(FindTerminateCaller, &caller);
+    TTerminateOrigin caller;
+    _Unwind_Backtrace(FindTerminateOrigin, &caller);
     return caller.FromThrow;
 }
 
