@@ -10,16 +10,17 @@
 namespace {
 
 volatile int depthSeen = 0;
-int Recurse(int depth);
+int Recurse();
 // Called through a pointer, so that the recursion stays a recursion.
-int (*volatile next)(int) = Recurse;
+int (*volatile next)() = Recurse;
 
-// The stack is touched only by the call's own line: the overflow faults
-// there, in whichever call it comes.
-__attribute__((noinline)) int Recurse(int depth) { return next(depth + 1) + 1; }
+// Only the call itself touches the stack (a stored argument would be a
+// second place): the overflow faults at the call, in whichever call it
+// comes, whatever depth the timer's dispatch starts at.
+__attribute__((noinline)) int Recurse() { return next() + 1; }
 
 struct TCrash : TObject {
-    void Tick(TObject*) { depthSeen = Recurse(0); }
+    void Tick(TObject*) { depthSeen = Recurse(); }
 };
 
 }  // namespace
