@@ -3,6 +3,8 @@
 
 #include <commdlg.h>
 
+#include "vcl/HandleOwners.h"
+
 const TClassInfo TColorDialog::ClassInfo{"TColorDialog", &TComponent::ClassInfo, VirtualCreate<TColorDialog>,
                                          &TColorDialog::Publish};
 
@@ -16,6 +18,18 @@ const TEnumInfo colorDialogOptionInfo{
 const int kCustomColorCount = 16;
 
 AnsiString customColorName(int index) { return AnsiString("Color") + static_cast<char>('A' + index); }
+
+// comdlg32 is loaded the first time a colour is picked, not at every start
+// of a program that may never pick one; it stays until the program ends.
+// False, as for a cancelled dialog, when it cannot be loaded.
+BOOL chooseColor(CHOOSECOLORA* cc) {
+    using ChooseColorFn = BOOL(WINAPI*)(CHOOSECOLORA*);
+    static const TLibraryHandle library{LoadLibraryA("comdlg32.dll")};
+    static const auto function = library ? reinterpret_cast<ChooseColorFn>(reinterpret_cast<void*>(
+                                               GetProcAddress(library.Get(), "ChooseColorA")))
+                                         : nullptr;
+    return function ? function(cc) : FALSE;
+}
 
 }  // namespace
 
@@ -43,7 +57,7 @@ bool TColorDialog::Execute() {
     cc.Flags = CC_RGBINIT;
     for (int i = 0; i < 5; ++i)
         if (options_.Contains(static_cast<TColorDialogOption>(i))) cc.Flags |= flags[i];
-    if (!ChooseColorA(&cc)) return false;
+    if (!chooseColor(&cc)) return false;
     color_ = static_cast<TColor>(cc.rgbResult);
     customColors_->BeginUpdate();
     customColors_->Clear();

@@ -14,6 +14,18 @@ bool runAnswered(TColorDialog& dialog, WPARAM button) {
     return dialog.Execute();
 }
 
+// A program that never picks a colour never loads the dialog's library; it
+// is there once a colour has been picked. (The first test of this program,
+// before any other opens the dialog.)
+TEST(ColorDialog, ItsLibraryLoadsWhenAColourIsFirstPicked) {
+    TColorDialog dialog(nullptr);
+    dialog.SetColor(clRed);
+    EXPECT_EQ(GetModuleHandleA("comdlg32.dll"), nullptr);
+    EXPECT_FALSE(runAnswered(dialog, IDCANCEL));
+    EXPECT_NE(GetModuleHandleA("comdlg32.dll"), nullptr);
+    EXPECT_EQ(dialog.Color(), clRed);
+}
+
 TEST(ColorDialog, OkAnswersTheColourAndTheCustomColoursCancelKeepsThem) {
     TColorDialog dialog(nullptr);
     dialog.SetColor(RGB(0x12, 0x34, 0x56));
