@@ -77,18 +77,12 @@ bool WriteTextFile(const AnsiString& fileName, const AnsiString& text) {
            written == text.size();
 }
 
-AnsiString TempFolder() {
-    char path[MAX_PATH + 1] = {};
-    GetTempPathA(MAX_PATH, path);
-    return path;
-}
-
 // Deletes the log copy however the step ends.
 class TLogCopy {
 public:
     explicit TLogCopy(const AnsiString& fileName) : fileName_(fileName) {}
     ~TLogCopy() {
-        if (!fileName_.empty()) DeleteFileA(fileName_.c_str());
+        if (!fileName_.empty()) DeleteFileW(WideFileName(fileName_).c_str());
     }
     TLogCopy(const TLogCopy&) = delete;
     TLogCopy& operator=(const TLogCopy&) = delete;

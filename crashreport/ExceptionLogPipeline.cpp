@@ -705,16 +705,14 @@ bool MakeReport(TReportRun& run) {
     ShowReport(run);
     AskStepsToReproduce(run);
     const bool send = IsToBeSent(run.Options);
-    char tempPath[MAX_PATH + 1] = {};
-    GetTempPathA(MAX_PATH, tempPath);
-    const AnsiString screenshot = AnsiString(tempPath) + "Screenshot.png";
+    const AnsiString screenshot = TempFolder() + "Screenshot.png";
     if (send && run.Options->AttachScreenshot() && run.Capture)
         ReportSteps.WritePngFile(run.Capture, screenshot);
     ReleaseScreen(run);
     SaveReport(run);
     SetReportStep(16);
     if (send) ReportSteps.SendReportMail(currentInput, s.ReportText, s.Choices.AttachScreenshot);
-    if (run.Options->AttachScreenshot()) DeleteFileA(screenshot.c_str());
+    if (run.Options->AttachScreenshot()) DeleteFileW(WideFileName(screenshot).c_str());
     return false;
 }
 

@@ -202,7 +202,7 @@ bool WritePngFile(void* capture, const AnsiString& fileName) {
     const bool ok =
         WriteFile(file.Get(), png.data(), DWORD(png.size()), &written, nullptr) && written == png.size();
     file.Reset();
-    if (!ok) DeleteFileA(fileName.c_str());
+    if (!ok) DeleteFileW(WideFileName(fileName).c_str());
     return ok;
 }
 

@@ -1,10 +1,11 @@
 // The crash reporter's SMTP client, Base64 encoder and MIME message.
 #include "crashreport/ExceptionLogSmtp.h"
+#include "crashreport/ReporterOptions.h"
 #include "crashreport/ReporterVersion.h"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
+
+#include "vcl/HandleOwners.h"
 
 const TClassInfo TTavrinClientSMTP::ClassInfo{"TTavrinClientSMTP", &TTavrinClientSocket::ClassInfo};
 
@@ -180,11 +181,16 @@ AnsiString BreakLongLines(const AnsiString& text) {
     return out;
 }
 
+// An attachment is a file the reporter wrote: opened by its wide path.
 bool ReadWholeFile(const AnsiString& path, AnsiString& bytes) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return false;
-    bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    return true;
+    TKernelHandle file(CreateFileW(WideFileName(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    LARGE_INTEGER size;
+    if (!file || !GetFileSizeEx(file.Get(), &size) || size.QuadPart > 0x7FFFFFFF) return false;
+    bytes.assign(size_t(size.QuadPart), '\0');
+    DWORD read = 0;
+    return bytes.empty() ||
+           (ReadFile(file.Get(), &bytes[0], DWORD(bytes.size()), &read, nullptr) && read == bytes.size());
 }
 
 }  // namespace
@@ -208,7 +214,7 @@ AnsiString BuildSmtpMessage(const AnsiString& date, const AnsiString& from, cons
     m += body + "\r\n";
     for (const AnsiString& path : attachments) {
         AnsiString bytes;
-        if (path.empty() || !FileExists(path) || !ReadWholeFile(path, bytes)) continue;
+        if (path.empty() || !ReadWholeFile(path, bytes)) continue;
         const AnsiString type =
             UpperCase(ExtractFileExt(path)) == ".PNG" ? "image/png" : "application/octet-stream";
         const AnsiString name = ExtractFileName(path);

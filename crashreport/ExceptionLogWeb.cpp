@@ -221,8 +221,8 @@ bool WriteWebPage(const AnsiString& html) {
     if (winCgi) {
         try {
             const AnsiString name = WinCGIOutputFile();
-            TKernelHandle file(CreateFileA(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                           nullptr, FileExists(name) ? OPEN_EXISTING : CREATE_NEW,
+            TKernelHandle file(CreateFileW(WideFileName(name).c_str(), GENERIC_WRITE,
+                                           FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
                                            FILE_ATTRIBUTE_NORMAL, nullptr));
             if (!IsKernelHandle(file.Get()))
                 throw EFCreateError("Cannot open the WinCGI output file " + name);
@@ -237,10 +237,17 @@ bool WriteWebPage(const AnsiString& html) {
 }
 
 bool WriteTextFile(const AnsiString& text, const AnsiString& path) {
+    const std::wstring wide = WideFileName(path);
+    auto create = [&] {
+        return CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                           nullptr);
+    };
+    TKernelHandle file(create());
+    // A missing folder is made, and the file tried once more.
     const AnsiString folder = ExtractFileDir(path);
-    if (!folder.empty() && !DirectoryExists(folder) && !ForceDirectories(folder)) return false;
-    TKernelHandle file(
-        CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!IsKernelHandle(file.Get()) && GetLastError() == ERROR_PATH_NOT_FOUND && !folder.empty() &&
+        ForceDirectories(folder))
+        file.Reset(create());
     return IsKernelHandle(file.Get()) && WriteAll(file.Get(), text);
 }
 
@@ -295,11 +302,10 @@ bool ShowIntraWebErrorPage() {
             text + "<br>{%butnOK%}</font></td></tr></table></body></html>";
         const AnsiString templateFolder = Trim(adapter->TemplateDir());
         const AnsiString drive = ExtractFileDrive(templateFolder);
-        char temp[MAX_PATH + 1] = {};
-        const DWORD tempLength = GetTempPathA(MAX_PATH, temp);
-        const AnsiString tempFolder = IncludeTrailingBackslash(AnsiString(temp, tempLength));
+        const AnsiString tempFolder = TempFolder();
         std::vector<AnsiString> folders;
-        if (tempLength && SameText(ExtractFileDrive(tempFolder), drive)) folders.push_back(tempFolder);
+        if (!tempFolder.empty() && SameText(ExtractFileDrive(tempFolder), drive))
+            folders.push_back(tempFolder);
         folders.push_back(drive + "\\Temp\\");
         folders.push_back(IncludeTrailingBackslash(templateFolder));
         const char* const fileName = "TavrinLog_IWShowMessage.html";

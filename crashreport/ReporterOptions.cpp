@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "vcl/HandleOwners.h"
+#include "vcl/ModulePath.h"
 
 uint16_t LastTavrinVersion = TavrinLogCurrentVersion;
 
@@ -495,14 +496,42 @@ AnsiString AnsiText(const std::wstring& text) {
 
 }  // namespace
 
+namespace {
+
+// The system's temporary folder as it truly is, with its final backslash.
+std::wstring WideTempFolder() {
+    wchar_t buffer[MAX_PATH + 1] = {};
+    const DWORD length = GetTempPathW(MAX_PATH, buffer);
+    return length > 0 && length <= MAX_PATH ? std::wstring(buffer, length) : std::wstring();
+}
+
+// name with its beginning replaced by folder where it begins with folder as
+// shown.
+bool Rebased(const AnsiString& name, const std::wstring& folder, const AnsiString& shown,
+             std::wstring& wide) {
+    if (folder.empty() || shown.empty() || name.size() < shown.size() ||
+        !AnsiSameText(name.substr(0, shown.size()), shown))
+        return false;
+    wide = folder + WideText(name.substr(shown.size()));
+    return true;
+}
+
+}  // namespace
+
+AnsiString TempFolder() {
+    const std::wstring folder = WideTempFolder();
+    return folder.empty() ? AnsiString() : IncludeTrailingBackslash(ReachablePath(folder));
+}
+
 std::wstring WideFileName(const AnsiString& name) {
     wchar_t buffer[MAX_PATH + 1] = {};
     const DWORD length = GetModuleFileNameW(ReporterModule(), buffer, MAX_PATH);
-    std::wstring folder(buffer, length);
-    folder.erase(folder.find_last_of(L'\\') + 1);
-    const AnsiString shown = AnsiText(folder);
-    if (!folder.empty() && name.size() >= shown.size() && AnsiSameText(name.substr(0, shown.size()), shown))
-        return folder + WideText(name.substr(shown.size()));
+    std::wstring program(buffer, length);
+    program.erase(program.find_last_of(L'\\') + 1);
+    const std::wstring temp = WideTempFolder();
+    std::wstring wide;
+    if (Rebased(name, program, AnsiText(program), wide) || Rebased(name, temp, TempFolder(), wide))
+        return wide;
     return WideText(name);
 }
 

@@ -233,9 +233,13 @@ HMODULE ReporterModule();
 AnsiString ModuleFileName(HMODULE module);
 // "\??\C:\dir\a.dll" as "C:\dir\a.dll"; other names unchanged.
 AnsiString DevicePathToDrivePath(const AnsiString& name);
+// The system's temporary folder, with its final backslash, in a form the
+// ANSI file functions reach where the system has one (see ReachablePath).
+AnsiString TempFolder();
 // The path by which the reporter opens a file it writes: name, whose folder
 // may be the program's own as the code page shows it (a character that the
-// code page lacks as "?"), with that folder as it truly is.
+// code page lacks as "?") or the temporary folder as TempFolder gives it,
+// with that folder as it truly is.
 std::wstring WideFileName(const AnsiString& name);
 // The folder of a module file: no final backslash but for a drive root.
 AnsiString ModuleFolder(const AnsiString& fileName);

@@ -21,7 +21,9 @@
 #include "tests/crashreport/LoopbackServers.h"
 #include "tests/crashreport/ReporterFixture.h"
 #include "tests/crashreport/ReporterTestSupport.h"
+#include "tests/support/ScopedVariable.h"
 #include "tests/support/Screenshot.h"
+#include "tests/support/TempFolder.h"
 #include "tests/support/Wait.h"
 #include "vcl/CommandLine.h"
 
@@ -482,6 +484,16 @@ protected:
         spentMs = GetTickCount() - start;
         errorBoxes = boxes.texts;
     }
+    // Reports through a mail server of the test's own; the parts of the one
+    // mail it received.
+    std::vector<TMailPart> ReportMailed() {
+        SmtpServer server;
+        Options()->SetSMTPPort(server.Port());
+        Report();
+        server.Join();
+        EXPECT_EQ(1u, server.messages.size());
+        return server.messages.size() == 1 ? MailParts(server.message) : std::vector<TMailPart>();
+    }
     // The log file's name, which the log copy takes: the program's own.
     static std::string LogCopyName() { return ChangeFileExt(ExtractFileName(ParamStr(0)), ".tlf"); }
 
@@ -534,6 +546,22 @@ TEST_F(MailStep, OneMailWithTheLogCopyAndTheScreenshot) {
            unsigned(mail.size()), unsigned(events.logCopy.size()), unsigned(events.screenshot.size()));
 }
 
+// A temporary folder whose name the code page cannot hold (a user name in
+// Cyrillic): the log copy and the screenshot are still written there,
+// mailed, and deleted.
+TEST_F(MailStep, TheFilesGoThroughATemporaryFolderOutsideTheCodePage) {
+    const std::wstring folder = MakeForeignFolder(temp_.Path());
+    ASSERT_FALSE(folder.empty());
+    TScopedVariable tmp("TMP", folder), tempVariable("TEMP", folder);
+    const std::vector<TMailPart> parts = ReportMailed();
+    ASSERT_EQ(3u, parts.size());
+    EXPECT_EQ(LogCopyName(), parts[1].FileName());
+    EXPECT_TRUE(Base64Decode(parts[1].body) == Recording().Text);
+    EXPECT_EQ("Screenshot.png", parts[2].FileName());
+    EXPECT_EQ(0u, Base64Decode(parts[2].body).find("\x89PNG\r\n\x1A\n"));
+    EXPECT_TRUE(RemoveDirectoryW(folder.c_str())) << "the files are deleted (error " << GetLastError() << ")";
+}
+
 TEST_F(MailStep, TheTextToSendGoesInTheBodyOrInTheLogCopy) {
     // A log that already holds a report written with bare line feeds.
     const AnsiString logFile = logs_.File(LogCopyName());
@@ -556,12 +584,7 @@ TEST_F(MailStep, TheTextToSendGoesInTheBodyOrInTheLogCopy) {
         Options()->SetSMTPShowDialog(false);
         ReportSteps.SaveLog = SaveLogFile;
         std::ofstream(std::string(logFile), std::ios::binary) << older;
-        SmtpServer server;
-        Options()->SetSMTPPort(server.Port());
-        Report();
-        server.Join();
-        ASSERT_EQ(1u, server.messages.size());
-        const std::vector<TMailPart> parts = MailParts(server.message);
+        const std::vector<TMailPart> parts = ReportMailed();
         if (row.appendLogs) {
             ASSERT_EQ(1u, parts.size()) << "no attachment";
             EXPECT_FALSE(events.logCopyAtSending) << "no log copy is written";

@@ -5,6 +5,7 @@
 
 #include "crashreport/ExceptionLogWeb.h"
 #include "tests/crashreport/ReporterFixture.h"
+#include "tests/support/ScopedVariable.h"
 #include "tests/support/TempFolder.h"
 #include "vcl/TypInfo.h"
 
@@ -122,6 +123,29 @@ TEST_F(ReporterIntraWebTest, TheErrorPageIsWrittenAsATemplateAndShown) {
                   std::string(escaped.c_str()) + "<br>{%butnOK%}</font></td></tr></table></body></html>"),
         std::string::npos)
         << page;
+    EXPECT_EQ(GetLastTavrinLogErrorCode(), eeNone);
+}
+
+// A temporary folder whose name the code page cannot hold (a user name in
+// Cyrillic) still takes the page, named so that the site reaches it.
+TEST_F(ReporterIntraWebTest, TheErrorPageReachesATemporaryFolderOutsideTheCodePage) {
+    TTempFolder temp;
+    ASSERT_TRUE(ForceDirectories(temp.File("site\\templates")));
+    const std::wstring folder = MakeForeignFolder(temp.Path());
+    ASSERT_FALSE(folder.empty());
+    TScopedVariable tmp("TMP", folder), tempVariable("TEMP", folder);
+    TIntraWebStandIn site;
+    site.Folder = temp.File("site\\templates");
+    SetIntraWebAdapter(&site);
+    SetIntraWebPageText("text");
+    ClearReportWarning();
+    ASSERT_TRUE(ShowIntraWebErrorPage());
+    const std::wstring page = folder + L"TavrinLog_IWShowMessage.html";
+    EXPECT_NE(GetFileAttributesW(page.c_str()), INVALID_FILE_ATTRIBUTES) << "no page in the temporary folder";
+    EXPECT_EQ(site.TemplateName.substr(0, 6), "..\\..\\") << site.TemplateName;
+    EXPECT_NE(ReadFileText(temp.File("site\\templates\\") + site.TemplateName).find("text<br>{%butnOK%}"),
+              std::string::npos)
+        << site.TemplateName;
     EXPECT_EQ(GetLastTavrinLogErrorCode(), eeNone);
 }
 

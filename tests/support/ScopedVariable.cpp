@@ -3,20 +3,28 @@
 
 #include <windows.h>
 
+#include <cstring>
 #include <vector>
 
-TScopedVariable::TScopedVariable(const char* name, const char* value) : name_(name) {
-    const DWORD size = GetEnvironmentVariableA(name, nullptr, 0);
+TScopedVariable::TScopedVariable(const char* name) : name_(name, name + strlen(name)) {
+    const DWORD size = GetEnvironmentVariableW(name_.c_str(), nullptr, 0);
     if (size > 0) {
-        std::vector<char> before(size);
-        if (GetEnvironmentVariableA(name, before.data(), size) < size) {
+        std::vector<wchar_t> before(size);
+        if (GetEnvironmentVariableW(name_.c_str(), before.data(), size) < size) {
             had_ = true;
             before_ = before.data();
         }
     }
+}
+
+TScopedVariable::TScopedVariable(const char* name, const char* value) : TScopedVariable(name) {
     SetEnvironmentVariableA(name, value);
 }
 
+TScopedVariable::TScopedVariable(const char* name, const std::wstring& value) : TScopedVariable(name) {
+    SetEnvironmentVariableW(name_.c_str(), value.c_str());
+}
+
 TScopedVariable::~TScopedVariable() {
-    SetEnvironmentVariableA(name_.c_str(), had_ ? before_.c_str() : nullptr);
+    SetEnvironmentVariableW(name_.c_str(), had_ ? before_.c_str() : nullptr);
 }

@@ -8,14 +8,19 @@ class TScopedVariable {
 public:
     // value null removes the variable for the scope.
     TScopedVariable(const char* name, const char* value);
+    // A value that the ANSI code page may not hold (a folder's name).
+    TScopedVariable(const char* name, const std::wstring& value);
     ~TScopedVariable();
     TScopedVariable(const TScopedVariable&) = delete;
     TScopedVariable& operator=(const TScopedVariable&) = delete;
 
 private:
-    std::string name_;
+    // Keeps the variable as it was (in UTF-16, which holds whatever it is).
+    explicit TScopedVariable(const char* name);
+
+    std::wstring name_;
     bool had_ = false;
-    std::string before_;
+    std::wstring before_;
 };
 
 // Wine's heap check for the programs started in its scope: freed blocks

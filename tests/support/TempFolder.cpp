@@ -38,10 +38,7 @@ void removeTree(const std::wstring& folder) {
 }
 
 void removeTree(const AnsiString& folder) {
-    const int n = MultiByteToWideChar(CP_ACP, 0, folder.c_str(), -1, nullptr, 0);
-    std::wstring wide(static_cast<size_t>(n > 0 ? n : 1), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, folder.c_str(), -1, &wide[0], n);
-    wide.resize(wide.size() - 1);
+    const std::wstring wide = WideText(folder);
     const bool absolute = wide.size() > 2 && wide[1] == L':' && wide[2] == L'\\';
     removeTree(absolute ? L"\\\\?\\" + wide : wide);
 }
@@ -95,6 +92,19 @@ AnsiString TTempFolder::Write(const AnsiString& name, const std::string& bytes) 
 
 AnsiString TTempFolder::Write(const AnsiString& name, const std::vector<uint8_t>& bytes) const {
     return writeBytes(File(name), bytes.data(), bytes.size());
+}
+
+std::wstring WideText(const AnsiString& text) {
+    const int n = MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, nullptr, 0);
+    std::wstring wide(static_cast<size_t>(n > 0 ? n : 1), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, &wide[0], n);
+    wide.resize(wide.size() - 1);
+    return wide;
+}
+
+std::wstring MakeForeignFolder(const AnsiString& folder) {
+    const std::wstring made = WideText(folder) + L"\u0422\u044e\u043d\u0435\u0440\\";
+    return CreateDirectoryW(made.c_str(), nullptr) ? made : std::wstring();
 }
 
 std::string ReadFileText(const AnsiString& path) {

@@ -11,6 +11,12 @@
 
 // The bytes of a file; "" when it cannot be read.
 std::string ReadFileText(const AnsiString& path);
+// text of the ANSI code page in UTF-16.
+std::wstring WideText(const AnsiString& text);
+// A folder named outside the ANSI code page ("Тюнер") made in folder (with
+// a final backslash); its path with a final backslash, empty when it cannot
+// be made.
+std::wstring MakeForeignFolder(const AnsiString& folder);
 
 class TTempFolder {
 public:
