@@ -31,27 +31,34 @@ bool TClassInfo::InheritsFrom(const char* name) const {
 
 namespace {
 
-// The objects running their own code on this thread, innermost last.
-thread_local std::vector<const TObject*> runningObjects;
+// The objects running their own code on this thread, innermost last. Plain
+// values only: a thread-local with a destructor would be destroyed at the
+// thread's end after the run-time has already freed the thread's block of
+// thread-locals, and would free what it read from freed memory.
+constexpr int MaxRunningObjects = 256;
+thread_local const TObject* runningObjects[MaxRunningObjects];
+thread_local int runningCount = 0;
+
+// Deeper than any dispatch goes: an object beyond it is freed at once, as
+// it would be outside any scope.
+bool Record(const TObject* object) noexcept {
+    if (runningCount == MaxRunningObjects) return false;
+    runningObjects[runningCount++] = object;
+    return true;
+}
 
 }  // namespace
 
 TRunningScope::TRunningScope(const TObject* object, const TObject* sender) {
-    if (object) {
-        runningObjects.push_back(object);
-        ++count_;
-    }
-    if (sender && sender != object) {
-        runningObjects.push_back(sender);
-        ++count_;
-    }
+    if (object && Record(object)) ++count_;
+    if (sender && sender != object && Record(sender)) ++count_;
 }
 
-TRunningScope::~TRunningScope() { runningObjects.resize(runningObjects.size() - count_); }
+TRunningScope::~TRunningScope() { runningCount -= count_; }
 
 bool TRunningScope::Running(const TObject* object) noexcept {
-    for (const TObject* o : runningObjects)
-        if (o == object) return true;
+    for (int i = 0; i < runningCount; ++i)
+        if (runningObjects[i] == object) return true;
     return false;
 }
 
