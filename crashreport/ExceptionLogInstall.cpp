@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "crashreport/ExceptionLogInterception.h"
+#include "crashreport/ReporterData.h"
 #include "crashreport/ExceptionLogThreadStart.h"
 #include "crashreport/ExceptionLogThreadState.h"
 #include "crashreport/ExceptionLogThreads.h"
@@ -101,12 +102,35 @@ void TFreezeThread::ReportFreeze() {
     ResumeThread(install.MainThread);
 }
 
-void SwitchWatchdog(bool start) {
-    if (start)
-        StartFreezeWatchdog();
-    else
-        StopFreezeWatchdog();
-}
+// Whether the settings of the reporter's own module switch the watchdog:
+// from installation to shutdown.
+bool watchdogSwitched = false;
+
+// The settings object of the reporter's own module record: a change of
+// Active or FreezeActivate starts or stops the watchdog.
+class TReporterModuleOptions : public TTavrinModuleOptionsEx {
+public:
+    using TTavrinModuleOptionsEx::TTavrinModuleOptionsEx;
+    void SetActive(bool value) override {
+        const bool changed = value != Active();
+        TTavrinModuleOptionsEx::SetActive(value);
+        if (changed) SwitchWatchdog();
+    }
+    void SetFreezeActivate(bool value) override {
+        const bool changed = value != FreezeActivate();
+        TTavrinModuleOptionsEx::SetFreezeActivate(value);
+        if (changed) SwitchWatchdog();
+    }
+
+private:
+    void SwitchWatchdog() {
+        if (!watchdogSwitched) return;
+        if (Active() && FreezeActivate())
+            StartFreezeWatchdog();
+        else
+            StopFreezeWatchdog();
+    }
+};
 
 }  // namespace
 
@@ -162,7 +186,8 @@ void InitExceptionLog() {
     // The other modules are listed, and the debug tables read, when a
     // report is made: the program's start needs only the settings.
     // A module without the reporter's data stays uninstalled for good.
-    TTavrinModuleInfo* info = GetModuleSettings(own);
+    TTavrinModuleInfo* info =
+        GetModuleSettings(own, std::make_unique<TReporterModuleOptions>(ModuleFileName(own), true));
     if (!IntoIDE() && (!info || !IsTavrinLogModule(own))) {
         FreeTavrinModulesList();
         install.Installed = false;
@@ -180,7 +205,7 @@ void InitExceptionLog() {
     KeepMemoryReserve();
     install.LocksMade = true;
     install.StartTime = ReporterLocalTime();
-    FreezeWatchdogSwitch = SwitchWatchdog;
+    watchdogSwitched = true;
     if (!IntoIDE() && install.HooksHere) InstallInterception();
     InstallThreadHooks();
     HookHttpExtensionProc();
@@ -197,7 +222,7 @@ void DoneExceptionLog() {
     if (!install.Installed) return;
     const bool watchdogEnded = StopFreezeWatchdog();
     install.Installed = false;
-    FreezeWatchdogSwitch = nullptr;
+    watchdogSwitched = false;
     if (install.MainThread) CloseHandle(install.MainThread);
     install.MainThread = nullptr;
     if (!IntoIDE() && install.HooksHere) RemoveInterception();

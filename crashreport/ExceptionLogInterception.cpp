@@ -14,6 +14,7 @@
 #include "crashreport/ExceptionLogPipeline.h"
 #include "crashreport/ExceptionLogThreadStart.h"
 #include "crashreport/ExceptionLogThrowFrames.h"
+#include "crashreport/ExecuteCall.h"
 #include "vcl/Forms.h"
 
 // --- The raise --------------------------------------------------------------------
@@ -1244,8 +1245,7 @@ LONG WINAPI HookedUnhandledExceptionFilter(EXCEPTION_POINTERS* pointers) {
             ReportOverflow(pointers);
             // A thread object's Execute ends there, its stack pointer back at
             // the call: the thread then ends as after any other exception.
-            if (threadWrapping.EndOverflowedExecute &&
-                threadWrapping.EndOverflowedExecute(pointers->ContextRecord))
+            if (threadWrapping.EndsOverflowedExecute && EndOverflowedExecute(pointers->ContextRecord))
                 return EXCEPTION_CONTINUE_EXECUTION;
             // Any other thread (the main thread too) has no stack left to go
             // on with: once reported, the program ends, rather than in the

@@ -106,13 +106,12 @@ void RemoveInterception();
 // installed (and clears, with an empty one, as they are removed): the
 // functions of its wrappers, which report what leaves their thread
 // themselves, so that the search for a throw's handlers ends with their
-// frames (the table outlives the installation); and how a thread object's
-// Execute ends when its thread's stack overflows (false on a thread that
-// runs none).
+// frames (the table outlives the installation); and whether a thread
+// object's Execute ends when its thread's stack overflows (EndOverflowedExecute).
 struct TThreadWrapping {
     const void* const* SearchStops = nullptr;
     int SearchStopCount = 0;
-    bool (*EndOverflowedExecute)(CONTEXT* context) = nullptr;
+    bool EndsOverflowedExecute = false;
 };
 void SetThreadWrapping(const TThreadWrapping& wrapping);
 

@@ -1,4 +1,4 @@
-// The crash reporter's modules list and the lookup of a code address.
+// The crash reporter's modules list (see ExceptionLogModules.h).
 #include "crashreport/ExceptionLogModules.h"
 
 #include <tlhelp32.h>
@@ -7,17 +7,9 @@
 #include <cstring>
 #include <vector>
 
-#include "crashreport/Compression.h"
+#include "crashreport/ReporterData.h"
 #include "vcl/HandleOwners.h"
 
-TFreezeWatchdogSwitch FreezeWatchdogSwitch = nullptr;
-const char* const ModuleChannelSuffix = "MODULE";
-const char* const TavrinDataResourceName = "TLDATA";
-
-const TClassInfo TTavrinModuleOptionsEx::ClassInfo{"TTavrinModuleOptionsEx",
-                                                   &TTavrinModuleOptions::ClassInfo};
-const TClassInfo TTavrinFunctionsList::ClassInfo{"TTavrinFunctionsList", &TList::ClassInfo};
-const TClassInfo TTavrinModulesList::ClassInfo{"TTavrinModulesList", &TList::ClassInfo};
 const TClassInfo THModuleStream::ClassInfo{"THModuleStream", &TMemoryStream::ClassInfo};
 
 namespace {
@@ -26,91 +18,11 @@ namespace {
 TTavrinModulesList* modulesList = nullptr;
 bool enumerating = false;
 
-// The reporter's own module channel, closed when the process ends.
-struct TOwnChannel {
-    TSharedBlock Block;
-    ~TOwnChannel() { DeleteSharedBlock(Block); }
-} ownChannel;
-
 bool IsNTPlatform() { return (GetVersion() & 0x80000000u) == 0; }
 
 uint8_t* ModuleBase(HMODULE module) { return reinterpret_cast<uint8_t*>(module); }
 
 }  // namespace
-
-// --- TTavrinModuleOptionsEx ---------------------------------------------------------
-
-TTavrinModuleOptionsEx::TTavrinModuleOptionsEx(const AnsiString& moduleName, bool storeShared)
-    : TTavrinModuleOptions(moduleName, storeShared) {
-    // The base constructor's publication could not reach this class yet.
-    SaveToSharedData();
-}
-
-void TTavrinModuleOptionsEx::StoreSharedData() {
-    TMemoryStream data;
-    const uint8_t published = 1;
-    data.WriteBuffer(&published, 1);
-    SaveToStream(&data);
-    const auto size = static_cast<uint32_t>(data.Size());
-    DeleteSharedBlock(ownChannel.Block);
-    ownChannel.Block = CreateSharedBlock(ReporterModule(), ModuleChannelSuffix, size);
-    TSharedBlock& block = ownChannel.Block;
-    if (!block.Assigned()) return;
-    if (size > block.Capacity) {
-        // Another opening keeps an older, smaller block alive; a cut stream
-        // would read as damaged, so publish none until it is released.
-        block.Data[0] = 0;
-        return;
-    }
-    std::memcpy(block.Data, data.Memory(), size);
-    const uint32_t total = size + 4;
-    std::memcpy(block.Data - 4, &total, 4);
-}
-
-bool TTavrinModuleOptionsEx::IsReporterModuleOptions() const {
-    if (modulesList == nullptr) return false;
-    for (int i = 0; i < modulesList->Count(); ++i) {
-        const TTavrinModuleInfo* info = modulesList->GetItem(i);
-        if (info->Handle == ReporterModule()) return info->Options.get() == this;
-    }
-    return false;
-}
-
-void TTavrinModuleOptionsEx::SetActive(bool value) {
-    const bool switchWatchdog = value != Active() && IsReporterModuleOptions();
-    TTavrinModuleOptions::SetActive(value);
-    if (switchWatchdog && FreezeWatchdogSwitch != nullptr) FreezeWatchdogSwitch(Active() && FreezeActivate());
-}
-
-void TTavrinModuleOptionsEx::SetFreezeActivate(bool value) {
-    const bool switchWatchdog = value != FreezeActivate() && IsReporterModuleOptions();
-    TTavrinModuleOptions::SetFreezeActivate(value);
-    if (switchWatchdog && FreezeWatchdogSwitch != nullptr) FreezeWatchdogSwitch(Active() && FreezeActivate());
-}
-
-// --- Lists ---------------------------------------------------------------------------
-
-TTavrinFunctionInfo* TTavrinFunctionsList::FindByAddress(uint32_t address) const {
-    // The last function that starts at or below address...
-    int low = 0, high = Count() - 1, found = -1;
-    while (low <= high) {
-        const int mid = (low + high) / 2;
-        if (GetItem(mid)->Address <= address) {
-            found = mid;
-            low = mid + 1;
-        } else {
-            high = mid - 1;
-        }
-    }
-    const auto holds = [&](int i) {
-        const TTavrinFunctionInfo* f = GetItem(i);
-        return f->Address <= address && uint64_t(address) <= uint64_t(f->Address) + uint32_t(f->Size);
-    };
-    if (found < 0 || !holds(found)) return nullptr;
-    // ...or the first of those before it that hold address as well.
-    while (found > 0 && holds(found - 1)) --found;
-    return GetItem(found);
-}
 
 // --- THModuleStream ------------------------------------------------------------------
 
@@ -299,376 +211,6 @@ void ReadVersionInfo(TTavrinModuleInfo& info) {
     }
 }
 
-// --- Reporter data -----------------------------------------------------------------------
-
-// A bounds-checked little-endian reader over bytes it does not own; reading
-// past the end raises EReadError.
-class TByteReader {
-public:
-    TByteReader(const uint8_t* data, size_t size) : data_(data), size_(size) {}
-    size_t Position() const { return position_; }
-    size_t Remaining() const { return size_ - position_; }
-    const uint8_t* Current() const { return data_ + position_; }
-    void Skip(size_t count) {
-        Need(count);
-        position_ += count;
-    }
-    uint8_t Byte() { return static_cast<uint8_t>(Value(1)); }
-    uint16_t Word() { return static_cast<uint16_t>(Value(2)); }
-    uint32_t DWord() { return Value(4); }
-    int32_t Int() { return static_cast<int32_t>(Value(4)); }
-    // A length byte and that many scrambled bytes.
-    AnsiString Name() {
-        const uint8_t length = Byte();
-        Need(length);
-        AnsiString name(reinterpret_cast<const char*>(Current()), length);
-        for (char& c : name) c = static_cast<char>(c ^ DebugNameKey);
-        position_ += length;
-        return name;
-    }
-
-private:
-    void Need(size_t count) const {
-        if (count > Remaining()) throw EReadError("Stream read error");
-    }
-    uint32_t Value(int bytes) {
-        Need(bytes);
-        uint32_t v = 0;
-        for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | data_[position_ + i];
-        position_ += bytes;
-        return v;
-    }
-
-    const uint8_t* data_;
-    size_t size_;
-    size_t position_ = 0;
-};
-
-// A read-only stream over bytes it does not own.
-class TReadOnlyStream : public TCustomMemoryStream {
-public:
-    TReadOnlyStream(const void* data, size_t size) {
-        SetPointer(const_cast<void*>(data), static_cast<int32_t>(size));
-    }
-    int Write(const void*, int) override { return 0; }
-};
-
-// What a read of the reporter data takes from it.
-enum class TDataPart { Everything, Settings, Tables };
-
-// Settings stream, then a length D and D bytes of debug tables. Reading
-// only the tables passes the settings by without changing the record's.
-void ReadPayload(TTavrinModuleInfo& info, const uint8_t* payload, size_t size, TDataPart part) {
-    TReadOnlyStream stream(payload, size);
-    LastTavrinVersion = info.DataVersion;
-    if (part == TDataPart::Tables) {
-        TTavrinModuleOptions passed(AnsiString(), false);
-        passed.LoadFromStream(&stream);
-    } else {
-        info.Options->LoadFromStream(&stream);
-    }
-    if (part == TDataPart::Settings) return;
-    TByteReader rest(payload + stream.Position(), size - static_cast<size_t>(stream.Position()));
-    const uint32_t debugSize = rest.DWord();
-    rest.Skip(debugSize);  // checks that the tables are all there
-    auto debug = std::make_unique<TMemoryStream>();
-    debug->WriteBuffer(rest.Current() - debugSize, static_cast<int>(debugSize));
-    debug->SetPosition(0);
-    info.DebugData = std::move(debug);
-}
-
-void ReadDataHeader(TTavrinModuleInfo& info, TByteReader& header) {
-    info.DataVersion = header.Word();
-    for (uint8_t& b : info.Reserved) b = header.Byte();
-}
-
-// The TLDATA resource's bytes, when the module has it and it starts with the
-// magic.
-bool FindDataResource(HMODULE module, const uint8_t*& data, size_t& size) {
-    HRSRC resource = FindResourceA(module, TavrinDataResourceName, RT_RCDATA);
-    HGLOBAL loaded = resource != nullptr ? LoadResource(module, resource) : nullptr;
-    data = loaded != nullptr ? static_cast<const uint8_t*>(LockResource(loaded)) : nullptr;
-    size = resource != nullptr ? SizeofResource(module, resource) : 0;
-    uint32_t magic = 0;
-    if (data == nullptr || size < 4) return false;
-    std::memcpy(&magic, data, 4);
-    return magic == TavrinDataMagic;
-}
-
-// The settings of a compressed block are read from the start of what it
-// inflates to: this much first, more when they reach further.
-constexpr size_t SettingsStartSize = 64u << 10;
-
-bool LoadResourceData(TTavrinModuleInfo& info, TDataPart part) {
-    const uint8_t* data;
-    size_t size;
-    if (!FindDataResource(info.Handle, data, size)) return false;
-    TByteReader reader(data, size);
-    reader.Skip(4);
-    ReadDataHeader(info, reader);
-    if (info.DataVersion < FirstCompressedDataVersion) {
-        ReadPayload(info, reader.Current(), reader.Remaining(), part);
-        return true;
-    }
-    if (part == TDataPart::Settings) {
-        for (size_t count = SettingsStartSize;; count *= 4) {
-            const std::vector<uint8_t> start = ZDecompressStart(reader.Current(), reader.Remaining(),
-                                                                std::min<size_t>(count, MaxInflatedDataSize));
-            if (start.empty()) return false;
-            try {
-                ReadPayload(info, start.data(), start.size(), part);
-                return true;
-            } catch (const EReadError&) {
-                // Settings cut off by the end of what was inflated are read
-                // again from more; those cut off by the stream's end are damaged.
-                if (start.size() < count || count >= MaxInflatedDataSize) throw;
-            }
-        }
-    }
-    const std::vector<uint8_t> payload =
-        ZDecompress(reader.Current(), reader.Remaining(), MaxInflatedDataSize);
-    if (payload.empty()) return false;
-    ReadPayload(info, payload.data(), payload.size(), part);
-    return true;
-}
-
-// Whether a module file ends with the magic of an appended block; then,
-// when block is given, the block's L bytes, L checked against the file (a
-// cut block comes back empty).
-bool ReadAppendedBlock(const AnsiString& fileName, std::vector<uint8_t>* block) {
-    TKernelHandle file(CreateFileA(fileName.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    LARGE_INTEGER size;
-    if (!file || !GetFileSizeEx(file.Get(), &size) || size.QuadPart < 8) return false;
-    const auto readAt = [&](int64_t offset, void* buffer, DWORD count) {
-        LARGE_INTEGER at;
-        at.QuadPart = offset;
-        DWORD read = 0;
-        return SetFilePointerEx(file.Get(), at, nullptr, FILE_BEGIN) &&
-               ReadFile(file.Get(), buffer, count, &read, nullptr) && read == count;
-    };
-    uint32_t tail[2];  // length, magic
-    if (!readAt(size.QuadPart - 8, tail, 8) || tail[1] != TavrinDataMagic) return false;
-    if (block == nullptr) return true;
-    block->clear();
-    if (uint64_t(tail[0]) + 8 > uint64_t(size.QuadPart)) return true;  // carries data, but it is cut
-    block->resize(tail[0]);
-    return block->empty() || readAt(size.QuadPart - 8 - tail[0], block->data(), tail[0]);
-}
-
-bool LoadAppendedData(TTavrinModuleInfo& info, TDataPart part) {
-    std::vector<uint8_t> block;
-    if (!ReadAppendedBlock(info.FileName, &block)) return false;
-    TByteReader reader(block.data(), block.size());
-    ReadDataHeader(info, reader);
-    ReadPayload(info, reader.Current(), reader.Remaining(), part);
-    return true;
-}
-
-// Settings that another module published for this one override its own.
-void LoadPublishedOptions(TTavrinModuleInfo& info) {
-    TSharedBlock block = CreateSharedBlock(info.Handle, ModuleChannelSuffix, 0);
-    if (!block.Assigned()) return;
-    uint32_t total = 0;
-    std::memcpy(&total, block.Data - 4, 4);
-    const uint32_t size = std::min(total - 4, block.Capacity);
-    if (total >= 5 && block.Data[0] != 0) {
-        TReadOnlyStream stream(block.Data + 1, size - 1);
-        // Read into a copy: a damaged block must not leave half-read settings.
-        TTavrinModuleOptions published(AnsiString(), false);
-        LastTavrinVersion = TavrinLogCurrentVersion;
-        try {
-            published.LoadFromStream(&stream);
-            info.Options->Assign(&published);
-        } catch (const Exception&) {}
-    }
-    DeleteSharedBlock(block);
-}
-
-// --- Debug tables ----------------------------------------------------------------------
-
-// One line record: A bytes of code belong to the current line, then the
-// line moves by S; a procedure name may follow.
-struct TLineRecord {
-    uint32_t AddressStep;
-    int16_t LineStep;
-    bool NameFollows;
-};
-
-TLineRecord ReadLineRecord(TByteReader& reader, uint16_t version) {
-    const uint8_t first = reader.Byte();
-    if ((first & 1) == 0) return {((first >> 1) & 0x1Fu) + 1, int16_t(((first >> 6) & 3) + 1), false};
-    if ((first & 3) == 1) return {((first >> 2) & 7u) + 1, int16_t(((first >> 5) & 7) + 1), true};
-    const bool name = (first & 4) != 0;
-    if ((first & 8) == 0) {
-        const uint32_t w = first | (uint32_t(reader.Byte()) << 8);
-        return {((w >> 4) & 0x7Fu) + 1, int16_t(((w >> 11) & 0x1F) + 1), name};
-    }
-    uint32_t v = first;
-    for (int shift = 8; shift < 32; shift += 8) v |= uint32_t(reader.Byte()) << shift;
-    const uint32_t u = v >> 4;
-    if (u == 0x0FFEFFFE && version >= 423) {
-        const uint16_t lineField = reader.Word();
-        const uint16_t addressField = reader.Word();
-        return {uint32_t(addressField) + 1, int16_t(uint16_t(lineField + 1)), name};
-    }
-    const uint32_t addressField = (u >> 16) & 0xFFF;
-    return {addressField == 0xFFF ? 0 : addressField + 1, int16_t(uint16_t((u & 0xFFFF) + 1)), name};
-}
-
-// The class and procedure that a record's name gives.
-struct TProcedureNames {
-    AnsiString Class;
-    AnsiString RememberedClass;
-    AnsiString Procedure;  // the name that applies to the current record
-    AnsiString LastRead;
-};
-
-void ApplyRecordName(TProcedureNames& names, const AnsiString& name) {
-    AnsiString procedure;
-    if (!name.empty() && name[0] == '.') {
-        names.Class = names.RememberedClass;
-        procedure = name.substr(1);
-    } else {
-        const size_t dot = name.find('.');
-        names.Class = dot == AnsiString::npos ? AnsiString() : name.substr(0, dot);
-        procedure = dot == AnsiString::npos ? name : name.substr(dot + 1);
-    }
-    if (!procedure.empty() && procedure[0] == '@') procedure[0] = '_';
-    if (!names.Class.empty()) names.RememberedClass = names.Class;
-    if (names.Procedure.empty()) names.Procedure = procedure;
-    names.LastRead = procedure;
-}
-
-// The debug tables of a module of data version version, positioned at the
-// unit count (behind the procedure table from version 405).
-TByteReader UnitTables(const TTavrinModuleInfo& info) {
-    TByteReader reader(static_cast<const uint8_t*>(info.DebugData->Memory()),
-                       static_cast<size_t>(info.DebugData->Size()));
-    if (info.DataVersion >= 405) reader.Skip(reader.DWord());
-    return reader;
-}
-
-// The index of the module's tables, made when there is none yet or when the
-// tables were replaced since. Every unit's head is read once, as a walk from
-// the start reads them.
-const TTavrinDebugIndex& DebugIndexOf(TTavrinModuleInfo& module) {
-    TTavrinDebugIndex& index = module.DebugIndex;
-    TMemoryStream* data = module.DebugData.get();
-    if (index.Data == data && index.Memory == data->Memory() && index.Size == data->Size() &&
-        index.Version == module.DataVersion)
-        return index;
-    index = TTavrinDebugIndex();
-    index.Data = data;
-    index.Memory = data->Memory();
-    index.Size = data->Size();
-    index.Version = module.DataVersion;
-    try {
-        TByteReader reader = UnitTables(module);
-        const uint32_t units = reader.DWord();
-        // A unit's head takes 17 bytes at least: a damaged count reserves no more.
-        index.Units.reserve(std::min<size_t>(units, reader.Remaining() / 17));
-        for (uint32_t unit = 0; unit < units; ++unit) {
-            const auto position = static_cast<uint32_t>(reader.Position());
-            reader.Skip(reader.Byte());  // the name
-            reader.Int();                // the first line
-            const int64_t start = reader.Int();
-            const int64_t size = reader.Int();
-            reader.Skip(reader.DWord());  // checks that the records are all there
-            if (size > 0) index.Units.push_back({start, start + size - 1, position});
-        }
-    } catch (const EReadError&) {
-        // The units behind the damage stay out.
-    }
-    std::stable_sort(index.Units.begin(), index.Units.end(),
-                     [](const TTavrinDebugIndex::TUnit& a, const TTavrinDebugIndex::TUnit& b) {
-                         return a.Start < b.Start;
-                     });
-    index.Reach.resize(index.Units.size());
-    for (size_t i = 0; i < index.Units.size(); ++i)
-        index.Reach[i] = i == 0 ? index.Units[i].Last : std::max(index.Reach[i - 1], index.Units[i].Last);
-    return index;
-}
-
-// The position of the first unit in the tables whose range holds target;
-// false when none does.
-bool FindUnit(const TTavrinDebugIndex& index, int64_t target, uint32_t& position) {
-    const auto& units = index.Units;
-    // The units that start at or below target, from the last one back while
-    // any of them still reaches it; with tables that a build writes, that is
-    // one unit.
-    size_t i =
-        size_t(std::upper_bound(units.begin(), units.end(), target,
-                                [](int64_t t, const TTavrinDebugIndex::TUnit& u) { return t < u.Start; }) -
-               units.begin());
-    bool found = false;
-    while (i-- > 0 && index.Reach[i] >= target) {
-        if (units[i].Last >= target && (!found || units[i].Position < position)) {
-            position = units[i].Position;
-            found = true;
-        }
-    }
-    return found;
-}
-
-bool FindInDebugTables(TTavrinModuleInfo& module, uint32_t address, TTavrinDebugInfo& info) {
-    // Offsets of the tables count from the image base plus 0x1000.
-    const int64_t target = int64_t(address) - int64_t(uintptr_t(module.Handle)) - TavrinCodeOffsetBase;
-    uint32_t position = 0;
-    if (!FindUnit(DebugIndexOf(module), target, position)) return false;
-    TByteReader reader(static_cast<const uint8_t*>(module.DebugData->Memory()),
-                       static_cast<size_t>(module.DebugData->Size()));
-    reader.Skip(position);
-    AnsiString unitName = reader.Name();
-    if (unitName.find('.') == AnsiString::npos) unitName += ".cpp";
-    // Wide enough that damaged records cannot overflow it.
-    int64_t line = reader.Int();
-    const int64_t start = reader.Int();
-    const int64_t size = reader.Int();
-    const uint32_t recordBytes = reader.DWord();
-    reader.Skip(recordBytes);  // checks that the records are all there
-    TByteReader records(reader.Current() - recordBytes, recordBytes);
-    TProcedureNames names;
-    int64_t offset = start;
-    const auto found = [&](int64_t last) {
-        if (target < offset || target > last) return false;
-        info.DebugDetail = ddSourceCode;
-        info.ModuleInfo = &module;
-        info.Address = address;
-        info.UnitName = unitName;
-        info.ClassName = names.Class;
-        info.ProcedureName = names.Procedure;
-        info.LineNumber = static_cast<int32_t>(line);
-        return true;
-    };
-    while (records.Remaining() > 0) {
-        const TLineRecord record = ReadLineRecord(records, module.DataVersion);
-        if (record.NameFollows) ApplyRecordName(names, records.Name());
-        if (found(offset + int64_t(record.AddressStep) - 1)) return true;
-        names.Procedure = names.LastRead;
-        line += record.LineStep;
-        offset += record.AddressStep;
-    }
-    return found(start + size - 1);
-}
-
-// Splits "Unit.Proc" or "Unit.Class.Proc" of an exported name.
-bool SplitExportedName(const AnsiString& name, TTavrinDebugInfo& info) {
-    std::vector<AnsiString> parts(1);
-    for (char c : name) {
-        if (c == '.')
-            parts.emplace_back();
-        else
-            parts.back() += c;
-    }
-    if (parts.size() != 2 && parts.size() != 3) return false;
-    info.DebugDetail = ddUnitAndProcedure;
-    info.UnitName = parts[0] + ".pas";
-    info.ClassName = parts.size() == 3 ? parts[1] : AnsiString();
-    info.ProcedureName = parts.back();
-    return true;
-}
-
 }  // namespace
 
 // --- Modules list ------------------------------------------------------------------------
@@ -679,46 +221,10 @@ void FreeTavrinModulesList() { FreeAndNil(modulesList); }
 
 namespace {
 
-// Reads the module's reporter data, or only its settings (the debug tables
-// then wait for the first query that wants the whole record, TablesPending).
-bool ReadModuleData(TTavrinModuleInfo* info, TDataPart part) {
-    bool loaded = false;
-    info->TablesPending = false;
-    try {
-        loaded = LoadResourceData(*info, part) || LoadAppendedData(*info, part);
-    } catch (...) {
-        // A damaged block, or one that no memory holds: the module counts as
-        // one without reporter data.
-        loaded = false;
-    }
-    if (!loaded) {
-        info->DebugData.reset();
-        info->Options->SetToDefaultOptions();
-        return false;
-    }
-    info->TablesPending = part == TDataPart::Settings;
-    if (info->Handle != ReporterModule()) LoadPublishedOptions(*info);
-    return true;
-}
-
-// Reads the debug tables that a record's settings were read without. The
-// settings as they stand now stay; tables that cannot be read leave the
-// record without any, as damaged data does.
-void LoadPendingTables(TTavrinModuleInfo& info) {
-    info.TablesPending = false;
-    const uint16_t lastVersion = LastTavrinVersion;
-    try {
-        if (!LoadResourceData(info, TDataPart::Tables) && !LoadAppendedData(info, TDataPart::Tables))
-            info.DebugData.reset();
-    } catch (...) {
-        info.DebugData.reset();
-    }
-    LastTavrinVersion = lastVersion;
-}
-
 // The record of module, light during an enumeration; null when it is no
 // module. With settingsOnly its debug tables wait (TablesPending).
-std::unique_ptr<TTavrinModuleInfo> MakeModuleInfo(HMODULE module, bool settingsOnly = false) {
+std::unique_ptr<TTavrinModuleInfo> MakeModuleInfo(HMODULE module, bool settingsOnly = false,
+                                                  std::unique_ptr<TTavrinModuleOptionsEx> options = nullptr) {
     const AnsiString fileName = ModuleFileName(module);
     if (fileName.empty()) return nullptr;
     auto info = std::make_unique<TTavrinModuleInfo>();
@@ -732,9 +238,8 @@ std::unique_ptr<TTavrinModuleInfo> MakeModuleInfo(HMODULE module, bool settingsO
         if (module != GetModuleHandleA(nullptr)) ReadExportedFunctions(module, *info->Functions);
         info->ModuleType = ReadModuleType(module, fileName);
     }
-    info->Options = std::make_unique<TTavrinModuleOptionsEx>(fileName, true);
-    const bool loaded = !enumerating && ReadModuleData(info.get(), settingsOnly ? TDataPart::Settings
-                                                                                : TDataPart::Everything);
+    info->Options = options ? std::move(options) : std::make_unique<TTavrinModuleOptionsEx>(fileName, true);
+    const bool loaded = !enumerating && ReadModuleData(info.get(), settingsOnly);
     if (!loaded) {
         info->DataVersion = TavrinLogCurrentVersion;
         std::fill(std::begin(info->Reserved), std::end(info->Reserved), 0);
@@ -745,7 +250,8 @@ std::unique_ptr<TTavrinModuleInfo> MakeModuleInfo(HMODULE module, bool settingsO
 
 // The record of module, made or filled in on demand; with settingsOnly a
 // record is neither given its debug tables nor made with them.
-TTavrinModuleInfo* FindModuleInfo(HMODULE module, bool settingsOnly) {
+TTavrinModuleInfo* FindModuleInfo(HMODULE module, bool settingsOnly,
+                                  std::unique_ptr<TTavrinModuleOptionsEx> options = nullptr) {
     if (modulesList == nullptr) modulesList = new TTavrinModulesList;
     for (int i = 0; i < modulesList->Count(); ++i) {
         TTavrinModuleInfo* info = modulesList->GetItem(i);
@@ -759,13 +265,13 @@ TTavrinModuleInfo* FindModuleInfo(HMODULE module, bool settingsOnly) {
         // A light record is filled in where it is, so that what points at it
         // stays valid. A module unloaded since gets none; the next
         // BuildModulesList drops its record.
-        std::unique_ptr<TTavrinModuleInfo> full = MakeModuleInfo(module, settingsOnly);
+        std::unique_ptr<TTavrinModuleInfo> full = MakeModuleInfo(module, settingsOnly, std::move(options));
         if (full == nullptr) return nullptr;
         *info = std::move(*full);
         return info;
     }
     if (enumerating) return nullptr;
-    std::unique_ptr<TTavrinModuleInfo> info = MakeModuleInfo(module, settingsOnly);
+    std::unique_ptr<TTavrinModuleInfo> info = MakeModuleInfo(module, settingsOnly, std::move(options));
     if (info == nullptr) return nullptr;
     modulesList->Add(info.release());
     return modulesList->GetItem(modulesList->Count() - 1);
@@ -776,6 +282,10 @@ TTavrinModuleInfo* FindModuleInfo(HMODULE module, bool settingsOnly) {
 TTavrinModuleInfo* GetModuleInfo(HMODULE module) { return FindModuleInfo(module, false); }
 
 TTavrinModuleInfo* GetModuleSettings(HMODULE module) { return FindModuleInfo(module, true); }
+
+TTavrinModuleInfo* GetModuleSettings(HMODULE module, std::unique_ptr<TTavrinModuleOptionsEx> options) {
+    return FindModuleInfo(module, true, std::move(options));
+}
 
 TTavrinModuleInfo* GetModuleInfoByAddress(uint32_t address) {
     MEMORY_BASIC_INFORMATION memory;
@@ -791,17 +301,6 @@ bool AddModuleInfo(HMODULE module) {
     if (modulesList == nullptr) modulesList = new TTavrinModulesList;
     modulesList->Add(info.release());
     return true;
-}
-
-bool LoadModuleData(TTavrinModuleInfo* info) { return ReadModuleData(info, TDataPart::Everything); }
-
-bool IsTavrinLogModule(HMODULE module) {
-    const uint8_t* data;
-    size_t size;
-    if (FindDataResource(module, data, size)) return true;
-    // Only the file's last bytes: the block itself may be megabytes.
-    const AnsiString fileName = ModuleFileName(module);
-    return !fileName.empty() && ReadAppendedBlock(fileName, nullptr);
 }
 
 bool IsDllModule(HMODULE module) {
@@ -890,78 +389,4 @@ void DropChangedModules() {
         const TTavrinModuleInfo* info = modulesList->GetItem(i);
         if (FileDate(info->FileName) != info->FileDate) modulesList->Delete(i);
     }
-}
-
-// --- Debug information ----------------------------------------------------------------------
-
-bool FindSourceLine(uint32_t address, TTavrinDebugInfo& info) {
-    TTavrinModuleInfo* module = GetModuleInfoByAddress(address);
-    if (module == nullptr || module->DebugData == nullptr) return false;
-    try {
-        return FindInDebugTables(*module, address, info);
-    } catch (const EReadError&) {
-        return false;  // damaged tables: less detail, not a failed report
-    }
-}
-
-uint32_t FindProcedureAddress(const AnsiString& name) {
-    const TTavrinModuleInfo* module = GetModuleInfo(ReporterModule());
-    if (module == nullptr || module->DebugData == nullptr || module->DataVersion < 405) return 0;
-    try {
-        TByteReader reader(static_cast<const uint8_t*>(module->DebugData->Memory()),
-                           static_cast<size_t>(module->DebugData->Size()));
-        const uint32_t tableBytes = reader.DWord();
-        reader.Skip(tableBytes);
-        TByteReader table(reader.Current() - tableBytes, tableBytes);
-        while (table.Remaining() > 0) {
-            const AnsiString entry = table.Name();
-            const uint32_t offset = table.DWord();
-            table.DWord();  // the procedure's size: not needed here
-            if (entry == name)
-                return static_cast<uint32_t>(uintptr_t(module->Handle)) + TavrinCodeOffsetBase + offset;
-        }
-    } catch (const EReadError&) {}
-    return 0;
-}
-
-void GetDebugInfo(uint32_t address, TTavrinDebugInfo& info) {
-    if (FindSourceLine(address, info)) return;
-    info = TTavrinDebugInfo();
-    info.Address = address;
-    TTavrinModuleInfo* module = GetModuleInfoByAddress(address);
-    if (module == nullptr) return;
-    info.DebugDetail = ddModule;
-    info.ModuleInfo = module;
-    if (module->Functions == nullptr) return;
-    if (const TTavrinFunctionInfo* function = module->Functions->FindByAddress(address))
-        ParseExportedName(function->Name, info);
-}
-
-bool ParseExportedName(const AnsiString& name, TTavrinDebugInfo& info) {
-    if (name.empty()) return false;
-    TTavrinDebugInfo parsed = info;
-    if (name[0] == '@') {
-        const size_t dollar = name.find('$');
-        if (name.size() < 2 || name[1] == '$' || dollar == AnsiString::npos) return false;
-        AnsiString s = name.substr(0, dollar);
-        if (s.back() == '@') s.pop_back();
-        s.erase(0, 1);
-        const size_t pair = s.find("@@");
-        if (pair != AnsiString::npos) s[pair + 1] = '_';
-        for (size_t i = 0; i < s.size(); ++i)
-            if (s[i] == '@') s[i++] = '.';  // the character after it is not examined
-        if (!SplitExportedName(s, parsed)) return false;
-    } else if (name[0] == '?') {
-        return false;
-    } else if (name.find('.') != AnsiString::npos) {
-        if (!SplitExportedName(name.substr(0, name.find('@')), parsed)) return false;
-    } else {
-        parsed.DebugDetail = ddProcedure;
-        parsed.UnitName.clear();
-        parsed.ClassName.clear();
-        parsed.ProcedureName = name;
-    }
-    if (!parsed.ProcedureName.empty() && parsed.ProcedureName[0] == '@') parsed.ProcedureName[0] = '_';
-    info = parsed;
-    return true;
 }

@@ -16,6 +16,7 @@
 #include "crashreport/ExceptionLogThreadStart.h"
 #include "crashreport/ExceptionLogThreadState.h"
 #include "crashreport/ExceptionLogWeb.h"
+#include "crashreport/ReporterData.h"
 #include "crashreport/ReporterVersion.h"
 #include "vcl/HandleOwners.h"
 #include "vcl/Threads.h"

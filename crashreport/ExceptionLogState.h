@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "crashreport/ExceptionLogModules.h"
+#include "crashreport/DebugLookup.h"
 #include "vcl/Classes.h"
 
 enum TRaiserType : uint8_t { rtUnknown, rtLocal, rtWeb };

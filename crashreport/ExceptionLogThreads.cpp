@@ -13,6 +13,7 @@
 #include "crashreport/ExceptionLogInterception.h"
 #include "crashreport/ExceptionLogThreadRecords.h"
 #include "crashreport/ExceptionLogThreadState.h"
+#include "crashreport/ExecuteCall.h"
 
 // The program's import symbols of the three functions point at the hooks,
 // so that every call of the program and its static libraries passes
@@ -36,57 +37,6 @@ __imp___endthreadex:
     .long _HookedEndThreadEx
     .text
 )");
-
-// TavrinCallExecute (call, execute, thread) calls the thiscall execute of
-// thread and answers 0; it keeps in call its frame and the thread's chain
-// of structured exception handlers. TavrinEndExecute, reached with EAX
-// pointing at call, puts both back and ends that call with 1, whatever ran
-// below it: an overflowed stack has no room left to unwind.
-asm(R"(
-    .text
-    .globl _TavrinCallExecute
-    .def _TavrinCallExecute; .scl 2; .type 32; .endef
-_TavrinCallExecute:
-    .cfi_startproc
-    pushl %ebp
-    .cfi_def_cfa_offset 8
-    .cfi_offset %ebp, -8
-    movl %esp, %ebp
-    .cfi_def_cfa_register %ebp
-    pushl %ebx
-    .cfi_offset %ebx, -12
-    pushl %esi
-    .cfi_offset %esi, -16
-    pushl %edi
-    .cfi_offset %edi, -20
-    movl 8(%ebp), %eax
-    movl %ebp, 0(%eax)
-    movl %fs:0, %ecx
-    movl %ecx, 4(%eax)
-    andl $-16, %esp
-    movl 16(%ebp), %ecx
-    call *12(%ebp)
-    xorl %eax, %eax
-    jmp 1f
-    .globl _TavrinEndExecute
-_TavrinEndExecute:
-    movl 4(%eax), %ecx
-    movl %ecx, %fs:0
-    movl 0(%eax), %ebp
-    movl $1, %eax
-1:
-    leal -12(%ebp), %esp
-    popl %edi
-    popl %esi
-    popl %ebx
-    popl %ebp
-    .cfi_def_cfa %esp, 4
-    ret
-    .cfi_endproc
-)");
-
-extern "C" int TavrinCallExecute(TExecuteCall* call, void* execute, TThread* thread);
-extern "C" void TavrinEndExecute();
 
 namespace {
 
@@ -332,17 +282,6 @@ void __attribute__((thiscall)) ThreadExecuteWrapper(TThread* thread) {
     if (overflowed) TThread::KeepOnCurrentThread(ExternalExceptionFor(EXCEPTION_STACK_OVERFLOW));
 }
 
-bool EndOverflowedExecute(CONTEXT* context) {
-    TThreadExceptionState* state = ExistingThreadState();
-    if (!state || !state->ExecuteCall) return false;
-    TExecuteCall* call = state->ExecuteCall;
-    context->Eax = AddressOf(call);
-    context->Esp = call->Ebp - 12;  // the saved registers of the call
-    context->Eip = AddressOf(reinterpret_cast<const void*>(&TavrinEndExecute));
-    context->EFlags &= ~0x400u;  // the direction flag, as compiled code expects it
-    return true;
-}
-
 namespace {
 
 // A copy of the current thread's record, when it has one with a start routine.
@@ -410,7 +349,7 @@ void InstallThreadHooks() {
     StartHooks();
     CreateThreadRecords();
     SynchronizeReportProc = ReportSynchronized;
-    SetThreadWrapping({wrapperFunctions, int(std::size(wrapperFunctions)), EndOverflowedExecute});
+    SetThreadWrapping({wrapperFunctions, int(std::size(wrapperFunctions)), true});
 }
 
 void RemoveThreadHooks() {

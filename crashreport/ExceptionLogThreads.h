@@ -38,12 +38,6 @@ DWORD WINAPI ThreadProcWrapper(LPVOID parameter);
 DWORD WINAPI RuntimeThreadWrapper(LPVOID parameter);
 DWORD ThreadFuncWrapper();
 
-// When the thread runs a thread object's Execute, points the context of its
-// stack overflow at the end of that call (every frame below it is left
-// behind, none unwound) and answers true; the wrapper then keeps
-// EStackOverflow as the thread's FatalException. False on any other thread.
-bool EndOverflowedExecute(CONTEXT* context);
-
 // Installs and removes the thread hooks' bookkeeping.
 void InstallThreadHooks();
 void RemoveThreadHooks();

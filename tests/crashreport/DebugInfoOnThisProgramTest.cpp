@@ -3,7 +3,7 @@
 // back as this file, the procedure and the exact line.
 #include <gtest/gtest.h>
 
-#include "crashreport/ExceptionLogModules.h"
+#include "crashreport/DebugLookup.h"
 #include "tests/crashreport/ReporterTestSupport.h"
 #include "tests/crashreport/testlib/TestLib.h"
 

@@ -2,7 +2,7 @@
 // the naming rules, versions, damage, and the names of exported functions.
 #include <gtest/gtest.h>
 
-#include "crashreport/ExceptionLogModules.h"
+#include "crashreport/DebugLookup.h"
 #include "tests/crashreport/ReporterTestSupport.h"
 
 namespace {

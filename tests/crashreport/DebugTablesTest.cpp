@@ -8,7 +8,8 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "crashreport/ExceptionLogModules.h"
+#include "crashreport/DebugLookup.h"
+#include "crashreport/ReporterData.h"
 #include "tests/crashreport/ReporterTestSupport.h"
 #include "tools/reporterdata/DebugTables.h"
 

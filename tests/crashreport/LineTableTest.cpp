@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "crashreport/ExceptionLogModules.h"
+#include "crashreport/DebugLookup.h"
 #include "tests/crashreport/ReporterTestSupport.h"
 
 namespace {

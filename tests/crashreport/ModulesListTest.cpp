@@ -7,7 +7,8 @@
 #include <algorithm>
 
 #include "crashreport/Compression.h"
-#include "crashreport/ExceptionLogModules.h"
+#include "crashreport/DebugLookup.h"
+#include "crashreport/ReporterData.h"
 #include "tests/crashreport/ReporterTestSupport.h"
 #include "tests/crashreport/testlib/TestLib.h"
 
@@ -311,22 +312,6 @@ TEST_F(Modules, UnloadedAndChangedModulesAreDropped) {
     EXPECT_EQ(TavrinModulesList()->Count(), count - 1);
     for (int i = 0; i < TavrinModulesList()->Count(); ++i)
         EXPECT_NE(TavrinModulesList()->GetItem(i)->Handle, second.Handle());
-}
-
-TEST_F(Modules, TheReporterModulesSettingsSwitchTheFreezeWatchdog) {
-    static std::vector<bool> switched;
-    switched.clear();
-    FreezeWatchdogSwitch = [](bool start) { switched.push_back(start); };
-    TTavrinModuleOptionsEx* own = GetModuleInfo(ReporterModule())->Options.get();
-    own->SetFreezeActivate(true);
-    own->SetActive(false);
-    own->SetActive(false);  // unchanged: no switch
-    own->SetActive(true);
-    TTavrinModuleOptionsEx other("", false);
-    other.SetFreezeActivate(true);
-    own->SetFreezeActivate(false);
-    FreezeWatchdogSwitch = nullptr;
-    EXPECT_EQ(switched, (std::vector<bool>{true, false, true, false}));
 }
 
 TEST(ModuleNames, FileNameAndFolderRules) {

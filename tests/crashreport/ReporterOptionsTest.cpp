@@ -9,7 +9,7 @@
 #include "crashreport/ReporterOptions.h"
 #include "crashreport/ReporterTexts.h"
 #include "crashreport/UserCharSet.h"
-#include "crashreport/ExceptionLogModules.h"
+#include "crashreport/ModuleOptions.h"
 #include "tests/crashreport/ReporterTestSupport.h"
 
 namespace {

@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "crashreport/ExceptionLogModules.h"
+#include "crashreport/DebugLookup.h"
+#include "crashreport/ReporterData.h"
 #include "tests/support/TempFolder.h"
 
 using TBytes = std::vector<uint8_t>;

@@ -1,8 +1,10 @@
-// The freeze watchdog in this program: a main window that does not answer
-// is reported once per period, a destroyed one never, and a time-out of 0
-// reports nothing while the window answers.
+// The freeze watchdog in this program: started and stopped by the reporter
+// module's settings, a main window that does not answer is reported once
+// per period, a destroyed one never, and a time-out of 0 reports nothing
+// while the window answers.
 #include <gtest/gtest.h>
 
+#include "crashreport/ExceptionLogThreadRecords.h"
 #include "tests/crashreport/ReporterFixture.h"
 #include "tests/support/Wait.h"
 #include "vcl/Forms.h"
@@ -43,6 +45,43 @@ protected:
 };
 
 }  // namespace
+
+namespace {
+
+// Whether the watchdog's thread runs: the thread records keep every
+// thread object the program started.
+bool WatchdogRuns() {
+    TTavrinThreadsList* list = TavrinThreadsList();
+    if (!list) return false;
+    bool found = false;
+    list->Lock();
+    for (int i = 0; i < list->Count(); ++i) {
+        const TThread* thread = list->GetItem(i)->ThreadObject;
+        if (thread && thread->ClassName() == "TFreezeThread") found = true;
+    }
+    list->Unlock();
+    return found;
+}
+
+}  // namespace
+
+TEST_F(WatchdogTest, TheReporterModulesActiveAndFreezeActivateStartAndStopIt) {
+    Options()->SetFreezeTimeout(60);
+    ASSERT_FALSE(WatchdogRuns());
+    Options()->SetFreezeActivate(true);
+    EXPECT_TRUE(WatchdogRuns());
+    Options()->SetActive(false);
+    EXPECT_FALSE(WatchdogRuns());
+    Options()->SetActive(true);
+    EXPECT_TRUE(WatchdogRuns());
+    // Settings of no module record switch nothing.
+    TTavrinModuleOptionsEx other("", false);
+    other.SetFreezeActivate(true);
+    other.SetActive(false);
+    EXPECT_TRUE(WatchdogRuns());
+    Options()->SetFreezeActivate(false);
+    EXPECT_FALSE(WatchdogRuns());
+}
 
 TEST_F(WatchdogTest, AFreezeOfTwoPeriodsGivesTwoReports) {
     Watch(1);

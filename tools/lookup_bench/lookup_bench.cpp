@@ -15,7 +15,7 @@
 #include <cstring>
 #include <vector>
 
-#include "crashreport/ExceptionLogModules.h"
+#include "crashreport/DebugLookup.h"
 #include "vcl/HandleOwners.h"
 
 namespace {

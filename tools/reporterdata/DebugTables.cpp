@@ -9,7 +9,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "crashreport/ExceptionLogModules.h"
+#include "crashreport/DebugLookup.h"
 
 namespace {
 

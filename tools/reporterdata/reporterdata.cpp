@@ -22,7 +22,8 @@
 
 #include "crashreport/ReporterOptions.h"
 #include "crashreport/Compression.h"
-#include "crashreport/ExceptionLogModules.h"
+#include "crashreport/DebugLookup.h"
+#include "crashreport/ReporterData.h"
 #include "tools/reporterdata/DebugTables.h"
 
 namespace {
