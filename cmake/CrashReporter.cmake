@@ -15,15 +15,15 @@ include_guard(GLOBAL)
 include(${CMAKE_CURRENT_LIST_DIR}/ReporterData.cmake)
 # The pictures' resource script names the files that tools/art draws into
 # the build's art folder.
-set(TUNER_REPORTER_PICTURES_RC ${CMAKE_BINARY_DIR}/crashreport/ExceptionLogPictures.rc)
-configure_file(${CMAKE_CURRENT_LIST_DIR}/../crashreport/ExceptionLogPictures.rc.in ${TUNER_REPORTER_PICTURES_RC}
+set(TUNER_REPORTER_PICTURES_RC ${CMAKE_BINARY_DIR}/crashreport/Pictures.rc)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/../crashreport/Pictures.rc.in ${TUNER_REPORTER_PICTURES_RC}
                @ONLY)
 set(TUNER_REPORTER_PICTURES "")
 foreach(name dll bpl vcl pas monitor)
   list(APPEND TUNER_REPORTER_PICTURES ${TUNER_ART_DIR}/reporter-${name}.bmp)
 endforeach()
 set(TUNER_REPORTER_PICTURES ${TUNER_REPORTER_PICTURES} CACHE INTERNAL "")
-set(TUNER_REPORTER_RESOURCES ${CMAKE_CURRENT_LIST_DIR}/../crashreport/ExceptionLog.rc
+set(TUNER_REPORTER_RESOURCES ${CMAKE_CURRENT_LIST_DIR}/../crashreport/DialogTemplates.rc
     ${TUNER_REPORTER_PICTURES_RC} CACHE INTERNAL "")
 set(TUNER_CHECK_THREAD_IMPORTS ${CMAKE_CURRENT_LIST_DIR}/CheckThreadImports.sh CACHE INTERNAL "")
 

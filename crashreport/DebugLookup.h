@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "crashreport/ExceptionLogModules.h"
+#include "crashreport/ModulesList.h"
 
 // Code offsets in the debug tables count from here (the image base plus the
 // standard section alignment).

@@ -5,7 +5,7 @@
 
 #include <windows.h>
 
-#include "crashreport/ExceptionLogThreadState.h"
+#include "crashreport/ThreadState.h"
 
 class TThread;
 

@@ -3,7 +3,7 @@
 // own module's.
 #pragma once
 
-#include "crashreport/ReporterOptions.h"
+#include "crashreport/Options.h"
 
 // The settings object of a module record: publishes into the module
 // channel.

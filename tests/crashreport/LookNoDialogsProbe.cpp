@@ -3,8 +3,8 @@
 // once, and ShowSMTPDialog must return then, not at the end of its limit.
 // The exit code is how long it waited, in milliseconds; 100000 when a
 // dialog showed after all.
-#include "crashreport/ExceptionLogProgress.h"
-#include "crashreport/ReporterOptions.h"
+#include "crashreport/ProgressDialog.h"
+#include "crashreport/Options.h"
 
 int main() {
     TTavrinModuleOptions options(AnsiString(), false);

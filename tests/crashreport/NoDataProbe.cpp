@@ -1,7 +1,7 @@
 // A program linked with the crash reporter but without reporter data: the
 // reporter must stay uninstalled. Exit code 0 when it does; 1 to 4 name
 // the check that failed.
-#include "crashreport/ExceptionLogInstall.h"
+#include "crashreport/Installation.h"
 #include "vcl/Forms.h"
 
 int main() {

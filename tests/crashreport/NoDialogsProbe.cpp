@@ -3,9 +3,9 @@
 // falls back to a message box with the dialog message, which the test
 // closes. Exit code 0 when the warning was recorded too; 1: the reporter is
 // not installed; 2: no warning "Cannot show the DialogBox window.".
-#include "crashreport/ExceptionLogInstall.h"
-#include "crashreport/ExceptionLogInterception.h"
-#include "crashreport/ExceptionLogPipeline.h"
+#include "crashreport/Installation.h"
+#include "crashreport/Interception.h"
+#include "crashreport/ReportPipeline.h"
 
 int main() {
     if (!IsTavrinLogInstalled()) return 1;

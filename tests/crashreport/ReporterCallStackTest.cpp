@@ -10,7 +10,7 @@
 #include <new>
 #include <vector>
 
-#include "crashreport/ExceptionLogStack.h"
+#include "crashreport/CallStack.h"
 #include "tests/crashreport/ReporterFixture.h"
 #include "vcl/Boundary.h"
 #include "vcl/Forms.h"

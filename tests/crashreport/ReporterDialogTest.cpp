@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "crashreport/ExceptionLogDialog.h"
-#include "crashreport/ExceptionLogGeometry.h"
-#include "crashreport/ExceptionLogLook.h"
-#include "crashreport/ExceptionLogText.h"
+#include "crashreport/ReportDialog.h"
+#include "crashreport/DialogGeometry.h"
+#include "crashreport/DialogLook.h"
+#include "crashreport/ReportText.h"
 #include "tests/crashreport/ReporterFixture.h"
 #include "tests/crashreport/ReporterTestSupport.h"
 #include "tests/support/GdiSlots.h"

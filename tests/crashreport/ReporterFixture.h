@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "crashreport/ExceptionLogInstall.h"
-#include "crashreport/ExceptionLogInterception.h"
+#include "crashreport/Installation.h"
+#include "crashreport/Interception.h"
 
 struct TStepRecording {
     int CallStacks = 0, Bodies = 0, DuplicateQuestions = 0, Saves = 0, Captures = 0, PngFiles = 0,

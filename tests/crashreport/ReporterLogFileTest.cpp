@@ -9,8 +9,8 @@
 #include <fstream>
 #include <string>
 
-#include "crashreport/ExceptionLogFile.h"
-#include "crashreport/ExceptionLogText.h"
+#include "crashreport/CrashLog.h"
+#include "crashreport/ReportText.h"
 #include "tests/crashreport/ReporterFixture.h"
 #include "tests/support/TempFolder.h"
 

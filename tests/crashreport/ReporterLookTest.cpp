@@ -9,9 +9,9 @@
 #include <cstdlib>
 #include <functional>
 
-#include "crashreport/ExceptionLogLook.h"
-#include "crashreport/ExceptionLogProgress.h"
-#include "crashreport/ExceptionLogRequest.h"
+#include "crashreport/DialogLook.h"
+#include "crashreport/ProgressDialog.h"
+#include "crashreport/RequestDialog.h"
 #include "crashreport/UserCharSet.h"
 #include "tests/crashreport/ReporterFixture.h"
 #include "tests/support/Pixels.h"

@@ -1,7 +1,7 @@
 // The send step: the SMTP recipient loop with its warnings and its progress
 // in the progress dialog, and the report mail through the pipeline, against
 // SMTP and DNS servers of the test on loopback addresses.
-#include "crashreport/ExceptionLogMail.h"
+#include "crashreport/ReportMail.h"
 
 #include <gtest/gtest.h>
 
@@ -13,11 +13,11 @@
 #include <thread>
 
 #include "crashreport/ClientSockets.h"
-#include "crashreport/ExceptionLogFile.h"
-#include "crashreport/ExceptionLogProgress.h"
-#include "crashreport/ExceptionLogScreen.h"
-#include "crashreport/ExceptionLogSmtp.h"
-#include "crashreport/ExceptionLogText.h"
+#include "crashreport/CrashLog.h"
+#include "crashreport/ProgressDialog.h"
+#include "crashreport/ScreenCapture.h"
+#include "crashreport/SmtpClient.h"
+#include "crashreport/ReportText.h"
 #include "tests/crashreport/LoopbackServers.h"
 #include "tests/crashreport/ReporterFixture.h"
 #include "tests/crashreport/ReporterTestSupport.h"

@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "crashreport/ExceptionLogInstall.h"
-#include "crashreport/ExceptionLogMapi.h"
-#include "crashreport/ExceptionLogText.h"
+#include "crashreport/Installation.h"
+#include "crashreport/MailClient.h"
+#include "crashreport/ReportText.h"
 #include "tests/crashreport/ReporterTestSupport.h"
 #include "tests/crashreport/mapi/MailClientFixture.h"
 #include "tests/support/Wait.h"

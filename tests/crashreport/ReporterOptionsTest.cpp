@@ -6,8 +6,8 @@
 #include <cstring>
 #include <iterator>
 
-#include "crashreport/ReporterOptions.h"
-#include "crashreport/ReporterTexts.h"
+#include "crashreport/Options.h"
+#include "crashreport/FixedTexts.h"
 #include "crashreport/UserCharSet.h"
 #include "crashreport/ModuleOptions.h"
 #include "tests/crashreport/ReporterTestSupport.h"

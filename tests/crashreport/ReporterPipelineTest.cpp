@@ -8,7 +8,7 @@
 
 #include <winternl.h>
 
-#include "crashreport/ExceptionLogText.h"
+#include "crashreport/ReportText.h"
 #include "tests/crashreport/ReporterFixture.h"
 #include "tests/crashreport/ReporterTestSupport.h"
 #include "tests/support/TempFolder.h"

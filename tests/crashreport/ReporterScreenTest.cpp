@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "crashreport/ExceptionLogScreen.h"
+#include "crashreport/ScreenCapture.h"
 #include "tests/crashreport/ReporterFixture.h"
 #include "tests/support/Screenshot.h"
 

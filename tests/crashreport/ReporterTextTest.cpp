@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "crashreport/ExceptionLogInstall.h"
-#include "crashreport/ExceptionLogText.h"
+#include "crashreport/Installation.h"
+#include "crashreport/ReportText.h"
 #include "tests/crashreport/ReporterFixture.h"
 #include "vcl/CommandLine.h"
 #include "vcl/Forms.h"

@@ -2,9 +2,9 @@
 // with their creator-stack copies, and the Execute slot patch.
 #include <gtest/gtest.h>
 
-#include "crashreport/ExceptionHooks.h"
-#include "crashreport/ExceptionLogThreadRecords.h"
-#include "crashreport/ExceptionLogThreads.h"
+#include "crashreport/CodePatches.h"
+#include "crashreport/ThreadRecords.h"
+#include "crashreport/ThreadHooks.h"
 #include "tests/crashreport/ReporterFixture.h"
 
 namespace {

@@ -4,7 +4,7 @@
 // while the window answers.
 #include <gtest/gtest.h>
 
-#include "crashreport/ExceptionLogThreadRecords.h"
+#include "crashreport/ThreadRecords.h"
 #include "tests/crashreport/ReporterFixture.h"
 #include "tests/support/Wait.h"
 #include "vcl/Forms.h"

@@ -3,7 +3,7 @@
 // error page through a stand-in for an application's adapter.
 #include <gtest/gtest.h>
 
-#include "crashreport/ExceptionLogWeb.h"
+#include "crashreport/WebOutput.h"
 #include "tests/crashreport/ReporterFixture.h"
 #include "tests/support/ScopedVariable.h"
 #include "tests/support/TempFolder.h"

@@ -1,6 +1,6 @@
 // The SMTP client and the report mail's MIME message against a scripted
 // SMTP server on 127.0.0.1, run on a thread of this test (LoopbackServers).
-#include "crashreport/ExceptionLogSmtp.h"
+#include "crashreport/SmtpClient.h"
 
 #include <gtest/gtest.h>
 

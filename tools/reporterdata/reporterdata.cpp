@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "crashreport/ReporterOptions.h"
+#include "crashreport/Options.h"
 #include "crashreport/Compression.h"
 #include "crashreport/DebugLookup.h"
 #include "crashreport/ReporterData.h"

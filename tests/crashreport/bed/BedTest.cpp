@@ -7,8 +7,8 @@
 #include <algorithm>
 
 #include "crashreport/ClientSockets.h"
-#include "crashreport/ExceptionLogMail.h"
-#include "crashreport/ExceptionLogSmtp.h"
+#include "crashreport/ReportMail.h"
+#include "crashreport/SmtpClient.h"
 #include "tests/crashreport/LoopbackServers.h"
 #include "tests/crashreport/ReporterFixture.h"
 #include "tests/crashreport/bed/BedControl.h"

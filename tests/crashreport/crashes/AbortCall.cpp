@@ -3,7 +3,7 @@
 // with exit code 3.
 #include <cstdlib>
 
-#include "crashreport/ExceptionLogInstall.h"
+#include "crashreport/Installation.h"
 
 namespace {
 

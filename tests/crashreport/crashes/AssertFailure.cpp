@@ -4,7 +4,7 @@
 #undef NDEBUG
 #include <cassert>
 
-#include "crashreport/ExceptionLogInstall.h"
+#include "crashreport/Installation.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 // the run-time finds none for the read error. The report names the
 // destructor's exception at its line, and the read error in its message;
 // the report ends the program (exit code 1).
-#include "crashreport/ExceptionLogInstall.h"
+#include "crashreport/Installation.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // program would catch unwinds its frame, and the run-time terminates. The
 // report names the destructor's exception at its line, and the first one
 // in its message; the report ends the program (exit code 1).
-#include "crashreport/ExceptionLogInstall.h"
+#include "crashreport/Installation.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 // 3 when a fault reached another handler.
 #include <cstdio>
 
-#include "crashreport/ExceptionLogInstall.h"
+#include "crashreport/Installation.h"
 
 namespace {
 

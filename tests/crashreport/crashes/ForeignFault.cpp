@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "crashreport/ExceptionLogInstall.h"
+#include "crashreport/Installation.h"
 
 namespace {
 

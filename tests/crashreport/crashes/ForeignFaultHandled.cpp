@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "crashreport/ExceptionLogInstall.h"
+#include "crashreport/Installation.h"
 #include "tests/crashreport/crashes/CleanupMark.h"
 
 namespace {

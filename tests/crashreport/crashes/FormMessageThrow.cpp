@@ -1,7 +1,7 @@
 // Crash program: a form's handler of a posted message raises a class
 // library exception. The report's dialog shows (the suite's watcher
 // presses OK), then the report ends the program (exit code 1).
-#include "crashreport/ExceptionLogInstall.h"
+#include "crashreport/Installation.h"
 #include "vcl/Forms.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // main thread, which stays suspended while the report's dialog shows (the
 // suite's watcher presses OK); then the report ends the program (exit
 // code 1).
-#include "crashreport/ExceptionLogInstall.h"
+#include "crashreport/Installation.h"
 #include "vcl/ExtCtrls.h"
 #include "vcl/Forms.h"
 

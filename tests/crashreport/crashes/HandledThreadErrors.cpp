@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <thread>
 
-#include "crashreport/ExceptionLogInstall.h"
+#include "crashreport/Installation.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // heap's lock, as a fault inside the heap's own functions does. No other
 // thread can allocate until the process ends, so the report cannot be made:
 // the program must still end within its limit, with the fault's code.
-#include "crashreport/ExceptionLogInstall.h"
+#include "crashreport/Installation.h"
 
 namespace {
 

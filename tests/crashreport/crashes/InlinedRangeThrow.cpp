@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "crashreport/ExceptionLogInstall.h"
+#include "crashreport/Installation.h"
 
 // Outside the anonymous namespace: the debug information names the class
 // of a method with external linkage only.

@@ -3,7 +3,7 @@
 // ends the program (exit code 1).
 #include <cstdio>
 
-#include "crashreport/ExceptionLogInstall.h"
+#include "crashreport/Installation.h"
 
 namespace {
 

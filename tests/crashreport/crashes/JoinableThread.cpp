@@ -4,7 +4,7 @@
 // code 1.
 #include <thread>
 
-#include "crashreport/ExceptionLogInstall.h"
+#include "crashreport/Installation.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // the main thread, is still reported, after the killed thread's report has
 // ended, instead of waiting for ever for the lock that the dead thread
 // held. Exit code 1.
-#include "crashreport/ExceptionLogInstall.h"
+#include "crashreport/Installation.h"
 
 namespace {
 

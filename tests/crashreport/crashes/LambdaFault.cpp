@@ -2,7 +2,7 @@
 // pointer, writes through a null pointer. The report names the function
 // that holds the lambda (CheckStrings) at the faulting line; the report
 // ends the program (exit code 1).
-#include "crashreport/ExceptionLogInstall.h"
+#include "crashreport/Installation.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <new>
 
-#include "crashreport/ExceptionLogInstall.h"
+#include "crashreport/Installation.h"
 
 namespace {
 

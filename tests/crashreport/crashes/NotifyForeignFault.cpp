@@ -5,7 +5,7 @@
 // code 1).
 #include <cstring>
 
-#include "crashreport/ExceptionLogInstall.h"
+#include "crashreport/Installation.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // the call stack. Exit code 1.
 #include <cstdio>
 
-#include "crashreport/ExceptionLogInstall.h"
+#include "crashreport/Installation.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // an unknown message. Exit code 1.
 #include <exception>
 
-#include "crashreport/ExceptionLogInstall.h"
+#include "crashreport/Installation.h"
 
 struct ETextlessError : std::exception {
     const char* what() const noexcept override { return nullptr; }

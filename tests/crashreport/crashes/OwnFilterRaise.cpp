@@ -3,7 +3,7 @@
 // reporter's filter still reports it. Exit code 1.
 #include <cstdio>
 
-#include "crashreport/ExceptionLogInstall.h"
+#include "crashreport/Installation.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <exception>
 
-#include "crashreport/ExceptionLogInstall.h"
+#include "crashreport/Installation.h"
 
 namespace {
 

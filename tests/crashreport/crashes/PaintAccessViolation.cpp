@@ -1,7 +1,7 @@
 // Crash program: a paint box's OnPaint writes through a null pointer while
 // its window is painted. The report's dialog shows (the suite's watcher
 // presses OK), then the report ends the program (exit code 1).
-#include "crashreport/ExceptionLogInstall.h"
+#include "crashreport/Installation.h"
 #include "tests/crashreport/crashes/CleanupMark.h"
 #include "vcl/ExtCtrls.h"
 #include "vcl/Forms.h"

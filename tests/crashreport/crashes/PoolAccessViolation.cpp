@@ -2,7 +2,7 @@
 // pointer. After the report the process ends, as it would without the
 // reporter, rather than leaving its caller waiting for a callback that
 // never returns. Exit code 1.
-#include "crashreport/ExceptionLogInstall.h"
+#include "crashreport/Installation.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Crash program (console): a privileged instruction called from main with
 // no handler, reported as EPrivilege at its line. Exit code 1.
-#include "crashreport/ExceptionLogInstall.h"
+#include "crashreport/Installation.h"
 
 namespace {
 

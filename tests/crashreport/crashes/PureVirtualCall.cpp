@@ -1,7 +1,7 @@
 // Crash program (console): a base class's constructor calls a pure virtual
 // method. The run-time's handler ends it through terminate, and the report
 // names the calling line. Exit code 1.
-#include "crashreport/ExceptionLogInstall.h"
+#include "crashreport/Installation.h"
 
 // Outside an anonymous namespace and behind a call the compiler does not
 // look into: it would otherwise see every class of the hierarchy and call

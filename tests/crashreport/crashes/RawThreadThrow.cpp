@@ -3,7 +3,7 @@
 // which ends with exit code -1. Exit code 0 when it does.
 #include <cstdio>
 
-#include "crashreport/ExceptionLogInstall.h"
+#include "crashreport/Installation.h"
 
 namespace {
 

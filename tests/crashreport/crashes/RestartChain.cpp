@@ -5,7 +5,7 @@
 // "restart.marker" there ends the chain. The first process ends with 1.
 #include <string>
 
-#include "crashreport/ExceptionLogInstall.h"
+#include "crashreport/Installation.h"
 #include "vcl/SysUtils.h"
 
 int main(int argc, char** argv) {

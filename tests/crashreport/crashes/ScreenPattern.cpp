@@ -14,7 +14,7 @@
 #include <random>
 #include <vector>
 
-#include "crashreport/ExceptionLogScreen.h"
+#include "crashreport/ScreenCapture.h"
 
 namespace {
 

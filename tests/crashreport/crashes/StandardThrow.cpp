@@ -3,7 +3,7 @@
 // the throw's line; the report ends the program (exit code 1).
 #include <stdexcept>
 
-#include "crashreport/ExceptionLogInstall.h"
+#include "crashreport/Installation.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // destructor runs after it: the static mark leaves no file.
 #include <thread>
 
-#include "crashreport/ExceptionLogInstall.h"
+#include "crashreport/Installation.h"
 #include "tests/crashreport/crashes/CleanupMark.h"
 
 namespace {

@@ -5,7 +5,7 @@
 // standard output and the log, and ends the program (exit code 1).
 #include <cstdio>
 
-#include "crashreport/ExceptionLogInstall.h"
+#include "crashreport/Installation.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // no exception active. The report names the call. Exit code 1.
 #include <exception>
 
-#include "crashreport/ExceptionLogInstall.h"
+#include "crashreport/Installation.h"
 
 namespace {
 

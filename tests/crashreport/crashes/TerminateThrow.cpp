@@ -1,6 +1,6 @@
 // Crash program (console): an exception leaves a noexcept function, which
 // ends in std::terminate. Exit code 1.
-#include "crashreport/ExceptionLogInstall.h"
+#include "crashreport/Installation.h"
 
 namespace {
 

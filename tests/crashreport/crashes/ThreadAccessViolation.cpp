@@ -4,7 +4,7 @@
 // that holds, 3 otherwise.
 #include <cstdio>
 
-#include "crashreport/ExceptionLogInstall.h"
+#include "crashreport/Installation.h"
 #include "tests/crashreport/crashes/CleanupMark.h"
 
 namespace {

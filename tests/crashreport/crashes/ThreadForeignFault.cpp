@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "crashreport/ExceptionLogInstall.h"
+#include "crashreport/Installation.h"
 
 namespace {
 

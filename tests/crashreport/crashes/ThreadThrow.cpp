@@ -3,7 +3,7 @@
 // the thread as its FatalException. Exit code 0 when all of that holds.
 #include <cstdio>
 
-#include "crashreport/ExceptionLogInstall.h"
+#include "crashreport/Installation.h"
 
 namespace {
 

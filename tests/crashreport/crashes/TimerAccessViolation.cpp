@@ -1,7 +1,7 @@
 // Crash program: a timer's handler on the main thread writes through a
 // null pointer. The report's dialog shows (the suite's watcher presses
 // OK), then the report ends the program (exit code 1).
-#include "crashreport/ExceptionLogInstall.h"
+#include "crashreport/Installation.h"
 #include "tests/crashreport/crashes/CleanupMark.h"
 #include "vcl/ExtCtrls.h"
 #include "vcl/Forms.h"

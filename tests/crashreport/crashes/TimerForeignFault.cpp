@@ -5,7 +5,7 @@
 // handling of the system after it: the next tick ends it (exit code 0).
 #include <cstring>
 
-#include "crashreport/ExceptionLogInstall.h"
+#include "crashreport/Installation.h"
 #include "vcl/ExtCtrls.h"
 #include "vcl/Forms.h"
 

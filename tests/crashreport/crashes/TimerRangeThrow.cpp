@@ -6,7 +6,7 @@
 // presses OK), then the report ends the program (exit code 1).
 #include <vector>
 
-#include "crashreport/ExceptionLogInstall.h"
+#include "crashreport/Installation.h"
 #include "vcl/ExtCtrls.h"
 #include "vcl/Forms.h"
 

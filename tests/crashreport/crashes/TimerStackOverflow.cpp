@@ -3,7 +3,7 @@
 // suite's watcher presses OK); the main thread has no stack left to go on
 // with, so the program then ends (exit code 1) instead of hanging in the
 // system's crash handling.
-#include "crashreport/ExceptionLogInstall.h"
+#include "crashreport/Installation.h"
 #include "vcl/ExtCtrls.h"
 #include "vcl/Forms.h"
 

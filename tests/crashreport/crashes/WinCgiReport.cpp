@@ -1,7 +1,7 @@
 // Crash program (window): reports an error explicitly on the main thread.
 // Started as a WinCGI program, the report becomes the error page in the
 // request's output file. Exit code 0 after the report.
-#include "crashreport/ExceptionLogInstall.h"
+#include "crashreport/Installation.h"
 
 int main() {
     if (!IsTavrinLogInstalled()) return 2;
