@@ -42,7 +42,7 @@ TEST_F(ReporterTest, AFaultBecomesItsClassAtItsLineAndTheBoundaryReportsIt) {
     CallGuarded([&] { *nowhere = 5; });
     EXPECT_EQ(Recording().Bodies, 1);
     EXPECT_EQ(Recording().LastType, "EAccessViolation");
-    EXPECT_NE(Recording().Text.find("ReporterInterceptionTest.cpp"), AnsiString::npos) << Recording().Text;
+    EXPECT_NE(Recording().Text.find("InterceptionTest.cpp"), AnsiString::npos) << Recording().Text;
     form->Free();
 }
 
@@ -98,7 +98,7 @@ TEST_F(ReporterTest, AForeignExceptionIsNamedAsThrownAtItsThrowsLine) {
         const AnsiString firstRow = text.substr(first, text.find("\r\n", first) - first);
         EXPECT_NE(firstRow.substr(firstRow.rfind('|', firstRow.size() - 2)), "|    |") << firstRow;
         if (row.line) {
-            const size_t unit = text.find("|ReporterInterceptionTest.cpp|");
+            const size_t unit = text.find("|InterceptionTest.cpp|");
             ASSERT_NE(unit, AnsiString::npos) << text;
             const AnsiString stackRow = text.substr(unit, text.find("\r\n", unit) - unit);
             EXPECT_EQ(stackRow.substr(stackRow.rfind('|', stackRow.size() - 2)),

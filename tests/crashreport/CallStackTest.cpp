@@ -220,7 +220,7 @@ AnsiString RecordStackBody(const TReportInput& input, TDuplicateValues& values) 
 // The index of the first row of this file with line, from index from on; -1 when none.
 int FindLine(int line, size_t from = 0) {
     for (size_t i = from; i < reported.size(); ++i)
-        if (reported[i].Line == line && reported[i].Unit.find("ReporterCallStackTest") != AnsiString::npos)
+        if (reported[i].Line == line && reported[i].Unit.find("CallStackTest") != AnsiString::npos)
             return int(i);
     return -1;
 }
@@ -294,7 +294,7 @@ TEST_F(ReporterTest, AThrowReportsItsLineThenTheCallersLinesInOrder) {
         }
         ASSERT_FALSE(reported.empty());
         EXPECT_EQ(reported[0].Line, throwLine) << Rows();
-        EXPECT_NE(reported[0].Unit.find("ReporterCallStackTest"), AnsiString::npos) << Rows();
+        EXPECT_NE(reported[0].Unit.find("CallStackTest"), AnsiString::npos) << Rows();
         const int b = FindLine(bLine, 1);
         const int a = b < 0 ? -1 : FindLine(aLine, size_t(b) + 1);
         const int caller = a < 0 ? -1 : FindLine(callerLine, size_t(a) + 1);
