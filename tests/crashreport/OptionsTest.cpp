@@ -1,5 +1,5 @@
 // The reporter's settings: defaults, copying, the versioned stream, the log
-// file's place, the module channel, and the small utilities.
+// file's place, and the small utilities.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,7 +9,6 @@
 #include "crashreport/Options.h"
 #include "crashreport/FixedTexts.h"
 #include "crashreport/UserCharSet.h"
-#include "crashreport/ModuleOptions.h"
 #include "tests/crashreport/ReporterTestSupport.h"
 
 namespace {
@@ -51,118 +50,7 @@ void SetEverything(TTavrinModuleOptions& o) {
     o.SetCustomizedTexts(mtCPU_MemoryDump, "Speicher");
 }
 
-// Reads bytes as data of version `version`.
-void LoadVersion(TTavrinModuleOptions& options, const TBytes& bytes, uint16_t version) {
-    auto stream = MemoryStreamOf(bytes);
-    LastTavrinVersion = version;
-    options.LoadFromStream(stream.get());
-    LastTavrinVersion = TavrinLogCurrentVersion;
-    EXPECT_EQ(stream->Position(), stream->Size()) << "version " << version << " left bytes unread";
-}
-
 }  // namespace
-
-TEST(OptionsTexts, TablesAreComplete) {
-    for (int i = 0; i < MessageTypeCount; ++i) ASSERT_NE(EVals[i], nullptr) << i;
-    for (int i = 0; i < EMsgsCount; ++i) ASSERT_NE(EMsgs[i], nullptr) << i;
-    for (int i = 0; i < ShowOptionCount; ++i) ASSERT_NE(EShowOptions[i], nullptr) << i;
-    EXPECT_STREQ(EVals[mtInformationMsgCaption], "Information.");
-    EXPECT_STREQ(EVals[mtDialog_ErrorMsgCaption],
-                 "An error has occurred during program execution.\r\n"
-                 "Please read the following information for further details.");
-    EXPECT_STREQ(EVals[mtCPU_MemoryDump], "Memory Dump");
-    EXPECT_STREQ(EMsgs[0], "Texts");
-    EXPECT_STREQ(EMsgs[EMsgsCount - 1], "Memory Dump");
-    EXPECT_STREQ(EShowOptions[OSLanguage], "Operating System|Language");
-}
-
-// The default texts, each at its index.
-TEST(OptionsTexts, EveryDefaultTextAtItsIndex) {
-    const struct {
-        int index;
-        TMessageType type;
-        const char* text;
-    } texts[] = {
-        {0, mtInformationMsgCaption, "Information."},
-        {1, mtQuestionMsgCaption, "Question."},
-        {2, mtDialog_Caption, "Error."},
-        {3, mtDialog_ErrorMsgCaption,
-         "An error has occurred during program execution.\r\n"
-         "Please read the following information for further details."},
-        {4, mtDialog_GeneralCaption, "General"},
-        {5, mtDialog_GeneralHeader, "General Information"},
-        {6, mtDialog_CallStackCaption, "Call Stack"},
-        {7, mtDialog_CallStackHeader, "Call Stack Information"},
-        {8, mtDialog_ModulesCaption, "Modules"},
-        {9, mtDialog_ModulesHeader, "Modules Information"},
-        {10, mtDialog_CPUCaption, "CPU"},
-        {11, mtDialog_CPUHeader, "CPU Information"},
-        {12, mtDialog_OKButtonCaption, "&OK"},
-        {13, mtDialog_TerminateButtonCaption, "&Terminate"},
-        {14, mtDialog_RestartButtonCaption, "&Restart"},
-        {15, mtDialog_DetailsButtonCaption, "&Details"},
-        {16, mtDialog_EmailMessage, "&Send this error via Email"},
-        {17, mtDialog_ScreenshotMessage, "&Attach a Screenshot image"},
-        {18, mtDialog_CopyMessage, "&Copy to Clipboard"},
-        {19, mtLog_AppHeader, "Application"},
-        {20, mtLog_AppStartDate, "Start Date"},
-        {21, mtLog_AppName, "Name/Description"},
-        {22, mtLog_AppVersionNumber, "Version Number"},
-        {23, mtLog_AppParameters, "Parameters"},
-        {24, mtLog_ExcHeader, "Exception"},
-        {25, mtLog_ExcDate, "Date"},
-        {26, mtLog_ExcAddress, "Address"},
-        {27, mtLog_ExcModule, "Module"},
-        {28, mtLog_ExcType, "Type"},
-        {29, mtLog_ExcMessage, "Message"},
-        {30, mtLog_ActCtrlsHeader, "Active Controls"},
-        {31, mtLog_ActCtrlsFormClass, "Form Class"},
-        {32, mtLog_ActCtrlsFormText, "Form Text"},
-        {33, mtLog_ActCtrlsControlClass, "Control Class"},
-        {34, mtLog_ActCtrlsControlText, "Control Text"},
-        {35, mtLog_CmpHeader, "Computer"},
-        {36, mtLog_CmpName, "Name"},
-        {37, mtLog_CmpUser, "User"},
-        {38, mtLog_CmpTotalMemory, "Total Memory"},
-        {39, mtLog_CmpFreeMemory, "Free Memory"},
-        {40, mtLog_CmpTotalDisk, "Total Disk"},
-        {41, mtLog_CmpFreeDisk, "Free Disk"},
-        {42, mtLog_OSHeader, "Operating System"},
-        {43, mtLog_OSType, "Type"},
-        {44, mtLog_OSBuildN, "Build #"},
-        {45, mtLog_OSUpdate, "Update"},
-        {46, mtLog_OSLanguage, "Language"},
-        {47, mtCallStack_Address, "Address"},
-        {48, mtCallStack_Name, "Module"},
-        {49, mtCallStack_Unit, "Unit"},
-        {50, mtCallStack_Class, "Class"},
-        {51, mtCallStack_Procedure, "Procedure/Method"},
-        {52, mtCallStack_Line, "Line"},
-        {53, mtSMTPDialog_Caption, "SMTP."},
-        {54, mtSMTPDialog_Message, "Message"},
-        {55, mtSMTPDialog_Resolving, "Resolving MX record..."},
-        {56, mtSMTPDialog_Connecting, "Connecting with SMTP server..."},
-        {57, mtSMTPDialog_Connected, "Connected with SMTP server."},
-        {58, mtSMTPDialog_Sending, "Sending message..."},
-        {59, mtReproduceDialog_Caption, "Request"},
-        {60, mtReproduceDialog_Request, "Please describe the steps to reproduce the error:"},
-        {61, mtReproduceDialog_OKButtonCaption, "&OK"},
-        {62, mtModules_Handle, "Handle"},
-        {63, mtModules_Name, "Name"},
-        {64, mtModules_Description, "Description"},
-        {65, mtModules_Version, "Version"},
-        {66, mtModules_Size, "Size"},
-        {67, mtModules_Path, "Path"},
-        {68, mtCPU_Registers, "Registers"},
-        {69, mtCPU_Stack, "Stack"},
-        {70, mtCPU_MemoryDump, "Memory Dump"},
-    };
-    ASSERT_EQ(std::size(texts), size_t(MessageTypeCount));
-    for (const auto& t : texts) {
-        EXPECT_EQ(int(t.type), t.index);
-        EXPECT_STREQ(EVals[t.index], t.text) << t.index;
-    }
-}
 
 TEST(Options, Defaults) {
     TTavrinModuleOptions o("C:\\app\\tuner.exe", false);
@@ -355,91 +243,6 @@ TEST(Options, OutputFileAndLogFile) {
     }
 }
 
-namespace {
-
-// The reporter module's channel as another module sees it: its bytes, or
-// nothing when it does not exist.
-bool ReadChannel(TBytes& data) {
-    const AnsiString name =
-        Format("%.8X%.8XMODULE",
-               {unsigned(GetCurrentProcessId()), unsigned(reinterpret_cast<uintptr_t>(ReporterModule()))});
-    HANDLE mapping = OpenFileMappingA(FILE_MAP_READ, FALSE, name.c_str());
-    if (mapping == nullptr) return false;
-    const auto* view = static_cast<const uint8_t*>(MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0));
-    uint32_t total = 0;
-    if (view != nullptr) {
-        std::memcpy(&total, view, 4);
-        data.assign(view + 4, view + total);
-        UnmapViewOfFile(view);
-    }
-    CloseHandle(mapping);
-    return view != nullptr;
-}
-
-}  // namespace
-
-TEST(ModuleChannel, TheReporterModulesOptionsAreSeenFromASecondOpening) {
-    TTavrinModuleOptionsEx own(ModuleFileName(ReporterModule()), true);
-    own.SetSMTPHost("published.example.org");
-    TBytes data;
-    ASSERT_TRUE(ReadChannel(data));
-    ASSERT_FALSE(data.empty());
-    EXPECT_EQ(data[0], 1);
-    TTavrinModuleOptions seen("", false);
-    LoadVersion(seen, TBytes(data.begin() + 1, data.end()), TavrinLogCurrentVersion);
-    EXPECT_EQ(seen.SMTPHost(), "published.example.org");
-
-    // One disabled section, one publication at its end.
-    own.DisableSharedDataWrite();
-    own.SetSMTPHost("later.example.org");
-    ASSERT_TRUE(ReadChannel(data));
-    LoadVersion(seen, TBytes(data.begin() + 1, data.end()), TavrinLogCurrentVersion);
-    EXPECT_EQ(seen.SMTPHost(), "published.example.org");
-    own.EnableSharedDataWrite();
-    own.SaveToSharedData();
-    ASSERT_TRUE(ReadChannel(data));
-    LoadVersion(seen, TBytes(data.begin() + 1, data.end()), TavrinLogCurrentVersion);
-    EXPECT_EQ(seen.SMTPHost(), "later.example.org");
-}
-
-TEST(ModuleChannel, OnlyTheReporterModulesStoringOptionsPublish) {
-    TLoadedLibrary plain(PlainLibPath());
-    TTavrinModuleOptionsEx other(PlainLibPath(), true);
-    other.SetSMTPHost("not published");
-    TSharedBlock block = CreateSharedBlock(plain.Handle(), ModuleChannelSuffix, 0);
-    EXPECT_FALSE(block.Assigned());
-    DeleteSharedBlock(block);
-}
-
-TEST(ModuleChannel, AnOlderSmallerBlockHeldElsewhereIsNeverOverrun) {
-    TTavrinModuleOptionsEx own(ModuleFileName(ReporterModule()), true);
-    own.SetFreezeMessage("short");
-    TSharedBlock held = CreateSharedBlock(ReporterModule(), ModuleChannelSuffix, 0);
-    ASSERT_TRUE(held.Assigned());
-    ASSERT_EQ(held.Data[0], 1);
-    const uint32_t capacity = held.Capacity;
-
-    // Bigger than the held mapping: it cannot grow while held, so the
-    // channel says "no options" rather than holding a cut stream.
-    own.SetFreezeMessage(AnsiString(capacity + 100, 'x'));
-    EXPECT_EQ(held.Data[0], 0);
-    DeleteSharedBlock(held);
-
-    // Released, the next publication makes a block of the right size.
-    own.SetFreezeMessage(AnsiString(capacity + 200, 'y'));
-    TBytes data;
-    ASSERT_TRUE(ReadChannel(data));
-    ASSERT_EQ(data[0], 1);
-    TTavrinModuleOptions seen("", false);
-    LoadVersion(seen, TBytes(data.begin() + 1, data.end()), TavrinLogCurrentVersion);
-    EXPECT_EQ(seen.FreezeMessage(), AnsiString(capacity + 200, 'y'));
-}
-
-TEST(ModuleChannel, OpeningAMissingBlockGivesNothing) {
-    TSharedBlock block = CreateSharedBlock(reinterpret_cast<HMODULE>(0x7FFF0000), ModuleChannelSuffix, 0);
-    EXPECT_FALSE(block.Assigned());
-}
-
 TEST(CoreUtilities, QuickStringReplace) {
     const struct {
         const char *text, *oldText, *newText, *result;
@@ -475,4 +278,24 @@ TEST(CoreUtilities, SystemFacts) {
     // The project's Wine prefix uses code page 1252.
     EXPECT_EQ(UserCharSet(), ANSI_CHARSET);
     EXPECT_EQ(GetTavrinLogLabel().compare(0, 16, "TavrinLog 4.6.6 "), 0);
+}
+
+TEST(ModuleNames, FileNameAndFolderRules) {
+    const struct {
+        const char *name, *drivePath;
+    } names[] = {
+        {"\\??\\C:\\dir\\a.dll", "C:\\dir\\a.dll"},
+        {"C:\\dir\\a.dll", "C:\\dir\\a.dll"},
+        {"\\??\\UNC\\server\\share", "\\??\\UNC\\server\\share"},
+    };
+    for (const auto& c : names) EXPECT_EQ(DevicePathToDrivePath(c.name), c.drivePath) << c.name;
+    const struct {
+        const char *fileName, *folder;
+    } folders[] = {
+        {"C:\\a.exe", "C:\\"},
+        {"C:\\dir\\a.exe", "C:\\dir"},
+        {"C:\\dir\\sub\\a.exe", "C:\\dir\\sub"},
+        {"a.exe", ""},
+    };
+    for (const auto& c : folders) EXPECT_EQ(ModuleFolder(c.fileName), c.folder) << c.fileName;
 }

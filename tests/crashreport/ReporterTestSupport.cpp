@@ -62,6 +62,14 @@ std::unique_ptr<TMemoryStream> MemoryStreamOf(const TBytes& bytes) {
     return stream;
 }
 
+void LoadVersion(TTavrinModuleOptions& options, const TBytes& bytes, uint16_t version) {
+    auto stream = MemoryStreamOf(bytes);
+    LastTavrinVersion = version;
+    options.LoadFromStream(stream.get());
+    LastTavrinVersion = TavrinLogCurrentVersion;
+    EXPECT_EQ(stream->Position(), stream->Size()) << "version " << version << " left bytes unread";
+}
+
 TBytes OptionsStreamOfVersion(uint16_t v) {
     TBytes s;
     const auto str = [&s](const std::string& text) {

@@ -50,6 +50,9 @@ void PutName(TBytes& out, const std::string& name);
 TBytes OptionsStream(TTavrinModuleOptions& options);
 // A memory stream holding bytes, positioned at its start.
 std::unique_ptr<TMemoryStream> MemoryStreamOf(const TBytes& bytes);
+// Reads bytes into options as data of version `version`; a check fails when
+// bytes are left unread.
+void LoadVersion(TTavrinModuleOptions& options, const TBytes& bytes, uint16_t version);
 
 // The options stream as data of version v held it: only the fields that v
 // knew, each with a value of its own so that a field read out of place
