@@ -85,7 +85,9 @@ TEST_F(WatchdogTest, TheReporterModulesActiveAndFreezeActivateStartAndStopIt) {
 
 TEST_F(WatchdogTest, AFreezeOfTwoPeriodsGivesTwoReports) {
     Watch(1);
-    Sleep(2600);  // the main thread answers nothing
+    // The main thread answers nothing until the second report has come;
+    // a watchdog that reports a freeze only once never gets there.
+    EXPECT_TRUE(SleepUntil([] { return freezes >= 2; }, 10 * WaitLimitMs));
     PumpFor(100);
     EXPECT_EQ(freezes, 2);
 }
