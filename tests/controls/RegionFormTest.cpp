@@ -264,7 +264,8 @@ TEST_F(RegionFormTest, ARegionBlockIsReadOnce) {
     const auto* data = reinterpret_cast<const RGNDATA*>(block.data());
 
     {
-        TImportPatch counted("gdi32.dll", "ExtCreateRegion", reinterpret_cast<void*>(&CountedExtCreateRegion));
+        TImportPatch counted("gdi32.dll", "ExtCreateRegion",
+                             reinterpret_cast<void*>(&CountedExtCreateRegion));
         ASSERT_TRUE(counted.Patched());
         realExtCreateRegion = counted.Original();
         regionReads = 0;
