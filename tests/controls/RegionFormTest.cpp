@@ -283,6 +283,27 @@ TEST_F(RegionFormTest, ARegionBlockIsReadOnce) {
     DeleteObject(expected);
 }
 
+TEST(MaskScanners, NonWhiteConventionKeepsEverythingButPureWhite) {
+    // Grey and black are inside; only pure white is cut out, whole columns
+    // and runs reaching the bottom included.
+    TBitmap mask;
+    Paint(mask, {"#.G.", "#.##", "..G.", "#..."}, {{'#', clBlack}, {'G', clGray}, {'.', clWhite}});
+    HRGN region = CreateRgnFromNonWhite(&mask);
+    ASSERT_NE(region, nullptr);
+    HRGN expected = RegionOf({{0, 0, 1, 2}, {2, 0, 3, 3}, {3, 1, 4, 2}, {0, 3, 1, 4}});
+    EXPECT_TRUE(EqualRgn(region, expected));
+    DeleteObject(expected);
+    DeleteObject(region);
+
+    TBitmap white, empty;
+    PaintMask(white, {"...", "..."});
+    region = CreateRgnFromNonWhite(&white);
+    RECT box;
+    EXPECT_EQ(GetRgnBox(region, &box), NULLREGION);
+    DeleteObject(region);
+    EXPECT_EQ(CreateRgnFromNonWhite(&empty), nullptr);
+}
+
 TEST_F(RegionFormTest, MaskGivesSizeAndRegion) {
     TBitmap mask;
     PaintMask(mask, kMask);
