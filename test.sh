@@ -9,11 +9,13 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 
 . "$ROOT/scripts/env.sh"
 . "$ROOT/scripts/sound.sh"
+. "$ROOT/scripts/desktop.sh"
 # The build runs Wine tools without a display; a Wine desktop started then
 # would refuse windows later. Start the test run with a fresh server.
 wineserver -k >/dev/null 2>&1 || true
 wineserver -w >/dev/null 2>&1 || true
 cleanup() {
+  tuner_desktop_release
   wineserver -k >/dev/null 2>&1 || true
   tuner_sound_stop
   [ -n "${TUNER_XVFB_PID:-}" ] && kill "$TUNER_XVFB_PID" 2>/dev/null || true
@@ -27,5 +29,6 @@ wineserver -p
 # Start Wine's background services now, detached from ctest's output pipes:
 # started by a test, they would hold its pipes open until the timeout.
 wine wineboot >/dev/null 2>&1 </dev/null
+tuner_desktop_hold || true
 cd "$ROOT/build/cmake"
 ctest --output-on-failure -j6 --timeout 600 </dev/null

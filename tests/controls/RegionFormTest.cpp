@@ -3,7 +3,6 @@
 // skin, dragging, and where it may be dropped.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -11,6 +10,7 @@
 #include "controls/BitmapHelpers.h"
 #include "controls/RegionForm.h"
 #include "PixelPictures.h"
+#include "tests/support/ImportPatch.h"
 #include "tests/support/Input.h"
 #include "vcl/Forms.h"
 
@@ -235,7 +235,20 @@ TEST_F(RegionFormTest, DamagedRegionValuesLeaveTheFormRectangular) {
 
 // GDI's cost of turning rectangles into a region grows steeply with their
 // number under Wine (about 2 s for 32,768): the component reads a block
-// once, however many regions it keeps of it.
+// once, however many regions it keeps of it. The reads are counted at the
+// program's import of the function that makes a region of a block.
+namespace {
+
+int regionReads = 0;
+void* realExtCreateRegion = nullptr;
+
+HRGN WINAPI CountedExtCreateRegion(const XFORM* transform, DWORD size, const RGNDATA* data) {
+    ++regionReads;
+    return reinterpret_cast<decltype(&ExtCreateRegion)>(realExtCreateRegion)(transform, size, data);
+}
+
+}  // namespace
+
 TEST_F(RegionFormTest, ARegionBlockIsReadOnce) {
     // Rows of one-pixel rectangles, every other row shifted by one, in the
     // band order GetRegionData gives.
@@ -250,26 +263,16 @@ TEST_F(RegionFormTest, ARegionBlockIsReadOnce) {
             rects[y * perRow + x] = RECT{2 * x + y % 2, y, 2 * x + y % 2 + 1, y + 1};
     const auto* data = reinterpret_cast<const RGNDATA*>(block.data());
 
-    LARGE_INTEGER frequency;
-    QueryPerformanceFrequency(&frequency);
-    auto seconds = [&] {
-        LARGE_INTEGER now;
-        QueryPerformanceCounter(&now);
-        return static_cast<double>(now.QuadPart) / static_cast<double>(frequency.QuadPart);
-    };
-    double once = 1e9;  // the quicker of two plain reads
-    for (int i = 0; i < 2; ++i) {
-        const double start = seconds();
-        HRGN rgn = ExtCreateRegion(nullptr, static_cast<DWORD>(block.size()), data);
-        once = std::min(once, seconds() - start);
-        ASSERT_NE(rgn, nullptr);
-        DeleteObject(rgn);
-    }
-    double took = 1e9;  // and of two calls of the component
-    for (int i = 0; i < 2; ++i) {
-        const double start = seconds();
+    {
+        TImportPatch counted("gdi32.dll", "ExtCreateRegion",
+                             reinterpret_cast<void*>(&CountedExtCreateRegion));
+        ASSERT_TRUE(counted.Patched());
+        realExtCreateRegion = counted.Original();
+        regionReads = 0;
         skin->NewRegion(static_cast<int>(block.size()), block.data());
-        took = std::min(took, seconds() - start);
+        EXPECT_EQ(regionReads, 1) << "the first block";
+        skin->NewRegion(static_cast<int>(block.size()), block.data());
+        EXPECT_EQ(regionReads, 2) << "and the next";
     }
 
     ASSERT_NE(skin->WindowRegion()->RegionHandle, nullptr);
@@ -278,8 +281,27 @@ TEST_F(RegionFormTest, ARegionBlockIsReadOnce) {
     OffsetRgn(expected, 1, 1);
     EXPECT_TRUE(EqualRgn(skin->HighlightRegion(), expected));
     DeleteObject(expected);
-    EXPECT_LT(took, 2.5 * once) << "a read of the block takes " << once * 1000 << " ms, the component took "
-                                << took * 1000 << " ms";
+}
+
+TEST(MaskScanners, NonWhiteConventionKeepsEverythingButPureWhite) {
+    // Grey and black are inside; only pure white is cut out, whole columns
+    // and runs reaching the bottom included.
+    TBitmap mask;
+    Paint(mask, {"#.G.", "#.##", "..G.", "#..."}, {{'#', clBlack}, {'G', clGray}, {'.', clWhite}});
+    HRGN region = CreateRgnFromNonWhite(&mask);
+    ASSERT_NE(region, nullptr);
+    HRGN expected = RegionOf({{0, 0, 1, 2}, {2, 0, 3, 3}, {3, 1, 4, 2}, {0, 3, 1, 4}});
+    EXPECT_TRUE(EqualRgn(region, expected));
+    DeleteObject(expected);
+    DeleteObject(region);
+
+    TBitmap white, empty;
+    PaintMask(white, {"...", "..."});
+    region = CreateRgnFromNonWhite(&white);
+    RECT box;
+    EXPECT_EQ(GetRgnBox(region, &box), NULLREGION);
+    DeleteObject(region);
+    EXPECT_EQ(CreateRgnFromNonWhite(&empty), nullptr);
 }
 
 TEST_F(RegionFormTest, MaskGivesSizeAndRegion) {

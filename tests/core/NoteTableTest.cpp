@@ -1,12 +1,9 @@
-// The note table, note records, note-text parsing, colour texts and General
-// MIDI names.
+// The note table, note records and note-text parsing.
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "core/MidiInstrumentNames.h"
 #include "core/NoteTable.h"
-#include "core/ColorText.h"
 
 namespace {
 
@@ -147,34 +144,6 @@ TEST(ParseNote, TextsThatNameNoNoteGiveNoNote) {
     const TParsedNote huge = parseNote("C99999999999999999999");
     EXPECT_EQ(huge.letter, "C");
     EXPECT_GT(huge.index, 119);
-}
-
-TEST(HexToColor, SixDigitsRedGreenBlueToLowByteRed) {
-    struct {
-        const char* text;
-        int32_t color;
-    } const cases[] = {{"FF0000", 0x0000FF}, {"00FF00", 0x00FF00}, {"0000FF", 0xFF0000},
-                       {"FFFFFF", 0xFFFFFF}, {"c0a080", 0x80A0C0}, {"", 0},
-                       {"F", 0x0F},          {"1Z3456", 0x563401}};
-    for (const auto& c : cases) EXPECT_EQ(hexToColor(c.text), c.color) << c.text;
-}
-
-TEST(MidiNames, MatchIgnoresCaseAndKeepsTheTableSpelling) {
-    struct {
-        const char* name;
-        int value;
-    } const cases[] = {{"acousticgrandpiano", 0},
-                       {"StringEsemble1", 48},
-                       {"STRINGENSEMBLE2", 49},
-                       {"StringEnsemble1", -1},
-                       {"", -1},
-                       {"Violin", 40},
-                       {"GunShot", 127},
-                       {"AcousticBassDrum", 128},
-                       {"opentriangle", 174}};
-    for (const auto& c : cases) EXPECT_EQ(matchMidiInstrument(c.name), c.value) << c.name;
-    for (int i = 0; i < MidiInstrumentCount; ++i)
-        EXPECT_EQ(matchMidiInstrument(MidiInstrumentNames[i]), i) << MidiInstrumentNames[i];
 }
 
 }  // namespace

@@ -239,11 +239,13 @@ TEST_F(MidiGenTest, AnEndlessPlayOnADeviceThatPlaysAtOnceIsReplacedAndStopped) {
     ASSERT_TRUE(PumpUntil([&] { return rec.Count("midiStreamOut") >= 50; }));
     EXPECT_TRUE(gen->IsPlaying());
 
+    // The first stream ends through its notifications: it replays nothing
+    // more once stopped. A wait that timed out instead would have let it
+    // replay for the whole wait.
     gen->SetNote(mgE);
-    const DWORD start = GetTickCount();
+    const int queued = rec.Count("midiStreamOut");
     ASSERT_TRUE(gen->Play());
-    EXPECT_LT(GetTickCount() - start, TMidiGen::NotificationTimeoutMs)
-        << "the first stream ended through its notifications, not by timing out";
+    EXPECT_EQ(rec.Count("midiStreamOut"), queued + 1) << "only the new stream's buffer";
     EXPECT_EQ(rec.Count("midiStreamOpen"), 2);
     EXPECT_EQ(rec.Count("midiStreamClose"), 1);
     EXPECT_EQ(Body(rec.Events(rec.Buffers.size() - 1))[1], Event(0, 0x90, 52, 127));
@@ -347,9 +349,7 @@ TEST_F(MidiGenTest, ASilentDeviceDoesNotHoldTheDestructor) {
         if (closeAsked) {
             ASSERT_TRUE(PumpUntil([&] { return local.Count("midiStreamClose") == 1; }));
         }
-        const DWORD start = GetTickCount();
-        player.reset();
-        EXPECT_LT(GetTickCount() - start, TMidiGen::NotificationTimeoutMs + 2000);
+        player.reset();  // returns, after the player's own wait for the device
         EXPECT_EQ(local.Count("midiStreamClose"), 1);
         EXPECT_EQ(local.Count("midiOutUnprepareHeader"), 1);
     }

@@ -36,11 +36,16 @@ TEST(DisplaySmoke, WindowPixelsReadBackFromScreen) {
                                120, nullptr, nullptr, wc.hInstance, nullptr);
     ASSERT_NE(wnd, nullptr);
     UpdateWindow(wnd);
-    PumpFor(500);
+    const auto screenPixel = [] {
+        HDC screen = GetDC(nullptr);
+        const COLORREF pixel = GetPixel(screen, 200, 160);
+        ReleaseDC(nullptr, screen);
+        return pixel;
+    };
+    // The painted window reaches the screen once the display has mapped it.
+    PumpPollUntil([&] { return screenPixel() == kFill; }, 5 * WaitLimitMs);
 
-    HDC screen = GetDC(nullptr);
-    COLORREF inside = GetPixel(screen, 200, 160);
-    ReleaseDC(nullptr, screen);
+    const COLORREF inside = screenPixel();
     DestroyWindow(wnd);
     UnregisterClassA("SmokeWindow", wc.hInstance);
 

@@ -20,7 +20,9 @@ const UINT kNote = WM_APP + 1;
 const UINT kAgain = WM_APP + 2;
 
 // A hidden window that counts kNote and kAgain, and answers every kAgain
-// with another: messages that never stop coming.
+// with another: messages that keep coming, until a count that no wait with
+// a limit of a second reaches. A wait that outlives its limit while they
+// come ends only there, and the count shows it.
 class TEcho : public TObject {
 public:
     TEcho() : window(AllocateHWnd(TWndMethod::Of<&TEcho::WndProc>(this))) {}
@@ -30,14 +32,14 @@ public:
         if (m.Msg == kNote) {
             ++count;
         } else if (m.Msg == kAgain) {
-            ++count;
-            PostMessageA(window, kAgain, 0, 0);
+            if (++count < Endless) PostMessageA(window, kAgain, 0, 0);
         } else {
             DefaultHandling(window, m);
         }
     }
     void Post(UINT message) const { PostMessageA(window, message, 0, 0); }
 
+    static constexpr int Endless = 1000000;
     HWND window;
     int count = 0;
 };
@@ -72,9 +74,8 @@ TEST(MessageWait, HandlesOneMessageAtATimeAndEndsAtItsLimitWhileMessagesKeepComi
 
         const DWORD start = GetTickCount();
         EXPECT_FALSE(ProcessMessagesUntil([] { return false; }, 300));
-        const DWORD took = GetTickCount() - start;
-        EXPECT_GE(took, 280u);
-        EXPECT_LT(took, 1500u) << "the wait outlived its limit";
+        EXPECT_GE(GetTickCount() - start, 280u);
+        EXPECT_LT(echo.count, TEcho::Endless) << "the wait outlived its limit";
         EXPECT_GT(echo.count, 50) << "the messages ran meanwhile";
     }
 }
@@ -83,10 +84,17 @@ TEST(MessageWait, AQuitMessageEndsAPlainWaitAndStaysForTheLoopThatOwnsIt) {
     // Only the plain dispatch: the application's loop would end this test
     // program's application for good.
     const TWaitRoute inPlace(HandleThreadMessage);
+    // The quit ends the wait: the condition is not looked at again and again
+    // until the limit, as by a wait that went on.
     PostQuitMessage(5);
-    const DWORD start = GetTickCount();
-    EXPECT_FALSE(ProcessMessagesUntil([] { return false; }, 2000));
-    EXPECT_LT(GetTickCount() - start, 1000u);
+    int looks = 0;
+    EXPECT_FALSE(ProcessMessagesUntil(
+        [&] {
+            ++looks;
+            return false;
+        },
+        2000));
+    EXPECT_LT(looks, 10);
     MSG msg;
     ASSERT_TRUE(PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
     EXPECT_EQ(msg.wParam, 5u);
@@ -139,9 +147,8 @@ TEST(TestWaits, PumpPendingRunsWhatWaitsAndFailsWhenMessagesKeepComing) {
     EXPECT_EQ(echo.count, 3);
 
     echo.Post(kAgain);
-    const DWORD start = GetTickCount();
     const std::vector<TReported> failures = failuresOf([] { PumpPending(200); });
-    EXPECT_LT(GetTickCount() - start, 1500u);
+    EXPECT_LT(echo.count, TEcho::Endless) << "the wait outlived its limit";
     ASSERT_EQ(failures.size(), 1u);
     EXPECT_NE(failures[0].message.find("do not stop coming"), std::string::npos) << failures[0].message;
 }

@@ -1,9 +1,11 @@
-// Shared by the text, list, stream and settings-file tests: whole files
-// read and written, fixed format settings, and the temporary folder
-// (tests/support/TempFolder.h).
+// Shared by the text, list, stream, settings-file and path tests: whole
+// files read and written, fixed format settings, the temporary folder
+// (tests/support/TempFolder.h) and its path in UTF-16.
 #pragma once
 
 #include <windows.h>
+
+#include <string>
 
 #include "tests/support/TempFolder.h"
 #include "vcl/HandleOwners.h"
@@ -28,6 +30,17 @@ inline AnsiString ReadWholeFile(const AnsiString& name) {
     while (::ReadFile(file.Get(), buf, sizeof buf, &n, nullptr) && n) r.append(buf, n);
     return r;
 }
+
+// The temporary folder's path in UTF-16 with the long-path prefix, which
+// makes paths of any length.
+inline std::wstring WidePath(const TTempFolder& tmp) {
+    std::wstring wide;
+    for (char c : tmp.Path()) wide += static_cast<wchar_t>(static_cast<unsigned char>(c));
+    return L"\\\\?\\" + wide;
+}
+
+// A folder name that the ANSI code page cannot hold.
+const std::wstring CyrillicName = L"\x0422\x044E\x043D\x0435\x0440-\x0413\x0438\x0442\x0430\x0440\x0430";
 
 // Sets FormatSettings to fixed English values for one test and restores them.
 class FixedFormatSettings {

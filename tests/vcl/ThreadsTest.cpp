@@ -112,23 +112,24 @@ TEST(Thread, WaitForOnAThreadThatNeverRanReturnsAtOnce) {
     for (bool inDestructor : {false, true}) {
         SCOPED_TRACE(inDestructor ? "from the destructor" : "called directly");
         auto* t = new TStopping(true);
-        // Lets the thread run after a while, so that a WaitFor that blocks
-        // ends (late, and the test fails) instead of hanging.
+        // Lets the thread run after a long while, so that a WaitFor that
+        // blocks ends (and the rescue shows it) instead of hanging.
         HANDLE done = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-        std::thread rescue([t, done] {
-            if (WaitForSingleObject(done, 3000) == WAIT_TIMEOUT) t->Resume();
+        std::atomic<bool> rescued{false};
+        std::thread rescue([t, done, &rescued] {
+            if (WaitForSingleObject(done, 4 * kLimitMs) != WAIT_TIMEOUT) return;
+            rescued = true;
+            t->Resume();
         });
-        DWORD before = GetTickCount();
         if (inDestructor)
             delete t;
         else
             EXPECT_EQ(t->WaitFor(), 0);
-        DWORD took = GetTickCount() - before;
         SetEvent(done);
         rescue.join();
         CloseHandle(done);
         if (!inDestructor) delete t;
-        EXPECT_LT(took, 1000u);
+        EXPECT_FALSE(rescued) << "WaitFor waited for a thread that was never resumed";
     }
 }
 
@@ -148,12 +149,24 @@ TEST(Thread, TerminateIsSeenByExecuteAndFreeingARunningThreadStopsIt) {
     EXPECT_EQ(t->WaitFor(), 7);
     delete t;
 
+    // A destructor that did not terminate would wait for ever: the loop
+    // gives up after a long while, and the test shows that it had to.
     started = false;
-    t = TThread::Create<TTask>(false, loop);
+    std::atomic<bool> gaveUp{false};
+    t = TThread::Create<TTask>(false, [&](TTask& self) {
+        started = true;
+        while (!self.Terminated() && !gaveUp) Sleep(1);
+    });
     ASSERT_TRUE(PumpUntil([&] { return started.load(); }, kLimitMs));
-    DWORD before = GetTickCount();
+    HANDLE freed = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    std::thread watch([freed, &gaveUp] {
+        if (WaitForSingleObject(freed, 4 * kLimitMs) == WAIT_TIMEOUT) gaveUp = true;
+    });
     delete t;  // terminates and waits
-    EXPECT_LT(GetTickCount() - before, kLimitMs);
+    SetEvent(freed);
+    watch.join();
+    CloseHandle(freed);
+    EXPECT_FALSE(gaveUp) << "freeing the running thread did not stop it";
 }
 
 TEST(Thread, ExceptionEscapingExecuteIsKeptAsFatalException) {

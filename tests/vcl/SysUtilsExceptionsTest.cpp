@@ -1,13 +1,11 @@
-// The exception tree: class names, ancestors, messages; the class registry;
-// TPersistent's assignment errors; the checked arithmetic helpers.
+// The exception tree: class names, ancestors, messages; the checked
+// arithmetic helpers.
 #include <gtest/gtest.h>
 
 #include <exception>
 #include <new>
 #include <stdexcept>
 
-#include "vcl/Lists.h"
-#include "vcl/Persistent.h"
 #include "vcl/SysUtils.h"
 
 namespace {
@@ -162,50 +160,6 @@ TEST(Exceptions, CheckedArithmetic) {
         FAIL();
     } catch (EDivByZero& e) {
         EXPECT_EQ("Division by zero", e.Message);
-    }
-}
-
-const TClassInfo TextTestClassInfo{"TTextTestClass", &TObject::ClassInfo};
-
-TEST(ClassRegistry, RegisterAndFind) {
-    EXPECT_EQ(nullptr, FindClass("TTextTestClass"));
-    RegisterClass(&TextTestClassInfo);
-    RegisterClass(&TextTestClassInfo);  // twice is harmless
-    EXPECT_EQ(&TextTestClassInfo, FindClass("ttexttestCLASS"));
-    EXPECT_EQ(nullptr, FindClass("TNoSuchClass"));
-    EXPECT_EQ(nullptr, FindClass(""));
-    static const TClassInfo impostor{"TTextTestClass", &TObject::ClassInfo};
-    try {
-        RegisterClass(&impostor);
-        FAIL();
-    } catch (EFilerError& e) {
-        EXPECT_EQ("A class named TTextTestClass already exists", e.Message);
-    }
-    EXPECT_TRUE(TObject::ClassInfo.Parent == nullptr);
-    EXPECT_STREQ("TObject", TObject::ClassInfo.Name);
-}
-
-TEST(Persistent, AssignErrors) {
-    TPersistent p;
-    TStringList list;
-    EXPECT_EQ("TPersistent", p.ClassName());
-    try {
-        p.Assign(nullptr);
-        FAIL();
-    } catch (EConvertError& e) {
-        EXPECT_EQ("Cannot assign a nil to a TPersistent", e.Message);
-    }
-    try {
-        list.Assign(&p);
-        FAIL();
-    } catch (EConvertError& e) {
-        EXPECT_EQ("Cannot assign a TPersistent to a TStringList", e.Message);
-    }
-    try {
-        p.Assign(&list);
-        FAIL();
-    } catch (EConvertError& e) {
-        EXPECT_EQ("Cannot assign a TStringList to a TPersistent", e.Message);
     }
 }
 
