@@ -240,7 +240,7 @@ class DialogTest : public ReporterTest {
 protected:
     void SetUp() override {
         ReporterTest::SetUp();
-        ReportSteps.BuildLogBody = MinimalReportSteps.BuildLogBody;
+        ReportSteps.BuildLogBody = BuiltInReportSteps.BuildLogBody;
         ReportSteps.RunExceptionDialog = RunExceptionDialog;
         ReportSteps.SendReportMail = SeeMail;
         mailSeen = TMailSeen();
