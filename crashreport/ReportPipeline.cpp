@@ -178,14 +178,14 @@ bool MinimalSaveLog(const AnsiString& logFile, const AnsiString& text, int, bool
 namespace {
 
 // Constant, so that the table is in place before any static object runs.
-constexpr TReportSteps MinimalSteps{
+constexpr TReportSteps BuiltInSteps{
     ScanCallStack, BuildLogBody,         FindLogReport,      SaveLogFile,       CaptureScreen,
     WritePngFile,  ReleaseScreenCapture, RunExceptionDialog, ShowRequestDialog, SendReportMail};
 
 }  // namespace
 
-const TReportSteps MinimalReportSteps = MinimalSteps;
-TReportSteps ReportSteps = MinimalSteps;
+const TReportSteps BuiltInReportSteps = BuiltInSteps;
+TReportSteps ReportSteps = BuiltInSteps;
 
 // --- The central entry -----------------------------------------------------------------
 
@@ -382,9 +382,9 @@ void TExceptionThread::Execute() {
 
 // --- One report ------------------------------------------------------------------------------
 //
-// Each phase names the section of the report it is in (SetSection): an
-// internal failure names that number, which the failure file and the
-// debugger output show.
+// Each phase names the step it is in (SetReportStep): an internal failure
+// names that step's number, which the failure file and the debugger output
+// show.
 
 namespace {
 
@@ -408,7 +408,7 @@ struct TReportRun {
 // the one behind it.
 void StartReport(TReportRun& run, bool fromRaise) {
     TReportState& s = ReportState();
-    SetReportStep(1);
+    SetReportStep(rsTakeExceptionTime);
     run.ExceptionTime = ReporterLocalTime();
     s.ReproduceText.clear();
     s.LastReportedAddress = run.Address;
@@ -419,13 +419,13 @@ void StartReport(TReportRun& run, bool fromRaise) {
 // the reporter's own, else the main module (the first that carries the
 // reporter's data).
 TTavrinModuleInfo* ReportingModule(uint32_t address) {
-    SetReportStep(101);
+    SetReportStep(rsFindRaisingModule);
     TTavrinModuleInfo* module = address ? GetModuleInfoByAddress(address) : nullptr;
     if (!module || !module->Options || !IsTavrinLogModule(module->Handle)) {
-        SetReportStep(102);
+        SetReportStep(rsFallBackToReporterModule);
         module = GetModuleInfo(ReporterModule());
         if (!module || !IsTavrinLogModule(module->Handle)) {
-            SetReportStep(103);
+            SetReportStep(rsFallBackToMainModule);
             module = GetModuleInfo(GetModuleHandleA(nullptr));
         }
     }
@@ -436,7 +436,7 @@ TTavrinModuleInfo* ReportingModule(uint32_t address) {
 // screenshot choices start from them.
 void TakeModuleOptions(TReportRun& run, TTavrinModuleInfo* module) {
     TReportState& s = ReportState();
-    SetReportStep(104);
+    SetReportStep(rsTakeModuleOptions);
     TTavrinModuleOptionsEx* options = Installation().CurrentOptions.get();
     if (module && module->Options) options->Assign(module->Options.get());
     if (IntoIDE()) options->SetTavrinLogLook(false);
@@ -451,9 +451,9 @@ void TakeModuleOptions(TReportRun& run, TTavrinModuleInfo* module) {
 // one) in a box instead of a report; true when that is so.
 bool ShowsClassMessageInstead(const TReportRun& run) {
     TTavrinModuleOptionsEx* options = run.Options;
-    SetReportStep(2);
+    SetReportStep(rsCheckClassMessages);
     if (!options->ActivateHandle()) return false;
-    SetReportStep(201);
+    SetReportStep(rsFindClassMessage);
     int found = -1;
     TStringList* names = options->ExceptionClassName();
     for (int i = 0; i < names->Count() && found < 0; ++i)
@@ -470,7 +470,7 @@ bool ShowsClassMessageInstead(const TReportRun& run) {
 // Defaults from this thread's saved state for what the raise did not give;
 // an unreadable context is dropped.
 void CompleteParameters(TExceptNotifyParams& params) {
-    SetReportStep(3);
+    SetReportStep(rsCompleteParameters);
     TThreadExceptionState* state = ThreadState();
     if (!params.StackTop) params.StackTop = CurrentStackTop();
     if (state && !params.StackPointer) params.StackPointer = state->ScanStart;
@@ -483,11 +483,11 @@ void CompleteParameters(TExceptNotifyParams& params) {
 // creator where the thread records keep one.
 void BuildCallStacks(TReportRun& run) {
     const TExceptNotifyParams& params = run.Params;
-    SetReportStep(4);
+    SetReportStep(rsBuildCallStack);
     run.CallStack.reset(new TTavrinStackList);
     ReportSteps.BuildCallStack(run.CallStack.get(), run.Address, params.StackPointer, params.StackTop,
                                params.StackCopy, params.StackCopyAddress, params.StackCopySize);
-    SetReportStep(5);
+    SetReportStep(rsAppendCreatorStack);
     AppendCreatorStack(run.CallStack.get(), params.ThreadID, &TExceptionThread::ClassInfo);
 }
 
@@ -497,14 +497,14 @@ void FillExceptionRecord(TReportRun& run) {
     TReportState& s = ReportState();
     const TExceptNotifyParams& params = run.Params;
     TTavrinExceptionRecord& record = run.Record;
-    SetReportStep(7);
+    SetReportStep(rsRecordStackAndOptions);
     record.CallStack = run.CallStack.get();
     record.CurrentModuleOptions = run.Options;
-    SetReportStep(701);
+    SetReportStep(rsRecordException);
     record.ExceptionAddress = run.Address;
     record.ExceptionObject = run.Object;
     record.ThreadID = params.ThreadID;
-    SetReportStep(702);
+    SetReportStep(rsBuildReportText);
     currentInput = TReportInput();
     currentInput.ExceptionObject = run.Object;
     currentInput.Address = run.Address;
@@ -527,9 +527,9 @@ void FillExceptionRecord(TReportRun& run) {
     s.CurrentAddress = run.Address;
     s.ReportText = ReportSteps.BuildLogBody(currentInput, s.DuplicateValues);
     record.LogText = s.ReportText;
-    SetReportStep(703);
+    SetReportStep(rsRecordModulesList);
     record.ModulesList = TavrinModulesList();
-    SetReportStep(704);
+    SetReportStep(rsTestForDuplicate);
     s.CurrentRecord = &record;
     RunDuplicateTest();
 }
@@ -582,18 +582,18 @@ bool ShowInDialog() {
 // dialog a web program still gets the message as its error page.
 void ShowReport(const TReportRun& run) {
     TReportState& s = ReportState();
-    SetReportStep(11);
+    SetReportStep(rsShowReport);
     if (!run.Options->ShowExceptionDialog()) {
         if (run.Web) ShowWebReport(s.DisplayMessage);
         return;
     }
-    SetReportStep(12);
+    SetReportStep(rsAnnounceShowing);
     s.ExecuteFlag = true;
     s.LastErrorCode = eeNone;
     s.LastErrorMessage.clear();
     SendReportAction(atShowingExceptionInfo);
     if (!s.ExecuteFlag) return;
-    SetReportStep(13);
+    SetReportStep(rsShowByType);
     switch (ShowTypeFor(run)) {
         case stConsole:
             if (!WriteToStandardOutput(s.ReportText)) {
@@ -608,12 +608,12 @@ void ShowReport(const TReportRun& run) {
             if (!ShowInDialog()) s.ExecuteFlag = false;
             break;
     }
-    SetReportStep(14);
+    SetReportStep(rsAnnounceShown);
     SendReportAction(atShowedExceptionInfo);
 }
 
-// How the error came about, asked in a window program of a report that is
-// no duplicate and is saved or sent.
+// How the error came about, asked when the options append it, in a window
+// program, of a report that is no duplicate and is saved or may be sent.
 void AskStepsToReproduce(const TReportRun& run) {
     TReportState& s = ReportState();
     const TTavrinModuleOptionsEx* options = run.Options;
@@ -656,11 +656,11 @@ void SaveToLog(const TTavrinModuleOptionsEx* options, const AnsiString& text) {
 }
 
 // The steps to reproduce join the report once, before any try to save it:
-// the log, the clipboard and the mail see the same text. Then the log and
-// the clipboard.
+// the log, the clipboard and the mail (or the whole log that it sends) see
+// the same text. Then the log and the clipboard.
 void SaveReport(TReportRun& run) {
     TReportState& s = ReportState();
-    SetReportStep(15);
+    SetReportStep(rsSaveReport);
     const AnsiString withRequest = WithReproduceText(s.ReportText, run.Options, s.Duplicate, s.ReproduceText);
     s.ReportText = withRequest;
     run.Record.LogText = withRequest;
@@ -682,24 +682,24 @@ bool MakeReport(TReportRun& run) {
     TReportState& s = ReportState();
     CompleteParameters(run.Params);
     BuildCallStacks(run);
-    SetReportStep(6);
+    SetReportStep(rsBuildModulesList);
     s.NotifyHandled = true;
     BuildModulesList();
     FillExceptionRecord(run);
-    SetReportStep(705);
+    SetReportStep(rsClearLastError);
     s.LastErrorCode = eeNone;
     s.LastErrorMessage.clear();
-    SetReportStep(706);
+    SetReportStep(rsCaptureScreen);
     run.Capture = ReportSteps.CaptureScreen(currentInput);
     CallReportNotifyEvents();
-    SetReportStep(8);
+    SetReportStep(rsCheckNotifyHandled);
     if (!s.NotifyHandled) {
         ReleaseScreen(run);
         return true;
     }
-    SetReportStep(9);
+    SetReportStep(rsCountReport);
     ++s.ReportCount;
-    SetReportStep(10);
+    SetReportStep(rsMakeDisplayMessage);
     s.DisplayMessage = DisplayMessageOf(run.Object);
     run.Console = IsConsoleApplication();
     run.Web = IsWebApplication();
@@ -711,7 +711,7 @@ bool MakeReport(TReportRun& run) {
         ReportSteps.WritePngFile(run.Capture, screenshot);
     ReleaseScreen(run);
     SaveReport(run);
-    SetReportStep(16);
+    SetReportStep(rsSendReport);
     if (send) ReportSteps.SendReportMail(currentInput, s.ReportText, s.Choices.AttachScreenshot);
     if (run.Options->AttachScreenshot()) DeleteFileW(WideFileName(screenshot).c_str());
     return false;
@@ -720,9 +720,9 @@ bool MakeReport(TReportRun& run) {
 // Termination or restart when the dialog or the program asked for it; a
 // console program ends after a report of its main thread.
 void EndProgramIfAsked(const TReportRun& run) {
-    SetReportStep(18);
+    SetReportStep(rsCheckTermination);
     if (ReportState().TerminateAsked) {
-        SetReportStep(19);
+        SetReportStep(rsTerminateOrRestart);
         TerminateOrRestart(PipelineOptions()->TerminateBtnOperation() == tbRestart);
     }
     if (IsConsoleApplication() && run.Params.ThreadID == MainThreadID)
@@ -750,12 +750,12 @@ bool ProcessException(TObject* object, uint32_t address, bool fromRaise, TRaiser
         TakeModuleOptions(run, ReportingModule(run.Address));
         if (!ShowsClassMessageInstead(run)) {
             result = MakeReport(run);
-            SetReportStep(17);
+            SetReportStep(rsFreeCallStack);
             run.CallStack.reset();
         }
         EndProgramIfAsked(run);
     } catch (...) {
-        ReportInternalError(IntToStr(ReportStep()));
+        ReportInternalError(IntToStr(int(ReportStep())));
     }
     ReleaseScreen(run);
     s.Running = false;

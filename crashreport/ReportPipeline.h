@@ -19,9 +19,9 @@
 // --- The replaceable steps -------------------------------------------------------
 
 // The table in place at start-up: every step as the reporter builds it
-// (the scanned call stack, the full report text, the crash log, the
-// screenshot, the dialogs and the mail).
-extern const TReportSteps MinimalReportSteps;
+// (the scanned call stack, the full report text, the duplicate search and
+// the crash log, the screenshot, the dialogs and the mail).
+extern const TReportSteps BuiltInReportSteps;
 
 // Plain stand-ins for three of the steps, for tables that replace only
 // some.

@@ -213,8 +213,6 @@ AnsiString Parameters() {
     return text;
 }
 
-void SetStep(int step) { SetReportStep(step); }
-
 }  // namespace
 
 AnsiString CurrentSystemName() {
@@ -310,26 +308,25 @@ AnsiString BuildLogHeader(const TReportInput& input) {
     const TTavrinModuleOptions* o = input.Options;
     const TShowOptions show = o ? o->ShowOptions() : TShowOptions();
     auto caption = [o](TMessageType t) { return Caption(o, t); };
-    int step = 70220;
     TLogItem item;
     TTavrinModuleInfo* program = GetModuleInfo(GetModuleHandleA(nullptr));
     const int zone = LocalZoneMinutes();
 
-    SetStep(step++);
+    SetReportStep(rsHeaderProgramSection);
     item.AddSection(caption(mtLog_AppHeader));
     item.AddField(caption(mtLog_AppStartDate), FormatReportDate(Installation().StartTime, zone),
                   show.Contains(AppStartDate));
-    SetStep(step++);
+    SetReportStep(rsHeaderProgramName);
     AnsiString name = program ? program->Description : AnsiString();
     if (name.empty() && program) name = ExtractFileName(program->FileName);
     item.AddField(caption(mtLog_AppName), name, show.Contains(AppName));
-    SetStep(step++);
+    SetReportStep(rsHeaderProgramVersion);
     item.AddField(caption(mtLog_AppVersionNumber), program ? program->Version : AnsiString(),
                   show.Contains(AppVersionNumber));
-    SetStep(step++);
+    SetReportStep(rsHeaderParameters);
     item.AddField(caption(mtLog_AppParameters), Parameters(), show.Contains(AppParameters));
 
-    SetStep(step++);
+    SetReportStep(rsHeaderException);
     const TDuplicateValues& v = CurrentReportTexts().Values;
     item.AddSection(caption(mtLog_ExcHeader));
     item.AddField(caption(mtLog_ExcDate), FormatReportDate(input.ExceptionTime, zone),
@@ -339,7 +336,7 @@ AnsiString BuildLogHeader(const TReportInput& input) {
     item.AddField(caption(mtLog_ExcType), v.Type, show.Contains(ExcType));
     item.AddField(caption(mtLog_ExcMessage), v.Message, show.Contains(ExcMessage));
 
-    SetStep(step++);
+    SetReportStep(rsHeaderActiveControls);
     const bool windows = !IsWebApplication() && !IsConsoleApplication();
     HWND foreground = windows ? GetForegroundWindow() : nullptr;
     item.AddSection(caption(mtLog_ActCtrlsHeader));
@@ -352,7 +349,7 @@ AnsiString BuildLogHeader(const TReportInput& input) {
     item.AddField(caption(mtLog_ActCtrlsControlText), Blanked(input.FocusedControlText),
                   windows && show.Contains(ActCtlsControlText));
 
-    SetStep(step++);
+    SetReportStep(rsHeaderComputer);
     item.AddSection(caption(mtLog_CmpHeader));
     char computer[16] = {};
     DWORD size = sizeof computer;
@@ -371,7 +368,7 @@ AnsiString BuildLogHeader(const TReportInput& input) {
     item.AddField(caption(mtLog_CmpTotalDisk), totalDisk, show.Contains(CmpTotalDisk));
     item.AddField(caption(mtLog_CmpFreeDisk), freeDisk, show.Contains(CmpFreeDisk));
 
-    SetStep(step++);
+    SetReportStep(rsHeaderSystem);
     OSVERSIONINFOA version{};
     version.dwOSVersionInfoSize = sizeof version;
     GetVersionExA(&version);
@@ -421,11 +418,11 @@ AnsiString BuildCPUText(const TTavrinModuleOptions* options, const CONTEXT* cont
 AnsiString BuildStackAndModulesText(const TTavrinModuleOptions* options, const TTavrinStackList* callStack,
                                     const TTavrinModulesList* modules) {
     auto caption = [options](TMessageType t) { return Caption(options, t); };
-    SetStep(7025);
+    SetReportStep(rsTextStackTitles);
     TTable stack;
     stack.Titles = {caption(mtCallStack_Address), caption(mtCallStack_Name),      caption(mtCallStack_Unit),
                     caption(mtCallStack_Class),   caption(mtCallStack_Procedure), caption(mtCallStack_Line)};
-    SetStep(7029);
+    SetReportStep(rsTextStackRows);
     if (callStack)
         for (int i = 0; i < callStack->Count(); ++i) {
             const TTavrinDebugInfo* d = callStack->GetItem(i);
@@ -437,16 +434,16 @@ AnsiString BuildStackAndModulesText(const TTavrinModuleOptions* options, const T
                                   d->UnitName, d->ClassName, d->ProcedureName,
                                   d->LineNumber ? IntToStr(d->LineNumber) : AnsiString()});
         }
-    SetStep(7026);
+    SetReportStep(rsTextStackWidths);
     stack.Measure(8);
-    SetStep(7030);
+    SetReportStep(rsTextModulesTitles);
     TTable table;
     table.Titles = {caption(mtModules_Handle),  caption(mtModules_Name), caption(mtModules_Description),
                     caption(mtModules_Version), caption(mtModules_Size), caption(mtModules_Path)};
-    SetStep(7032);
+    SetReportStep(rsTextHandleDigits);
     // The handle column's width decides the handle's digits.
     const size_t digits = std::max<size_t>(8, table.Titles[0].size());
-    SetStep(7036);
+    SetReportStep(rsTextModulesRows);
     if (modules)
         for (int i = 0; i < modules->Count(); ++i) {
             const TTavrinModuleInfo* m = modules->GetItem(i);
@@ -455,7 +452,7 @@ AnsiString BuildStackAndModulesText(const TTavrinModuleOptions* options, const T
                                   ModuleFolder(m->FileName)});
         }
     table.Measure(8);
-    SetStep(7037);
+    SetReportStep(rsTextJoin);
     return stack.Text(caption(mtDialog_CallStackHeader)) + "\r\n\r\n" +
            table.Text(caption(mtDialog_ModulesHeader));
 }
@@ -469,25 +466,25 @@ AnsiString BuildLogBody(const TReportInput& input, TDuplicateValues& values) {
     TReportTexts& texts = CurrentReportTexts();
     texts = TReportTexts();
     const TTavrinModuleOptions* o = input.Options;
-    SetStep(7021);
+    SetReportStep(rsTextErrorCaption);
     texts.ErrorText = Caption(o, mtDialog_ErrorMsgCaption) + "\r\n\r\n";
     // The four values first: the header shows them.
-    SetStep(7024);
+    SetReportStep(rsTextModule);
     TTavrinModuleInfo* module = input.Address ? GetModuleInfoByAddress(input.Address) : nullptr;
     texts.Values.Module = module ? ExtractFileName(module->FileName) : AnsiString();
-    SetStep(70241);
+    SetReportStep(rsTextAddress);
     texts.Values.Address = input.Address ? Hex8(input.Address) : AnsiString();
-    SetStep(70242);
+    SetReportStep(rsTextType);
     texts.Values.Type =
         input.ExceptionObject ? input.ExceptionObject->ClassName() : AnsiString("Unknown exception type.");
-    SetStep(70243);
+    SetReportStep(rsTextMessage);
     auto* e = dynamic_cast<Exception*>(input.ExceptionObject);
     AnsiString message = e ? e->Message : AnsiString("Unknown error message.");
     if (!message.empty() && message.back() != '.') message += '.';
     texts.Values.Message = Blanked(message);
-    SetStep(7022);
+    SetReportStep(rsTextHeader);
     texts.HeaderText = BuildLogHeader(input);
-    SetStep(7023);
+    SetReportStep(rsTextCPU);
     texts.CPUText = BuildCPUText(o, input.Context, input.Address, input.StackPointer, input.StackCopy,
                                  input.StackCopyAddress, input.StackCopySize);
     texts.StackAndModulesText = BuildStackAndModulesText(o, input.CallStack, input.Modules);

@@ -161,8 +161,8 @@ AnsiString ReportDisplayMessage() { return ReportState().DisplayMessage; }
 double ReporterLocalTime() { return LocalTimeNow(); }
 TTavrinModuleOptionsEx* PipelineOptions() { return Installation().CurrentOptions.get(); }
 void SetReportingForThread(DWORD threadId) { ReportState().ReportingFor = threadId; }
-void SetReportStep(int step) { ReportState().Section = step; }
-int ReportStep() { return ReportState().Section; }
+void SetReportStep(TReportStepCode step) { ReportState().Step = step; }
+TReportStepCode ReportStep() { return ReportState().Step; }
 
 void ReportWarning(TTavrinLogErrorCode code, const AnsiString& message) {
     TReportState& s = ReportState();

@@ -237,6 +237,69 @@ bool IsTavrinLogActive();
 
 // --- The running report's state -----------------------------------------------------
 
+// The step that the running report is in. A failure of the reporter itself
+// names the step by its number, in the debugger line and in the failure
+// file, so each number stays as it is: a step within another carries the
+// outer step's number with a digit or two added.
+enum TReportStepCode : int {
+    rsNone = 0,
+    // One report, in the order its steps run.
+    rsTakeExceptionTime = 1,
+    rsFindRaisingModule = 101,
+    rsFallBackToReporterModule = 102,
+    rsFallBackToMainModule = 103,
+    rsTakeModuleOptions = 104,
+    rsCheckClassMessages = 2,
+    rsFindClassMessage = 201,
+    rsCompleteParameters = 3,
+    rsBuildCallStack = 4,
+    rsAppendCreatorStack = 5,
+    rsBuildModulesList = 6,
+    rsRecordStackAndOptions = 7,
+    rsRecordException = 701,
+    rsBuildReportText = 702,
+    rsRecordModulesList = 703,
+    rsTestForDuplicate = 704,
+    rsClearLastError = 705,
+    rsCaptureScreen = 706,
+    rsCheckNotifyHandled = 8,
+    rsCountReport = 9,
+    rsMakeDisplayMessage = 10,
+    rsShowReport = 11,
+    rsAnnounceShowing = 12,
+    rsShowByType = 13,
+    rsAnnounceShown = 14,
+    rsSaveReport = 15,
+    rsSendReport = 16,
+    rsFreeCallStack = 17,
+    rsCheckTermination = 18,
+    rsTerminateOrRestart = 19,
+    // The report text, within rsBuildReportText.
+    rsTextErrorCaption = 7021,
+    rsTextModule = 7024,
+    rsTextAddress = 70241,
+    rsTextType = 70242,
+    rsTextMessage = 70243,
+    rsTextHeader = 7022,
+    rsTextCPU = 7023,
+    rsTextStackTitles = 7025,
+    rsTextStackRows = 7029,
+    rsTextStackWidths = 7026,
+    rsTextModulesTitles = 7030,
+    rsTextHandleDigits = 7032,
+    rsTextModulesRows = 7036,
+    rsTextJoin = 7037,
+    // The header's sections and fields, within rsTextHeader.
+    rsHeaderProgramSection = 70220,
+    rsHeaderProgramName = 70221,
+    rsHeaderProgramVersion = 70222,
+    rsHeaderParameters = 70223,
+    rsHeaderException = 70224,
+    rsHeaderActiveControls = 70225,
+    rsHeaderComputer = 70226,
+    rsHeaderSystem = 70227,
+};
+
 // One report at a time, so one of each.
 struct TReportState {
     TTavrinExceptionRecord* CurrentRecord = nullptr;
@@ -263,9 +326,8 @@ struct TReportState {
     bool Running = false;
     TDuplicateValues DuplicateValues;
     AnsiString LogFilePath;
-    // The section code of the running report: the number that an internal
-    // failure names in its file and debugger line.
-    int Section = 0;
+    // The step of the running report, which an internal failure names.
+    TReportStepCode Step = rsNone;
 };
 TReportState& ReportState();
 
@@ -294,10 +356,9 @@ TTavrinModuleOptionsEx* PipelineOptions();
 // main thread, the stack-overflow helper) names that thread here before it
 // calls DispatchException, and clears it afterwards.
 void SetReportingForThread(DWORD threadId);
-// The section code of the running report that a failure of the reporter
-// names.
-void SetReportStep(int step);
-int ReportStep();
+// The step of the running report, which a failure of the reporter names.
+void SetReportStep(TReportStepCode step);
+TReportStepCode ReportStep();
 
 // The reporter's warning about one of its own steps: kept as the last
 // internal error and written to the debugger output.

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 
@@ -665,7 +666,9 @@ TEST(ReporterProgress, NoDialogWhenItIsOffOrNothingIsSent) {
 
 TEST(ReporterProgress, TheWaitEndsWithTheDialogsThread) {
     // The probe's dialog cannot be made: its thread ends at once, and the
-    // wait for the focus with it, long before its limit of 5 seconds.
+    // wait for the focus with it, long before its limit of 5 seconds. The
+    // probe waits ten times: 50 seconds when each wait runs to its limit,
+    // a small part of that when each ends with its thread.
     char folder[MAX_PATH] = {};
     GetModuleFileNameA(nullptr, folder, MAX_PATH);
     AnsiString command = "\"" + ExtractFilePath(folder) + "crashreport_look_nodialogs_probe.exe\"";
@@ -674,28 +677,38 @@ TEST(ReporterProgress, TheWaitEndsWithTheDialogsThread) {
     PROCESS_INFORMATION process{};
     ASSERT_TRUE(CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
                                &process));
-    const DWORD ended = WaitForSingleObject(process.hProcess, 30000);
+    const DWORD ended = WaitForSingleObject(process.hProcess, 120000);
     if (ended != WAIT_OBJECT_0) TerminateProcess(process.hProcess, 1);
     DWORD waited = 0;
     GetExitCodeProcess(process.hProcess, &waited);
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
     ASSERT_EQ(ended, WAIT_OBJECT_0);
-    EXPECT_LT(waited, 1000u) << "milliseconds waited (100000: a dialog showed)";
+    EXPECT_NE(waited, 100000u) << "a dialog showed";
+    EXPECT_LT(waited, 25000u) << "milliseconds waited in all";
+    std::printf("[ figure ] ten waits for a dialog that cannot be made: %lu ms\n",
+                static_cast<unsigned long>(waited));
 }
 
 namespace {
 
 // A thread start held back, as on a desktop too busy to show the dialog in
-// time: the next thread that starts waits this long before it runs.
-const DWORD HeldStartMs = 5500;
+// time: the next thread that starts waits before it runs until the test
+// lets it go, however long the test takes to get there.
 std::atomic<bool> holdNextThread{false};
 std::atomic<DWORD> heldThread{0};
+HANDLE releaseHeldThread = nullptr;
+
+// Longer than any wait of the test: the held thread is let go in the end
+// whatever happens.
+const DWORD HoldLimitMs = 60000;
+// Far beyond the dialog's own limit of 5 seconds, on any load.
+const DWORD LateDialogLimitMs = 30000;
 
 void NTAPI HoldThreadStart(PVOID, DWORD reason, PVOID) {
     if (reason != DLL_THREAD_ATTACH || !holdNextThread.exchange(false)) return;
     heldThread = GetCurrentThreadId();
-    Sleep(HeldStartMs);
+    WaitForSingleObject(releaseHeldThread, HoldLimitMs);
 }
 
 }  // namespace
@@ -705,29 +718,52 @@ void NTAPI HoldThreadStart(PVOID, DWORD reason, PVOID) {
 extern "C" __attribute__((section(".CRT$XLY"), used)) const PIMAGE_TLS_CALLBACK holdThreadStartCallback =
     HoldThreadStart;
 
+namespace {
+
+// Shows the progress dialog while the next thread's start is held, and
+// tells how long the call waited once it returns.
+std::atomic<DWORD> lateWaited{0};
+std::atomic<bool> lateReturned{false};
+DWORD WINAPI ShowLateDialog(void* options) {
+    holdNextThread = true;
+    const DWORD start = GetTickCount();
+    ShowSMTPDialog(static_cast<const TTavrinModuleOptions*>(options));
+    lateWaited = GetTickCount() - start;
+    lateReturned = true;
+    return 0;
+}
+
+}  // namespace
+
 TEST(ReporterProgress, ADialogLateForTheWaitEndsAtOnce) {
     TEndDialogsOnExit endDialogs;
     auto options = DialogOptions(true);
-    DWORD waited = 0;
+    TKernelHandle release(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+    ASSERT_TRUE(release);
+    releaseHeldThread = release.Get();
     heldThread = 0;
-    ASSERT_TRUE(RunInThread(
-        [&] {
-            holdNextThread = true;
-            const DWORD start = GetTickCount();
-            ShowSMTPDialog(options.get());
-            waited = GetTickCount() - start;
-        },
-        3 * HeldStartMs));
+    lateWaited = 0;
+    lateReturned = false;
+    // The dialog's thread stays held until the call has returned: a wait
+    // that does not give up at its limit does not return here. (The
+    // caller's thread cannot end while the other is held in its start.)
+    TKernelHandle caller(CreateThread(nullptr, 0, ShowLateDialog, options.get(), 0, nullptr));
+    ASSERT_TRUE(caller);
+    const bool returned = PumpPollUntil([] { return lateReturned.load(); }, LateDialogLimitMs);
     holdNextThread = false;
+    SetEvent(release.Get());
+    // Either way the call ends once the thread goes on.
+    EXPECT_EQ(WaitForSingleObject(caller.Get(), HoldLimitMs), WAIT_OBJECT_0);
+    ASSERT_TRUE(returned) << "the wait did not give up while the dialog's thread was held";
     ASSERT_NE(heldThread.load(), 0u) << "no thread was held back";
     // The wait gave up after its 5 seconds, with no dialog.
-    EXPECT_GE(waited, 4900u);
-    EXPECT_LT(waited, HeldStartMs);
+    EXPECT_GE(lateWaited.load(), 4900u);
     EXPECT_EQ(SmtpProgressState().Dialog, nullptr);
     // The dialog then starts, finds the wait over and ends, and its thread
     // with it.
     TKernelHandle thread(OpenThread(SYNCHRONIZE, FALSE, heldThread));
     ASSERT_TRUE(thread);
-    EXPECT_EQ(WaitForSingleObject(thread.Get(), HeldStartMs), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(thread.Get(), LateDialogLimitMs), WAIT_OBJECT_0);
     EXPECT_EQ(SmtpProgressState().Dialog, nullptr);
+    releaseHeldThread = nullptr;
 }

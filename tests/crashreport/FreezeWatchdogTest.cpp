@@ -4,6 +4,8 @@
 // while the window answers.
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include "crashreport/ThreadRecords.h"
 #include "tests/crashreport/ReporterFixture.h"
 #include "tests/support/Wait.h"
@@ -111,22 +113,24 @@ namespace {
 
 HANDLE freezeHeld = nullptr;      // the watchdog is in its report's event
 HANDLE freezeReleased = nullptr;  // the event may return
+// Far beyond the stop's own limit on any load.
+const DWORD FreezeHoldLimitMs = 60000;
+std::atomic<bool> freezeLetGo{false};
+std::atomic<bool> stoppedWhileHeld{false};
 
 // An event that holds the watchdog in its report until released (at most
-// 20 s).
+// FreezeHoldLimitMs).
 void HoldFreeze(TTavrinExceptionRecord, bool& handled) {
     SetEvent(freezeHeld);
-    WaitForSingleObject(freezeReleased, 20000);
+    WaitForSingleObject(freezeReleased, FreezeHoldLimitMs);
+    freezeLetGo = true;
     handled = false;
 }
 
-DWORD stopMs = 0;
-
 DWORD WINAPI StopWhileHeld(void*) {
     if (WaitForSingleObject(freezeHeld, 20000) != WAIT_OBJECT_0) return 1;
-    const DWORD start = GetTickCount();
     StopFreezeWatchdog();
-    stopMs = GetTickCount() - start;
+    stoppedWhileHeld = !freezeLetGo;
     SetEvent(freezeReleased);
     return 0;
 }
@@ -138,16 +142,17 @@ TEST_F(WatchdogTest, AStopDoesNotWaitWithoutLimitForAWatchdogHeldInItsReport) {
     TKernelHandle released(CreateEventA(nullptr, TRUE, FALSE, nullptr));
     freezeHeld = held.Get();
     freezeReleased = released.Get();
-    stopMs = 0;
+    freezeLetGo = false;
+    stoppedWhileHeld = false;
     ExceptionNotify = HoldFreeze;
     // The stop comes from a thread of its own: the report suspends this one.
     TKernelHandle stopper(CreateThread(nullptr, 0, StopWhileHeld, nullptr, 0, nullptr));
     Watch(1);
     // This thread answers nothing meanwhile, and is suspended by the report.
-    ASSERT_EQ(WaitForSingleObject(stopper.Get(), 45000), WAIT_OBJECT_0);
+    ASSERT_EQ(WaitForSingleObject(stopper.Get(), 2 * FreezeHoldLimitMs), WAIT_OBJECT_0);
     DWORD code = 0;
     GetExitCodeThread(stopper.Get(), &code);
     ASSERT_EQ(code, 0u) << "no freeze report came";
-    EXPECT_LT(stopMs, 10000u) << "the stop waited for the held watchdog";
+    EXPECT_TRUE(stoppedWhileHeld) << "the stop waited for the held watchdog";
     PumpFor(300);  // the watchdog left behind ends on its own
 }

@@ -115,7 +115,7 @@ int Rows(HWND list) { return int(SendMessageA(list, LVM_GETITEMCOUNT, 0, 0)); }
 // The window as the screen shows it, caption and frame included.
 void SaveDialogPicture(HWND dialog, const AnsiString& name) {
     RedrawWindow(dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
-    Sleep(300);  // the dialog's thread paints
+    WaitUntilPainted(dialog);
     RECT r;
     GetWindowRect(dialog, &r);
     HDC screen = GetDC(nullptr);
@@ -151,7 +151,7 @@ public:
     HWND Dialog() {
         HWND dialog = nullptr;
         Await([&] { return (dialog = FindReportDialog()) != nullptr; });
-        if (dialog) Sleep(100);  // settled: painted and laid out
+        if (dialog) WaitUntilPainted(dialog);
         return dialog;
     }
     // Clicks OK and waits for the report to end.
@@ -215,6 +215,32 @@ RECT WindowRectOf(HWND wnd) {
     return r;
 }
 
+// Moves and sizes the dialog, and waits until it stands at the place asked
+// and has painted there. The size is not waited for: the dialog may keep a
+// least size of its own.
+void PlaceDialog(HWND dialog, int left, int top, int width, int height) {
+    SetWindowPos(dialog, nullptr, left, top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+    EXPECT_TRUE(Await([&] {
+        const RECT r = WindowRectOf(dialog);
+        return r.left == left && r.top == top;
+    }));
+    WaitUntilPainted(dialog);
+}
+
+// Maximizes the dialog and waits until it is maximized, covers the work
+// area and has painted so.
+void MaximizeDialog(HWND dialog) {
+    SendMessageA(dialog, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+    RECT work{};
+    SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+    EXPECT_TRUE(Await([&] {
+        const RECT r = WindowRectOf(dialog);
+        return IsZoomed(dialog) && r.left <= work.left && r.top <= work.top && r.right >= work.right &&
+               r.bottom >= work.bottom;
+    })) << "the dialog did not maximize";
+    WaitUntilPainted(dialog);
+}
+
 // --- Recording what the dialog hands on ---------------------------------------------------------------
 
 struct TMailSeen {
@@ -240,7 +266,7 @@ class DialogTest : public ReporterTest {
 protected:
     void SetUp() override {
         ReporterTest::SetUp();
-        ReportSteps.BuildLogBody = MinimalReportSteps.BuildLogBody;
+        ReportSteps.BuildLogBody = BuiltInReportSteps.BuildLogBody;
         ReportSteps.RunExceptionDialog = RunExceptionDialog;
         ReportSteps.SendReportMail = SeeMail;
         mailSeen = TMailSeen();
@@ -657,8 +683,7 @@ TEST_F(DialogTest, AMovedAndResizedDialogComesBackAsItWasLeft) {
         HWND dialog = report.Dialog();
         ASSERT_NE(dialog, nullptr);
         Unfold(dialog);
-        SetWindowPos(dialog, nullptr, 37, 41, 700, 450, SWP_NOZORDER | SWP_NOACTIVATE);
-        Sleep(100);
+        PlaceDialog(dialog, 37, 41, 700, 450);
         report.PressOK(dialog);
     }
     EXPECT_EQ(geometry_.Get("Height"), "416") << "without the check-box area";
@@ -678,8 +703,7 @@ TEST_F(DialogTest, AMovedAndResizedDialogComesBackAsItWasLeft) {
     EXPECT_EQ(tabs.right - tabs.left, client.right - 8);
     EXPECT_EQ(tabs.bottom - tabs.top, client.bottom - 90 - 34);
     // Folding saves as well.
-    SetWindowPos(dialog, nullptr, 50, 60, 660, 400, SWP_NOZORDER | SWP_NOACTIVATE);
-    Sleep(100);
+    PlaceDialog(dialog, 50, 60, 660, 400);
     ClickItem(dialog, 4);
     EXPECT_EQ(geometry_.Get("Left"), "50");
     EXPECT_EQ(geometry_.Get("Width"), "660");
@@ -698,11 +722,8 @@ TEST_F(DialogTest, AMaximizedDialogStoresOnlyItsState) {
         Unfold(dialog);
         // Moved and resized first: the maximized dialog keeps the size
         // stored before.
-        SetWindowPos(dialog, nullptr, 100, 90, 650, 430, SWP_NOZORDER | SWP_NOACTIVATE);
-        Sleep(100);
-        SendMessageA(dialog, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
-        Sleep(100);
-        EXPECT_TRUE(IsZoomed(dialog));
+        PlaceDialog(dialog, 100, 90, 650, 430);
+        MaximizeDialog(dialog);
         report.PressOK(dialog);
     }
     EXPECT_EQ(geometry_.Get("WindowsState"), "3");
@@ -806,8 +827,7 @@ TEST_F(DialogTest, AShrunkDialogStoresASizeThatShowsItsButtons) {
         HWND dialog = report.Dialog();
         ASSERT_NE(dialog, nullptr);
         Unfold(dialog);
-        SetWindowPos(dialog, nullptr, 30, 30, 20, 10, SWP_NOZORDER | SWP_NOACTIVATE);
-        Sleep(100);
+        PlaceDialog(dialog, 30, 30, 20, 10);
         report.PressOK(dialog);
     }
     EXPECT_GT(StrToIntDef(geometry_.Get("Height"), 0), 90) << geometry_.Get("Height");
@@ -896,11 +916,11 @@ TEST_F(DialogTest, ActivatingACallStackRowSendsItsUnitAndLine) {
         GetMailslotInfo(slot.Get(), nullptr, &next, &count, nullptr);
         return next == MAILSLOT_NO_MESSAGE ? 0u : count;
     };
+    // The row without a line first: whatever it sent would come before the
+    // record of the row with a line.
     doubleClick(1);
-    Sleep(200);
-    EXPECT_EQ(waiting(), 0u) << "a row without a line sends nothing";
     doubleClick(0);
-    ASSERT_TRUE(Await([&] { return waiting() > 0; }, WaitLimitMs));
+    ASSERT_TRUE(Await([&] { return waiting() > 0; }));
     std::vector<char> record(4096);
     DWORD read = 0;
     ASSERT_TRUE(ReadFile(slot.Get(), record.data(), DWORD(record.size()), &read, nullptr));
@@ -910,6 +930,7 @@ TEST_F(DialogTest, ActivatingACallStackRowSendsItsUnitAndLine) {
     int32_t line = 0;
     memcpy(&line, record.data() + 2048, 4);
     EXPECT_EQ(line, 1234);
+    EXPECT_EQ(waiting(), 0u) << "a row without a line sends nothing";
     report.PressOK(dialog);
 }
 
@@ -982,7 +1003,7 @@ TEST_F(DialogTest, AVetoedTerminationShowsTheDialogAgain) {
         return second && second != first && IsWindow(second);
     }));
     EXPECT_EQ(terminatingAsked, 1);
-    Sleep(100);
+    WaitUntilPainted(second);
     report.PressOK(second);
     EXPECT_EQ(terminatingAsked, 1) << "OK asks nothing";
     EXPECT_FALSE(TerminateAsked());
@@ -993,8 +1014,7 @@ TEST_F(DialogTest, TheForegroundWindowComesBackAfterTheDialog) {
                                nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
     ASSERT_NE(own, nullptr);
     SetForegroundWindow(own);
-    PumpFor(100);
-    ASSERT_EQ(GetForegroundWindow(), own);
+    ASSERT_TRUE(Await([&] { return GetForegroundWindow() == own; }));
     HWND other = nullptr;
     {
         TShownReport report("Foreground");
@@ -1006,10 +1026,10 @@ TEST_F(DialogTest, TheForegroundWindowComesBackAfterTheDialog) {
         other = CreateWindowExA(0, "STATIC", "Meanwhile", WS_POPUP | WS_VISIBLE, 300, 10, 200, 100, nullptr,
                                 nullptr, GetModuleHandleA(nullptr), nullptr);
         SetForegroundWindow(other);
-        PumpFor(100);
+        EXPECT_TRUE(Await([&] { return GetForegroundWindow() == other; }));
         report.PressOK(dialog);
     }
-    EXPECT_TRUE(Await([&] { return GetForegroundWindow() == own; }, WaitLimitMs));
+    EXPECT_TRUE(Await([&] { return GetForegroundWindow() == own; }));
     DestroyWindow(other);
     DestroyWindow(own);
 }

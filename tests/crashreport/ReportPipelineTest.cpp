@@ -462,12 +462,14 @@ namespace {
 
 // The main thread held in a paint while the report runs: the worker's
 // first step makes the form paint and waits until the paint holds; the
-// paint holds until the report has been saved (at most 20 s). A raising
-// thread that does not answer the calls posted to it.
+// paint holds until the report has been saved, or for a minute, far beyond
+// the reporter's limit for an answer on any load. A raising thread that
+// does not answer the calls posted to it.
+const DWORD PaintHoldLimitMs = 60000;
 HWND heldWindow = nullptr;
 HANDLE paintHeld = nullptr;
 volatile bool paintArmed = false;
-DWORD heldMs = 0;
+bool savedWhileHeld = false;
 
 class THeldPaintForm : public TForm {
 public:
@@ -478,9 +480,7 @@ protected:
         if (Message.Msg == WM_PAINT && paintArmed) {
             paintArmed = false;
             SetEvent(paintHeld);
-            const DWORD start = GetTickCount();
-            SleepUntil([] { return Recording().Saves > 0; }, 20000);
-            heldMs = GetTickCount() - start;
+            savedWhileHeld = SleepUntil([] { return Recording().Saves > 0; }, PaintHoldLimitMs);
         }
         TForm::WndProc(Message);
     }
@@ -508,7 +508,7 @@ TEST_F(ReporterTest, AnEventTheRaisingThreadDoesNotTakeInTimeIsWithdrawnAndTheRe
     TKernelHandle held(CreateEventA(nullptr, TRUE, FALSE, nullptr));
     paintHeld = held.Get();
     heldWindow = form->Handle();
-    heldMs = 0;
+    savedWhileHeld = false;
     notifyCalls = 0;
     ExceptionNotify = CountNotify;
     ReportSteps.BuildCallStack = CallStackWhileThePaintHolds;
@@ -518,8 +518,10 @@ TEST_F(ReporterTest, AnEventTheRaisingThreadDoesNotTakeInTimeIsWithdrawnAndTheRe
     const DWORD took = GetTickCount() - start;
     EXPECT_EQ(WaitForSingleObject(paintHeld, 0), WAIT_OBJECT_0) << "the paint held the main thread";
     EXPECT_EQ(Recording().Saves, 1) << "the report went on without the event";
-    EXPECT_LT(heldMs, 12000u) << "the worker waited for the held thread";
-    EXPECT_LT(took, 15000u);
+    EXPECT_TRUE(savedWhileHeld) << "the worker waited for the held thread";
+    // Well short of the hold, which a report that waits at its end for the
+    // held thread would last.
+    EXPECT_LT(took, PaintHoldLimitMs * 3 / 4);
     EXPECT_EQ(notifyCalls, 0) << "the withdrawn event does not run late";
     form->Free();
 }

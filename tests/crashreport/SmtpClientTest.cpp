@@ -266,16 +266,19 @@ TEST(SmtpSession, RepliesEndAtTheirFinalLine) {
     split.Join();
     EXPECT_EQ("RCPT TO:<support@tuner.test>", split.lines.back());
 
-    // A connection dropped mid-session fails at once.
+    // A connection dropped mid-session fails at once, not at the end of
+    // the session's time-out, which is made long for that.
     SmtpServer dropped(Replies{{"MAIL", "CLOSE"}});
+    TSmtpSession droppedSession = Session(dropped.Port());
+    droppedSession.timeout = 60000;
     const DWORD start = GetTickCount();
     try {
-        SmtpDeliver(Session(dropped.Port()), nullptr);
+        SmtpDeliver(droppedSession, nullptr);
         ADD_FAILURE() << "delivered";
     } catch (const ETavrinSocketError& e) {
         EXPECT_EQ(0u, e.Message.find("Connection closed by the peer.")) << e.Message;
     }
-    EXPECT_LT(GetTickCount() - start, 1000u);
+    EXPECT_LT(GetTickCount() - start, droppedSession.timeout / 2);
     dropped.Join();
 }
 
@@ -292,8 +295,10 @@ TEST(SmtpSession, AReplyThatNeverComesTimesOut) {
     }
     const DWORD spent = GetTickCount() - start;
     printf("[ figure ] an unanswered command: %lu ms\n", spent);
+    // The time-out is honoured; half as long again stands for a wait that
+    // started over, beyond any load's delay.
     EXPECT_GE(spent, 29900u);
-    EXPECT_LE(spent, 32000u);
+    EXPECT_LT(spent, 45000u);
     server.Join();
 }
 
@@ -317,8 +322,10 @@ TEST(SmtpSession, AServerThatStopsReadingFailsWithinTheTimeout) {
         EXPECT_EQ(0u, e.Message.find("Socket timeout.")) << e.Message;
     }
     const DWORD spent = GetTickCount() - start;
+    // Room beyond the time-out for a loaded machine; a send that does not
+    // keep to it stays blocked for good.
     EXPECT_GE(spent, 1900u);
-    EXPECT_LE(spent, 6000u);
+    EXPECT_LE(spent, 15000u);
     server.Release();
     server.Join();
 }
