@@ -109,7 +109,8 @@ TEST(Windows, ControlIsFoundByItsWindowUntilTheWindowGoes) {
     std::thread([&] { foundElsewhere = FindControl(panelWindow); }).join();
     EXPECT_EQ(foundElsewhere, panel) << "another thread finds it as well";
 
-    HWND plain = CreateWindowExA(0, "STATIC", "", WS_CHILD, 0, 0, 10, 10, formWindow, nullptr, nullptr, nullptr);
+    HWND plain =
+        CreateWindowExA(0, "STATIC", "", WS_CHILD, 0, 0, 10, 10, formWindow, nullptr, nullptr, nullptr);
     ASSERT_TRUE(plain);
     EXPECT_EQ(FindControl(plain), nullptr);
     DestroyWindow(plain);
