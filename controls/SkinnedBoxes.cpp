@@ -22,8 +22,10 @@ bool HasPicture(TBitmap* Bitmap) { return !Bitmap->Empty() && Bitmap->Width() > 
 }  // namespace
 
 int GetItemHeight(TFont* Font) {
-    TWindowDC screen(nullptr);
-    TSelectedObject font(screen.Get(), Font->Handle());
+    // Measured on a memory DC of the screen's kind: the screen's own DC would
+    // make the system look at the display each time.
+    const TMemoryDC screen(nullptr);
+    const TSelectedObject font(screen.Get(), Font->Handle());
     TEXTMETRICA metrics{};
     GetTextMetricsA(screen.Get(), &metrics);
     return metrics.tmHeight + 1;

@@ -59,7 +59,10 @@ void CSoundInput::setFormat(int rate, int channels, int bits, int count) {
     freeBuffers();
     if (channels != 1 && channels != 2) channels = DefaultChannels;
     if (bits != 8 && bits != 16) bits = DefaultBits;
-    if (!isCardRate(rate) || deviceRefuses(rate, channels, bits)) rate = DefaultSampleRate;
+    // The default rate is what a refusal falls back to: it is not asked
+    // about (a query starts the sound system's device thread and waits for it).
+    if (rate != DefaultSampleRate && (!isCardRate(rate) || deviceRefuses(rate, channels, bits)))
+        rate = DefaultSampleRate;
     rate_ = rate;
     channels_ = static_cast<uint16_t>(channels);
     bits_ = static_cast<uint16_t>(bits);

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <mutex>
+#include <unordered_map>
 
 #include "vcl/Boundary.h"
 #include "vcl/FormStreams.h"
@@ -91,12 +93,39 @@ const CursorIdent cursorIdents[] = {
     {crSizeAll, "crSizeAll", IDC_SIZEALL},
 };
 
-// The window property that points from a window to its control. Its name
-// holds the process id: another process's windows may carry the same
-// property with pointers that mean nothing here.
-LPCSTR controlProperty() {
-    static const AnsiString name = Format("VclControl%.8X", static_cast<unsigned>(GetCurrentProcessId()));
-    return name.c_str();
+// Which control each window of this process belongs to. A table of the
+// process rather than a window property: the system answers every property
+// query with a round trip to its server, and every message of every control
+// asks. Another process's windows are never in it.
+class WindowControls {
+public:
+    TWinControl* Find(HWND wnd) {
+        std::lock_guard<std::mutex> guard(lock_);
+        auto found = controls_.find(wnd);
+        return found == controls_.end() ? nullptr : found->second;
+    }
+    void Attach(HWND wnd, TWinControl* control) {
+        std::lock_guard<std::mutex> guard(lock_);
+        controls_[wnd] = control;
+    }
+    // Only the control's own entry goes: the window may already belong to
+    // another.
+    void Detach(HWND wnd, TWinControl* control) {
+        std::lock_guard<std::mutex> guard(lock_);
+        auto found = controls_.find(wnd);
+        if (found != controls_.end() && found->second == control) controls_.erase(found);
+    }
+
+private:
+    std::mutex lock_;
+    std::unordered_map<HWND, TWinControl*> controls_;
+};
+
+// Never destroyed: windows of other threads may still be destroyed, and
+// their messages still looked up, while the run-time ends the program.
+WindowControls& windowControls() {
+    static WindowControls* table = new WindowControls;
+    return *table;
 }
 
 // The control whose window CreateWindowExA is making: it adopts the first
@@ -323,17 +352,17 @@ HCURSOR SystemCursor(TCursor cursor) {
 
 TWinControl* FindControl(HWND wnd) {
     if (!wnd) return nullptr;
-    return static_cast<TWinControl*>(GetPropA(wnd, controlProperty()));
+    return windowControls().Find(wnd);
 }
 
 void AttachCreatedWindow(TWinControl* control, HWND wnd) {
     control->handle_ = wnd;
-    SetPropA(wnd, controlProperty(), control);
+    windowControls().Attach(wnd, control);
 }
 
 // The procedure of every window class of the library. It finds the control
-// through the window property, so that it works the same when a component
-// has subclassed the window and calls it through CallWindowProc.
+// by its window, so that it works the same when a component has subclassed
+// the window and calls it through CallWindowProc.
 LRESULT CALLBACK ControlWindowProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     TWinControl* control = FindControl(wnd);
     if (!control && creationControl) {
@@ -347,10 +376,7 @@ LRESULT CALLBACK ControlWindowProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lPa
         const TRunningScope running(control);
         control->WndProc(message);
     });
-    if (msg == WM_NCDESTROY && FindControl(wnd) == control) {
-        RemovePropA(wnd, controlProperty());
-        control->WindowDestroyed();
-    }
+    if (msg == WM_NCDESTROY && FindControl(wnd) == control) control->WindowDestroyed();
     return message.Result;
 }
 
@@ -1031,7 +1057,10 @@ void TWinControl::DestroyHandle() {
 }
 
 void TWinControl::WindowDestroyed() {
-    if (handle_) FreeDeviceContexts();
+    if (handle_) {
+        windowControls().Detach(handle_, this);
+        FreeDeviceContexts();
+    }
     handle_ = nullptr;
     trackingMouse_ = false;
 }

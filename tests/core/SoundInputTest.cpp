@@ -64,10 +64,17 @@ TEST(SoundInput, BufferSizesAreWholeFramesOfAPowerOfTwoTrimmedToWholeMillisecond
 
 // A card rate is used only when the device does not refuse it in a query;
 // a device that cannot be asked (none, no driver) leaves it to the open.
+// The default rate, which a refusal would give anyway, is not asked about.
 TEST(SoundInput, ARateTheDeviceRefusesTakesTheDefault) {
     TWinMMRecorder driver;
-    driver.WaveInQuery = [](DWORD rate) { return rate == 48000 ? WAVERR_BADFORMAT : MMSYSERR_NOERROR; };
+    driver.WaveInQuery = [](DWORD rate) {
+        return rate == 48000 || rate == DefaultSampleRate ? WAVERR_BADFORMAT : MMSYSERR_NOERROR;
+    };
     CSoundInput input(nullptr);
+    input.setFormat(DefaultSampleRate, 1, 8, 4);
+    EXPECT_EQ(input.getRate(), DefaultSampleRate);
+    EXPECT_EQ(std::count(driver.WaveInQueries.begin(), driver.WaveInQueries.end(), DWORD(DefaultSampleRate)),
+              0);
     input.setFormat(48000, 2, 16, 4);
     EXPECT_EQ(input.getRate(), DefaultSampleRate);
     EXPECT_NE(std::find(driver.WaveInQueries.begin(), driver.WaveInQueries.end(), 48000u),

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "tests/vcl/FormTestSupport.h"
@@ -89,6 +90,45 @@ TEST(Windows, HookedFormKeepsItsObjectAndItsWindow) {
 
     delete form;
     EXPECT_TRUE(hook.unhooked) << "the window's end passes through the hook";
+}
+
+// The window-to-control lookup: every thread finds a control by its
+// window; a window that is not a control's, or that is gone by whatever
+// hand, finds none.
+TEST(Windows, ControlIsFoundByItsWindowUntilTheWindowGoes) {
+    std::unique_ptr<TForm> form(NewTestForm(50, 50, 200, 150));
+    auto* panel = new TPanel(form.get());
+    panel->SetParent(form.get());
+    panel->SetBounds(10, 10, 50, 40);
+    HWND formWindow = form->Handle();
+    HWND panelWindow = panel->Handle();
+    EXPECT_EQ(FindControl(formWindow), form.get());
+    EXPECT_EQ(FindControl(panelWindow), panel);
+
+    TWinControl* foundElsewhere = nullptr;
+    std::thread([&] { foundElsewhere = FindControl(panelWindow); }).join();
+    EXPECT_EQ(foundElsewhere, panel) << "another thread finds it as well";
+
+    HWND plain =
+        CreateWindowExA(0, "STATIC", "", WS_CHILD, 0, 0, 10, 10, formWindow, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(FindControl(plain), nullptr);
+    DestroyWindow(plain);
+
+    // Destroyed by another hand than the control's.
+    DestroyWindow(panelWindow);
+    EXPECT_FALSE(panel->HandleAllocated());
+    EXPECT_EQ(FindControl(panelWindow), nullptr);
+    // A new window of the same control is found; the old one still is not.
+    HWND again = panel->Handle();
+    EXPECT_EQ(FindControl(again), panel);
+    if (again != panelWindow) {
+        EXPECT_EQ(FindControl(panelWindow), nullptr);
+    }
+
+    form.reset();
+    EXPECT_EQ(FindControl(formWindow), nullptr);
+    EXPECT_EQ(FindControl(again), nullptr);
 }
 
 TEST(Windows, AlignedChildrenFillWhatTheirParentLeavesThem) {
