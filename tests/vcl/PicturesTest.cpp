@@ -376,13 +376,23 @@ TEST(Bitmap, PaletteAndTopDownFilesDecode) {
     }
 }
 
-// This process's resident memory.
-size_t ResidentBytes() {
-    PROCESS_MEMORY_COUNTERS counters{};
-    counters.cb = sizeof(counters);
-    EXPECT_TRUE(GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof(counters)));
-    return counters.WorkingSetSize;
-}
+// How much this process's resident memory has grown since it was made.
+class TResidentGrowth {
+public:
+    size_t operator()() const {
+        const size_t now = Resident();
+        return now > before_ ? now - before_ : 0;
+    }
+
+private:
+    static size_t Resident() {
+        PROCESS_MEMORY_COUNTERS counters{};
+        counters.cb = sizeof(counters);
+        EXPECT_TRUE(GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof(counters)));
+        return counters.WorkingSetSize;
+    }
+    size_t before_ = Resident();
+};
 
 TEST(Bitmap, ALoadedPictureHoldsNoMoreThanItsFileUntilItIsUsed) {
     // A 1-bit mask of 3000 x 2000 pixels: 750 KB in its file, 18 MB as a
@@ -397,11 +407,7 @@ TEST(Bitmap, ALoadedPictureHoldsNoMoreThanItsFileUntilItIsUsed) {
             for (int x = 0; x < width; ++x) pixels[y * width + x] = black(x, y) ? 0 : 1;
         file = MakeBmp(1, width, height, false, {0x000000, 0xFFFFFF}, pixels);
     }
-    const size_t before = ResidentBytes();
-    auto grown = [&] {
-        const size_t now = ResidentBytes();
-        return now > before ? now - before : 0;
-    };
+    const TResidentGrowth grown;
     TBitmap mask;
     mask.LoadFromBytes(file.data(), file.size());
     TBitmap copy;
@@ -763,6 +769,31 @@ TEST(Jpeg, DecodesWhatLibjpegEncoded) {
     TBitmap decoded;
     decoded.Assign(jpeg);
     ExpectSameImage(CaptureBitmap(&decoded), image);
+}
+
+TEST(Jpeg, APictureTakesItsPixelsOnlyWhenItIsFirstDrawn) {
+    // 3000 x 2000: 18 MB of pixels, much less compressed.
+    const int width = 3000, height = 2000;
+    const size_t image = static_cast<size_t>(width * 3) * height;
+    const Bytes file = MakeJpeg(width, height);
+    const TResidentGrowth grown;
+    TJPEGImage jpeg;
+    jpeg.LoadFromBytes(file.data(), file.size());
+    EXPECT_FALSE(jpeg.Empty());
+    EXPECT_EQ(jpeg.Width(), width);
+    EXPECT_EQ(jpeg.Height(), height);
+    EXPECT_LT(grown(), image / 4) << "loaded, not drawn";
+
+    TBitmap target;
+    target.SetSize(2, 2);
+    target.Canvas()->StretchDraw(Rect(0, 0, 2, 2), &jpeg);
+    EXPECT_GT(grown(), image) << "the measure sees the pixels once they are made";
+    TBitmap* pixels = jpeg.Bitmap();
+    ASSERT_NE(pixels, nullptr);
+    for (auto [x, y] : {std::pair{0, 0}, {2999, 0}, {1500, 1999}}) {
+        const TColor expected = RGB(x * 255 / (width - 1), y * 255 / (height - 1), 128);
+        EXPECT_TRUE(SameColor(pixels->Canvas()->Pixels(x, y), expected, 12)) << x << "," << y;
+    }
 }
 
 TEST(Jpeg, CorruptDataRaisesAndKeepsThePicture) {
