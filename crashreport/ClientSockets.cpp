@@ -1,6 +1,8 @@
 // The crash reporter's blocking client sockets and the mail-exchanger lookup.
 #include "crashreport/ClientSockets.h"
 
+#include "crashreport/SocketsLibrary.h"
+
 #include <iphlpapi.h>
 
 #include <algorithm>
@@ -13,17 +15,14 @@ const TClassInfo TTavrinClientSocket::ClassInfo{"TTavrinClientSocket", &TObject:
 
 namespace {
 
-// Windows Sockets 1.1 for the life of the program.
-struct SocketsLibrary {
-    SocketsLibrary() {
-        WSADATA data;
-        WSAStartup(0x0101, &data);
-    }
-    ~SocketsLibrary() { WSACleanup(); }
-};
-const SocketsLibrary socketsLibrary;
+// A socket exists only once the library is loaded: what works on one finds
+// it; Open, the name lookup and Close ask for it first.
+const TSocketsLibrary& Api() { return *SocketsLibrary(); }
 
-AnsiString LastSocketError() { return SysErrorMessage(WSAGetLastError()); }
+AnsiString LastSocketError() {
+    const TSocketsLibrary* api = SocketsLibrary();
+    return SysErrorMessage(api ? api->WSAGetLastError() : static_cast<int>(GetLastError()));
+}
 
 DWORD Elapsed(DWORD start) { return GetTickCount() - start; }
 
@@ -42,7 +41,8 @@ TTavrinClientSocket::~TTavrinClientSocket() {
 }
 
 uint32_t TTavrinClientSocket::LookupName(const AnsiString& host) {
-    const hostent* entry = gethostbyname(host.c_str());
+    const TSocketsLibrary* api = SocketsLibrary();
+    const hostent* entry = api ? api->gethostbyname(host.c_str()) : nullptr;
     if (!entry || !entry->h_addr_list || !entry->h_addr_list[0]) return 0;
     uint32_t address;
     memcpy(&address, entry->h_addr_list[0], sizeof address);
@@ -55,11 +55,12 @@ void TTavrinClientSocket::Open() {
     // take the report anywhere the caller did not name.
     const uint32_t address = host_.empty() ? 0 : LookupName(host_);
     if (address == 0) Error("Cannot resolve the host \"%s\".", host_);
-    socket_.Reset(socket(AF_INET, socketType_, 0));
+    if (!SocketsLibrary()) Error("Invalid socket: \"%s\".", LastSocketError());
+    socket_.Reset(Api().socket(AF_INET, socketType_, 0));
     if (!socket_) Error("Invalid socket: \"%s\".", LastSocketError());
     addr_.sin_family = AF_INET;
     addr_.sin_addr.s_addr = address;
-    addr_.sin_port = htons(port_);
+    addr_.sin_port = Api().htons(port_);
     Connect();
     connected_ = true;
     const auto* b = reinterpret_cast<const uint8_t*>(&addr_.sin_addr.s_addr);
@@ -71,12 +72,13 @@ void TTavrinClientSocket::Open() {
 // A connect bounded by the time-out: a host that drops packets would
 // otherwise hold the report for the system's own TCP time-out.
 void TTavrinClientSocket::Connect() {
-    WSAAsyncSelect(socket_.Get(), nullptr, 0, 0);
+    Api().WSAAsyncSelect(socket_.Get(), nullptr, 0, 0);
     u_long nonBlocking = 1;
-    ioctlsocket(socket_.Get(), FIONBIO, &nonBlocking);
+    Api().ioctlsocket(socket_.Get(), FIONBIO, &nonBlocking);
     int failure = 0;
-    if (connect(socket_.Get(), reinterpret_cast<const sockaddr*>(&addr_), sizeof addr_) == SOCKET_ERROR) {
-        failure = WSAGetLastError();
+    if (Api().connect(socket_.Get(), reinterpret_cast<const sockaddr*>(&addr_), sizeof addr_) ==
+        SOCKET_ERROR) {
+        failure = Api().WSAGetLastError();
         if (failure == WSAEWOULDBLOCK || failure == WSAEINPROGRESS) {
             fd_set writable, failed;
             FD_ZERO(&writable);
@@ -84,21 +86,21 @@ void TTavrinClientSocket::Connect() {
             FD_SET(socket_.Get(), &writable);
             FD_SET(socket_.Get(), &failed);
             timeval wait{static_cast<long>(timeout_ / 1000), static_cast<long>(timeout_ % 1000) * 1000};
-            const int ready = select(0, nullptr, &writable, &failed, &wait);
+            const int ready = Api().select(0, nullptr, &writable, &failed, &wait);
             if (ready == 0) {
                 failure = WSAETIMEDOUT;
             } else if (ready == SOCKET_ERROR) {
-                failure = WSAGetLastError();
+                failure = Api().WSAGetLastError();
             } else {
                 int code = 0;
                 int size = sizeof code;
-                getsockopt(socket_.Get(), SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&code), &size);
-                failure = FD_ISSET(socket_.Get(), &failed) && code == 0 ? WSAECONNREFUSED : code;
+                Api().getsockopt(socket_.Get(), SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&code), &size);
+                failure = Api().WSAFDIsSet(socket_.Get(), &failed) && code == 0 ? WSAECONNREFUSED : code;
             }
         }
     }
     u_long blocking = 0;
-    ioctlsocket(socket_.Get(), FIONBIO, &blocking);
+    Api().ioctlsocket(socket_.Get(), FIONBIO, &blocking);
     if (failure != 0) {
         socket_.Reset();
         Error("Connection error: \"%s\"", SysErrorMessage(failure));
@@ -110,7 +112,8 @@ void TTavrinClientSocket::Close() {
     // error; closing when none is open fails as closing INVALID_SOCKET does.
     const SOCKET closing = Handle();
     socket_.Release();
-    const int result = closesocket(closing);
+    const TSocketsLibrary* api = SocketsLibrary();
+    const int result = api ? api->closesocket(closing) : SOCKET_ERROR;
     const AnsiString failure = result == SOCKET_ERROR ? LastSocketError() : AnsiString();
     addr_ = sockaddr_in{};
     addr_.sin_family = AF_INET;
@@ -129,9 +132,9 @@ void TTavrinClientSocket::CloseKeepingLog() {
 
 int TTavrinClientSocket::SendBuf(const void* data, int length) {
     if (!connected_) return 0;
-    const int result = send(socket_.Get(), static_cast<const char*>(data), length, 0);
+    const int result = Api().send(socket_.Get(), static_cast<const char*>(data), length, 0);
     if (result == SOCKET_ERROR) {
-        const int code = WSAGetLastError();
+        const int code = Api().WSAGetLastError();
         if (code == WSAEWOULDBLOCK) return -1;
         CloseKeepingLog();
         Error("Error into \"send\": \"%s\"", SysErrorMessage(code));
@@ -161,12 +164,12 @@ int TTavrinClientSocket::ReceiveBuf(void* buffer, int size) {
     if (!connected_) return 0;
     if (size == -1) {
         u_long waiting = 0;
-        if (ioctlsocket(socket_.Get(), FIONREAD, &waiting) == SOCKET_ERROR) return 0;
+        if (Api().ioctlsocket(socket_.Get(), FIONREAD, &waiting) == SOCKET_ERROR) return 0;
         return static_cast<int>(waiting);
     }
-    const int result = recv(socket_.Get(), static_cast<char*>(buffer), size, 0);
+    const int result = Api().recv(socket_.Get(), static_cast<char*>(buffer), size, 0);
     if (result == SOCKET_ERROR) {
-        const int code = WSAGetLastError();
+        const int code = Api().WSAGetLastError();
         if (code == WSAEWOULDBLOCK) return -1;
         CloseKeepingLog();
         Error("Error into \"recv\": \"%s\"", SysErrorMessage(code));
@@ -179,7 +182,7 @@ bool TTavrinClientSocket::WaitWritable(DWORD ms) {
     FD_ZERO(&writable);
     FD_SET(socket_.Get(), &writable);
     timeval wait{static_cast<long>(ms / 1000), static_cast<long>(ms % 1000) * 1000};
-    return select(0, nullptr, &writable, nullptr, &wait) > 0;
+    return Api().select(0, nullptr, &writable, nullptr, &wait) > 0;
 }
 
 bool TTavrinClientSocket::WaitReadable(DWORD ms) {
@@ -188,7 +191,7 @@ bool TTavrinClientSocket::WaitReadable(DWORD ms) {
     FD_ZERO(&readable);
     FD_SET(socket_.Get(), &readable);
     timeval wait{static_cast<long>(ms / 1000), static_cast<long>(ms % 1000) * 1000};
-    return select(0, &readable, nullptr, nullptr, &wait) > 0;
+    return Api().select(0, &readable, nullptr, nullptr, &wait) > 0;
 }
 
 void TTavrinClientSocket::ReadWaiting(AnsiString& text) {

@@ -2,6 +2,7 @@
 #include "crashreport/SmtpClient.h"
 #include "crashreport/Options.h"
 #include "crashreport/Version.h"
+#include "crashreport/SocketsLibrary.h"
 
 #include <algorithm>
 
@@ -230,7 +231,8 @@ AnsiString BuildSmtpMessage(const AnsiString& date, const AnsiString& from, cons
 
 AnsiString LocalHostName() {
     char name[251] = {};
-    if (gethostname(name, 250) != 0) return AnsiString();
+    const TSocketsLibrary* api = SocketsLibrary();
+    if (!api || api->gethostname(name, 250) != 0) return AnsiString();
     return AnsiString(name, strnlen(name, 250));
 }
 

@@ -5,6 +5,7 @@
 #include <windows.h>
 #include <winsock.h>
 
+#include "crashreport/SocketsLibrary.h"
 #include "vcl/HandleOwners.h"
 
 struct TSocketTraits {
@@ -12,7 +13,8 @@ struct TSocketTraits {
     // socket and accept fail with INVALID_SOCKET; 0, what an empty owner
     // holds, is never a socket either.
     static bool Valid(SOCKET socket) { return socket != 0 && socket != INVALID_SOCKET; }
-    static void Free(SOCKET socket) { closesocket(socket); }
+    // A socket was made through the library, so it is loaded.
+    static void Free(SOCKET socket) { SocketsLibrary()->closesocket(socket); }
 };
 // A socket made by socket or accept (closesocket).
 using TSocketHandle = TUniqueHandle<TSocketTraits>;

@@ -907,6 +907,7 @@ public:
 
 protected:
     void CreateHandle() override {
+        bitmap_->Realize();
         context_ = TMemoryDC(nullptr);
         if (bitmap_->handle_) selection_.Select(context_.Get(), bitmap_->handle_.Get());
         SetHandle(context_.Get());
@@ -940,11 +941,15 @@ TCanvas* TBitmap::Canvas() {
     return canvas_.get();
 }
 
-HDC TBitmap::CanvasDC() { return Canvas()->Handle(); }
+HDC TBitmap::CanvasDC() {
+    Realize();
+    return Canvas()->Handle();
+}
 
 void TBitmap::Changed() { TGraphic::Changed(); }
 
 void TBitmap::NewImage(int width, int height, bool monochrome) {
+    Realize();  // what fits of the old picture is kept
     width = std::max(width, 0);
     height = std::max(height, 0);
     FreeContext();
@@ -988,6 +993,7 @@ void TBitmap::Assign(TPersistent* source) {
     if (!source) {
         FreeContext();
         handle_.Reset();
+        pending_.reset();
         bits_ = nullptr;
         width_ = height_ = 0;
         Changed();
@@ -1002,7 +1008,11 @@ void TBitmap::Assign(TPersistent* source) {
     FreeContext();
     TGdiObject<HBITMAP> image;
     uint8_t* bits = nullptr;
-    if (!bitmap->Empty()) {
+    std::unique_ptr<TPendingImage> pending;
+    if (bitmap->pending_) {
+        // A picture not drawn yet is copied as it waits.
+        pending = std::make_unique<TPendingImage>(*bitmap->pending_);
+    } else if (!bitmap->Empty()) {
         image.Reset(CreateImage(bitmap->width_, bitmap->height_, bitmap->monochrome_, &bits));
         TMemoryDC dest(nullptr);
         TSelectedObject destImage(dest.Get(), image.Get());
@@ -1010,6 +1020,7 @@ void TBitmap::Assign(TPersistent* source) {
                bitmap->origin_.Y, SRCCOPY);
     }
     handle_ = std::move(image);
+    pending_ = std::move(pending);
     bits_ = bits;
     width_ = bitmap->width_;
     height_ = bitmap->height_;
@@ -1022,6 +1033,7 @@ void TBitmap::Assign(TPersistent* source) {
 }
 
 HBITMAP TBitmap::Handle() {
+    Realize();
     FreeContext();
     return handle_.Get();
 }
@@ -1032,6 +1044,7 @@ void TBitmap::SetHandle(HBITMAP bitmap) {
     if (bitmap && !GetObjectA(bitmap, sizeof(info), &info)) throw EInvalidGraphic("Invalid bitmap handle");
     FreeContext();
     handle_.Reset();
+    pending_.reset();
     bits_ = nullptr;
     width_ = height_ = 0;
     monochrome_ = false;
@@ -1060,6 +1073,7 @@ void TBitmap::SetHandle(HBITMAP bitmap) {
 }
 
 HBITMAP TBitmap::ReleaseHandle() {
+    Realize();
     FreeContext();
     HBITMAP h = handle_.Release();
     bits_ = nullptr;
@@ -1094,6 +1108,7 @@ void TBitmap::SetTransparentMode(TTransparentMode value) {
 }
 
 uint8_t* TBitmap::ScanLine(int y) {
+    Realize();
     if (!bits_) throw EInvalidGraphicOperation("Bitmap has no scan lines");
     if (y < 0 || y >= height_) throw EInvalidGraphicOperation("Scan line index out of range");
     GdiFlush();  // GDI may still be drawing into the section
@@ -1294,25 +1309,42 @@ void TBitmap::LoadDibImage(const uint8_t* data, size_t size, size_t pixelOffset)
     header.biSizeImage = 0;
     std::memcpy(info.data(), &header, sizeof(header));
 
-    uint8_t* bits = nullptr;
-    TGdiObject<HBITMAP> image(CreateImage(width, height, false, &bits));
-    {
-        TWindowDC screen(HWND_DESKTOP);
-        if (!SetDIBits(screen.Get(), image.Get(), 0, height, pixels,
-                       reinterpret_cast<BITMAPINFO*>(info.data()), DIB_RGB_COLORS))
-            InvalidBitmap();
-    }
+    const size_t heldBytes =
+        static_cast<size_t>((static_cast<uint64_t>(width) * header.biBitCount + 31) / 32 * 4) * height;
+    auto pending = std::make_unique<TPendingImage>();
+    pending->info = std::move(info);
+    if (rle)
+        pending->pixels = std::move(expanded);
+    else
+        pending->pixels.assign(pixels, pixels + heldBytes);
     FreeContext();
-    handle_ = std::move(image);
-    bits_ = bits;
+    handle_.Reset();
+    pending_ = std::move(pending);
+    bits_ = nullptr;
     width_ = width;
     height_ = height;
     monochrome_ = false;
     Changed();
 }
 
+void TBitmap::Realize() {
+    if (!pending_) return;
+    uint8_t* bits = nullptr;
+    TGdiObject<HBITMAP> image(CreateImage(width_, height_, false, &bits));
+    {
+        TWindowDC screen(HWND_DESKTOP);
+        if (!SetDIBits(screen.Get(), image.Get(), 0, height_, pending_->pixels.data(),
+                       reinterpret_cast<BITMAPINFO*>(pending_->info.data()), DIB_RGB_COLORS))
+            InvalidBitmap();
+    }
+    handle_ = std::move(image);
+    bits_ = bits;
+    pending_.reset();
+}
+
 std::vector<uint8_t> TBitmap::SaveToBytes() {
     if (Empty()) return {};
+    Realize();
     FreeContext();
     const size_t headers = 14 + sizeof(BITMAPINFOHEADER);
     const size_t imageSize = static_cast<size_t>(RowStride()) * height_;

@@ -540,7 +540,7 @@ public:
 
     void Assign(TPersistent* source) override;
 
-    bool Empty() const override { return !handle_; }
+    bool Empty() const override { return !handle_ && !pending_; }
     int Width() const override { return width_; }
     int Height() const override { return height_; }
     void SetWidth(int value) override { SetSize(value, height_); }
@@ -613,10 +613,21 @@ private:
     // A packed DIB; its pixels start pixelOffset bytes in, or (0) right
     // after the colour table.
     void LoadDibImage(const uint8_t* data, size_t size, size_t pixelOffset);
+    // Makes the GDI image of a loaded picture that has not been drawn yet.
+    void Realize();
     void ReadData(TStream* stream);
     void WriteData(TStream* stream);
 
+    // A loaded picture is kept as its file's pixels until it is first
+    // drawn, read or changed: a 1-bit mask that only gave a window its
+    // shape would otherwise hold 24 times its size for nothing.
+    struct TPendingImage {
+        std::vector<uint8_t> info;  // BITMAPINFO: header, masks, colour table
+        std::vector<uint8_t> pixels;
+    };
+
     TGdiObject<HBITMAP> handle_;
+    std::unique_ptr<TPendingImage> pending_;
     uint8_t* bits_ = nullptr;  // DIB sections only
     int width_ = 0;
     int height_ = 0;

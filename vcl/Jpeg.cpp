@@ -53,8 +53,11 @@ struct DecodedJpeg {
     bool tooLarge;          // refused before decoding: width and height say why
 };
 
-// Decodes size bytes of data; false with errors filled in on failure.
-bool DecodeJpeg(const unsigned char* data, size_t size, DecodedJpeg* out, JpegErrors* errors) {
+// Decodes size bytes of data; false with errors filled in on failure. With
+// keepPixels false every row goes through one scratch row and out->pixels
+// stays null: the data is only checked.
+bool DecodeJpeg(const unsigned char* data, size_t size, DecodedJpeg* out, JpegErrors* errors,
+                bool keepPixels) {
     jpeg_decompress_struct info;
     unsigned char* volatile pixels = nullptr;
     info.err = jpeg_std_error(&errors->pub);
@@ -81,16 +84,20 @@ bool DecodeJpeg(const unsigned char* data, size_t size, DecodedJpeg* out, JpegEr
     jpeg_start_decompress(&info);
     const size_t row = static_cast<size_t>(info.output_width) * 3;
     if (info.output_height != 0 && row > SIZE_MAX / info.output_height) ERREXIT(&info, JERR_OUT_OF_MEMORY);
-    pixels = static_cast<unsigned char*>(std::malloc(row * info.output_height));
+    pixels = static_cast<unsigned char*>(std::malloc(keepPixels ? row * info.output_height : row));
     if (!pixels) ERREXIT(&info, JERR_OUT_OF_MEMORY);
     while (info.output_scanline < info.output_height) {
-        JSAMPROW line = pixels + row * info.output_scanline;
+        JSAMPROW line = keepPixels ? pixels + row * info.output_scanline : pixels;
         jpeg_read_scanlines(&info, &line, 1);
     }
     jpeg_finish_decompress(&info);
     out->width = static_cast<int>(info.output_width);
     out->height = static_cast<int>(info.output_height);
     jpeg_destroy_decompress(&info);
+    if (!keepPixels) {
+        std::free(pixels);
+        pixels = nullptr;
+    }
     out->pixels = pixels;
     return true;
 }
@@ -105,23 +112,41 @@ TJPEGImage::~TJPEGImage() = default;
 void TJPEGImage::SetWidth(int) { throw EInvalidGraphicOperation("Cannot change the size of a JPEG image"); }
 void TJPEGImage::SetHeight(int) { throw EInvalidGraphicOperation("Cannot change the size of a JPEG image"); }
 
-void TJPEGImage::LoadFromBytes(const uint8_t* data, size_t size) {
+namespace {
+
+DecodedJpeg Decode(const uint8_t* data, size_t size, bool keepPixels) {
     JpegErrors errors;
     DecodedJpeg decoded{};
-    if (!DecodeJpeg(data, size, &decoded, &errors)) {
+    if (!DecodeJpeg(data, size, &decoded, &errors, keepPixels)) {
         if (decoded.tooLarge)
             throw EJPEG(
                 Format("JPEG error: picture too large (%d x %d pixels)", {decoded.width, decoded.height}));
         throw EJPEG(Format("JPEG error #%d: %s", {errors.code, AnsiString(errors.message)}));
     }
+    return decoded;
+}
+
+}  // namespace
+
+void TJPEGImage::LoadFromBytes(const uint8_t* data, size_t size) {
+    const DecodedJpeg checked = Decode(data, size, false);
+    data_.assign(data, data + size);
+    width_ = checked.width;
+    height_ = checked.height;
+    bitmap_.reset();
+    Changed();
+}
+
+TBitmap* TJPEGImage::Bitmap() const {
+    if (bitmap_ || data_.empty()) return bitmap_.get();
+    const DecodedJpeg decoded = Decode(data_.data(), data_.size(), true);
     std::unique_ptr<unsigned char, decltype(&std::free)> pixels(decoded.pixels, &std::free);
     auto bitmap = std::make_unique<TBitmap>();
     bitmap->SetSize(decoded.width, decoded.height);
     const size_t row = static_cast<size_t>(decoded.width) * 3;
     for (int y = 0; y < decoded.height; ++y) std::memcpy(bitmap->ScanLine(y), pixels.get() + row * y, row);
-    data_.assign(data, data + size);
     bitmap_ = std::move(bitmap);
-    Changed();
+    return bitmap_.get();
 }
 
 void TJPEGImage::LoadFromStream(TStream* stream) {
@@ -139,6 +164,7 @@ void TJPEGImage::SaveToStream(TStream* stream) {
 void TJPEGImage::Assign(TPersistent* source) {
     if (!source) {
         data_.clear();
+        width_ = height_ = 0;
         bitmap_.reset();
         Changed();
         return;
@@ -146,6 +172,8 @@ void TJPEGImage::Assign(TPersistent* source) {
     if (auto* jpeg = dynamic_cast<TJPEGImage*>(source)) {
         if (jpeg == this) return;
         data_ = jpeg->data_;
+        width_ = jpeg->width_;
+        height_ = jpeg->height_;
         if (jpeg->bitmap_) {
             auto bitmap = std::make_unique<TBitmap>();
             bitmap->Assign(jpeg->bitmap_.get());
@@ -162,7 +190,7 @@ void TJPEGImage::Assign(TPersistent* source) {
 
 void TJPEGImage::AssignTo(TPersistent* dest) {
     if (auto* bitmap = dynamic_cast<TBitmap*>(dest)) {
-        bitmap->Assign(bitmap_.get());
+        bitmap->Assign(Bitmap());
         return;
     }
     TGraphic::AssignTo(dest);
@@ -170,6 +198,7 @@ void TJPEGImage::AssignTo(TPersistent* dest) {
 
 void TJPEGImage::Draw(TCanvas* canvas, const TRect& r) {
     if (Empty()) return;
-    if (bitmap_->Transparent() != Transparent()) bitmap_->SetTransparent(Transparent());
-    bitmap_->Draw(canvas, r);
+    TBitmap* bitmap = Bitmap();
+    if (bitmap->Transparent() != Transparent()) bitmap->SetTransparent(Transparent());
+    bitmap->Draw(canvas, r);
 }

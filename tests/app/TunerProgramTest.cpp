@@ -9,6 +9,9 @@
 // dlg-instrument.png, dlg-tuning.png, dlg-attention.png and help.png.
 #include <gtest/gtest.h>
 
+#include <windows.h>
+#include <tlhelp32.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -157,6 +160,19 @@ public:
         DWORD code = STILL_ACTIVE;
         GetExitCodeProcess(process_.Get(), &code);
         return code;
+    }
+
+    // The file names of the modules loaded in the program now, in lower case.
+    std::vector<std::string> Modules() const {
+        std::vector<std::string> names;
+        TKernelHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, GetProcessId(process_.Get())));
+        if (!snapshot) return names;
+        MODULEENTRY32 entry{};
+        entry.dwSize = sizeof(entry);
+        for (BOOL more = Module32First(snapshot.Get(), &entry); more;
+             more = Module32Next(snapshot.Get(), &entry))
+            names.push_back(LowerCase(entry.szModule).c_str());
+        return names;
     }
 
     // Processor seconds used so far.
@@ -497,6 +513,19 @@ TEST(TunerProgram, HearsAToneFromTheSoundCardAndShowsIt) {
     Save(form, "ear-mode.png");
     ClickAt(form, QuitButton);
     EXPECT_TRUE(tuner.WaitExit(15000)) << "Exit ends the program";
+}
+
+TEST(TunerProgram, LeavesTheLibrariesOfRareTasksUnloadedUntilTheyAreNeeded) {
+    // The colour dialog's library and the sockets of the crash reporter's
+    // mail load when a colour is picked or a report is sent.
+    TProgramFolder folder;
+    TTunerProcess tuner(folder);
+    ASSERT_NE(tuner.WaitWindow(), nullptr);
+    const std::vector<std::string> modules = tuner.Modules();
+    auto loaded = [&](const char* name) { return std::count(modules.begin(), modules.end(), name) > 0; };
+    EXPECT_TRUE(loaded("user32.dll")) << "the list holds the program's modules";
+    for (const char* library : {"comdlg32.dll", "wsock32.dll", "ws2_32.dll"})
+        EXPECT_FALSE(loaded(library)) << library << " is loaded with the window shown";
 }
 
 // The dialogs and help of the real program, each opened as a user opens

@@ -20,7 +20,7 @@ using namespace dnswire;
 // a thread; every wait of the script has a limit.
 class TcpPeer {
 public:
-    explicit TcpPeer(int backlog = 5) : listener_(socket(AF_INET, SOCK_STREAM, 0)) {
+    explicit TcpPeer(int backlog = 5) : listener_(NewSocket(SOCK_STREAM)) {
         const sockaddr_in a = Loopback(0);
         bind(listener_.Get(), reinterpret_cast<const sockaddr*>(&a), sizeof a);
         listen(listener_.Get(), backlog);
@@ -313,7 +313,7 @@ TEST(ClientSocket, ConnectToAFullBacklogTimesOut) {
     // Connections nobody accepts fill the listener's queue.
     std::vector<std::unique_ptr<TSocketHandle>> waiting;
     for (int i = 0; i < 4; ++i) {
-        auto s = std::make_unique<TSocketHandle>(socket(AF_INET, SOCK_STREAM, 0));
+        auto s = std::make_unique<TSocketHandle>(NewSocket(SOCK_STREAM));
         u_long nonBlocking = 1;
         ioctlsocket(s->Get(), FIONBIO, &nonBlocking);
         const sockaddr_in a = Loopback(peer.Port());

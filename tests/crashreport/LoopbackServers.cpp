@@ -1,6 +1,14 @@
 // The loopback servers of the crash reporter's mail tests (see LoopbackServers.h).
 #include "tests/crashreport/LoopbackServers.h"
 
+SOCKET NewSocket(int type) {
+    static const bool started = [] {
+        WSADATA data;
+        return WSAStartup(0x0101, &data) == 0;
+    }();
+    return started ? socket(AF_INET, type, 0) : INVALID_SOCKET;
+}
+
 sockaddr_in Loopback(uint16_t port, const char* address) {
     sockaddr_in a{};
     a.sin_family = AF_INET;
@@ -30,7 +38,7 @@ void SendAll(SOCKET s, const std::string& text) { send(s, text.data(), int(text.
 
 SmtpServer::SmtpServer(Replies replies, const char* address, uint16_t port)
     : replies_(std::move(replies)),
-      listener_(socket(AF_INET, SOCK_STREAM, 0)),
+      listener_(NewSocket(SOCK_STREAM)),
       released_(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {
     const sockaddr_in a = Loopback(port, address);
     bind(listener_.Get(), reinterpret_cast<const sockaddr*>(&a), sizeof a);
@@ -169,7 +177,7 @@ std::string Base64Decode(const std::string& text) {
 
 DnsResponder::DnsResponder(std::function<std::string(const std::string&)> answer, const char* address,
                            uint16_t port)
-    : socket_(socket(AF_INET, SOCK_DGRAM, 0)), answer_(std::move(answer)) {
+    : socket_(NewSocket(SOCK_DGRAM)), answer_(std::move(answer)) {
     const sockaddr_in a = Loopback(port, address);
     bind(socket_.Get(), reinterpret_cast<const sockaddr*>(&a), sizeof a);
     port_ = BoundPort(socket_.Get());

@@ -18,6 +18,10 @@
 
 #include "crashreport/SocketHandle.h"
 
+// A socket of the given type (SOCK_STREAM, SOCK_DGRAM) for the test's own
+// servers, with Windows Sockets started for them first: the reporter
+// starts its library only when it first sends.
+SOCKET NewSocket(int type);
 sockaddr_in Loopback(uint16_t port, const char* address = "127.0.0.1");
 uint16_t BoundPort(SOCKET s);
 bool Readable(SOCKET s, DWORD ms);

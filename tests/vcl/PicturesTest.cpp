@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <jpeglib.h>
+#include <windows.h>
+#include <psapi.h>
 #include <zlib.h>
 
 #include <cstdio>
@@ -374,6 +376,62 @@ TEST(Bitmap, PaletteAndTopDownFilesDecode) {
     }
 }
 
+// How much this process's resident memory has grown since it was made.
+class TResidentGrowth {
+public:
+    size_t operator()() const {
+        const size_t now = Resident();
+        return now > before_ ? now - before_ : 0;
+    }
+
+private:
+    static size_t Resident() {
+        PROCESS_MEMORY_COUNTERS counters{};
+        counters.cb = sizeof(counters);
+        EXPECT_TRUE(GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof(counters)));
+        return counters.WorkingSetSize;
+    }
+    size_t before_ = Resident();
+};
+
+TEST(Bitmap, ALoadedPictureHoldsNoMoreThanItsFileUntilItIsUsed) {
+    // A 1-bit mask of 3000 x 2000 pixels: 750 KB in its file, 18 MB as a
+    // 24-bit image.
+    const int width = 3000, height = 2000;
+    const size_t image = static_cast<size_t>(width * 3) * height;
+    auto black = [](int x, int y) { return (x / 7 + y / 5) % 2 == 0; };
+    Bytes file;
+    {
+        std::vector<uint32_t> pixels(static_cast<size_t>(width) * height);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) pixels[y * width + x] = black(x, y) ? 0 : 1;
+        file = MakeBmp(1, width, height, false, {0x000000, 0xFFFFFF}, pixels);
+    }
+    const TResidentGrowth grown;
+    TBitmap mask;
+    mask.LoadFromBytes(file.data(), file.size());
+    TBitmap copy;
+    copy.Assign(&mask);
+    EXPECT_FALSE(mask.Empty());
+    EXPECT_EQ(mask.Width(), width);
+    EXPECT_EQ(copy.Height(), height);
+    EXPECT_LT(grown(), image / 4) << "the loaded picture and its copy";
+
+    // Drawn, read or handed out, each shows the file's pixels.
+    EXPECT_EQ(mask.Canvas()->Pixels(0, 0), clBlack);
+    EXPECT_GT(grown(), image) << "the measure sees an image once it is made";
+    for (TPoint p : {TPoint{7, 0}, TPoint{7, 5}, TPoint{2999, 1999}, TPoint{1500, 1003}})
+        EXPECT_EQ(mask.Canvas()->Pixels(p.X, p.Y), black(p.X, p.Y) ? clBlack : clWhite) << p.X << "," << p.Y;
+    const uint8_t* row = copy.ScanLine(1003);
+    for (int x : {0, 6, 7, 1500, 2999}) EXPECT_EQ(row[3 * x], black(x, 1003) ? 0 : 255) << x;
+    TBitmap owner;
+    TBitmap other;
+    other.LoadFromBytes(file.data(), file.size());
+    owner.SetHandle(other.ReleaseHandle());
+    EXPECT_TRUE(other.Empty());
+    EXPECT_EQ(owner.Canvas()->Pixels(1500, 1003), black(1500, 1003) ? clBlack : clWhite);
+}
+
 TEST(Bitmap, PackedDibsAsBitmapResourcesHoldThem) {
     // No file header: the pixels follow the colour table, also the optional
     // table of a 24-bit bitmap.
@@ -711,6 +769,31 @@ TEST(Jpeg, DecodesWhatLibjpegEncoded) {
     TBitmap decoded;
     decoded.Assign(jpeg);
     ExpectSameImage(CaptureBitmap(&decoded), image);
+}
+
+TEST(Jpeg, APictureTakesItsPixelsOnlyWhenItIsFirstDrawn) {
+    // 3000 x 2000: 18 MB of pixels, much less compressed.
+    const int width = 3000, height = 2000;
+    const size_t image = static_cast<size_t>(width * 3) * height;
+    const Bytes file = MakeJpeg(width, height);
+    const TResidentGrowth grown;
+    TJPEGImage jpeg;
+    jpeg.LoadFromBytes(file.data(), file.size());
+    EXPECT_FALSE(jpeg.Empty());
+    EXPECT_EQ(jpeg.Width(), width);
+    EXPECT_EQ(jpeg.Height(), height);
+    EXPECT_LT(grown(), image / 4) << "loaded, not drawn";
+
+    TBitmap target;
+    target.SetSize(2, 2);
+    target.Canvas()->StretchDraw(Rect(0, 0, 2, 2), &jpeg);
+    EXPECT_GT(grown(), image) << "the measure sees the pixels once they are made";
+    TBitmap* pixels = jpeg.Bitmap();
+    ASSERT_NE(pixels, nullptr);
+    for (auto [x, y] : {std::pair{0, 0}, {2999, 0}, {1500, 1999}}) {
+        const TColor expected = RGB(x * 255 / (width - 1), y * 255 / (height - 1), 128);
+        EXPECT_TRUE(SameColor(pixels->Canvas()->Pixels(x, y), expected, 12)) << x << "," << y;
+    }
 }
 
 TEST(Jpeg, CorruptDataRaisesAndKeepsThePicture) {
