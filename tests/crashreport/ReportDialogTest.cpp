@@ -18,6 +18,7 @@
 #include "crashreport/DialogGeometry.h"
 #include "crashreport/DialogLook.h"
 #include "crashreport/ReportText.h"
+#include "tests/crashreport/GeometryFile.h"
 #include "tests/crashreport/ReporterFixture.h"
 #include "tests/crashreport/ReporterTestSupport.h"
 #include "tests/support/GdiSlots.h"
@@ -181,34 +182,6 @@ private:
     HANDLE thread_ = nullptr;
 };
 
-// --- The geometry file -------------------------------------------------------------------------------
-
-AnsiString GeometryPath() {
-    char folder[MAX_PATH + 1] = {};
-    GetWindowsDirectoryA(folder, MAX_PATH);
-    return AnsiString(folder) + "\\" + GeometryFileName;
-}
-
-// Gone before the test and after it.
-class TGeometryFile {
-public:
-    TGeometryFile() { Remove(); }
-    ~TGeometryFile() { Remove(); }
-    void Remove() {
-        DeleteFileA(GeometryPath().c_str());
-        // Let the profile functions drop what they hold of the file.
-        WritePrivateProfileStringA(nullptr, nullptr, nullptr, GeometryFileName);
-    }
-    void Set(const char* key, const AnsiString& value) {
-        ASSERT_TRUE(WritePrivateProfileStringA(GeometrySection, key, value.c_str(), GeometryFileName));
-    }
-    AnsiString Get(const char* key) {
-        char buffer[256] = {};
-        GetPrivateProfileStringA(GeometrySection, key, "<none>", buffer, sizeof buffer, GeometryFileName);
-        return buffer;
-    }
-};
-
 RECT WindowRectOf(HWND wnd) {
     RECT r{};
     GetWindowRect(wnd, &r);
@@ -333,22 +306,6 @@ TEST(DialogPictures, AreTwentyFourBitBitmapsOfTheirSizes) {
         EXPECT_EQ(info.bmWidth, row.size);
         EXPECT_EQ(info.bmHeight, row.size);
         EXPECT_EQ(info.bmBitsPixel, 24);
-    }
-}
-
-TEST(GeometryValues, AnythingButAWholeNumberOf32BitsGivesTheDefault) {
-    TGeometryFile file;
-    const struct {
-        const char* stored;
-        int read;
-    } rows[] = {{nullptr, 640},      {"700", 700},         {"-20", -20},
-                {"abc", 640},        {"640.5", 640},       {"", 640},
-                {"4294967296", 640}, {"-2147483649", 640}, {"2147483647", 2147483647}};
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.stored ? row.stored : "(missing)");
-        file.Remove();
-        if (row.stored) file.Set("Width", row.stored);
-        EXPECT_EQ(ReadGeometryValue("Width", 640), row.read);
     }
 }
 
