@@ -14,6 +14,7 @@
 #include "app/UrlLauncher.h"
 #include "tests/app/TunerFixture.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/Wait.h"
 #include "vcl/HandleOwners.h"
 #include "vcl/SysUtils.h"
 
@@ -154,14 +155,7 @@ public:
     std::vector<std::string> Launches() const { return Lines(ReadFileText(folder_.File("launches.txt"))); }
     // Waits until the probe ran count times in all, at most limitMs.
     bool WaitLaunches(size_t count, DWORD limitMs = 20000) const {
-        const DWORD end = GetTickCount() + limitMs;
-        while (Launches().size() < count) {
-            if (static_cast<LONG>(end - GetTickCount()) <= 0) return false;
-            MSG msg;
-            while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
-            Sleep(20);
-        }
-        return true;
+        return PumpPollUntil([&] { return Launches().size() >= count; }, limitMs);
     }
 
 private:

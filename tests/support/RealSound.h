@@ -159,6 +159,16 @@ public:
         if (result == MMSYSERR_NOERROR) result = waveOutWrite(handle_, &header_, sizeof header_);
         return result == MMSYSERR_NOERROR ? "" : "waveOutWrite: " + Text(result);
     }
+    // How much of the sound the device has played, in milliseconds.
+    DWORD PlayedMs() const {
+        MMTIME time{};
+        time.wType = TIME_SAMPLES;
+        if (!handle_ || waveOutGetPosition(handle_, &time, sizeof time) != MMSYSERR_NOERROR) return 0;
+        if (time.wType == TIME_SAMPLES)
+            return static_cast<DWORD>(1000.0 * time.u.sample / format_.nSamplesPerSec);
+        if (time.wType == TIME_BYTES) return static_cast<DWORD>(1000.0 * time.u.cb / format_.nAvgBytesPerSec);
+        return time.wType == TIME_MS ? time.u.ms : 0;
+    }
 
 private:
     static std::string Text(MMRESULT result) {
