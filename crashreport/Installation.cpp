@@ -167,6 +167,23 @@ bool StopFreezeWatchdog() {
 
 // --- Installation -------------------------------------------------------------------
 
+namespace {
+
+// The reporter starts the program's first threads. Wine links a thread to
+// the display at its first use of it, and then reads the input-method
+// tables a character at a time; once a process has a second thread, every
+// such read takes the run-time library's lock, which makes the main
+// thread's link several times slower. The main thread links first, while
+// it is still alone, by asking where the pointer is. A library leaves the
+// display to its program.
+void ConnectToDisplayBeforeThreads() {
+    if (IsDllModule(ReporterModule())) return;
+    POINT pointer;
+    GetCursorPos(&pointer);
+}
+
+}  // namespace
+
 void InitExceptionLog() {
     static bool done = false;
     if (done) return;
@@ -206,6 +223,7 @@ void InitExceptionLog() {
     install.LocksMade = true;
     install.StartTime = ReporterLocalTime();
     watchdogSwitched = true;
+    ConnectToDisplayBeforeThreads();
     if (!IntoIDE() && install.HooksHere) InstallInterception();
     InstallThreadHooks();
     HookHttpExtensionProc();
