@@ -11,6 +11,7 @@ PACKAGES=(
   cmake make dpkg-dev ca-certificates
   g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686
   libz-mingw-w64-dev googletest
+  nasm  # libjpeg-turbo's SIMD decoding, which the skins' pictures need at each start
   wine wine32:i386 xvfb xauth x11-utils
   fonts-liberation fonts-wine fonts-dejavu-core
   imagemagick
