@@ -296,19 +296,36 @@ struct TReader::State {
 
     void ReadBinary() {
         ++pos;
+        // Pictures make up most of a form's text: the digits between two
+        // breaks are converted in one pass.
+        const char* const begin = text.data();
+        const char* const end = begin + text.size();
+        std::vector<uint8_t>& bytes = token.Bytes;
         int high = -1;
         for (;;) {
             SkipBlanks();
             if (AtEnd()) Fail(token.Line, "Unterminated binary value");
-            char c = text[pos++];
-            if (c == '}') break;
-            int v = HexValue(c);
-            if (v < 0) Fail(line, "Invalid character in binary value");
-            if (high < 0) {
-                high = v;
-            } else {
-                token.Bytes.push_back(static_cast<uint8_t>(high * 16 + v));
-                high = -1;
+            const char* p = begin + pos;
+            int v;
+            while (p != end && (v = HexValue(*p)) >= 0) {
+                if (high < 0) {
+                    high = v;
+                } else {
+                    bytes.push_back(static_cast<uint8_t>(high * 16 + v));
+                    high = -1;
+                }
+                ++p;
+            }
+            pos = p - begin;
+            if (AtEnd()) continue;
+            const char c = text[pos];
+            if (c == '}') {
+                ++pos;
+                break;
+            }
+            if (static_cast<unsigned char>(c) > ' ') {
+                ++pos;
+                Fail(line, "Invalid character in binary value");
             }
         }
         if (high >= 0) Fail(line, "Odd number of hexadecimal digits in binary value");

@@ -305,6 +305,8 @@ TEST_F(FormStreamTest, MalformedFormsSayWhereAndWhat) {
          "property W.Buddy: TestForm1: Invalid property value"},
         {"  object W: TTestWidget\n    Region = { 123 }\n  end\n", 3,
          "property W.Region: Odd number of hexadecimal digits in binary value"},
+        {"  object W: TTestWidget\n    Region = { 0102\n      03G4 }\n  end\n", 4,
+         "property W.Region: Invalid character in binary value"},
         {"  object W: TTestWidget\n    Region = 'abc'\n  end\n", 3,
          "property W.Region: Binary data expected, found a string"},
         {"  object W: TTestWidget\n    Region = { 10000000 0102 }\n  end\n", 3,
