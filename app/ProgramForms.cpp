@@ -9,6 +9,11 @@
 TfrmTuner* CreateProgramForms() {
     TfrmTuner* frmTuner = nullptr;
     Application->CreateForm(frmTuner);
+    // The user sees the main window before the dialogs are made, since none
+    // of them is needed until a button asks for it. No input is read until
+    // they exist: the paint is sent, not posted.
+    frmTuner->Show();
+    frmTuner->Update();
     Application->CreateForm(formSelectInstrument);
     Application->CreateForm(frmTuningSelector);
     Application->CreateForm(OKBottomDlg);
