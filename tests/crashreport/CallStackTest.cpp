@@ -28,6 +28,20 @@ struct TPages {
     uint32_t At(size_t offset) const { return AddressOf(Base + offset); }
 };
 
+// A code page of no-operations with two calls, "call eax" at 0x10 and
+// "call ecx" at 0x20: the addresses after them are return addresses.
+struct TTwoCalls : TPages {
+    TTwoCalls() : TPages(4096) {
+        std::memset(Base, 0x90, 4096);
+        Base[0x10] = 0xFF;
+        Base[0x11] = 0xD0;
+        Base[0x20] = 0xFF;
+        Base[0x21] = 0xD1;
+    }
+    uint32_t AfterFirst() const { return At(0x12); }
+    uint32_t AfterSecond() const { return At(0x22); }
+};
+
 std::vector<uint32_t> Addresses(const TTavrinStackList& list) {
     std::vector<uint32_t> out;
     for (int i = 0; i < list.Count(); ++i) out.push_back(list.GetItem(i)->Address);
@@ -110,13 +124,8 @@ TEST(CallStackScan, EachCallEncodingGivesTheAddressOfItsCall) {
 }
 
 TEST(CallStackScan, TheScanEndsAfter100KbAndOnlyStartsWhenStartLiesBelowEnd) {
-    TPages code(4096);
-    std::memset(code.Base, 0x90, 4096);
-    code.Base[0x10] = 0xFF;
-    code.Base[0x11] = 0xD0;
-    code.Base[0x20] = 0xFF;
-    code.Base[0x21] = 0xD1;
-    const uint32_t inner = code.At(0x12), outer = code.At(0x22);
+    const TTwoCalls code;
+    const uint32_t inner = code.AfterFirst(), outer = code.AfterSecond();
     TPages stack(200 * 1024, PAGE_READWRITE);
     auto* slots = reinterpret_cast<uint32_t*>(stack.Base);
     slots[90 * 1024 / 4] = inner;
@@ -130,15 +139,10 @@ TEST(CallStackScan, TheScanEndsAfter100KbAndOnlyStartsWhenStartLiesBelowEnd) {
 }
 
 TEST(CallStackScan, ANoAccessPageIsSkippedAndTheSlotsBeyondItAreRead) {
-    TPages code(4096);
-    std::memset(code.Base, 0x90, 4096);
-    code.Base[0x10] = 0xFF;
-    code.Base[0x11] = 0xD0;
-    code.Base[0x20] = 0xFF;
-    code.Base[0x21] = 0xD1;
+    const TTwoCalls code;
     TPages stack(3 * 4096, PAGE_READWRITE);
-    reinterpret_cast<uint32_t*>(stack.Base)[1000] = code.At(0x12);
-    reinterpret_cast<uint32_t*>(stack.Base + 2 * 4096)[3] = code.At(0x22);
+    reinterpret_cast<uint32_t*>(stack.Base)[1000] = code.AfterFirst();
+    reinterpret_cast<uint32_t*>(stack.Base + 2 * 4096)[3] = code.AfterSecond();
     DWORD old = 0;
     ASSERT_TRUE(VirtualProtect(stack.Base + 4096, 4096, PAGE_NOACCESS, &old));
     std::unique_ptr<TTavrinStackList> list(BuildCallStack(0, stack.At(0), stack.At(3 * 4096 - 4)));
@@ -146,11 +150,8 @@ TEST(CallStackScan, ANoAccessPageIsSkippedAndTheSlotsBeyondItAreRead) {
 }
 
 TEST(CallStackScan, SlotsInsideTheCopyAreReadFromItUnderTheirOriginalAddresses) {
-    TPages code(4096);
-    std::memset(code.Base, 0x90, 4096);
-    code.Base[0x10] = 0xFF;
-    code.Base[0x11] = 0xD0;
-    const uint32_t r = code.At(0x12);
+    const TTwoCalls code;
+    const uint32_t r = code.AfterFirst();
     std::vector<uint32_t> live(64, 0), copy(64, 0);
     copy[10] = r;  // overwritten in the live stack since the copy
     std::unique_ptr<TTavrinStackList> list(BuildCallStack(0, AddressOf(live.data()), AddressOf(&live[63]),

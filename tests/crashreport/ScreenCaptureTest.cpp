@@ -16,6 +16,7 @@
 #include "crashreport/ScreenCapture.h"
 #include "tests/crashreport/ReporterFixture.h"
 #include "tests/support/Screenshot.h"
+#include "tests/support/Wait.h"
 
 namespace {
 
@@ -139,15 +140,7 @@ struct TCoverWindow {
         SetCursorPos(at.x, at.y);
         SetForegroundWindow(Wnd);
         UpdateWindow(Wnd);
-        const DWORD start = GetTickCount();
-        MSG msg;
-        while (GetTickCount() - start < 500)
-            if (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-                TranslateMessage(&msg);
-                DispatchMessageA(&msg);
-            } else {
-                Sleep(10);
-            }
+        PumpFor(500);
         GdiFlush();
     }
     ~TCoverWindow() { DestroyWindow(Wnd); }
