@@ -53,7 +53,17 @@ void CSpectrumQualifier::qualify(const float* spectrum, const float* /*frame*/, 
     silent_ = maximum < SilenceThreshold;
     if (silent_) return;
 
+    // The product reads each bin's harmonics above the band too, wherever
+    // the spectrum holds them (below half the sampling rate), against the
+    // same in-band maximum: otherwise no tone above a third of the band's
+    // top would have a product at its own bin. Only the band's bins are
+    // candidates.
+    for (int i = 0; i < n_ / 2; ++i)
+        if (analysis_.peaks[i].frequency > maxFrequency_)
+            normalized_[i] = static_cast<float>(spectrum[i] / (maximum + 1e-10));
     harmonicProduct_.computeProduct(normalized_.data(), product_.data(), false);
+    for (int i = 0; i < n_; ++i)
+        if (analysis_.peaks[i].frequency > maxFrequency_) product_[i] = 0;
     int candidates[CandidateCount];
     findCandidates(candidates);
     // Without any positive product there is no bin to report.
@@ -64,14 +74,17 @@ void CSpectrumQualifier::qualify(const float* spectrum, const float* /*frame*/, 
 }
 
 // The frequency of the peak at bin, between bins: the vertex of the parabola
-// through the logarithms of the strongest of the bin and its two neighbours
-// and of that one's neighbours, read on the spectrum as given (before the
-// band and the normalisation). A Gaussian-shaped peak, which a windowed tone
-// nearly is, has exactly that vertex. Without neighbours or with a zero among
-// the three the bin's own frequency stays; without a maximum, the strongest
-// one's. The vertex is taken no further than half a bin from the strongest:
-// where the three do not hold the peak, the parabola would reach out to any
-// frequency, below zero even.
+// through the strongest of the bin and its two neighbours and that one's
+// neighbours, each raised to the power PeakShapePower, read on the spectrum
+// as given (before the band and the normalisation). A tone's peak under the
+// triangular, Hann or Hamming window, so raised, is a parabola to within a
+// thousandth of a bin: on the peak's logarithm (a Gaussian's exact vertex)
+// the triangular window's was up to 0.02 bins off, a cent on the bass's
+// low E. Without neighbours or with a zero among the three the bin's own
+// frequency stays; without a maximum, the strongest one's. The vertex is
+// taken no further than half a bin from the strongest: where the three do
+// not hold the peak, the parabola would reach out to any frequency, below
+// zero even.
 float CSpectrumQualifier::peakFrequency(const float* spectrum, int bin, double seconds) const {
     const float binFrequency = static_cast<float>(bin / seconds);
     if (bin < 2 || bin >= n_ / 2 - 2) return binFrequency;
@@ -80,9 +93,10 @@ float CSpectrumQualifier::peakFrequency(const float* spectrum, int bin, double s
     if (spectrum[bin + 1] > spectrum[k]) k = bin + 1;
     const double a = spectrum[k - 1], c = spectrum[k], d = spectrum[k + 1];
     if (!(a > 0 && c > 0 && d > 0)) return binFrequency;
-    const double la = std::log(a), lc = std::log(c), ld = std::log(d);
-    const double den = la - 2 * lc + ld;
-    const double delta = den < 0 ? std::max(-0.5, std::min(0.5, 0.5 * (la - ld) / den)) : 0.0;
+    const double pa = std::pow(a, PeakShapePower), pc = std::pow(c, PeakShapePower),
+                 pd = std::pow(d, PeakShapePower);
+    const double den = pa - 2 * pc + pd;
+    const double delta = den < 0 ? std::max(-0.5, std::min(0.5, 0.5 * (pa - pd) / den)) : 0.0;
     return static_cast<float>((k + delta) / seconds);
 }
 
@@ -105,8 +119,8 @@ void CSpectrumQualifier::findCandidates(int* bins) const {
     }
 }
 
-// The strongest product peak, unless a strong peak at about half its bin
-// shows it to be the octave, or two strong peaks in a small-integer ratio
+// The strongest product peak, unless a peak at about half its bin that holds
+// a partial of its own shows it to be the octave, or two strong peaks in a small-integer ratio
 // p/q show both to be harmonics of the strongest bin divided by p.
 int CSpectrumQualifier::chooseFundamental(const int* bins) const {
     const int b0 = bins[0];
@@ -114,7 +128,9 @@ int CSpectrumQualifier::chooseFundamental(const int* bins) const {
         const int bc = bins[c];
         if (bc < 0) continue;
         const float r = static_cast<float>(b0) / bc;
-        if (bc < b0 && std::fabs(r - 2.0) < 0.03) return bc;
+        if (bc < b0 && std::fabs(r - 2.0) < 0.03 &&
+            analysis_.peaks[bc].normalizedMagnitude >= MinOctavePartial)
+            return bc;
     }
     for (int c = 1; c < CandidateCount; ++c) {
         const int bc = bins[c];

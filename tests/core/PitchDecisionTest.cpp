@@ -55,6 +55,12 @@ TEST(PitchDecision, StrongestHarmonicProductWithOctaveAndRatioCorrections) {
         {"equal products: the lowest bin is the candidate",
          {{100, 1}, {200, 1}, {300, 1}, {400, 1}, {600, 1}},
          100},
+        {"octave without a partial of its own at the half bin: no correction",
+         {{200, 1}, {400, 1}, {600, 1}, {100, 0.09f}, {300, 0.5f}},
+         200},
+        {"octave with the least partial of its own that counts",
+         {{200, 1}, {400, 1}, {600, 1}, {100, 0.1f}, {300, 0.5f}},
+         100},
         {"the octave check over all candidates comes before any ratio",
          {{300, 1}, {600, 1}, {900, 1}, {200, 0.9f}, {400, 1}, {150, 0.8f}, {450, 1}},
          150},
@@ -66,6 +72,33 @@ TEST(PitchDecision, StrongestHarmonicProductWithOctaveAndRatioCorrections) {
     }
 }
 
+// At 8 Hz a bin the band ends at bin 250, half the sampling rate lies at
+// bin 512.
+TEST(PitchDecision, HarmonicsAboveTheBandCountUpToHalfTheRate) {
+    const double seconds = 1 / 8.0;
+    struct {
+        const char* what;
+        std::map<int, float> bins;
+        float frequency;
+    } const cases[] = {
+        {"680 Hz: the third harmonic above the band", {{85, 1}, {170, 0.8f}, {255, 0.6f}}, 680},
+        {"its harmonics above the band against the in-band maximum",
+         {{85, 0.5f}, {170, 0.4f}, {255, 1}},
+         680},
+        {"1600 Hz: the third harmonic at the rate's half or above counts nothing",
+         {{200, 1}, {400, 0.8f}, {600, 0.6f}},
+         0},
+        {"a tone above the band is no candidate", {{260, 1}, {520, 0.8f}, {780, 0.6f}, {100, 0.01f}}, 0},
+    };
+    for (const auto& c : cases) {
+        CSpectrumQualifier qualifier(N, seconds);
+        const std::vector<float> spectrum = spectrumOf(c.bins);
+        qualifier.qualify(spectrum.data(), nullptr, seconds);
+        EXPECT_FALSE(qualifier.isSilent()) << c.what;
+        EXPECT_FLOAT_EQ(qualifier.getResult(0).frequency, c.frequency) << c.what;
+    }
+}
+
 TEST(PitchDecision, ResultCarriesTheBinsMagnitudes) {
     const TSpectrumPeak peak = decide({{0, 1000}, {100, 0.5f}, {200, 1}, {300, 0.25f}});
     EXPECT_EQ(peak.bin, 100);
@@ -73,13 +106,16 @@ TEST(PitchDecision, ResultCarriesTheBinsMagnitudes) {
     EXPECT_NEAR(peak.normalizedMagnitude, 0.5f, 1e-6);  // against the in-band maximum only
 }
 
-// Peaks shaped as a windowed tone's nearly are, exp(-x^2 / 2) around each
-// centre (in bins), over the bins within 3 of it.
-std::map<int, float> gaussianPeaks(std::initializer_list<double> centres) {
+// Peaks shaped as a tone's under the triangular window, (sin(x pi / 2) /
+// (x pi / 2))^2 at x bins from each centre, over its main lobe (within 2).
+std::map<int, float> triangularPeaks(std::initializer_list<double> centres) {
+    const double pi = 3.14159265358979323846;
     std::map<int, float> bins;
     for (double c : centres)
-        for (int i = static_cast<int>(std::ceil(c - 3)); i <= c + 3; ++i)
-            bins[i] = static_cast<float>(std::exp(-(i - c) * (i - c) / 2));
+        for (int i = static_cast<int>(std::ceil(c - 2)); i < c + 2; ++i) {
+            const double x = (i - c) * pi / 2;
+            bins[i] = static_cast<float>(x == 0 ? 1 : std::pow(std::sin(x) / x, 2));
+        }
     return bins;
 }
 
@@ -91,9 +127,9 @@ TEST(PitchDecision, FrequencyOfThePeakBetweenBins) {
         int bin;
         float frequency;
     } const cases[] = {
-        {"a Gaussian peak's centre", 1.0, gaussianPeaks({100.3, 200.6, 300.9}), 100, 100.3f},
-        {"the same at half a hertz a bin", 2.0, gaussianPeaks({150.7, 301.4, 452.1}), 151, 75.35f},
-        {"at the band's edge the neighbour below it counts", 1.0, gaussianPeaks({57.4, 114.8, 172.2}), 57,
+        {"a windowed tone's centre", 1.0, triangularPeaks({100.3, 200.6, 300.9}), 100, 100.3f},
+        {"the same at half a hertz a bin", 2.0, triangularPeaks({150.7, 301.4, 452.1}), 151, 75.35f},
+        {"at the band's edge the neighbour below it counts", 1.0, triangularPeaks({57.4, 114.8, 172.2}), 57,
          57.4f},
         {"a zero neighbour keeps the bin", 1.0, {{100, 1}, {101, 0.5f}, {200, 1}, {300, 1}}, 100, 100},
         {"a flat top gives its middle",
@@ -113,7 +149,7 @@ TEST(PitchDecision, FrequencyOfThePeakBetweenBins) {
          99},
         {"a peak beyond the three: half a bin from the strongest, no further",
          1.0,
-         {{98, 2}, {99, 1}, {100, 0.49f}, {200, 1}, {300, 1}},
+         {{98, 2}, {99, 1}, {100, 0.3f}, {200, 1}, {300, 1}},
          100,
          98.5f},
         {"bin 1 keeps its own frequency", 1 / 60.0, {{0, 0.5f}, {1, 1}, {2, 0.8f}, {3, 0.8f}}, 1, 60},

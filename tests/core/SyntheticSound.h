@@ -1,5 +1,5 @@
-// Synthetic sound for the tuning core's tests: tones and noise as PCM bytes
-// in the capture format, and WAV files made of them.
+// Synthetic sound for the tuning core's tests: tones, plucked strings and
+// noise as PCM bytes in the capture format, and WAV files made of them.
 #pragma once
 
 #include <algorithm>
@@ -18,10 +18,19 @@ struct TTone {
     double noise = 0;        // amplitude of uniform white noise added
 };
 
+// The partials of a tone at frequency that a sound card at rate can hear:
+// those below half the rate, at most partials of them.
+inline int audiblePartials(double frequency, int partials, int rate) {
+    int k = 0;
+    while (k < partials && (k + 1) * frequency < rate / 2.0) ++k;
+    return k;
+}
+
 // Samples of tone at rate, scaled to full scale 1.
 inline std::vector<double> render(const TTone& tone, int rate, int count, unsigned seed = 7) {
+    const int harmonics = audiblePartials(tone.frequency, tone.harmonics, rate);
     double norm = 0;
-    for (int k = 1; k <= tone.harmonics; ++k) norm += 1.0 / k;
+    for (int k = 1; k <= harmonics; ++k) norm += 1.0 / k;
     std::mt19937 random(seed);
     std::uniform_real_distribution<double> uniform(-1.0, 1.0);
     std::vector<double> out(count);
@@ -29,9 +38,47 @@ inline std::vector<double> render(const TTone& tone, int rate, int count, unsign
     for (int n = 0; n < count; ++n) {
         double v = 0;
         if (tone.frequency > 0)
-            for (int k = 1; k <= tone.harmonics; ++k)
+            for (int k = 1; k <= harmonics; ++k)
                 v += std::sin(2 * pi * tone.frequency * k * n / rate + 0.3 * k) / k;
         out[n] = tone.amplitude * v / norm + tone.noise * uniform(random);
+    }
+    return out;
+}
+
+// A plucked string as a microphone hears it: partials at whole multiples of
+// the frequency, shaped by where the string was plucked, the fundamental
+// weaker than the second partial, and every partial dying away, the higher
+// ones sooner.
+struct TPluck {
+    double frequency = 0;
+    int partials = 8;
+    double fundamental = 0.3;  // the fundamental's amplitude against the second partial's
+    double position = 0.13;    // where along the string it was plucked, 0..0.5
+    double decay = 2.0;        // seconds for the fundamental to fall to 1/e
+    double amplitude = 0.5;    // of the whole pluck at its start, full scale 1
+};
+
+inline std::vector<double> renderPluck(const TPluck& pluck, int rate, int count) {
+    const double pi = 3.14159265358979323846;
+    const int partials = audiblePartials(pluck.frequency, pluck.partials, rate);
+    // A string plucked at position p sounds partial k with about sin(k pi p) / k^2
+    // of its displacement; a pickup or microphone hears it nearer to 1 / k.
+    const auto shape = [&](int k) { return std::fabs(std::sin(k * pi * pluck.position)) / k; };
+    std::vector<double> amplitude(partials + 1), decay(partials + 1);
+    double norm = 0;
+    for (int k = 1; k <= partials; ++k) {
+        amplitude[k] = k == 1 ? pluck.fundamental * shape(2) : shape(k);
+        decay[k] = pluck.decay / (1 + 0.4 * (k - 1));
+        norm += amplitude[k];
+    }
+    std::vector<double> out(count);
+    for (int n = 0; n < count; ++n) {
+        const double t = static_cast<double>(n) / rate;
+        double v = 0;
+        for (int k = 1; k <= partials; ++k)
+            v +=
+                amplitude[k] * std::exp(-t / decay[k]) * std::sin(2 * pi * pluck.frequency * k * t + 0.7 * k);
+        out[n] = pluck.amplitude * v / norm;
     }
     return out;
 }

@@ -1,10 +1,12 @@
 // The whole analysis chain of tuner mode on synthetic sound: the workspace's
-// settings, detection of pure, harmonic, detuned and noisy tones, silence,
-// and the pitchscan tool run as its own process on WAV files.
+// settings, detection of pure, harmonic, detuned and noisy tones, plucked
+// strings, silence, and the pitchscan tool run as its own process on WAV
+// files.
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <sstream>
@@ -14,6 +16,7 @@
 #include "core/TunerWorkspace.h"
 #include "tests/core/FrameLoop.h"
 #include "tests/core/SyntheticSound.h"
+#include "tests/core/ToneTables.h"
 #include "tests/support/TempFolder.h"
 #include "vcl/SysUtils.h"
 
@@ -197,28 +200,51 @@ TEST(AnalysisChain, DetectsTonesWithinOneBinFromTheFirstFrame) {
     }
 }
 
+// The error in cents of every frame that read a frequency, oldest first.
+std::vector<double> centsOff(const std::vector<TFrame>& frames, double frequency) {
+    std::vector<double> cents;
+    for (const TFrame& f : frames)
+        if (f.frequency > 0) cents.push_back(1200 * std::log2(f.frequency / frequency));
+    return cents;
+}
+
+std::string listed(const std::vector<double>& values) {
+    std::ostringstream text;
+    for (double v : values) text << " " << std::lround(v * 10) / 10.0;
+    return text.str();
+}
+
 TEST(AnalysisChain, HarmonicTonesAcrossTheRangeReadWithinOneCent) {
-    // Notes from the bass's lowest string to the guitar's highest, in tune and
-    // 10 and 30 cents off, so that every one lies between bins (E1 falls at
-    // 30.6 bins, below the band: it is found through its harmonics).
-    struct {
-        const char* note;
-        double frequency;
-        int cents;
-    } const cases[] = {
-        {"E1", 41.2034, 0},    {"E1", 41.2034, 30}, {"A1", 55.0, -10},    {"E2", 82.4069, 0},
-        {"E2", 82.4069, 10},   {"A2", 110.0, -30},  {"D3", 146.8324, 10}, {"G3", 195.9977, 30},
-        {"B3", 246.9417, -10}, {"E4", 329.6276, 0}, {"A4", 440.0, 30},    {"E5", 659.2551, -10},
-    };
-    for (const auto& c : cases) {
-        const double frequency = c.frequency * std::pow(2.0, c.cents / 1200.0);
+    for (const tones::THarmonicCase& c : tones::harmonicRange()) {
         const auto workspace = workspaceFrom("");
         const std::vector<TFrame> frames =
-            scan(*workspace, synth::render({frequency, 8, 0.5}, 11025, 3 * 11025));
-        ASSERT_GE(frames.size(), 4u) << c.note;
-        for (const TFrame& f : frames)
-            EXPECT_NEAR(1200 * std::log2(f.frequency / frequency), 0, 1.0)
-                << c.note << " " << c.cents << " cents";
+            scan(*workspace, synth::render({c.frequency, 8, 0.5}, 11025, 3 * 11025));
+        ASSERT_GE(frames.size(), 4u) << c.what;
+        const std::vector<double> cents = centsOff(frames, c.frequency);
+        EXPECT_EQ(cents.size(), frames.size()) << c.what << ": frames without a reading";
+        double worst = 0;
+        for (double e : cents) worst = std::max(worst, std::fabs(e));
+        EXPECT_LE(worst, 1.0) << c.what << ", cents off per frame:" << listed(cents);
+    }
+}
+
+// A plucked string reads its own note in every frame: never an octave or
+// another note away, and within a few cents in most.
+TEST(AnalysisChain, PluckedStringsReadTheirOwnNote) {
+    for (const tones::TPluckCase& c : tones::pluckedStrings()) {
+        const auto workspace = workspaceFrom("");
+        const std::vector<TFrame> frames = scan(*workspace, c.render(11025, 3 * 11025));
+        const std::vector<double> cents = centsOff(frames, c.pluck.frequency);
+        ASSERT_GE(cents.size(), 4u) << c.what;
+        double worst = 0;
+        std::vector<double> sizes;
+        for (double e : cents) {
+            worst = std::max(worst, std::fabs(e));
+            sizes.push_back(std::fabs(e));
+        }
+        std::nth_element(sizes.begin(), sizes.begin() + sizes.size() / 2, sizes.end());
+        EXPECT_LT(worst, 50) << c.what << ", cents off per frame:" << listed(cents);
+        EXPECT_LE(sizes[sizes.size() / 2], 5) << c.what << ", cents off per frame:" << listed(cents);
     }
 }
 
@@ -371,7 +397,7 @@ TEST(Pitchscan, HarmonicToneInAStereoWavFileFromTheSeventeenthBufferOn) {
     // 17 buffers of 507 samples: the first time the ring holds more than 8192.
     const std::string first = run.out.substr(0, run.out.find_first_of("\r\n"));
     EXPECT_EQ(first.substr(0, 11), "0 0.781769 ") << first;
-    EXPECT_EQ(first.substr(first.size() - 11), " 109.9724 0") << first;
+    EXPECT_EQ(first.substr(first.size() - 11), " 109.9994 0") << first;
     for (size_t i = 0; i < lines.size(); ++i) {
         EXPECT_EQ(lines[i].frame, static_cast<int>(i));
         EXPECT_NEAR(lines[i].frequency, 110.0, 0.1);

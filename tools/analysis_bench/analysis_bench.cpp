@@ -3,19 +3,22 @@
 // synthetic harmonic tone, and what share of one core that is at the default
 // rate and hop. Then the accuracy of every analysed frame on two tables of
 // synthetic harmonic tones (the analysis tests' tones, and notes from E1 to
-// E5 in tune and detuned): the share of frames read within 5 cents, the
-// median error per tone, and the frames read a whole octave or another note
-// away.
+// E5 in tune and detuned), then on the analysis tests' tables of harmonic
+// tones and plucked strings: the share of frames read within 5 cents, the
+// median error per tone, the frames read a whole octave or another note
+// away, and the tones that read so in any frame.
 #include <windows.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "core/TunerWorkspace.h"
 #include "tests/core/SyntheticSound.h"
+#include "tests/core/ToneTables.h"
 
 namespace {
 
@@ -41,8 +44,14 @@ std::vector<uint8_t> toneBytes(int rate, int frames, long long& phase) {
 struct TAccuracyCase {
     std::string what;
     TTunerSettings settings;
-    synth::TTone tone;
+    double frequency;
+    std::function<std::vector<double>(int rate, int count)> render;
 };
+
+TAccuracyCase toneCase(const std::string& what, const TTunerSettings& settings, const synth::TTone& tone) {
+    return {what, settings, tone.frequency,
+            [tone](int rate, int count) { return synth::render(tone, rate, count); }};
+}
 
 // The error in cents of every frame analysed on three seconds of the tone,
 // fed one capture buffer at a time; a frame that detected nothing counts as
@@ -52,14 +61,14 @@ std::vector<double> frameErrors(const TAccuracyCase& c) {
     const CSoundInput& input = workspace.getSoundInput();
     const int rate = input.getRate();
     const std::vector<uint8_t> bytes =
-        synth::pcm(synth::render(c.tone, rate, 3 * rate), input.getChannels(), input.getBits());
+        synth::pcm(c.render(rate, 3 * rate), input.getChannels(), input.getBits());
     std::vector<double> errors;
     const int size = static_cast<int>(bytes.size());
     for (int offset = 0; offset < size; offset += input.getBufferBytes()) {
         workspace.feedSamples(bytes.data() + offset, std::min(input.getBufferBytes(), size - offset));
         while (workspace.analyseFrame()) {
             const double f = workspace.getDetection().frequency;
-            errors.push_back(f > 0 ? 1200 * std::log2(f / c.tone.frequency) : INFINITY);
+            errors.push_back(f > 0 ? 1200 * std::log2(f / c.frequency) : INFINITY);
         }
     }
     return errors;
@@ -74,12 +83,12 @@ double median(std::vector<double> values) {
 void reportAccuracy(const char* title, const std::vector<TAccuracyCase>& cases) {
     std::printf("\n%s\n%-28s %9s %11s %12s %8s\n", title, "tone", "frames", "within_5c", "median_cents",
                 "octaves");
-    int frames = 0, within = 0, octaves = 0, otherNotes = 0, misses = 0;
+    int frames = 0, within = 0, octaves = 0, otherNotes = 0, misses = 0, misread = 0;
     std::vector<double> medians;
     for (const TAccuracyCase& c : cases) {
         const std::vector<double> errors = frameErrors(c);
         std::vector<double> sizes;
-        int toneWithin = 0, toneOctaves = 0;
+        int toneWithin = 0, toneOctaves = 0, toneWrong = 0;
         for (double e : errors) {
             sizes.push_back(std::fabs(e));
             if (std::isinf(e)) {
@@ -87,6 +96,7 @@ void reportAccuracy(const char* title, const std::vector<TAccuracyCase>& cases) 
                 continue;
             }
             const double octave = std::round(e / 1200);
+            toneWrong += std::fabs(e) >= 50;
             if (std::fabs(e) <= 5)
                 ++toneWithin;
             else if (octave != 0 && std::fabs(e - 1200 * octave) < 50)
@@ -94,6 +104,7 @@ void reportAccuracy(const char* title, const std::vector<TAccuracyCase>& cases) 
             else if (std::fabs(e) >= 50)
                 ++otherNotes;
         }
+        misread += toneWrong > 0;
         frames += static_cast<int>(errors.size());
         within += toneWithin;
         octaves += toneOctaves;
@@ -104,9 +115,11 @@ void reportAccuracy(const char* title, const std::vector<TAccuracyCase>& cases) 
     std::sort(medians.begin(), medians.end());
     std::printf(
         "all: %d frames, %.1f%% within 5 cents; median error per tone: median %.2f cents, 90th "
-        "percentile %.2f cents; %d frames an octave off, %d another note, %d without a reading\n",
+        "percentile %.2f cents; %d frames an octave off, %d another note, %d without a reading; %d of %zu "
+        "tones (%.1f%%) misread, a frame an octave or another note away\n",
         frames, 100.0 * within / std::max(frames, 1), median(medians),
-        medians[std::min(medians.size() - 1, medians.size() * 9 / 10)], octaves, otherNotes, misses);
+        medians[std::min(medians.size() - 1, medians.size() * 9 / 10)], octaves, otherNotes, misses, misread,
+        cases.size(), 100.0 * misread / std::max<size_t>(cases.size(), 1));
 }
 
 // The tones of the analysis tests, with their settings.
@@ -123,15 +136,15 @@ std::vector<TAccuracyCase> testTones() {
     blackman.windowing = wtBlackman;
     blackman.shiftRatio = 1;
     return {
-        {"harmonic A3", defaults, {110.0, 6, 0.8}},
-        {"harmonic low E", defaults, {82.41, 5, 0.5}},
-        {"detuned A3", defaults, {113.3, 5, 0.5}},
-        {"harmonic D4", defaults, {293.66, 6, 0.8}},
-        {"A3 in noise", defaults, {110.0, 6, 0.8, 0.1}},
-        {"8-bit mono G3", mono8, {196.0, 6, 0.8}},
-        {"unwindowed, order 12", order12, {147.0, 4, 0.5}},
-        {"Hann, shift 4", hann, {98.0, 4, 0.5}},
-        {"Blackman, no overlap", blackman, {164.81, 6, 0.8}},
+        toneCase("harmonic A3", defaults, {110.0, 6, 0.8}),
+        toneCase("harmonic low E", defaults, {82.41, 5, 0.5}),
+        toneCase("detuned A3", defaults, {113.3, 5, 0.5}),
+        toneCase("harmonic D4", defaults, {293.66, 6, 0.8}),
+        toneCase("A3 in noise", defaults, {110.0, 6, 0.8, 0.1}),
+        toneCase("8-bit mono G3", mono8, {196.0, 6, 0.8}),
+        toneCase("unwindowed, order 12", order12, {147.0, 4, 0.5}),
+        toneCase("Hann, shift 4", hann, {98.0, 4, 0.5}),
+        toneCase("Blackman, no overlap", blackman, {164.81, 6, 0.8}),
     };
 }
 
@@ -148,7 +161,7 @@ std::vector<TAccuracyCase> rangeTones() {
             char what[40];
             std::snprintf(what, sizeof what, "%s %+d cents", note.name, cents);
             cases.push_back(
-                {what, TTunerSettings(), {note.frequency * std::pow(2.0, cents / 1200.0), 6, 0.5}});
+                toneCase(what, TTunerSettings(), {note.frequency * std::pow(2.0, cents / 1200.0), 6, 0.5}));
         }
     return cases;
 }
@@ -192,5 +205,15 @@ int main() {
     }
     reportAccuracy("accuracy on the analysis tests' tones", testTones());
     reportAccuracy("accuracy from E1 to E5", rangeTones());
+
+    // The analysis tests' tables of harmonic tones and plucked strings.
+    std::vector<TAccuracyCase> harmonic, plucked;
+    for (const tones::THarmonicCase& c : tones::harmonicRange())
+        harmonic.push_back(toneCase(c.what, TTunerSettings(), {c.frequency, 8, 0.5}));
+    for (const tones::TPluckCase& c : tones::pluckedStrings())
+        plucked.push_back({c.what, TTunerSettings(), c.pluck.frequency,
+                           [c](int rate, int count) { return c.render(rate, count); }});
+    reportAccuracy("accuracy on the analysis tests' harmonic tones, E1 to E6", harmonic);
+    reportAccuracy("accuracy on the analysis tests' plucked strings", plucked);
     return 0;
 }
