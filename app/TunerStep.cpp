@@ -57,6 +57,16 @@ bool WeightedNeedle(double target, double& needle) {
     return true;
 }
 
+// Whether reading f may belong to the string of target: within the needle's
+// reach of an octave either way, and a semitone more for a string tuned
+// beyond it. Two strings sounding at once, as when the next one is plucked
+// while the last still rings, can read a note far from both; such a reading
+// must not hold the needle's mean. Without a target every reading counts.
+bool NearTarget(double f, double target) {
+    const double octaves = 1 + 1 / 12.0;
+    return target == 0 || std::fabs(std::log2(f / target)) <= octaves;
+}
+
 }  // namespace
 
 int TfrmTuner::ProcessSoundInput(int status, CSoundInput* input) {
@@ -81,8 +91,10 @@ int TfrmTuner::ProcessSoundInput(int status, CSoundInput* input) {
 
         const double f = workspace_->getDetection().frequency;
         if (f != 0) {
-            readings[readingCount % ReadingSlots] = static_cast<float>(f);
-            ++readingCount;
+            if (NearTarget(f, targetFrequency_)) {
+                readings[readingCount % ReadingSlots] = static_cast<float>(f);
+                ++readingCount;
+            }
             if (targetFrequency_ != 0) {
                 double needle = 0;
                 if (WeightedNeedle(targetFrequency_, needle)) needle_ = needle;

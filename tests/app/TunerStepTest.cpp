@@ -37,6 +37,15 @@ const char* const PitchPipe =
 constexpr int StringA4 = 0;
 constexpr int StringA3 = 1;
 
+// A guitar's two lowest strings, a fourth apart: the top button is A3
+// (110 Hz), the bottom one E2 (82.41 Hz).
+const char* const TwoGuitarStrings =
+    "[common]\r\nstrings=2\r\n"
+    "[desc.1]\r\nname=Two strings\r\nmidi=Flute\r\n"
+    "[tuning.1]\r\nname=E A\r\nstring.1=E2\r\nstring.2=A3\r\n";
+constexpr int GuitarA3 = 0;
+constexpr int GuitarE2 = 1;
+
 synth::TTone Tone(double frequency) { return {frequency, 4, 0.5, 0}; }
 
 // The needle that the weighted mean of the newest readings (newest first)
@@ -52,9 +61,9 @@ double ExpectedNeedle(const std::vector<double>& newestFirst, double target) {
 
 class TunerStep : public ::testing::Test {
 protected:
-    TunerStep() : folder({}) {
+    explicit TunerStep(const char* instrument = PitchPipe) : folder({}) {
         ForceDirectories(folder.DataFolder() + "pitchpipe\\");
-        folder.Folder().Write("data\\pitchpipe\\descr.txt", PitchPipe);
+        folder.Folder().Write("data\\pitchpipe\\descr.txt", instrument);
         window = std::make_unique<TTunerWindow>(folder);
     }
     ~TunerStep() override {
@@ -94,12 +103,16 @@ protected:
     // oldest first. Every non-zero detection is also kept in seen_, newest
     // first, until the readings start afresh.
     std::vector<double> Feed(const synth::TTone& tone, int buffers, const std::function<bool()>& done = {}) {
+        return FeedSamples(
+            synth::render(tone, Input().getRate(), buffers * Input().getSamplesPerBuffer(), ++seed_), done);
+    }
+    // The same for samples, in whole buffers.
+    std::vector<double> FeedSamples(const std::vector<double>& samples,
+                                    const std::function<bool()>& done = {}) {
         CSoundInput& input = Input();
-        const int samples = input.getSamplesPerBuffer();
         const int bytes = input.getBufferBytes();
-        const std::vector<uint8_t> sound =
-            synth::pcm(synth::render(tone, input.getRate(), buffers * samples, ++seed_), input.getChannels(),
-                       input.getBits());
+        const int buffers = static_cast<int>(samples.size()) / input.getSamplesPerBuffer();
+        const std::vector<uint8_t> sound = synth::pcm(samples, input.getChannels(), input.getBits());
         std::vector<double> frames;
         for (int b = 0; b < buffers && !(done && done()); ++b) {
             const int before = Held();
@@ -292,6 +305,43 @@ TEST_F(TunerStep, ANewTargetTakesTheNeedleFromItsFirstReadingAlone) {
         EXPECT_NEAR(Form()->Needle(), ExpectedNeedle({seen_[0]}, c.target), 1e-3);
         EXPECT_NEAR(Form()->Needle(), 20 / 12.0, 0.5);
     }
+}
+
+class TunerStepOnTwoStrings : public TunerStep {
+protected:
+    TunerStepOnTwoStrings() : TunerStep(TwoGuitarStrings) {}
+};
+
+// The next string is chosen as it is plucked, the last one still ringing:
+// the first frames hear both, and what they read (one string, the other, or
+// a note of neither) must not hold the needle. Within a second of sound it
+// shows the new string's deviation.
+TEST_F(TunerStepOnTwoStrings, AStringChosenAsItIsPluckedShowsWithinASecond) {
+    ToggleTunerMode();
+    SelectByKey(GuitarE2);
+    const int rate = Input().getRate();
+    const int perBuffer = Input().getSamplesPerBuffer();
+    synth::TPluck e2;
+    e2.frequency = 82.407;
+    e2.partials = 10;
+    e2.fundamental = 0.4;
+    e2.decay = 1;  // plucked two seconds before: still ringing, much weaker
+    synth::TPluck a3 = e2;
+    a3.frequency = 110.0 * std::pow(2.0, -20 / 1200.0);  // twenty cents flat: 1.67 units
+    const int before = 2 * rate / perBuffer * perBuffer, after = rate / perBuffer * perBuffer;
+    std::vector<double> sound = synth::renderPluck(e2, rate, before + after);
+    const std::vector<double> plucked = synth::renderPluck(a3, rate, after);
+    for (int i = 0; i < after; ++i) sound[before + i] += plucked[i];
+
+    FeedSamples(std::vector<double>(sound.begin(), sound.begin() + before));
+    ASSERT_NEAR(Form()->Needle(), 0, 0.5);
+    SelectByKey(GuitarA3);
+    ASSERT_NEAR(Form()->TargetFrequency(), 110.0, 0.01);
+    const std::vector<double> frames = FeedSamples(std::vector<double>(sound.begin() + before, sound.end()));
+    std::string read;
+    for (double f : frames) read += " " + std::to_string(f);
+    ASSERT_GE(frames.size(), 2u);
+    EXPECT_NEAR(Form()->Needle(), 20 / 12.0, 0.5) << "frames read" << read;
 }
 
 TEST_F(TunerStep, AfterStopAndRestartTheFirstReadingAloneSetsTheNeedle) {
