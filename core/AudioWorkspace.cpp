@@ -4,8 +4,8 @@
 #include <algorithm>
 
 CAudioWorkspace::CAudioWorkspace(HWND window, int rate, int channels, int bits, int ringSize,
-                                 int smoothingLevel, int order, int shiftRatio,
-                                 const TSoundInputEvent& event) {
+                                 int smoothingLevel, int order, int shiftRatio, const TSoundInputEvent& event,
+                                 TSoundSource source) {
     if (order < MinOrder || order > MaxOrder) order = DefaultOrder;
     const int n = 1 << order;
     if (smoothingLevel < 1 || smoothingLevel > MaxSmoothingLevel) smoothingLevel = DefaultSmoothingLevel;
@@ -17,7 +17,10 @@ CAudioWorkspace::CAudioWorkspace(HWND window, int rate, int channels, int bits, 
     spareRing_ = std::make_unique<CDataPipe>(ringSize);
     soundInput_ = std::make_unique<CSoundInput>(window);
     soundInput_->setCallback(event);
-    soundInput_->setFormat(rate, channels, bits, 4);
+    if (source == ssFile)
+        soundInput_->setFileFormat(rate, channels, bits, 4);
+    else
+        soundInput_->setFormat(rate, channels, bits, 4);
     shiftRatio_ = shiftRatio;
     averager_ = std::make_unique<CArraySmoother>(n, smoothingLevel);
     shortAverager_ = std::make_unique<CArraySmoother>(3, 2 * smoothingLevel);

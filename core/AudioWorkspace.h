@@ -21,15 +21,21 @@ constexpr int DefaultOrder = 13;
 constexpr int MinOrder = 8;
 constexpr int MaxOrder = 16;
 
+// Where the samples come from: the sound card, whose format keeps to the
+// card rates that the device takes, or a file, analysed at its own rate.
+enum TSoundSource { ssCapture, ssFile };
+
 class CAudioWorkspace {
 public:
     // Values that cannot work take their defaults: an order outside
     // MinOrder..MaxOrder; a smoothing level outside 1..MaxSmoothingLevel; a
     // shift ratio outside 1..N (the hop would be empty); a ring too small
     // ever to hold more than N samples, or above MaxRingSize (then the larger
-    // of the default and 4 N). The sound input corrects the format itself.
+    // of the default and 4 N). The sound input corrects the format itself,
+    // as capture or as a file's needs.
     CAudioWorkspace(HWND window, int rate, int channels, int bits, int ringSize, int smoothingLevel,
-                    int order, int shiftRatio, const TSoundInputEvent& event);
+                    int order, int shiftRatio, const TSoundInputEvent& event,
+                    TSoundSource source = ssCapture);
     CAudioWorkspace(const CAudioWorkspace&) = delete;
     CAudioWorkspace& operator=(const CAudioWorkspace&) = delete;
 

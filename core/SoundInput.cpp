@@ -8,7 +8,8 @@
 #include "vcl/SysUtils.h"
 #include "vcl/WinMM.h"
 
-CSoundInput::CSoundInput(HWND window) : window_(window) { setFormat(44100, 2, 16, 2); }
+// A card rate, and nothing asked of the device until capture is set up.
+CSoundInput::CSoundInput(HWND window) : window_(window) { useFormat(44100, 2, 16, 2); }
 
 CSoundInput::~CSoundInput() {
     if (recording_) stopCapture();
@@ -55,14 +56,25 @@ bool isCardRate(int rate) {
 }  // namespace
 
 void CSoundInput::setFormat(int rate, int channels, int bits, int count) {
-    if (recording_) stopCapture();
-    freeBuffers();
     if (channels != 1 && channels != 2) channels = DefaultChannels;
     if (bits != 8 && bits != 16) bits = DefaultBits;
     // The default rate is what a refusal falls back to: it is not asked
     // about (a query starts the sound system's device thread and waits for it).
     if (rate != DefaultSampleRate && (!isCardRate(rate) || deviceRefuses(rate, channels, bits)))
         rate = DefaultSampleRate;
+    useFormat(rate, channels, bits, count);
+}
+
+void CSoundInput::setFileFormat(int rate, int channels, int bits, int count) {
+    if (channels != 1 && channels != 2) channels = DefaultChannels;
+    if (bits != 8 && bits != 16) bits = DefaultBits;
+    if (rate < MinFileSampleRate || rate > MaxFileSampleRate) rate = DefaultSampleRate;
+    useFormat(rate, channels, bits, count);
+}
+
+void CSoundInput::useFormat(int rate, int channels, int bits, int count) {
+    if (recording_) stopCapture();
+    freeBuffers();
     rate_ = rate;
     channels_ = static_cast<uint16_t>(channels);
     bits_ = static_cast<uint16_t>(bits);

@@ -29,6 +29,12 @@ constexpr int DefaultChannels = 2;
 constexpr int DefaultBits = 16;
 // Above this the byte counts of a buffer would no longer be sane.
 constexpr int MaxSampleRate = 1000000;
+// The rates at which sound from a file is analysed as it is: below the
+// lowest, the pitch decision's band (up to 2000 Hz) lies beyond half the
+// rate; above the highest, the bins of a frame grow too coarse for the
+// lowest strings.
+constexpr int MinFileSampleRate = 4000;
+constexpr int MaxFileSampleRate = 192000;
 
 class CSoundInput {
 public:
@@ -48,6 +54,11 @@ public:
     // 1 or 2 and bits other than 8 or 16 take the defaults. Stops a running
     // capture first: the driver must not hold buffers being freed.
     void setFormat(int rate, int channels, int bits, int count);
+    // The same for sound that comes from a file, not from the card: any rate
+    // from MinFileSampleRate to MaxFileSampleRate stays as it is, and the
+    // device is not asked (nothing of the sound system is touched). Other
+    // rates, channels and bits take the defaults.
+    void setFileFormat(int rate, int channels, int bits, int count);
 
     int getSamplesPerBuffer() const;
     double samplesToSeconds(int n) const { return static_cast<double>(n) / rate_; }
@@ -92,6 +103,8 @@ protected:
     void freeBuffers();
 
 private:
+    // Sizes the buffers for a format already checked.
+    void useFormat(int rate, int channels, int bits, int count);
     void notify(int status);
     WAVEHDR* ownHeader(LPARAM lParam);
 

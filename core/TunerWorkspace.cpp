@@ -35,11 +35,12 @@ TTunerSettings readSettings(const TIniFile* ini) {
 RTTunerWorkspace::RTTunerWorkspace(const TIniFile* settings, HWND window, const TSoundInputEvent& event)
     : RTTunerWorkspace(readSettings(settings), window, event) {}
 
-RTTunerWorkspace::RTTunerWorkspace(const TTunerSettings& settings, HWND window, const TSoundInputEvent& event)
+RTTunerWorkspace::RTTunerWorkspace(const TTunerSettings& settings, HWND window, const TSoundInputEvent& event,
+                                   TSoundSource source)
     : settings_(settings) {
     audio_ = std::make_unique<CAudioWorkspace>(window, settings.rate, settings.channels, settings.bits,
                                                settings.ringSize, settings.smoothingLevel, settings.order,
-                                               settings.shiftRatio, event);
+                                               settings.shiftRatio, event, source);
     // Keep what is in force, not what was asked for.
     CSoundInput& input = audio_->getSoundInput();
     settings_.rate = input.getRate();

@@ -37,7 +37,10 @@ public:
     // Reads the analysis keys of settings (defaults without one); capture
     // notifications go to window and are reported to event.
     RTTunerWorkspace(const TIniFile* settings, HWND window, const TSoundInputEvent& event);
-    RTTunerWorkspace(const TTunerSettings& settings, HWND window, const TSoundInputEvent& event);
+    // From settings in force; source says whether the samples come from the
+    // card or from a file (then the format is the file's, as it is).
+    RTTunerWorkspace(const TTunerSettings& settings, HWND window, const TSoundInputEvent& event,
+                     TSoundSource source = ssCapture);
     RTTunerWorkspace(const RTTunerWorkspace&) = delete;
     RTTunerWorkspace& operator=(const RTTunerWorkspace&) = delete;
 

@@ -18,6 +18,7 @@
 #include "tests/core/SyntheticSound.h"
 #include "tests/core/ToneTables.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/WinMMRecorder.h"
 #include "vcl/SysUtils.h"
 
 namespace {
@@ -120,6 +121,32 @@ TEST(TunerWorkspace, SettingsThatCannotWorkFallBackToTheirDefaults) {
         const std::vector<TFrame> frames =
             scan(*workspace, synth::render({220.0, 3, 0.5}, s.rate, 5 * (1 << s.order)));
         EXPECT_GE(frames.size(), 2u) << c.settings;
+    }
+}
+
+// Sound from a file is analysed at its own rate, and building the workspace
+// for it touches nothing of the sound system; a rate outside the range the
+// analysis can read takes the default.
+TEST(TunerWorkspace, SoundFromAFileKeepsItsRateAndAsksTheDeviceNothing) {
+    const struct {
+        int rate, expected;
+    } cases[] = {
+        {14592, 14592}, {MinFileSampleRate, MinFileSampleRate}, {MaxFileSampleRate, MaxFileSampleRate},
+        {44100, 44100}, {MinFileSampleRate - 1, 11025},         {MaxFileSampleRate + 1, 11025}};
+    for (const auto& c : cases) {
+        TWinMMRecorder driver;
+        TTunerSettings settings;
+        settings.rate = c.rate;
+        settings.channels = 1;
+        settings.bits = 8;
+        RTTunerWorkspace workspace(settings, nullptr, nullptr, ssFile);
+        EXPECT_EQ(workspace.getSettings().rate, c.expected) << c.rate;
+        EXPECT_EQ(workspace.getSoundInput().getChannels(), 1) << c.rate;
+        EXPECT_NEAR(1 / workspace.getSoundInput().samplesToSeconds(workspace.getN()), c.expected / 8192.0,
+                    1e-9)
+            << c.rate;
+        EXPECT_TRUE(driver.Calls.empty()) << c.rate << ": " << driver.Calls.front();
+        EXPECT_TRUE(driver.WaveInQueries.empty()) << c.rate;
     }
 }
 
@@ -450,9 +477,30 @@ TEST(Pitchscan, SilenceAndTheSettingsFile) {
     const std::vector<TLine> small = linesOf(shorter.out);
     ASSERT_FALSE(small.empty());
     CSoundInput sizing(nullptr);
-    sizing.setFormat(8000, 1, 8, 4);  // the file's format wins over the settings' rate
+    sizing.setFileFormat(8000, 1, 8, 4);  // the file's format wins over the settings' rate
     const int perBuffer = sizing.getSamplesPerBuffer();
     EXPECT_NEAR(small[0].time, (4096 / perBuffer + 1) * perBuffer / 8000.0, 1e-6);
+}
+
+// A file is read at its own rate, whether or not a sound card would take it.
+TEST(Pitchscan, FilesAreReadAtTheirOwnRate) {
+    for (int rate : {14592, 8000, 48000}) {
+        SCOPED_TRACE(std::to_string(rate) + " Hz");
+        const std::vector<uint8_t> pcm = synth::pcm(synth::render({110.0, 5, 0.6}, rate, 3 * rate), 1, 16);
+        const TTempFile wav("rate.wav", synth::wavImage(pcm, rate, 1, 16));
+        const TRun run = runPitchscan(quoted(wav.path));
+        ASSERT_EQ(run.exitCode, 0u) << run.err;
+        EXPECT_EQ(run.err, "");
+        const std::vector<TLine> lines = linesOf(run.out);
+        ASSERT_GE(lines.size(), 2u);
+        for (const TLine& l : lines) EXPECT_NEAR(l.frequency, 110.0, 0.1);
+        // The first frame when the ring first holds more than N samples.
+        TWinMMRecorder driver;  // sizing the buffers asks no device either
+        CSoundInput sizing(nullptr);
+        sizing.setFileFormat(rate, 1, 16, 4);
+        const int perBuffer = sizing.getSamplesPerBuffer();
+        EXPECT_NEAR(lines[0].time, (8192 / perBuffer + 1) * perBuffer / static_cast<double>(rate), 1e-6);
+    }
 }
 
 TEST(Pitchscan, BadFilesGetOneErrorLineAndExitCodeTwo) {
@@ -479,6 +527,9 @@ TEST(Pitchscan, BadFilesGetOneErrorLineAndExitCodeTwo) {
         {"bits.wav", wrongBits},
         {"channels.wav", threeChannels},
         {"adpcm.wav", compressed},
+        // Rates the analysis cannot read.
+        {"slow.wav", synth::wavImage(pcm, MinFileSampleRate - 1, 1, 16)},
+        {"fast.wav", synth::wavImage(pcm, MaxFileSampleRate + 1, 1, 16)},
     };
     for (const auto& f : files) {
         const TTempFile wav(f[0], f[1]);

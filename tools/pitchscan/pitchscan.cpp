@@ -5,11 +5,13 @@
 //     frame time_s level freq_hz silence
 // time_s counts the input samples consumed when the frame was analysed. The
 // file's format replaces the "sampling" settings; every other analysis key
-// comes from the settings file or its default. A bad or unsupported file
-// gets one line on standard error and exit code 2.
+// comes from the settings file or its default. The file is analysed at its
+// own rate; a bad or unsupported file, or one at a rate outside 4000 to
+// 192000 Hz, gets one line on standard error and exit code 2.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "core/TunerWorkspace.h"
 #include "tools/pitchscan/WaveFile.h"
@@ -38,6 +40,10 @@ int main(int argc, char** argv) {
     TWavFile wav;
     AnsiString error;
     if (!readWavFile(wavPath, wav, error)) return fail(error);
+    if (wav.rate < MinFileSampleRate || wav.rate > MaxFileSampleRate)
+        return fail(wavPath + ": " + std::to_string(wav.rate) + " Hz cannot be analysed (" +
+                    std::to_string(MinFileSampleRate) + " to " + std::to_string(MaxFileSampleRate) +
+                    " Hz can)");
 
     try {
         TTunerSettings settings;
@@ -45,7 +51,9 @@ int main(int argc, char** argv) {
         settings.rate = wav.rate;
         settings.channels = wav.channels;
         settings.bits = wav.bits;
-        RTTunerWorkspace workspace(settings, nullptr, nullptr);
+        // The file's own rate, whatever the card would take: nothing here
+        // asks the sound system.
+        RTTunerWorkspace workspace(settings, nullptr, nullptr, ssFile);
 
         const CSoundInput& input = workspace.getSoundInput();
         const int bufferBytes = input.getBufferBytes();
