@@ -270,4 +270,10 @@ private:
     std::unique_ptr<CWinCHMHelp> help_;  // made on the first help request
     double needle_ = 0;                  // -100..100, 1/100 octave per unit
     int startLanguage_ = -1;             // the saved language applied at start, or -1
+    // The last readings on the current target, for the needle's weighted
+    // mean. A new target or a new start of tuner mode starts them afresh, so
+    // that the needle shows the string being tuned, not the one before.
+    static constexpr int ReadingSlots = 15;
+    float readings_[ReadingSlots] = {};
+    int readingCount_ = 0;  // readings taken; the newest is at (count - 1) mod 15
 };

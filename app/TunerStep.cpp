@@ -10,13 +10,6 @@
 
 namespace {
 
-// The last detections on the current target, for the needle's weighted
-// mean. A new target or a new start of tuner mode starts them afresh, so
-// that the needle shows the string being tuned, not the one before.
-constexpr int ReadingSlots = 15;
-float readings[ReadingSlots] = {};
-int readingCount = 0;  // readings taken; the newest is at (count - 1) mod 15
-
 // Above 0 while a step runs: a notification that arrives meanwhile (a paint
 // that pumps messages, say) is dropped rather than analysed half-way.
 int stepDepth = 0;
@@ -36,18 +29,18 @@ constexpr TColor NeedleGrey = 0x808080;
 constexpr TColor OnTuneGreen = 0x00FF00;
 constexpr double Pi = 3.14159265358979323846;
 
-// The needle for the readings taken: -100 x log2 of the weighted mean of the
-// newest 15 over the target (1/100 octave per unit; a low string gives a
-// positive needle), limited to -100..100. The newest reading weighs 50, the
+// The needle for the count readings taken into a ring of slots: -100 x log2
+// of the weighted mean of the newest slots over the target (1/100 octave per
+// unit; a low string gives a positive needle), limited to -100..100. The newest reading weighs 50, the
 // one before 33.3, then 25, 20, ... Answers false when there is nothing to
 // average.
-bool WeightedNeedle(double target, double& needle) {
-    const int held = readingCount < ReadingSlots ? readingCount : ReadingSlots;
+bool WeightedNeedle(const float* readings, int count, int slots, double target, double& needle) {
+    const int held = count < slots ? count : slots;
     double sum = 0;
     double weights = 0;
     for (int i = 0; i < held; ++i) {
         const double weight = 100.0 / (i + 2);
-        sum += weight * readings[(readingCount - 1 - i) % ReadingSlots];
+        sum += weight * readings[(count - 1 - i) % slots];
         weights += weight;
     }
     if (!(sum > 0)) return false;
@@ -92,12 +85,13 @@ int TfrmTuner::ProcessSoundInput(int status, CSoundInput* input) {
         const double f = workspace_->getDetection().frequency;
         if (f != 0) {
             if (NearTarget(f, targetFrequency_)) {
-                readings[readingCount % ReadingSlots] = static_cast<float>(f);
-                ++readingCount;
+                readings_[readingCount_ % ReadingSlots] = static_cast<float>(f);
+                ++readingCount_;
             }
             if (targetFrequency_ != 0) {
                 double needle = 0;
-                if (WeightedNeedle(targetFrequency_, needle)) needle_ = needle;
+                if (WeightedNeedle(readings_, readingCount_, ReadingSlots, targetFrequency_, needle))
+                    needle_ = needle;
                 pbArea->Repaint();
             }
             lblFreqDetected->SetCaption(FormatFrequency(f));
@@ -113,8 +107,8 @@ int TfrmTuner::ProcessSoundInput(int status, CSoundInput* input) {
 }
 
 void TfrmTuner::StartReadingsAfresh() {
-    std::fill(readings, readings + ReadingSlots, 0.0f);
-    readingCount = 0;
+    std::fill(readings_, readings_ + ReadingSlots, 0.0f);
+    readingCount_ = 0;
 }
 
 // The needle pivots at the top-left corner of the box: 0 points down-right

@@ -367,6 +367,24 @@ TEST_F(TunerStep, AfterStopAndRestartTheFirstReadingAloneSetsTheNeedle) {
     EXPECT_NEAR(Form()->Needle(), 2.5, 0.5);
 }
 
+// Each window keeps its own readings: another window's new target does not
+// take them from this one's needle.
+TEST_F(TunerStep, EachWindowKeepsItsOwnReadings) {
+    ToggleTunerMode();
+    SelectByKey(StringA3);
+    ASSERT_TRUE(FeedUntilDetections(Tone(110.0), Readings + 1));
+
+    // Made without an owner: the application already holds a window of the
+    // form's name. Freed as the program frees a form.
+    const auto free = [](TfrmTuner* form) { form->Free(); };
+    const std::unique_ptr<TfrmTuner, decltype(free)> other(new TfrmTuner(nullptr), free);
+    other->SelectString(StringA4);
+    ASSERT_NEAR(other->TargetFrequency(), 220.0, 0.01);
+    ASSERT_TRUE(FeedUntilDetections(Tone(113.3), 1));
+    EXPECT_NEAR(Form()->Needle(), ExpectedNeedle(seen_, 110.0), 1e-3);
+    EXPECT_EQ(other->Needle(), 0);
+}
+
 TEST_F(TunerStep, OnlyDeliveredBuffersFeedTheSampleRing) {
     ToggleTunerMode();  // the open: status 0
     EXPECT_EQ(Held(), 0);
