@@ -1034,6 +1034,8 @@ void TWinControl::CreateWnd() {
     }
     if (handle_ != wnd) AttachCreatedWindow(this, wnd);
     CreateWindowHandle(params);
+    // The children's anchors hold from the size the window is made with.
+    AnchorControls();
 }
 
 void TWinControl::CreateWindowHandle(const TCreateParams&) {
@@ -1113,7 +1115,8 @@ void TWinControl::InsertControl(TControl* AControl) {
     AControl->Perform(CM_PARENTFONTCHANGED, 0, 0);
     AControl->Perform(CM_PARENTSHOWHINTCHANGED, 0, 0);
     if (TWinControl* w = dynamic_cast<TWinControl*>(AControl)) w->TakeParentCtl3D();
-    AControl->anchorParentSize_ = TPoint(-1, -1);  // taken again against this parent
+    // Taken again against this parent, from its window's size when it has one.
+    AControl->KeepAnchorRules(AControl->left_, AControl->top_, AControl->width_, AControl->height_);
     if (AControl->Align() != alNone) Realign();
     if (TWinControl* w = dynamic_cast<TWinControl*>(AControl)) {
         if (Showing() && w->Visible()) w->UpdateShowing();
