@@ -88,7 +88,8 @@ public:
     static bool Running(const TObject* object) noexcept;
 
 private:
-    int count_ = 0;
+    int count_ = 0;       // the objects this scope recorded
+    int unrecorded_ = 0;  // and those it found no room for
 };
 
 // The sender of an event: the first argument of a closure when it is an
