@@ -94,11 +94,10 @@ DWORD WINAPI SecondThreadFree(void* hold) {
 void RunOnSecondThread(bool hold) {
     TKernelHandle thread(CreateThread(nullptr, 0, SecondThreadFree, hold ? &hold : nullptr, 0, nullptr));
     if (hold) {
-        // Whatever the second thread's free posted here is dispatched while
-        // its handler still waits.
-        ProcessMessagesUntil([] { return WaitForSingleObject(askedFree.Get(), 0) == WAIT_OBJECT_0; },
-                             LimitMs);
-        ProcessMessagesUntil([] { return false; }, 200);
+        // Whatever the second thread's free posted to this thread waits by now:
+        // it is dispatched while that thread's handler still runs.
+        WaitForSingleObject(askedFree.Get(), LimitMs);
+        while (HandleThreadMessage() == msHandled) {}
         SetEvent(mainDispatched.Get());
     }
     WaitForSingleObject(thread.Get(), 2 * LimitMs);
