@@ -84,7 +84,8 @@ public:
     TRunningScope(const TRunningScope&) = delete;
     TRunningScope& operator=(const TRunningScope&) = delete;
 
-    // Whether object runs its own code on this thread.
+    // Whether object runs its own code on this thread; every object counts
+    // as running while more objects run than the thread's list holds.
     static bool Running(const TObject* object) noexcept;
 
 private:
