@@ -234,6 +234,8 @@ void TfrmTuner::btnQuitClick(TObject*) { Close(); }
 
 void TfrmTuner::LOCALIZERLanguageChange(TObject*, int, int) {
     btnPlayMode->SetCaption(playMode_ == 1 ? StdText(7, "Loop") : StdText(6, "1 Note"));
+    // The string buttons are made from btnNote and take its new hint.
+    for (TepIndiButton* button : stringButtons_) button->SetHint(btnNote->Hint());
     // A choice by keyboard changes the language without dropping the list.
     GiveKeyboardBack();
 }

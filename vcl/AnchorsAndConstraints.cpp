@@ -133,7 +133,7 @@ void TControl::KeepAnchorRules(int ALeft, int ATop, int AWidth, int AHeight) {
     if (anchoring_) return;
     anchorBounds_ = TRect(ALeft, ATop, ALeft + AWidth, ATop + AHeight);
     // Before the parent's window exists its client size is not yet what
-    // the window will have: the rules are taken at the first anchoring.
+    // the window will have: the rules are taken once the window is made.
     if (parent_ && parent_->HandleAllocated())
         anchorParentSize_ = TPoint(parent_->ClientWidth(), parent_->ClientHeight());
     else

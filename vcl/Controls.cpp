@@ -211,45 +211,83 @@ void setMouseControl(TControl* control) {
         control->Perform(CM_MOUSEENTER, 0, 0);
 }
 
-// Controls freed while they ran their own code (TControl::FreeLater). A
-// message posted to a window of their own frees them once the thread
-// dispatches it; one still running then is tried again a little later.
-// Never destroyed: controls freed at the end of the program still find it.
-class TPendingFrees : public TObject {
+// Controls freed while they ran their own code (TControl::FreeLater), kept
+// for the thread that freed them, since only that thread knows when their
+// code has returned: a message posted to a window of that thread's own frees
+// them once the thread dispatches it; one still running then is tried again
+// a little later. A window ends with its thread, and a later thread of the
+// same id makes its own anew. Never destroyed: controls freed at the end of
+// the program still find it.
+class TPendingFrees {
 public:
     void Add(TControl* control) {
-        if (std::find(controls_.begin(), controls_.end(), control) != controls_.end()) return;
-        if (!window_) window_ = AllocateHWnd(TWndMethod::Of<&TPendingFrees::WndProc>(this));
-        controls_.push_back(control);
-        PostMessageA(window_, WM_USER, 0, 0);
+        TThreadFrees& own = OfThisThread();
+        // Only this thread touches its window.
+        if (!own.window || !IsWindow(own.window) ||
+            GetWindowThreadProcessId(own.window, nullptr) != GetCurrentThreadId())
+            own.window = AllocateHWnd(TWndMethod::Of<&TThreadFrees::WndProc>(&own));
+        {
+            const std::lock_guard<std::mutex> hold(lock_);
+            if (std::find(own.controls.begin(), own.controls.end(), control) == own.controls.end())
+                own.controls.push_back(control);
+        }
+        PostMessageA(own.window, WM_USER, 0, 0);
     }
+    // From whichever thread's list holds it.
     void Remove(TControl* control) {
-        controls_.erase(std::remove(controls_.begin(), controls_.end(), control), controls_.end());
+        const std::lock_guard<std::mutex> hold(lock_);
+        for (TThreadFrees* list : threads_)
+            list->controls.erase(std::remove(list->controls.begin(), list->controls.end(), control),
+                                 list->controls.end());
     }
 
 private:
-    static constexpr UINT_PTR RetryTimer = 1;
+    struct TThreadFrees : TObject {
+        static constexpr UINT_PTR RetryTimer = 1;
+        TThreadFrees(TPendingFrees& owner, DWORD thread) : owner(owner), thread(thread) {}
 
-    void WndProc(TMessage& Message) {
-        if (Message.Msg != WM_USER && Message.Msg != WM_TIMER) {
-            DefaultHandling(window_, Message);
-            return;
+        void WndProc(TMessage& Message) {
+            if (Message.Msg != WM_USER && Message.Msg != WM_TIMER) {
+                DefaultHandling(window, Message);
+                return;
+            }
+            KillTimer(window, RetryTimer);
+            // Freeing one may free others (its children): look again each time.
+            while (TControl* control = owner.TakeFreeable(*this)) control->Free();
+            if (!owner.Empty(*this)) SetTimer(window, RetryTimer, 10, nullptr);
         }
-        KillTimer(window_, RetryTimer);
-        // Freeing one may free others (its children): look again each time.
-        for (;;) {
-            auto next = std::find_if(controls_.begin(), controls_.end(),
-                                     [](TControl* c) { return !TRunningScope::Running(c); });
-            if (next == controls_.end()) break;
-            TControl* control = *next;
-            controls_.erase(next);
-            control->Free();
-        }
-        if (!controls_.empty()) SetTimer(window_, RetryTimer, 10, nullptr);
+
+        TPendingFrees& owner;
+        const DWORD thread;
+        HWND window = nullptr;
+        std::vector<TControl*> controls;  // under the owner's lock
+    };
+
+    TThreadFrees& OfThisThread() {
+        const DWORD thread = GetCurrentThreadId();
+        const std::lock_guard<std::mutex> hold(lock_);
+        for (TThreadFrees* list : threads_)
+            if (list->thread == thread) return *list;
+        threads_.push_back(new TThreadFrees(*this, thread));
+        return *threads_.back();
+    }
+    // The next of the list's controls whose code no longer runs, taken off.
+    TControl* TakeFreeable(TThreadFrees& list) {
+        const std::lock_guard<std::mutex> hold(lock_);
+        auto next = std::find_if(list.controls.begin(), list.controls.end(),
+                                 [](TControl* c) { return !TRunningScope::Running(c); });
+        if (next == list.controls.end()) return nullptr;
+        TControl* control = *next;
+        list.controls.erase(next);
+        return control;
+    }
+    bool Empty(TThreadFrees& list) {
+        const std::lock_guard<std::mutex> hold(lock_);
+        return list.controls.empty();
     }
 
-    HWND window_ = nullptr;
-    std::vector<TControl*> controls_;
+    std::mutex lock_;
+    std::vector<TThreadFrees*> threads_;  // one for each thread id that put a free off
 };
 
 TPendingFrees& pendingFrees() {
@@ -1034,6 +1072,8 @@ void TWinControl::CreateWnd() {
     }
     if (handle_ != wnd) AttachCreatedWindow(this, wnd);
     CreateWindowHandle(params);
+    // The children's anchors hold from the size the window is made with.
+    AnchorControls();
 }
 
 void TWinControl::CreateWindowHandle(const TCreateParams&) {
@@ -1113,7 +1153,8 @@ void TWinControl::InsertControl(TControl* AControl) {
     AControl->Perform(CM_PARENTFONTCHANGED, 0, 0);
     AControl->Perform(CM_PARENTSHOWHINTCHANGED, 0, 0);
     if (TWinControl* w = dynamic_cast<TWinControl*>(AControl)) w->TakeParentCtl3D();
-    AControl->anchorParentSize_ = TPoint(-1, -1);  // taken again against this parent
+    // Taken again against this parent, from its window's size when it has one.
+    AControl->KeepAnchorRules(AControl->left_, AControl->top_, AControl->width_, AControl->height_);
     if (AControl->Align() != alNone) Realign();
     if (TWinControl* w = dynamic_cast<TWinControl*>(AControl)) {
         if (Showing() && w->Visible()) w->UpdateShowing();

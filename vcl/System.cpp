@@ -38,9 +38,12 @@ namespace {
 constexpr int MaxRunningObjects = 256;
 thread_local const TObject* runningObjects[MaxRunningObjects];
 thread_local int runningCount = 0;
+// Objects running deeper than the list holds. While there are any, which
+// objects run is not known, and every object counts as running, so that
+// none is freed under code of its own.
+thread_local int unrecordedCount = 0;
 
-// Deeper than any dispatch goes: an object beyond it is freed at once, as
-// it would be outside any scope.
+// False when the list is full.
 bool Record(const TObject* object) noexcept {
     if (runningCount == MaxRunningObjects) return false;
     runningObjects[runningCount++] = object;
@@ -50,13 +53,23 @@ bool Record(const TObject* object) noexcept {
 }  // namespace
 
 TRunningScope::TRunningScope(const TObject* object, const TObject* sender) {
-    if (object && Record(object)) ++count_;
-    if (sender && sender != object && Record(sender)) ++count_;
+    for (const TObject* running : {object, sender == object ? nullptr : sender}) {
+        if (!running) continue;
+        if (Record(running))
+            ++count_;
+        else
+            ++unrecorded_;
+    }
+    unrecordedCount += unrecorded_;
 }
 
-TRunningScope::~TRunningScope() { runningCount -= count_; }
+TRunningScope::~TRunningScope() {
+    runningCount -= count_;
+    unrecordedCount -= unrecorded_;
+}
 
 bool TRunningScope::Running(const TObject* object) noexcept {
+    if (unrecordedCount > 0) return true;
     for (int i = 0; i < runningCount; ++i)
         if (runningObjects[i] == object) return true;
     return false;

@@ -84,11 +84,13 @@ public:
     TRunningScope(const TRunningScope&) = delete;
     TRunningScope& operator=(const TRunningScope&) = delete;
 
-    // Whether object runs its own code on this thread.
+    // Whether object runs its own code on this thread; every object counts
+    // as running while more objects run than the thread's list holds.
     static bool Running(const TObject* object) noexcept;
 
 private:
-    int count_ = 0;
+    int count_ = 0;       // the objects this scope recorded
+    int unrecorded_ = 0;  // and those it found no room for
 };
 
 // The sender of an event: the first argument of a closure when it is an

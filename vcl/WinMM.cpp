@@ -1,14 +1,49 @@
 // The real multimedia functions (see WinMM.h).
 #include "vcl/WinMM.h"
 
+#include <atomic>
+
+#include "vcl/HandleOwners.h"
+
 namespace {
 
 TWinMM realWinMM;
 TWinMM* current = &realWinMM;
 
+// The thread that loads the sound drivers, and whether it may still run.
+TKernelHandle driverLoader;
+DWORD driverLoaderId = 0;
+std::atomic<bool> driversLoading{false};
+
+DWORD WINAPI LoadSoundDrivers(void*) {
+    WAVEOUTCAPSA caps;
+    current->waveOutGetDevCapsA(WAVE_MAPPER, &caps, sizeof caps);
+    current->midiOutGetNumDevs();
+    return 0;
+}
+
+// Once the loading is seen done, questions no longer look at the thread.
+void WaitForSoundDrivers() {
+    if (!driversLoading.load() || GetCurrentThreadId() == driverLoaderId) return;
+    WaitForSingleObject(driverLoader.Get(), INFINITE);
+    driversLoading = false;
+}
+
 }  // namespace
 
-TWinMM& WinMM() { return *current; }
+TWinMM& WinMM() {
+    WaitForSoundDrivers();
+    return *current;
+}
+
+void StartLoadingSoundDrivers() {
+    DWORD id = 0;
+    driverLoader.Reset(CreateThread(nullptr, 0, LoadSoundDrivers, nullptr, CREATE_SUSPENDED, &id));
+    if (!driverLoader) return;
+    driverLoaderId = id;
+    driversLoading = true;
+    ResumeThread(driverLoader.Get());
+}
 
 TWinMM* SetWinMM(TWinMM* api) {
     TWinMM* previous = current;

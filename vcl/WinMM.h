@@ -46,7 +46,16 @@ public:
 };
 
 // The object in use: the real one unless a test has put another in place.
+// While the sound drivers load on their own thread, a question from any
+// other thread waits here until they are loaded.
 TWinMM& WinMM();
+
+// The sound system loads its drivers at the first question put to it, and
+// two threads asking before they are loaded fault inside the library. The
+// program starts the loading on a thread of its own at its start, so that it
+// runs beside the program's other work there; the loading asks the object in
+// use. Called once; without a thread the first question loads them as usual.
+void StartLoadingSoundDrivers();
 
 // Puts api in place (null brings back the real one) and returns the object
 // it replaces. The caller keeps ownership of api.

@@ -72,16 +72,6 @@ int TextWidth(HFONT font, const AnsiString& text) {
     return extent.cx;
 }
 
-// The user picks language index in cbxLanguage: the selection, then the
-// notification that the list sends its parent.
-void ChooseLanguage(TfrmTuner* f, int index) {
-    HWND box = f->cbxLanguage->Handle();
-    SendMessageA(box, CB_SETCURSEL, index, 0);
-    SendMessageA(GetParent(box), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(box), CBN_SELCHANGE),
-                 reinterpret_cast<LPARAM>(box));
-    PumpPending();
-}
-
 }  // namespace
 
 TEST(TunerForm, LayoutRules) {

@@ -153,6 +153,28 @@ TEST(StringButtons, FollowTheInstrumentsStringCount) {
     EXPECT_TRUE(window.Errors.empty());
 }
 
+// The string buttons' hint is the note selector's in the language chosen,
+// each way: started in English and switched to French, started in French
+// and switched to English.
+TEST(StringButtons, HintsFollowALanguageSwitch) {
+    const char* const hints[] = {"Note selector", "Choix de la note"};
+    for (int start : {0, 1}) {
+        SCOPED_TRACE(start);
+        TTunerFolder folder;
+        folder.CopyLanguageLibrary();
+        folder.WriteSettings("[Custom]\r\nlanguage=" + std::to_string(start) + "\r\n");
+        TTunerWindow window(folder);
+        TfrmTuner* form = window.Form();
+        ASSERT_EQ(form->StringCount(), 6);
+        for (int i = 0; i < 6; ++i) EXPECT_EQ(form->StringButton(i)->Hint(), hints[start]) << i;
+        ChooseLanguage(form, 1 - start);
+        EXPECT_EQ(form->btnNote->Hint(), hints[1 - start]);
+        for (int i = 0; i < 6; ++i) EXPECT_EQ(form->StringButton(i)->Hint(), hints[1 - start]) << i;
+        window.CloseAndDestroy();
+        EXPECT_TRUE(window.Errors.empty());
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Hover, target and pitch shift
 // ---------------------------------------------------------------------------

@@ -124,3 +124,11 @@ void TTunerWindow::CloseAndDestroy() {
     form_->Free();
     form_ = nullptr;
 }
+
+void ChooseLanguage(TfrmTuner* form, int index) {
+    HWND box = form->cbxLanguage->Handle();
+    SendMessageA(box, CB_SETCURSEL, index, 0);
+    SendMessageA(GetParent(box), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(box), CBN_SELCHANGE),
+                 reinterpret_cast<LPARAM>(box));
+    PumpPending();
+}

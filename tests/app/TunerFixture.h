@@ -85,3 +85,7 @@ private:
     std::unique_ptr<TKeptErrors> sink_;
     TfrmTuner* main_ = nullptr;
 };
+
+// The user picks language index in the main window's cbxLanguage: the
+// selection, then the notification that the list sends its parent.
+void ChooseLanguage(TfrmTuner* form, int index);

@@ -4,7 +4,8 @@
 // dialogs and help, keeps what the user changed (through the dialogs too)
 // across two runs, and the figures of its use (processor, first paint,
 // reaction to a new tone, the time from the close to its end) are printed,
-// and it ends cleanly however soon it is closed. Saves build/screenshots/
+// and it ends cleanly however soon it is closed; started many times under
+// the heap check, it comes up every time. Saves build/screenshots/
 // tuner-start.png, tuner-mode.png, ear-mode.png, tuner-changed.png,
 // dlg-instrument.png, dlg-tuning.png, dlg-attention.png and help.png.
 #include <gtest/gtest.h>
@@ -80,6 +81,12 @@ double Seconds(const FILETIME& t) {
     return v.QuadPart / 1e7;
 }
 
+// Adds window's text to the string at data.
+BOOL CALLBACK AppendText(HWND window, LPARAM data) {
+    *reinterpret_cast<std::string*>(data) += " " + TextOfWindow(window);
+    return TRUE;
+}
+
 // tuner.exe started from a program folder; ended by its id when the test
 // has not closed it.
 class TTunerProcess {
@@ -137,6 +144,19 @@ public:
         return nullptr;
     }
     DWORD MillisecondsToWindow() const { return shown_ - started_; }
+
+    // The texts of the program's visible windows and of their children:
+    // what an error box says.
+    std::string ShownTexts() const {
+        std::string texts;
+        FindTopWindow([&](HWND window) {
+            if (ProcessOfWindow(window) != id_ || !IsWindowVisible(window)) return false;
+            texts += "[" + TextOfWindow(window) + "]";
+            EnumChildWindows(window, AppendText, reinterpret_cast<LPARAM>(&texts));
+            return false;
+        });
+        return texts;
+    }
 
     // A visible top-level window of the program by class (a dialog is of
     // its form's class), within a time limit.
@@ -821,6 +841,37 @@ TEST(TunerProgram, EndsCleanlyWhenItsWindowIsClosed) {
                     static_cast<unsigned long>(ended));
         EXPECT_EQ(tuner.ExitCode(), 0u) << std::hex << "exit code 0x" << tuner.ExitCode();
         EXPECT_LT(ended, row.endWithinMs) << "the process ends soon after the close";
+    }
+}
+
+// Started again and again under Wine's heap check, a few at a time, the
+// program shows its main window every time, without an error box, and ends
+// cleanly when closed. The start loads the sound drivers on a thread of its
+// own; once that thread's questions to the sound system ran beside the main
+// window's (the tone generator's volume) and faulted inside the library,
+// about one start in sixty under the heap check, and the form could not be
+// read.
+TEST(TunerProgram, StartsEveryTimeUnderTheHeapCheck) {
+    constexpr int Rounds = 100;
+    constexpr int AtOnce = 4;
+    THeapCheck heapCheck;
+    TManagedWindows managed("tuner.exe");
+    // Instances of their own folders do not share a settings file.
+    std::vector<std::unique_ptr<TProgramFolder>> folders;
+    for (int i = 0; i < AtOnce; ++i) folders.push_back(std::make_unique<TProgramFolder>());
+    for (int round = 1; round <= Rounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        std::vector<std::unique_ptr<TTunerProcess>> tuners;
+        for (const auto& folder : folders) tuners.push_back(std::make_unique<TTunerProcess>(*folder));
+        for (const auto& tuner : tuners) {
+            const HWND form = tuner->WaitWindow();
+            ASSERT_NE(form, nullptr) << "a start failed: " << tuner->ShownTexts();
+            PostMessageA(form, WM_CLOSE, 0, 0);
+        }
+        for (const auto& tuner : tuners) {
+            ASSERT_TRUE(tuner->WaitExit(20000)) << "the program did not end";
+            ASSERT_EQ(tuner->ExitCode(), 0u) << std::hex << "exit code 0x" << tuner->ExitCode();
+        }
     }
 }
 

@@ -151,3 +151,45 @@ TEST(AnchorsStream, FormLimitsApplyOnceRead) {
     ResizeWindow(form.get(), 250, 200);
     EXPECT_EQ(panel->Width(), 200) << "shrinking stops at the minimum";
 }
+
+// Controls read from a form text into a panel keep their distances to the
+// panel's sides from the size its window is made with: the panel grown by
+// 100 x 50 after the form is shown stretches and moves them at that first
+// resize, and a control put into the shown panel by the program does too.
+TEST(AnchorsStream, ControlsInAPanelFollowItsFirstResize) {
+    std::unique_ptr<TForm> form(NewTestForm(40, 40, 400, 300));
+    ReadFormText(form.get(),
+                 "object AnchorForm: TForm\n"
+                 "  object Holder: TPanel\n"
+                 "    Left = 10\n    Top = 10\n    Width = 200\n    Height = 150\n"
+                 "    object Stretched: TPanel\n"
+                 "      Left = 10\n      Top = 20\n      Width = 100\n      Height = 60\n"
+                 "      Anchors = [akLeft, akTop, akRight, akBottom]\n"
+                 "    end\n"
+                 "    object Corner: TPanel\n"
+                 "      Left = 150\n      Top = 110\n      Width = 30\n      Height = 20\n"
+                 "      Anchors = [akRight, akBottom]\n"
+                 "    end\n"
+                 "  end\nend\n",
+                 "AnchorForm");
+    auto* holder = dynamic_cast<TPanel*>(form->FindComponent("Holder"));
+    auto* stretched = dynamic_cast<TPanel*>(form->FindComponent("Stretched"));
+    auto* corner = dynamic_cast<TPanel*>(form->FindComponent("Corner"));
+    ASSERT_TRUE(holder && stretched && corner);
+    ShowAndPaint(form.get());
+    auto* placed = new TPanel(form.get());
+    placed->SetAnchors({akLeft, akTop, akRight});
+    placed->SetBounds(5, 130, 40, 10);
+    placed->SetParent(holder);
+
+    ResizeWindow(holder, 300, 200);
+    EXPECT_EQ(stretched->BoundsRect(), TRect(10, 20, 210, 130));
+    EXPECT_EQ(WindowBounds(stretched), TRect(10, 20, 210, 130));
+    EXPECT_EQ(corner->BoundsRect(), TRect(250, 160, 280, 180));
+    EXPECT_EQ(WindowBounds(corner), TRect(250, 160, 280, 180));
+    EXPECT_EQ(placed->BoundsRect(), TRect(5, 130, 145, 140));
+    ResizeWindow(holder, 200, 150);
+    EXPECT_EQ(stretched->BoundsRect(), TRect(10, 20, 110, 80));
+    EXPECT_EQ(corner->BoundsRect(), TRect(150, 110, 180, 130));
+    EXPECT_EQ(placed->BoundsRect(), TRect(5, 130, 45, 140));
+}

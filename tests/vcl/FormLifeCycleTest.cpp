@@ -5,7 +5,8 @@
 // destructor, and OnDestroy never runs on a form of which only a part is
 // left. A program's end frees its forms cleanly, and a shown form goes at
 // once (exit_probe.exe, a program of its own). A control freed by its own
-// handler goes once the thread next dispatches messages.
+// handler goes once its thread next dispatches messages, on any thread and
+// at any depth of nested handlers (own_handler_free_probe.exe).
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -158,11 +159,11 @@ TEST_F(FormLifeCycle, OnDestroyNeverRunsOnWhatIsLeftOfAForm) {
     EXPECT_EQ(events(), (Strings{"OnCreate", "destructor"}));
 }
 
-// exit_probe.exe (ExitProbe.cpp) run with arguments under Wine's heap
+// A probe program beside the tests run with arguments under Wine's heap
 // check: its exit code, or a failure when it does not end in time.
-DWORD RunExitProbe(const char* arguments) {
+DWORD RunProbe(const char* program, const char* arguments) {
     THeapCheck heapCheck;
-    const AnsiString probe = ExtractFilePath(Application->ExeName()) + "exit_probe.exe";
+    const AnsiString probe = ExtractFilePath(Application->ExeName()) + program;
     std::string command = "\"" + std::string(probe.c_str()) + "\" " + arguments;
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
@@ -237,8 +238,23 @@ TEST(ControlFreedByItsOwnHandler, GoesOnceTheThreadDispatchesMessages) {
     PumpPending();
 }
 
+// A control freeing itself in its handler on any thread, at any depth of
+// nested handlers, goes once its thread next dispatches messages, never
+// while its code runs: own_handler_free_probe.exe (OwnHandlerFreeProbe.cpp)
+// under Wine's heap check, one case a run.
+TEST(ControlFreedByItsOwnHandler, GoesAfterItsHandlerOnEveryThreadAndAtAnyDepth) {
+    for (const char* name : {"second-thread", "after-thread", "deep"}) {
+        const DWORD code = RunProbe("own_handler_free_probe.exe", name);
+        EXPECT_EQ(code, 0u) << name << ": "
+                            << (code == 1   ? "freed while its handler ran"
+                                : code == 2 ? "never freed"
+                                            : "exit code")
+                            << " (" << code << ")";
+    }
+}
+
 TEST(FormsLeftToTheExit, AreFreedWithoutTouchingFreedMemory) {
-    const DWORD code = RunExitProbe("");
+    const DWORD code = RunProbe("exit_probe.exe", "");
     EXPECT_EQ(code, 0u) << std::hex << "exit code 0x" << code;
 }
 
@@ -247,7 +263,7 @@ TEST(FormsLeftToTheExit, AreFreedWithoutTouchingFreedMemory) {
 // the window first and waits for the manager.
 TEST(FormsOnTheScreen, AreFreedWithoutWaitingForAWindowManager) {
     TManagedWindows managed("exit_probe.exe");
-    const DWORD took = RunExitProbe("free");
+    const DWORD took = RunProbe("exit_probe.exe", "free");
     std::printf("a shown form freed in %lu ms\n", static_cast<unsigned long>(took));
     EXPECT_LT(took, 1000u);
 }
