@@ -209,7 +209,7 @@ int main() {
     // The analysis tests' tables of harmonic tones and plucked strings.
     std::vector<TAccuracyCase> harmonic, plucked;
     for (const tones::THarmonicCase& c : tones::harmonicRange())
-        harmonic.push_back(toneCase(c.what, TTunerSettings(), {c.frequency, 8, 0.5}));
+        harmonic.push_back(toneCase(c.what, TTunerSettings(), c.tone));
     for (const tones::TPluckCase& c : tones::pluckedStrings())
         plucked.push_back({c.what, TTunerSettings(), c.pluck.frequency,
                            [c](int rate, int count) { return c.render(rate, count); }});
