@@ -119,22 +119,32 @@ void CSpectrumQualifier::findCandidates(int* bins) const {
     }
 }
 
-// The strongest product peak, unless a peak at about half its bin that holds
-// a partial of its own shows it to be the octave, or two strong peaks in a small-integer ratio
-// p/q show both to be harmonics of the strongest bin divided by p.
+// The strongest product peak, unless a peak at about half its bin shows it
+// to be the octave, or two peaks in a small-integer ratio p/q show both to be
+// harmonics of the strongest bin divided by p. Either other peak must hold a
+// partial of its own: a product there made of the harmonics, or of the
+// window's leakage between them, proves nothing. The octave check repeats
+// from the half bin found, since with the harmonics above the band the
+// strongest product may lie at the fourth harmonic.
 int CSpectrumQualifier::chooseFundamental(const int* bins) const {
     const int b0 = bins[0];
-    for (int c = 1; c < CandidateCount; ++c) {
-        const int bc = bins[c];
-        if (bc < 0) continue;
-        const float r = static_cast<float>(b0) / bc;
-        if (bc < b0 && std::fabs(r - 2.0) < 0.03 &&
-            analysis_.peaks[bc].normalizedMagnitude >= MinOctavePartial)
-            return bc;
+    int best = b0;
+    for (bool halved = true; halved;) {
+        halved = false;
+        for (int c = 1; c < CandidateCount && !halved; ++c) {
+            const int bc = bins[c];
+            if (bc < 0 || bc >= best || !holdsPartial(bc)) continue;
+            const float r = static_cast<float>(best) / bc;
+            if (std::fabs(r - 2.0) < 0.03) {
+                best = bc;
+                halved = true;
+            }
+        }
     }
+    if (best != b0) return best;
     for (int c = 1; c < CandidateCount; ++c) {
         const int bc = bins[c];
-        if (bc < 0) continue;
+        if (bc < 0 || !holdsPartial(bc)) continue;
         const float r = static_cast<float>(b0) / bc;
         if (std::fabs(r - 1.0) > 0.03) {
             int p, q;
@@ -143,6 +153,10 @@ int CSpectrumQualifier::chooseFundamental(const int* bins) const {
         }
     }
     return b0;
+}
+
+bool CSpectrumQualifier::holdsPartial(int bin) const {
+    return analysis_.peaks[bin].normalizedMagnitude >= MinPartial;
 }
 
 int approximateFraction(double x, int& numerator, int& denominator, int digits) {

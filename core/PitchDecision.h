@@ -32,10 +32,10 @@ public:
     // the float nearest 0.005 lies below it and counts as silence.
     static constexpr double SilenceThreshold = 0.005;
     static constexpr int CandidateCount = 6;
-    // A candidate at about half the strongest product's bin is its
-    // fundamental only with at least this normalised magnitude of its own:
-    // a product there made of the harmonics alone is no partial.
-    static constexpr float MinOctavePartial = 0.1f;
+    // A candidate that corrects the strongest product's bin (an octave, a
+    // small-integer ratio) needs at least this normalised magnitude of its
+    // own: a product there made of the harmonics alone is no partial.
+    static constexpr float MinPartial = 0.1f;
     // The power of the magnitudes whose parabola places a peak between bins.
     static constexpr double PeakShapePower = 0.22;
 
@@ -61,6 +61,7 @@ private:
     void clearResults();
     void findCandidates(int* bins) const;
     int chooseFundamental(const int* bins) const;
+    bool holdsPartial(int bin) const;
     float peakFrequency(const float* spectrum, int bin, double seconds) const;
 
     double minFrequency_ = MinFrequency;

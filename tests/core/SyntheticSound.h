@@ -12,10 +12,11 @@
 namespace synth {
 
 struct TTone {
-    double frequency = 0;    // 0: silence
-    int harmonics = 1;       // partials 1..harmonics, amplitude 1/k each
-    double amplitude = 0.5;  // of the whole tone, full scale 1
-    double noise = 0;        // amplitude of uniform white noise added
+    double frequency = 0;        // 0: silence
+    int harmonics = 1;           // partials 1..harmonics, amplitude 1/k each, or all equal
+    double amplitude = 0.5;      // of the whole tone, full scale 1
+    double noise = 0;            // amplitude of uniform white noise added
+    bool equalPartials = false;  // every partial as strong as the first
 };
 
 // The partials of a tone at frequency that a sound card at rate can hear:
@@ -30,7 +31,8 @@ inline int audiblePartials(double frequency, int partials, int rate) {
 inline std::vector<double> render(const TTone& tone, int rate, int count, unsigned seed = 7) {
     const int harmonics = audiblePartials(tone.frequency, tone.harmonics, rate);
     double norm = 0;
-    for (int k = 1; k <= harmonics; ++k) norm += 1.0 / k;
+    const auto partial = [&](int k) { return tone.equalPartials ? 1.0 : 1.0 / k; };
+    for (int k = 1; k <= harmonics; ++k) norm += partial(k);
     std::mt19937 random(seed);
     std::uniform_real_distribution<double> uniform(-1.0, 1.0);
     std::vector<double> out(count);
@@ -39,7 +41,7 @@ inline std::vector<double> render(const TTone& tone, int rate, int count, unsign
         double v = 0;
         if (tone.frequency > 0)
             for (int k = 1; k <= harmonics; ++k)
-                v += std::sin(2 * pi * tone.frequency * k * n / rate + 0.3 * k) / k;
+                v += std::sin(2 * pi * tone.frequency * k * n / rate + 0.3 * k) * partial(k);
         out[n] = tone.amplitude * v / norm + tone.noise * uniform(random);
     }
     return out;

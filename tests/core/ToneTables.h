@@ -20,29 +20,42 @@ inline std::string centsText(int cents) {
 
 struct THarmonicCase {
     std::string what;
-    double frequency;
+    synth::TTone tone;
 };
 
 // Every E from the bass's lowest string to two octaves above the guitar's
 // highest, in tune, 10 and 30 cents off, so that most lie between bins (E1
 // falls at 30.6 bins, below the band: it is found through its harmonics);
 // notes between them; and tones past two thirds of the band's top, whose
-// third harmonic lies above it.
+// third harmonic lies above it: all with eight harmonics. Then tones whose
+// partials make the decision's corrections work: few harmonics, whose
+// spectrum leaks between them; the bass's low E with six; and twelve
+// partials as strong as the fundamental, whose strongest product lies at
+// the fourth harmonic.
 inline std::vector<THarmonicCase> harmonicRange() {
     std::vector<THarmonicCase> cases;
+    const auto add = [&](const char* note, int cents, int harmonics, bool equalPartials = false) {
+        synth::TTone tone{detuned(parseNote(note).frequency, cents), harmonics, 0.5};
+        tone.equalPartials = equalPartials;
+        std::string what = std::string(note) + " " + centsText(cents);
+        if (harmonics != 8)
+            what += ", " + std::to_string(harmonics) + (equalPartials ? " equal partials" : " harmonics");
+        cases.push_back({what, tone});
+    };
     for (const char* note : {"E1", "E2", "E3", "E4", "E5", "E6"})
-        for (int cents : {0, 10, -10, 30, -30})
-            cases.push_back(
-                {std::string(note) + " " + centsText(cents), detuned(parseNote(note).frequency, cents)});
+        for (int cents : {0, 10, -10, 30, -30}) add(note, cents, 8);
     const struct {
         const char* note;
         int cents;
     } between[] = {{"A2", -10}, {"F2", 30}, {"A3", -30}, {"D3", 10}, {"G3", 30}, {"B4", -10}, {"A5", 30}};
-    for (const auto& b : between)
-        cases.push_back(
-            {std::string(b.note) + " " + centsText(b.cents), detuned(parseNote(b.note).frequency, b.cents)});
+    for (const auto& b : between) add(b.note, b.cents, 8);
     for (double frequency : {670.0, 685.0, 800.0})
-        cases.push_back({std::to_string(frequency) + " Hz", frequency});
+        cases.push_back({std::to_string(frequency) + " Hz", {frequency, 8, 0.5}});
+    for (int harmonics : {3, 4, 5}) add("F2", 30, harmonics);
+    add("E1", -30, 6);
+    add("E4", 30, 12, true);
+    add("E4", -30, 12, true);
+    add("D4", 0, 12, true);
     return cases;
 }
 

@@ -244,10 +244,9 @@ std::string listed(const std::vector<double>& values) {
 TEST(AnalysisChain, HarmonicTonesAcrossTheRangeReadWithinOneCent) {
     for (const tones::THarmonicCase& c : tones::harmonicRange()) {
         const auto workspace = workspaceFrom("");
-        const std::vector<TFrame> frames =
-            scan(*workspace, synth::render({c.frequency, 8, 0.5}, 11025, 3 * 11025));
+        const std::vector<TFrame> frames = scan(*workspace, synth::render(c.tone, 11025, 3 * 11025));
         ASSERT_GE(frames.size(), 4u) << c.what;
-        const std::vector<double> cents = centsOff(frames, c.frequency);
+        const std::vector<double> cents = centsOff(frames, c.tone.frequency);
         EXPECT_EQ(cents.size(), frames.size()) << c.what << ": frames without a reading";
         double worst = 0;
         for (double e : cents) worst = std::max(worst, std::fabs(e));

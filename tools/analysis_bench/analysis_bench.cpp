@@ -81,7 +81,7 @@ double median(std::vector<double> values) {
 }
 
 void reportAccuracy(const char* title, const std::vector<TAccuracyCase>& cases) {
-    std::printf("\n%s\n%-28s %9s %11s %12s %8s\n", title, "tone", "frames", "within_5c", "median_cents",
+    std::printf("\n%s\n%-34s %9s %11s %12s %8s\n", title, "tone", "frames", "within_5c", "median_cents",
                 "octaves");
     int frames = 0, within = 0, octaves = 0, otherNotes = 0, misses = 0, misread = 0;
     std::vector<double> medians;
@@ -109,7 +109,7 @@ void reportAccuracy(const char* title, const std::vector<TAccuracyCase>& cases) 
         within += toneWithin;
         octaves += toneOctaves;
         medians.push_back(median(sizes));
-        std::printf("%-28s %9zu %10.1f%% %12.2f %8d\n", c.what.c_str(), errors.size(),
+        std::printf("%-34s %9zu %10.1f%% %12.2f %8d\n", c.what.c_str(), errors.size(),
                     100.0 * toneWithin / std::max<size_t>(errors.size(), 1), medians.back(), toneOctaves);
     }
     std::sort(medians.begin(), medians.end());
@@ -209,7 +209,7 @@ int main() {
     // The analysis tests' tables of harmonic tones and plucked strings.
     std::vector<TAccuracyCase> harmonic, plucked;
     for (const tones::THarmonicCase& c : tones::harmonicRange())
-        harmonic.push_back(toneCase(c.what, TTunerSettings(), {c.frequency, 8, 0.5}));
+        harmonic.push_back(toneCase(c.what, TTunerSettings(), c.tone));
     for (const tones::TPluckCase& c : tones::pluckedStrings())
         plucked.push_back({c.what, TTunerSettings(), c.pluck.frequency,
                            [c](int rate, int count) { return c.render(rate, count); }});
