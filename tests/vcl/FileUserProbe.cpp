@@ -5,7 +5,9 @@
 // keeps it open until the release event is set (or a minute has passed).
 //   file_user_probe.exe save <file> <letter> <count> <go event>
 // saves the settings file as the program does, count times once the go
-// event is set: key "line" of section "text" is a long run of the letter.
+// event is set: key "line" of section "text" is a run of the letter, the
+// longer the later the letter ("a": 10000, "b": 20000, ...). What it reads
+// there first must be such a run, whole, or nothing.
 // Exit code 0, or 1 with the reason on the error output.
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +17,10 @@
 #include "vcl/IniFiles.h"
 
 namespace {
+
+// The line a copy saves: the longer, the later its letter, so that a text
+// written over a longer one shows if it is read half done.
+AnsiString SavedLine(char letter) { return AnsiString(size_t(10000 * (letter - 'a' + 1)), letter); }
 
 int hold(const char* file, bool write, bool shareWrite, const char* ready, const char* release) {
     const TKernelHandle held(CreateFileA(file, GENERIC_READ | (write ? GENERIC_WRITE : 0),
@@ -37,7 +43,13 @@ int save(const char* file, char letter, int count, const char* go) {
     try {
         for (int i = 0; i < count; ++i) {
             TIniFile settings(file);
-            settings.WriteString("text", "line", AnsiString(20000, letter));
+            // What another copy saved, seen whole or not at all.
+            const AnsiString seen = settings.ReadString("text", "line", "");
+            if (!seen.empty() && seen != SavedLine(seen[0])) {
+                std::fprintf(stderr, "read a text half written: %u bytes\n", unsigned(seen.size()));
+                return 1;
+            }
+            settings.WriteString("text", "line", SavedLine(letter));
             settings.UpdateFile();
         }
     } catch (const Exception& e) {

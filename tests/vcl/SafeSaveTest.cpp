@@ -105,23 +105,47 @@ TEST(SaveFileSafely, AFileAnotherProgramHoldsOpenIsSavedWhenItSharesWriting) {
 
 // Three copies of the program that save one settings file at the same
 // moment, again and again, each reading it before it saves: every save
-// succeeds, and the file is always one whole text.
+// succeeds, no copy ever reads a text half written, and the file is one
+// whole text at the end; also while a fourth program keeps the file open,
+// so that every save writes into the file itself.
 TEST(SaveFileSafely, ThreeProgramsSavingOneFileAtOnceAllKeepTheirTextWhole) {
-    TTempFolder tmp;
-    const AnsiString name = tmp.File("tuner.ini");
-    const TEvent go("go");
-    std::vector<std::unique_ptr<TFileUser>> savers;
-    for (const char* letter : {"a", "b", "c"})
-        savers.push_back(
-            std::make_unique<TFileUser>(Format("save \"%s\" %s 25 %s", {name, letter, go.Name})));
-    SetEvent(go.Handle.Get());
-    for (const auto& saver : savers) EXPECT_EQ(saver->WaitExit(60000), 0) << "a save failed";
-    const AnsiString text = ReadWholeFile(name);
-    bool whole = false;
-    for (char letter : {'a', 'b', 'c'})
-        whole = whole || text == "[text]\r\nline=" + AnsiString(20000, letter) + "\r\n";
-    EXPECT_TRUE(whole) << text.size() << " bytes: " << text.substr(0, 40).c_str();
-    EXPECT_EQ(FolderListing(tmp.Path()), "tuner.ini") << "no file left beside it";
+    const struct {
+        const char* what;
+        bool held;
+        int saves;
+    } cases[] = {{"the file free", false, 25}, {"the file held open", true, 4}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TTempFolder tmp;
+        const AnsiString name = tmp.File("tuner.ini");
+        WriteWholeFile(name, "[text]\r\nline=\r\n");
+        const TEvent go("go"), ready("ready"), release("release");
+        std::unique_ptr<TFileUser> holder;
+        if (c.held) {
+            holder = std::make_unique<TFileUser>(
+                Format("hold \"%s\" r rw %s %s", {name, ready.Name, release.Name}));
+            ASSERT_TRUE(
+                SleepUntil([&] { return WaitForSingleObject(ready.Handle.Get(), 0) == WAIT_OBJECT_0; },
+                           10 * WaitLimitMs))
+                << "the probe did not open the file";
+        }
+        std::vector<std::unique_ptr<TFileUser>> savers;
+        for (const char* letter : {"a", "b", "c"})
+            savers.push_back(std::make_unique<TFileUser>(
+                Format("save \"%s\" %s %d %s", {name, letter, c.saves, go.Name})));
+        SetEvent(go.Handle.Get());
+        for (const auto& saver : savers) EXPECT_EQ(saver->WaitExit(60000), 0) << "a save failed";
+        SetEvent(release.Handle.Get());
+        const AnsiString text = ReadWholeFile(name);
+        bool whole = false;
+        for (size_t n : {1, 2, 3})
+            whole = whole || text == "[text]\r\nline=" + AnsiString(10000 * n, char('a' + n - 1)) + "\r\n";
+        EXPECT_TRUE(whole) << text.size() << " bytes: " << text.substr(0, 40).c_str();
+        if (holder) {
+            EXPECT_EQ(holder->WaitExit(10 * WaitLimitMs), 0);
+        }
+        EXPECT_EQ(FolderListing(tmp.Path()), "tuner.ini") << "no file left beside it";
+    }
 }
 
 // A file whose path is from 240 to 270 characters long (its temporary
