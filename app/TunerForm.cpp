@@ -173,7 +173,8 @@ void TfrmTuner::ApplyStartLanguage() {
 
 // Every closing step runs even when an earlier one fails (a read-only
 // settings file must not cost the Custom tunings, nor leave capture
-// running); the first failure is reported once the window is gone.
+// running). Once the window is gone the user is told of every file that
+// could not be written, in one message, or else of the first failure.
 void TfrmTuner::FormClose(TObject*, TCloseAction&) {
     std::exception_ptr failure;
     auto step = [&failure](auto&& work) {
@@ -183,9 +184,10 @@ void TfrmTuner::FormClose(TObject*, TCloseAction&) {
             if (!failure) failure = std::current_exception();
         }
     };
+    std::vector<AnsiString> unsaved;
     step([this] { StopNote(); });
     if (settings_) {
-        step([this] {
+        step([this, &unsaved] {
             settings_->WriteInteger("Form.Position", "top", Top());
             settings_->WriteInteger("Form.Position", "left", Left());
             if (instruments_) settings_->WriteInteger("Tuning", "instrument", instruments_->getSelected());
@@ -195,22 +197,22 @@ void TfrmTuner::FormClose(TObject*, TCloseAction&) {
             settings_->WriteInteger("Tuning", "volume", sliderLevel->Value());
             settings_->WriteInteger("Tuning", "notation", notation_ ? 1 : 0);
             settings_->WriteInteger("Custom", "language", cbxLanguage->ItemIndex());
-            settings_->UpdateFile();
-        });
-    }
-    if (instruments_) {
-        step([this] {
-            std::vector<AnsiString> unsaved;
-            if (!instruments_->saveCustomTunings(&unsaved)) {
-                AnsiString files;
-                for (const AnsiString& path : unsaved) files += "\r\n" + path;
-                throw EInOutError("Unable to save the Custom tunings to these files:" + files);
+            try {
+                settings_->UpdateFile();
+            } catch (const EIniFileException&) {
+                unsaved.push_back(settings_->FileName());
             }
         });
     }
+    if (instruments_) step([this, &unsaved] { instruments_->saveCustomTunings(&unsaved); });
     if (workspace_ && mode_ == tmTuner) step([this] { workspace_->getSoundInput().stopCapture(); });
     currentInstrument_ = nullptr;
     currentTuning_ = nullptr;
+    if (!unsaved.empty()) {
+        AnsiString files = unsaved[0];
+        for (size_t i = 1; i < unsaved.size(); ++i) files += ", " + unsaved[i];
+        failure = std::make_exception_ptr(EIniFileException(Format("Unable to write to %s", files)));
+    }
     if (failure) {
         if (HandleAllocated()) ShowWindow(Handle(), SW_HIDE);
         Application->HandleException(this, failure);

@@ -30,7 +30,10 @@ CInstrumentCfg* CInstrumentList::getInstrument(int index) const {
     return index >= 0 && index < getCount() ? instruments_[index].get() : nullptr;
 }
 
-void CInstrumentList::clearInstruments() { instruments_.clear(); }
+void CInstrumentList::clearInstruments() {
+    instruments_.clear();
+    loadedFiles_.clear();
+}
 
 void CInstrumentList::clearAllTunings() {
     for (auto& instrument : instruments_) instrument->tunings.clear();
@@ -58,9 +61,13 @@ void CInstrumentList::scanDataFolder(const AnsiString& folder) {
 }
 
 void CInstrumentList::loadDescription(const AnsiString& path) {
+    TFileIdentity identity;
+    const bool known = GetFileIdentity(path, identity);
+    if (known && std::find(loadedFiles_.begin(), loadedFiles_.end(), identity) != loadedFiles_.end()) return;
     const TIniFile ini(path);
     const int count = ini.ReadInteger("common", "strings", 0);
     if (count <= 0 || count > MaxStringCount) return;
+    if (known) loadedFiles_.push_back(identity);
 
     const size_t firstOfFile = instruments_.size();
     for (int k = 1;; ++k) {

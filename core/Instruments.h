@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "vcl/Lists.h"
+#include "vcl/SysUtils.h"
 #include "vcl/System.h"
 
 // One tuning: a note text per string, string 1 first.
@@ -55,7 +56,10 @@ public:
     // Loads the description file of every folder below folder.
     void scanDataFolder(const AnsiString& folder);
     // Adds the instruments of one description file. A file that cannot be
-    // read, or whose "strings" is not 1..MaxStringCount, adds none.
+    // read, or whose "strings" is not 1..MaxStringCount, adds none; nor does
+    // a file already loaded through another path (a linked folder), which
+    // would otherwise be saved twice, the second time over the first's
+    // edits.
     void loadDescription(const AnsiString& path);
     // Writes every instrument's Custom tuning back to its file, in upper
     // case. Returns false when a file cannot be read or written (a file
@@ -82,4 +86,5 @@ private:
     std::vector<std::unique_ptr<CInstrumentCfg>> instruments_;
     int selected_ = 0;
     std::vector<std::unique_ptr<CTuning>> allTunings_;
+    std::vector<TFileIdentity> loadedFiles_;  // the description files read, however reached
 };

@@ -124,6 +124,17 @@ void TLogFile::Rewrite() {
                                 FILE_ATTRIBUTE_NORMAL, nullptr));
         if (!file_) throw EFCreateError("Cannot create file \"" + fileName_ + "\".");
         writable_ = true;
+        // A log made here that cannot be written (a full disk) goes again:
+        // an empty log would only hide that nothing was kept.
+        try {
+            WriteFrom(0, GetLogText());
+        } catch (const Exception&) {
+            file_.Reset();
+            writable_ = false;
+            DeleteFileW(WideFileName(fileName_).c_str());
+            throw;
+        }
+        return;
     }
     if (!writable_) {
         // Opened for reading only: it may have become writable since.

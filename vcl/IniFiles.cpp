@@ -7,7 +7,6 @@
 #include <string>
 #include <unordered_map>
 
-#include "vcl/HandleOwners.h"
 #include "vcl/SafeSave.h"
 
 const TClassInfo TIniFile::ClassInfo{"TIniFile", &TObject::ClassInfo};
@@ -84,21 +83,6 @@ std::string utf16Bytes(const std::wstring& units, bool bigEndian) {
         bytes[2 * i + 1] = static_cast<char>(bigEndian ? u & 0xFF : u >> 8);
     }
     return bytes;
-}
-
-// The file's bytes; 0, or the system's error code when it cannot be read.
-DWORD readFile(const AnsiString& path, std::string& bytes) {
-    const TKernelHandle file(CreateFileA(path.c_str(), GENERIC_READ,
-                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file) return GetLastError();
-    std::string chunk(1 << 16, '\0');
-    DWORD got = 0;
-    while (ReadFile(file.Get(), &chunk[0], DWORD(chunk.size()), &got, nullptr)) {
-        if (got == 0) return 0;
-        bytes.append(chunk, 0, got);
-    }
-    return GetLastError();
 }
 
 }  // namespace
@@ -265,7 +249,7 @@ private:
 
     bool utf16_ = false;      // saved as UTF-16 with its mark, as it was read
     bool bigEndian_ = false;  // that UTF-16 with the high byte first
-    AnsiString mark_;     // a UTF-8 mark the file began with
+    AnsiString mark_;         // a UTF-8 mark the file began with
     std::vector<TIniSection> sections_;
     std::unordered_map<AnsiString, size_t> sections_by_name_;  // the first section of each name
 };
@@ -300,7 +284,7 @@ TIniFile::TIniFile(const AnsiString& fileName) : text_(std::make_unique<TIniText
     }
     CallTranslated([&] {
         std::string bytes;
-        if (readFile(path_, bytes) == 0) text_->Parse(bytes);
+        if (ReadFileSafely(path_, bytes) == 0) text_->Parse(bytes);
     });
 }
 
@@ -411,7 +395,7 @@ void TIniFile::UpdateFile() {
     if (edits_.empty()) return;
     CallTranslated([&] {
         std::string bytes;
-        const DWORD error = readFile(path_, bytes);
+        const DWORD error = ReadFileSafely(path_, bytes);
         if (error != 0 && error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND)
             writeError(fileName_);
         auto text = std::make_unique<TIniText>();

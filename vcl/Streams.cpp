@@ -95,8 +95,9 @@ DWORD shareMode(uint16_t mode) {
 
 TFileStream::TFileStream(const AnsiString& fileName, uint16_t mode) : THandleStream(INVALID_HANDLE_VALUE) {
     if ((mode & fmCreate) == fmCreate) {
-        file_.Reset(CreateFileA(fileName.c_str(), GENERIC_READ | GENERIC_WRITE, shareMode(mode & 0xFF),
-                                nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+        file_.Reset(CreateFileW(LongFileName(fileName).c_str(), GENERIC_READ | GENERIC_WRITE,
+                                shareMode(mode & 0xFF), nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                                nullptr));
         if (!file_) {
             DWORD error = GetLastError();
             throw EFCreateError(
@@ -104,8 +105,8 @@ TFileStream::TFileStream(const AnsiString& fileName, uint16_t mode) : THandleStr
         }
     } else {
         static const DWORD access[4] = {GENERIC_READ, GENERIC_WRITE, GENERIC_READ | GENERIC_WRITE, 0};
-        file_.Reset(CreateFileA(fileName.c_str(), access[mode & 3], shareMode(mode), nullptr, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL, nullptr));
+        file_.Reset(CreateFileW(LongFileName(fileName).c_str(), access[mode & 3], shareMode(mode), nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
         if (!file_) {
             DWORD error = GetLastError();
             throw EFOpenError(

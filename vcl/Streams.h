@@ -72,7 +72,8 @@ protected:
     HANDLE handle_;
 };
 
-// A file opened with CreateFileA and the share mode of the mode argument.
+// A file opened with CreateFileW (any length of name) and the share mode of
+// the mode argument.
 // Failures: EFCreateError 'Cannot create file "<full name>". <system message>'
 // and EFOpenError 'Cannot open file "<full name>". <system message>'.
 class TFileStream : public THandleStream {

@@ -8,6 +8,8 @@
 #include <limits>
 #include <new>
 
+#include "vcl/HandleOwners.h"
+
 // ---------------------------------------------------------------------------
 // Exception classes
 // ---------------------------------------------------------------------------
@@ -1157,18 +1159,61 @@ AnsiString ChangeFileExt(const AnsiString& fileName, const AnsiString& extension
     if (i == AnsiString::npos || fileName[i] != '.') i = fileName.size();
     return fileName.substr(0, i) + extension;
 }
+
+namespace {
+
+std::wstring wideName(const AnsiString& name) {
+    if (name.empty()) return std::wstring();
+    const int n = MultiByteToWideChar(CP_ACP, 0, name.data(), int(name.size()), nullptr, 0);
+    std::wstring wide(size_t(n), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, name.data(), int(name.size()), &wide[0], n);
+    return wide;
+}
+
+// wide in the ANSI code page; usedDefault tells whether a character had no
+// place there.
+AnsiString ansiName(const wchar_t* wide, bool* usedDefault = nullptr) {
+    const int length = lstrlenW(wide);
+    if (length == 0) return AnsiString();
+    BOOL lost = FALSE;
+    const int n = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide, length, nullptr, 0, nullptr, &lost);
+    AnsiString name(size_t(n), '\0');
+    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide, length, &name[0], n, nullptr, &lost);
+    if (usedDefault) *usedDefault = lost != FALSE;
+    return name;
+}
+
+// The whole path of name, at any length.
+std::wstring fullWidePath(const std::wstring& name) {
+    const DWORD size = GetFullPathNameW(name.c_str(), 0, nullptr, nullptr);
+    if (size == 0) return std::wstring();
+    std::wstring full(size, L'\0');
+    full.resize(GetFullPathNameW(name.c_str(), size, &full[0], nullptr));
+    return full;
+}
+
+// Below this length every file function takes a name as it is: a folder
+// must leave room for an 8.3 name within MAX_PATH.
+constexpr size_t ShortPathLimit = MAX_PATH - 12;
+
+}  // namespace
+
 AnsiString ExpandFileName(const AnsiString& fileName) {
     if (fileName.empty()) return AnsiString();
-    char buffer[MAX_PATH];
-    char* namePart = nullptr;
-    DWORD n = GetFullPathNameA(fileName.c_str(), MAX_PATH, buffer, &namePart);
-    if (n == 0) return fileName;
-    if (n < MAX_PATH) return AnsiString(buffer, n);
-    AnsiString big(n, '\0');
-    n = GetFullPathNameA(fileName.c_str(), static_cast<DWORD>(big.size()), &big[0], &namePart);
-    big.resize(n);
-    return big;
+    const std::wstring full = fullWidePath(wideName(fileName));
+    return full.empty() ? fileName : ansiName(full.c_str());
 }
+
+std::wstring LongFileName(const AnsiString& fileName) {
+    std::wstring wide = wideName(fileName);
+    if (wide.size() < ShortPathLimit || wide.compare(0, 4, L"\\\\?\\") == 0) return wide;
+    const std::wstring full = fullWidePath(wide);
+    if (full.size() > 2 && full[1] == L':') return L"\\\\?\\" + full;
+    if (full.compare(0, 2, L"\\\\") == 0 && full.compare(0, 4, L"\\\\.\\") != 0)
+        return L"\\\\?\\UNC" + full.substr(1);
+    return wide;
+}
+
 AnsiString IncludeTrailingBackslash(const AnsiString& s) {
     if (!s.empty() && s.back() == '\\') return s;
     return s + "\\";
@@ -1185,16 +1230,16 @@ AnsiString ExcludeTrailingPathDelimiter(const AnsiString& s) { return ExcludeTra
 // ---------------------------------------------------------------------------
 bool FileExists(const AnsiString& fileName) {
     if (fileName.empty()) return false;
-    DWORD a = GetFileAttributesA(fileName.c_str());
+    DWORD a = GetFileAttributesW(LongFileName(fileName).c_str());
     return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
 }
 bool DirectoryExists(const AnsiString& dir) {
     if (dir.empty()) return false;
-    DWORD a = GetFileAttributesA(dir.c_str());
+    DWORD a = GetFileAttributesW(LongFileName(dir).c_str());
     return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
 }
-bool CreateDir(const AnsiString& dir) { return CreateDirectoryA(dir.c_str(), nullptr) != 0; }
-bool RemoveDir(const AnsiString& dir) { return RemoveDirectoryA(dir.c_str()) != 0; }
+bool CreateDir(const AnsiString& dir) { return CreateDirectoryW(LongFileName(dir).c_str(), nullptr) != 0; }
+bool RemoveDir(const AnsiString& dir) { return RemoveDirectoryW(LongFileName(dir).c_str()) != 0; }
 bool ForceDirectories(const AnsiString& dirIn) {
     if (dirIn.empty()) throw EInOutError("Unable to create directory");
     AnsiString dir = ExcludeTrailingBackslash(dirIn);
@@ -1203,9 +1248,9 @@ bool ForceDirectories(const AnsiString& dirIn) {
     if (!parent.empty() && !ForceDirectories(parent)) return false;
     return CreateDir(dir) || DirectoryExists(dir);
 }
-bool DeleteFile(const AnsiString& fileName) { return DeleteFileA(fileName.c_str()) != 0; }
+bool DeleteFile(const AnsiString& fileName) { return DeleteFileW(LongFileName(fileName).c_str()) != 0; }
 bool RenameFile(const AnsiString& oldName, const AnsiString& newName) {
-    return MoveFileA(oldName.c_str(), newName.c_str()) != 0;
+    return MoveFileW(LongFileName(oldName).c_str(), LongFileName(newName).c_str()) != 0;
 }
 AnsiString GetCurrentDir() {
     char buffer[MAX_PATH];
@@ -1214,14 +1259,26 @@ AnsiString GetCurrentDir() {
 }
 bool SetCurrentDir(const AnsiString& dir) { return SetCurrentDirectoryA(dir.c_str()) != 0; }
 int FileGetAttr(const AnsiString& fileName) {
-    DWORD a = GetFileAttributesA(fileName.c_str());
+    DWORD a = GetFileAttributesW(LongFileName(fileName).c_str());
     return a == INVALID_FILE_ATTRIBUTES ? -1 : static_cast<int>(a);
+}
+
+bool GetFileIdentity(const AnsiString& fileName, TFileIdentity& identity) {
+    // No access asked: a file that others hold without sharing is known too.
+    const TKernelHandle file(CreateFileW(LongFileName(fileName).c_str(), 0,
+                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    BY_HANDLE_FILE_INFORMATION information;
+    if (!file || !GetFileInformationByHandle(file.Get(), &information)) return false;
+    identity.Volume = information.dwVolumeSerialNumber;
+    identity.Index = (static_cast<uint64_t>(information.nFileIndexHigh) << 32) | information.nFileIndexLow;
+    return true;
 }
 
 namespace {
 int findMatchingFile(TSearchRec& rec) {
     while (rec.FindData.dwFileAttributes & static_cast<DWORD>(rec.ExcludeAttr)) {
-        if (!FindNextFileA(rec.FindHandle, &rec.FindData)) return static_cast<int>(GetLastError());
+        if (!FindNextFileW(rec.FindHandle, &rec.FindData)) return static_cast<int>(GetLastError());
     }
     FILETIME local;
     WORD date = 0, time = 0;
@@ -1232,9 +1289,9 @@ int findMatchingFile(TSearchRec& rec) {
     rec.Attr = static_cast<int>(rec.FindData.dwFileAttributes);
     // A name outside the ANSI code page comes with "?" in its place, which
     // names no file; its short form reaches it.
-    rec.Name = rec.FindData.cFileName;
-    if (rec.Name.find('?') != AnsiString::npos && rec.FindData.cAlternateFileName[0])
-        rec.Name = rec.FindData.cAlternateFileName;
+    bool lost = false;
+    rec.Name = ansiName(rec.FindData.cFileName, &lost);
+    if (lost && rec.FindData.cAlternateFileName[0]) rec.Name = ansiName(rec.FindData.cAlternateFileName);
     return 0;
 }
 }  // namespace
@@ -1242,7 +1299,7 @@ int findMatchingFile(TSearchRec& rec) {
 int FindFirst(const AnsiString& path, int attr, TSearchRec& rec) {
     const int special = faHidden | faSysFile | faVolumeID | faDirectory;
     rec.ExcludeAttr = ~attr & special;
-    rec.FindHandle = FindFirstFileA(path.c_str(), &rec.FindData);
+    rec.FindHandle = FindFirstFileW(LongFileName(path).c_str(), &rec.FindData);
     if (rec.FindHandle == INVALID_HANDLE_VALUE) return static_cast<int>(GetLastError());
     int result = findMatchingFile(rec);
     if (result != 0) FindClose(rec);
@@ -1250,7 +1307,7 @@ int FindFirst(const AnsiString& path, int attr, TSearchRec& rec) {
 }
 
 int FindNext(TSearchRec& rec) {
-    if (FindNextFileA(rec.FindHandle, &rec.FindData)) return findMatchingFile(rec);
+    if (FindNextFileW(rec.FindHandle, &rec.FindData)) return findMatchingFile(rec);
     return static_cast<int>(GetLastError());
 }
 

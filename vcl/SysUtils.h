@@ -1,12 +1,12 @@
 // SysUtils: the exception tree, Format and the text, number and file helpers
 // of the class library, with the semantics where the program relies on
-// them. 8-bit text (AnsiString = std::string); file functions use the Win32
-// "A" functions.
+// them. 8-bit text (AnsiString = std::string) in the ANSI code page; file
+// functions take names in it and reach files through the wide functions.
 #pragma once
 
 #include <windows.h>
 // windows.h maps DeleteFile to DeleteFileA; the class library's DeleteFile
-// below takes its place (it calls DeleteFileA).
+// below takes its place (it calls DeleteFileW).
 #undef DeleteFile
 // Likewise RegisterClass (RegisterClassA): the class registry's RegisterClass
 // (System.h) takes its place.
@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <exception>
 #include <initializer_list>
+#include <string>
 #include <utility>
 
 #include "vcl/System.h"
@@ -531,15 +532,20 @@ AnsiString ExtractFileDrive(const AnsiString& fileName);
 AnsiString ExtractFileName(const AnsiString& fileName);
 AnsiString ExtractFileExt(const AnsiString& fileName);  // with the dot; "" when none
 AnsiString ChangeFileExt(const AnsiString& fileName, const AnsiString& extension);
-AnsiString ExpandFileName(const AnsiString& fileName);  // GetFullPathNameA
+AnsiString ExpandFileName(const AnsiString& fileName);  // GetFullPathName, at any length
 AnsiString IncludeTrailingBackslash(const AnsiString& s);
 AnsiString IncludeTrailingPathDelimiter(const AnsiString& s);
 AnsiString ExcludeTrailingBackslash(const AnsiString& s);
 AnsiString ExcludeTrailingPathDelimiter(const AnsiString& s);
 
 // ---------------------------------------------------------------------------
-// Files and folders (Win32 "A" functions)
+// Files and folders, at any length of their names
 // ---------------------------------------------------------------------------
+// The name for the wide file functions, which reach a file at any length:
+// fileName in UTF-16, made a full path with the long-path prefix where it
+// is too long for MAX_PATH. Every file function of the class library opens
+// its files through it; the ANSI functions fail beyond MAX_PATH.
+std::wstring LongFileName(const AnsiString& fileName);
 bool FileExists(const AnsiString& fileName);  // an existing file, not a folder
 bool DirectoryExists(const AnsiString& dir);
 // Creates dir and every missing parent; false when one cannot be created.
@@ -552,6 +558,20 @@ bool RenameFile(const AnsiString& oldName, const AnsiString& newName);
 AnsiString GetCurrentDir();
 bool SetCurrentDir(const AnsiString& dir);
 int FileGetAttr(const AnsiString& fileName);  // -1 when not found
+
+// What tells one file from another however it is reached (through a linked
+// folder, by another spelling of its path): its volume's serial number and
+// its index on that volume.
+struct TFileIdentity {
+    DWORD Volume = 0;
+    uint64_t Index = 0;
+    bool operator==(const TFileIdentity& other) const {
+        return Volume == other.Volume && Index == other.Index;
+    }
+};
+// The identity of an existing file or folder; false when it cannot be
+// opened.
+bool GetFileIdentity(const AnsiString& fileName, TFileIdentity& identity);
 
 // File attributes of TSearchRec::Attr and FindFirst.
 enum : int {
@@ -571,7 +591,7 @@ struct TSearchRec {
     AnsiString Name;  // file name without folder
     int ExcludeAttr = 0;
     HANDLE FindHandle = INVALID_HANDLE_VALUE;
-    WIN32_FIND_DATAA FindData{};
+    WIN32_FIND_DATAW FindData{};
 };
 
 // FindFirst(path with wildcards, attr, rec): 0 and the first entry, or a

@@ -1,27 +1,16 @@
 // Closing the main window on a full disk: the settings file and the
 // description file are either whole and as they were or whole and new, never
-// cut, and the user is told. The disk is a small tmpfs of the run's own
-// (tests/support/small_disk.sh).
+// cut, and the user is told of both in one message. The disk is a small
+// tmpfs of the run's own (tests/support/small_disk.sh).
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 
 #include "tests/app/TunerFixture.h"
+#include "tests/support/SmallDisk.h"
 #include "tests/support/TempFolder.h"
-#include "vcl/HandleOwners.h"
 
 namespace {
-
-// The small disk as a Windows path, or "" when the run has none.
-AnsiString SmallDisk() {
-    const char* path = std::getenv("TUNER_SMALL_DISK");
-    if (!path || !*path) return "";
-    AnsiString disk = AnsiString("Z:") + path + "\\";
-    for (char& c : disk)
-        if (c == '/') c = '\\';
-    return disk;
-}
 
 // Several whole pages long, with the Custom notes after the tunings: a
 // longer note needs a page more.
@@ -38,23 +27,6 @@ std::string LargeDescription() {
     return text + "; " + std::string(padding, '-') + "\r\n";
 }
 
-// Fills the disk that holds path to the last byte. Writing stops at 64 MB,
-// so that a disk that is not the small one is never filled.
-void FillDisk(const AnsiString& path) {
-    const TKernelHandle file(
-        CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    ASSERT_TRUE(file) << path.c_str();
-    const std::string chunk(1 << 16, 'x');
-    size_t total = 0;
-    for (DWORD size = DWORD(chunk.size()); size > 0; size /= 4) {
-        DWORD written = 0;
-        while (total < (64u << 20) && WriteFile(file.Get(), chunk.data(), size, &written, nullptr) &&
-               written == size)
-            total += written;
-    }
-    ASSERT_LT(total, 64u << 20) << "the disk did not fill";
-}
-
 void EditAndClose(TTunerWindow& window, const char* note, int volume) {
     CTuning* custom = window->CurrentInstrument()->getCustomTuning();
     ASSERT_EQ(custom->notes.Count(), 6);
@@ -64,7 +36,7 @@ void EditAndClose(TTunerWindow& window, const char* note, int volume) {
 }
 
 TEST(FullDisk, ClosingLeavesTheFilesWholeAndOldOrWholeAndNewAndTellsTheUser) {
-    if (const char* refused = std::getenv("TUNER_SMALL_DISK_REFUSED")) GTEST_SKIP() << refused;
+    if (const char* refused = SmallDiskRefused()) GTEST_SKIP() << refused;
     const AnsiString disk = SmallDisk();
     if (disk.empty()) GTEST_SKIP() << "the run has no small disk of its own (tests/support/small_disk.sh)";
 
@@ -81,9 +53,10 @@ TEST(FullDisk, ClosingLeavesTheFilesWholeAndOldOrWholeAndNewAndTellsTheUser) {
         TTunerWindow window(folder);
         FillDisk(filler);
         EditAndClose(window, "F#4", 3);
-        EXPECT_FALSE(window.Errors.empty()) << "the user is not told";
+        EXPECT_EQ(window.Errors.size(), 1u) << "the user is told once";
         if (!window.Errors.empty()) {
-            EXPECT_NE(window.Errors[0].find("tuner.ini"), std::string::npos) << window.Errors[0].c_str();
+            EXPECT_EQ(window.Errors[0], "Unable to write to " + folder.SettingsPath() + ", " + description)
+                << "every file not written is named";
         }
         const std::string nowDescription = ReadFileText(description);
         EXPECT_TRUE(nowDescription == oldDescription)

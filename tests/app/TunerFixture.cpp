@@ -3,9 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
-
 #include "app/CustomTuningCopy.h"
 #include "app/InstrumentChooser.h"
 #include "app/ProgramForms.h"
@@ -26,10 +23,11 @@ void CopyFolder(const AnsiString& from, const AnsiString& to) {
     TFindGuard guard(rec);
     do {
         if (rec.Name == "." || rec.Name == ".." || (rec.Attr & faDirectory)) continue;
-        ASSERT_TRUE(CopyFileA((from + rec.Name).c_str(), (to + rec.Name).c_str(), FALSE))
+        const std::wstring copy = LongFileName(to + rec.Name);
+        ASSERT_TRUE(CopyFileW(LongFileName(from + rec.Name).c_str(), copy.c_str(), FALSE))
             << (from + rec.Name).c_str();
         // Copies are the test's own: never read-only.
-        SetFileAttributesA((to + rec.Name).c_str(), FILE_ATTRIBUTE_NORMAL);
+        SetFileAttributesW(copy.c_str(), FILE_ATTRIBUTE_NORMAL);
     } while (FindNext(rec) == 0);
 }
 
@@ -51,12 +49,7 @@ void TTunerFolder::CopyLanguageLibrary() const {
 
 void TTunerFolder::WriteSettings(const std::string& text) const { folder_.Write("tuner.ini", text); }
 
-std::string TTunerFolder::ReadSettings() const {
-    std::ifstream in(SettingsPath().c_str(), std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+std::string TTunerFolder::ReadSettings() const { return ReadFileText(SettingsPath()); }
 
 int TTunerFolder::SettingsValue(const char* section, const char* key, int def) const {
     return static_cast<int>(GetPrivateProfileIntA(section, key, def, SettingsPath().c_str()));

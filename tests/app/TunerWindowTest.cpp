@@ -12,6 +12,7 @@
 #include "tests/support/TempFolder.h"
 #include "tests/support/WinMMRecorder.h"
 #include "vcl/HandleOwners.h"
+#include "vcl/IniFiles.h"
 
 namespace {
 
@@ -306,6 +307,35 @@ TEST(TunerWindow, ADescriptionFileThatCannotBeWrittenIsReportedAndTheSettingsAre
     WIN32_FILE_ATTRIBUTE_DATA after{};
     GetFileAttributesExA(written.c_str(), GetFileExInfoStandard, &after);
     EXPECT_NE(CompareFileTime(&after.ftLastWriteTime, &old), 0) << "the other files are written";
+}
+
+// A program whose path is from 240 to 270 characters long (its description
+// files' paths and the temporary files' names are longer still) finds its
+// instruments, and saves its settings and the Custom tunings.
+TEST(TunerWindow, ProgramPathsOf240To270CharactersLoadAndSave) {
+    TTempFolder base;
+    // The program folder is "tuner_test_<process>_<serial>" in the padding.
+    const size_t made =
+        Format("tuner_test_%u_10\\tuner.exe", {static_cast<unsigned>(GetCurrentProcessId())}).size();
+    for (size_t length : {240, 252, 258, 270}) {
+        const AnsiString padding =
+            base.Path() + AnsiString(length - base.Path().size() - made - 1, 'p') + "\\";
+        ASSERT_TRUE(CreateDir(padding)) << padding.c_str();
+        TTunerFolder folder({"guitar"}, padding);
+        SCOPED_TRACE(folder.ProgramPath().size());
+        EXPECT_LE(folder.ProgramPath().size(), length + 2);
+        EXPECT_GE(folder.ProgramPath().size(), length - 1);
+        {
+            TTunerWindow window(folder);
+            ASSERT_NE(window->CurrentInstrument(), nullptr) << "no instrument was found";
+            EditCustomTuning(window.Form());
+            window->sliderLevel->SetValue(3);
+            window.CloseAndDestroy();
+            EXPECT_TRUE(window.Errors.empty()) << window.Errors.front().c_str();
+        }
+        EXPECT_TRUE(Holds(ReadFileText(folder.DataFolder() + "guitar\\descr.txt"), "custom.1=F2"));
+        EXPECT_EQ(TIniFile(folder.SettingsPath()).ReadInteger("Tuning", "volume", -1), 3);
+    }
 }
 
 }  // namespace

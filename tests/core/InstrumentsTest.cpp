@@ -14,6 +14,8 @@
 #include "core/MidiInstrumentNames.h"
 #include "core/NoteTable.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/Wait.h"
+#include "vcl/HandleOwners.h"
 #include "vcl/IniFiles.h"
 #include "vcl/SysUtils.h"
 
@@ -291,6 +293,106 @@ TEST_F(DescriptionFiles, BrokenOrMissingDescriptionsAddNoInstrument) {
     CInstrumentList withGood;
     withGood.scanDataFolder(root_);
     EXPECT_EQ(withGood.getCount(), 2);
+}
+
+// The wide functions with the long-path prefix reach a folder at any length.
+void makeLongDir(const AnsiString& dir) {
+    ASSERT_TRUE(CreateDirectoryW((L"\\\\?\\" + WideText(dir)).c_str(), nullptr)) << dir.c_str();
+}
+
+void writeLongFile(const AnsiString& path, const std::string& bytes) {
+    const TKernelHandle file(CreateFileW((L"\\\\?\\" + WideText(path)).c_str(), GENERIC_WRITE, 0, nullptr,
+                                         CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    ASSERT_TRUE(file) << path.c_str();
+    DWORD written = 0;
+    EXPECT_TRUE(WriteFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr));
+}
+
+// A description file whose path is from 240 to 270 characters long is
+// found by the scan, loaded, and its Custom tunings are saved (its
+// temporary file's name is longer still).
+TEST_F(DescriptionFiles, DescriptionPathsOf240To270CharactersAreLoadedAndSaved) {
+    for (size_t length = 240; length <= 270; ++length) {
+        SCOPED_TRACE(length);
+        const AnsiString data = root_ + IntToStr(static_cast<int>(length)) + "\\";
+        makeDir(data);
+        const AnsiString folder = data + AnsiString(length - data.size() - 10, 'g');
+        makeLongDir(folder);
+        const AnsiString path = folder + "\\descr.txt";
+        ASSERT_EQ(path.size(), length);
+        writeLongFile(path, GuitarFile);
+        {
+            CInstrumentList list;
+            list.scanDataFolder(data);
+            ASSERT_EQ(list.getCount(), 2);
+            EXPECT_EQ(list.getInstrument(0)->descriptionPath, path);
+            list.getInstrument(0)->getCustomTuning()->notes.SetStrings(0, "d2");
+            EXPECT_TRUE(list.saveCustomTunings());
+        }
+        CInstrumentList reloaded;
+        reloaded.scanDataFolder(data);
+        ASSERT_EQ(reloaded.getCount(), 2);
+        EXPECT_EQ(reloaded.getInstrument(0)->getCustomTuning()->getNote(0), "D2");
+    }
+}
+
+// The Unix name of a Windows path, through Wine; "" elsewhere.
+std::string unixName(const AnsiString& path) {
+    using TUnixName = char*(__cdecl*)(const wchar_t*);
+    const auto convert = reinterpret_cast<TUnixName>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
+    char* name = convert ? convert(WideText(path).c_str()) : nullptr;
+    const std::string result = name ? name : "";
+    HeapFree(GetProcessHeap(), 0, name);
+    return result;
+}
+
+// Starts a program of the Unix side (Wine starts those too, though their
+// end cannot be waited for) and waits until done() holds.
+void runUnix(std::string command, const std::function<bool()>& done) {
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info{};
+    ASSERT_TRUE(
+        CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
+        << command;
+    const TKernelHandle process(info.hProcess), thread(info.hThread);
+    EXPECT_TRUE(SleepUntil(done, 10 * WaitLimitMs)) << command;
+}
+
+// A folder that is a Unix symbolic link to another, made on the Unix side
+// (the system's own ln), and removed there when the object goes.
+class TLinkedFolder {
+public:
+    TLinkedFolder(const AnsiString& target, const AnsiString& link) : link_(link), unixLink_(unixName(link)) {
+        runUnix("/bin/ln -s \"" + unixName(target) + "\" \"" + unixLink_ + "\"",
+                [&] { return DirectoryExists(link); });
+    }
+    ~TLinkedFolder() {
+        runUnix("/bin/rm -f \"" + unixLink_ + "\"",
+                [&] { return GetFileAttributesA(link_.c_str()) == INVALID_FILE_ATTRIBUTES; });
+    }
+
+private:
+    AnsiString link_;
+    std::string unixLink_;
+};
+
+// One description file reached through two folders (data\b links to
+// data\a) is one file: its instruments are loaded once, and an edited
+// Custom tuning is saved, not written over by an unchanged second copy.
+TEST_F(DescriptionFiles, AFileReachedThroughTwoFoldersIsLoadedAndSavedOnce) {
+    makeDir(root_ + "data");
+    const AnsiString path = writeDescription("data\\a", GuitarFile);
+    const TLinkedFolder linked(root_ + "data\\a", root_ + "data\\b");
+    ASSERT_TRUE(FileExists(root_ + "data\\b\\descr.txt")) << "no linked folder";
+    CInstrumentList list;
+    list.scanDataFolder(root_ + "data");
+    EXPECT_EQ(list.getCount(), 2) << "the file's two instruments, once";
+    ASSERT_GT(list.getCount(), 0);
+    list.getInstrument(0)->getCustomTuning()->notes.SetStrings(0, "D2");
+    EXPECT_TRUE(list.saveCustomTunings());
+    EXPECT_EQ(readKey(path, "desc.1", "custom.1"), "D2");
 }
 
 // The data folder that ships with the program.

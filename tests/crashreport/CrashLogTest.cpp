@@ -12,6 +12,7 @@
 #include "crashreport/CrashLog.h"
 #include "crashreport/ReportText.h"
 #include "tests/crashreport/ReporterFixture.h"
+#include "tests/support/SmallDisk.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
@@ -225,6 +226,22 @@ uint64_t HashOfFile(const AnsiString& file, uint64_t size) {
 }
 
 }  // namespace
+
+// On a full disk a new log cannot be written, and it is not left behind
+// empty. Run on a small disk of its own (crashreport_log_full_disk:
+// tests/support/small_disk.sh).
+TEST(LogFile, OnAFullDiskNoEmptyLogIsLeft) {
+    if (const char* refused = SmallDiskRefused()) GTEST_SKIP() << refused;
+    const AnsiString disk = SmallDisk();
+    if (disk.empty()) GTEST_SKIP() << "the run has no small disk of its own (tests/support/small_disk.sh)";
+    const TTempFolder folder(disk);
+    FillDisk(folder.File("filler"));
+    const AnsiString file = folder.File("new.tlf");
+    TLogFile log(file);
+    log.AddReport(std::string(10000, 'x'), 32);
+    EXPECT_THROW(log.Rewrite(), Exception);
+    EXPECT_EQ(GetFileAttributesA(file.c_str()), INVALID_FILE_ATTRIBUTES) << "an empty log is left";
+}
 
 // A log longer than what is read keeps every byte; the new reports are
 // appended after it and read back from there.

@@ -3,9 +3,6 @@
 
 #include <windows.h>
 
-#include <fstream>
-#include <sstream>
-
 #include <gtest/gtest.h>
 
 #include "vcl/HandleOwners.h"
@@ -44,8 +41,8 @@ void removeTree(const AnsiString& folder) {
 }
 
 AnsiString writeBytes(const AnsiString& path, const void* bytes, size_t size) {
-    const TKernelHandle file(
-        CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    const TKernelHandle file(CreateFileW(LongFileName(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                         FILE_ATTRIBUTE_NORMAL, nullptr));
     DWORD written = 0;
     if (!file || !WriteFile(file.Get(), bytes, static_cast<DWORD>(size), &written, nullptr) ||
         written != size)
@@ -69,7 +66,7 @@ TTempFolder::TTempFolder(const AnsiString& in) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         const AnsiString folder =
             IncludeTrailingBackslash(base) + Format("tuner_test_%u_%d", {process, ++serial});
-        if (CreateDirectoryA(folder.c_str(), nullptr)) {
+        if (CreateDir(folder)) {
             path_ = folder + "\\";
             made_ = true;
             return;
@@ -108,8 +105,13 @@ std::wstring MakeForeignFolder(const AnsiString& folder) {
 }
 
 std::string ReadFileText(const AnsiString& path) {
-    std::ifstream in(path.c_str(), std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    const TKernelHandle file(CreateFileW(LongFileName(path).c_str(), GENERIC_READ,
+                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    std::string text;
+    char chunk[4096];
+    DWORD got = 0;
+    while (file && ReadFile(file.Get(), chunk, sizeof chunk, &got, nullptr) && got > 0)
+        text.append(chunk, got);
+    return text;
 }

@@ -94,20 +94,6 @@ TEST(TIniFile, MissingFileReadsAsEmpty) {
     EXPECT_FALSE(FileExists(tmp.File("none.ini")));
 }
 
-// The names in folder, sorted, so that a save's leftovers show.
-AnsiString FolderListing(const AnsiString& folder) {
-    TStringList names;
-    names.SetSorted(true);
-    TSearchRec rec;
-    if (FindFirst(folder + "*", faAnyFile, rec) == 0) {
-        const TFindGuard guard(rec);
-        do {
-            if (rec.Name != "." && rec.Name != "..") names.Add(rec.Name);
-        } while (FindNext(rec) == 0);
-    }
-    return names.CommaText();
-}
-
 // A save that the file refuses raises, leaves the file as it was and no
 // temporary file beside it, and keeps the writes for another try.
 TEST(TIniFile, AFailedSaveRaisesAndLeavesTheFileAsItWas) {

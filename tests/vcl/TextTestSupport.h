@@ -1,6 +1,6 @@
 // Shared by the text, list, stream, settings-file and path tests: whole
-// files read and written, fixed format settings, the temporary folder
-// (tests/support/TempFolder.h) and its path in UTF-16.
+// files read and written, a folder's listing, fixed format settings, the
+// temporary folder (tests/support/TempFolder.h) and its path in UTF-16.
 #pragma once
 
 #include <windows.h>
@@ -9,6 +9,7 @@
 
 #include "tests/support/TempFolder.h"
 #include "vcl/HandleOwners.h"
+#include "vcl/Lists.h"
 #include "vcl/SysUtils.h"
 
 // Whole files written and read with the system's calls, apart from the
@@ -29,6 +30,20 @@ inline AnsiString ReadWholeFile(const AnsiString& name) {
     DWORD n;
     while (::ReadFile(file.Get(), buf, sizeof buf, &n, nullptr) && n) r.append(buf, n);
     return r;
+}
+
+// The names in folder, sorted, so that a save's leftovers show.
+inline AnsiString FolderListing(const AnsiString& folder) {
+    TStringList names;
+    names.SetSorted(true);
+    TSearchRec rec;
+    if (FindFirst(folder + "*", faAnyFile, rec) == 0) {
+        const TFindGuard guard(rec);
+        do {
+            if (rec.Name != "." && rec.Name != "..") names.Add(rec.Name);
+        } while (FindNext(rec) == 0);
+    }
+    return names.CommaText();
 }
 
 // The temporary folder's path in UTF-16 with the long-path prefix, which
