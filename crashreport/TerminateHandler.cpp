@@ -173,15 +173,20 @@ void HookedAbortSignal(int) {
 namespace {
 
 LONG terminateEntered = 0;
+// The exception that found no handler, held while the cleanups of the
+// frames above its throw run: one of them may end the handling of another
+// exception (a throw inside a catch handler leaves the handler's end
+// behind it), after which the run-time's record of the exceptions being
+// handled no longer names it.
+std::exception_ptr unwoundError;
 
-// Reports the exception with which terminate was called (the one being
-// handled), unless it was reported as it was raised.
-void ReportTerminate() {
+// Reports error, the exception with which terminate was called, unless it
+// was reported as it was raised.
+void ReportTerminate(std::exception_ptr error) {
     // Naming the exception may need memory that a program out of it no
     // longer has.
     ReleaseMemoryReserve();
     try {
-        std::exception_ptr error = std::current_exception();
         const bool active = error != nullptr;
         // An exception that was reported as it was raised is not reported again.
         if (IsReportedAtRaise(error)) error = nullptr;
@@ -255,7 +260,7 @@ _Unwind_Reason_Code StopAtStackEnd(int, _Unwind_Action actions, _Unwind_Exceptio
                                    _Unwind_Context*, void*) {
     if (actions & _UA_END_OF_STACK) {
         if (TThreadExceptionState* state = ExistingThreadState()) state->CompletingUnwind = false;
-        ReportTerminate();
+        ReportTerminate(unwoundError);
         EndTerminated();
     }
     return _URC_NO_REASON;
@@ -292,12 +297,13 @@ void HookedExceptProc() {
         // end.
         if (NoHandlerWasFound(state)) {
             _Unwind_Exception* header = HandledExceptionHeader();
+            unwoundError = std::current_exception();
             state->CompletingUnwind = true;
             InterlockedDecrement(&terminateEntered);
             TavrinUnwindFromThrow(state->ThrowCall, header, StopAtStackEnd);
         }
         if (state) state->CompletingUnwind = false;
-        ReportTerminate();
+        ReportTerminate(std::current_exception());
     }
     InterlockedDecrement(&terminateEntered);
     EndTerminated();

@@ -88,6 +88,8 @@ rows=(
   "TimerStackOverflow|EStackOverflow|proc:Recurse|1|log|30||Stack overflow.|running"
   "IntegerDivision|EDivByZero|line|1|out+log|30||||Division by zero.||Тюнер"
   "LocalCleanupThrow|std::out_of_range|inlined:TFretboard.Fret|1|out+log|20|"
+  "HandlerThrow|EWriteError|line|1|out+log|15|"
+  "WindowHandlerThrow|EWriteError|inlined:main|1|log|30||The tuning cannot be written back.|running"
 )
 # The rows take these zones in turn: whole hours both ways, half and
 # three-quarter hours, and UTC.
