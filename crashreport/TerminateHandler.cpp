@@ -210,6 +210,26 @@ void ReportTerminate(std::exception_ptr error) {
     for (;;) Sleep(INFINITE);
 }
 
+// The thread whose terminate ends the process (0 until one comes).
+volatile LONG terminateOwner = 0;
+
+// The first thread to reach terminate reports and ends the process; one
+// that comes while it does waits for that end rather than ending the
+// process under the first one's report. The first thread keeps its turn
+// when terminate comes back to it (a cleanup's throw).
+void WaitForTerminateTurn() {
+    const LONG self = LONG(GetCurrentThreadId());
+    const LONG owner = InterlockedCompareExchange(&terminateOwner, self, 0);
+    if (owner == 0 || owner == self) return;
+    // The owner's thread ends only with the process, after its report; a
+    // thread that cannot be waited for ends the process at once, as before.
+    if (HANDLE thread = OpenThread(SYNCHRONIZE, FALSE, DWORD(owner))) {
+        WaitForSingleObject(thread, INFINITE);
+        CloseHandle(thread);
+    }
+    EndTerminated();
+}
+
 struct TTerminateOrigin {
     bool FromThrow = false;  // the run-time's throw called terminate itself
     bool Done = false;
@@ -283,6 +303,7 @@ bool ReportUncaughtAtAbort() {
 }  // namespace
 
 void HookedExceptProc() {
+    WaitForTerminateTurn();
     TThreadExceptionState* state = ExistingThreadState();
     if (InterlockedIncrement(&terminateEntered) == 1) {
         // The compiler drops a handler that no exception can reach: one

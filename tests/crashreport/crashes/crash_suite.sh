@@ -90,6 +90,7 @@ rows=(
   "LocalCleanupThrow|std::out_of_range|inlined:TFretboard.Fret|1|out+log|20|"
   "HandlerThrow|EWriteError|line|1|out+log|15|"
   "WindowHandlerThrow|EWriteError|inlined:main|1|log|30||The tuning cannot be written back.|running"
+  "TwoThreadsThrow|std::runtime_error|line|1|out+log|20|"
 )
 # The rows take these zones in turn: whole hours both ways, half and
 # three-quarter hours, and UTC.
