@@ -331,9 +331,17 @@ LONG CALLBACK HookedVectoredHandler(EXCEPTION_POINTERS* pointers) {
         const uint32_t slot = ProgramCallSlot(context);
         if (!slot) return EXCEPTION_CONTINUE_SEARCH;
         // With the library's own unwind information its frames unwind with
-        // their registers; without it the call is the fault's place, with
-        // the registers as the library left them.
+        // their registers. Without it nothing tells where the library keeps
+        // the registers that the call must keep (EBX, ESI, EDI, EBP) nor
+        // whether it changed them, and the program's frame would go on with
+        // the library's values: only a fault before the library put anything
+        // on the stack (its stack pointer still at the program's return
+        // slot, as in a call of a null function pointer) leaves them the
+        // program's, and the call becomes the fault's place. Any other
+        // fault stays where it is, for the filter to report as one that
+        // nothing handles.
         if (!HasUnwindInformation(eip)) {
+            if (context->Esp != slot) return EXCEPTION_CONTINUE_SEARCH;
             eip = DwordAt(slot) - 1;  // inside the call instruction
             esp = slot + 4;           // as before the call
         }

@@ -91,6 +91,7 @@ rows=(
   "HandlerThrow|EWriteError|line|1|out+log|15|"
   "WindowHandlerThrow|EWriteError|inlined:main|1|log|30||The tuning cannot be written back.|running"
   "TwoThreadsThrow|std::runtime_error|line|1|out+log|20|"
+  "KeptRegistersFault|EAccessViolation|module:crash_KeptRegistersLibrary.dll|1|out+log|15||||Access violation at address * in module 'crash_KeptRegistersLibrary.dll'. Write of address 00000000."
 )
 # The rows take these zones in turn: whole hours both ways, half and
 # three-quarter hours, and UTC.
