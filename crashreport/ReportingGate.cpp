@@ -4,6 +4,7 @@
 #include "crashreport/ReportPipeline.h"
 #include "crashreport/ThreadState.h"
 #include "crashreport/ThrowFrames.h"
+#include "crashreport/ThrowHook.h"
 
 namespace {
 
@@ -162,6 +163,7 @@ bool IsReportedAtRaise(const std::exception_ptr& error) {
 }
 
 TReportedException ReportedException(const std::exception_ptr& error) {
+    TakeRethrowAsRaise(error);
     TReportedException result;
     Exception* object = ExceptionObjectOf(error);
     std::exception_ptr foreign;
@@ -173,6 +175,9 @@ TReportedException ReportedException(const std::exception_ptr& error) {
         std::exception_ptr handled = std::current_exception();
         if (handled && !ExceptionObjectOf(handled) && IsTranslationOf(object, handled)) foreign = handled;
     }
+    // A translation's foreign exception may have been rethrown here from
+    // another thread.
+    if (foreign && foreign != error) TakeRethrowAsRaise(foreign);
     if (!foreign) {
         result.Object = object;
         result.Address = PendingAddressFor(object, result.FromRaise);

@@ -5,7 +5,6 @@
 
 #include <csignal>
 #include <cstdlib>
-#include <cstring>
 #include <exception>
 
 #include "crashreport/CodeReading.h"
@@ -265,13 +264,9 @@ bool NoHandlerWasFound(const TThreadExceptionState* state) {
 }
 
 // The run-time's record of the exception being handled: it lies just
-// before the object, which an exception_ptr holds as its only member.
+// before the object.
 _Unwind_Exception* HandledExceptionHeader() {
-    std::exception_ptr error = std::current_exception();
-    void* object = nullptr;
-    static_assert(sizeof error == sizeof object, "an exception_ptr holds the object's address");
-    std::memcpy(&object, static_cast<const void*>(&error), sizeof object);
-    return static_cast<_Unwind_Exception*>(object) - 1;
+    return static_cast<_Unwind_Exception*>(ThrownObjectOf(std::current_exception())) - 1;
 }
 
 // The forced unwinding's word at each frame: at the end of the stack no

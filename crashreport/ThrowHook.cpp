@@ -5,6 +5,8 @@
 
 #include <cstring>
 #include <exception>
+#include <new>
+#include <utility>
 
 #include "crashreport/CodeReading.h"
 #include "crashreport/ReportPipeline.h"
@@ -48,6 +50,35 @@ ___wrap___cxa_throw:
     .cfi_endproc
 )");
 
+// The rethrow wrapper (the link wraps rethrow_exception, which future::get
+// calls too) has the same entry: the recorder finds the exception_ptr's
+// address where the throw's object is, the argument being passed by
+// reference.
+asm(R"(
+    .text
+    .globl ___wrap__ZSt17rethrow_exceptionNSt15__exception_ptr13exception_ptrE
+    .def ___wrap__ZSt17rethrow_exceptionNSt15__exception_ptr13exception_ptrE; .scl 2; .type 32; .endef
+___wrap__ZSt17rethrow_exceptionNSt15__exception_ptr13exception_ptrE:
+    .cfi_startproc
+    pushl %ebp
+    .cfi_def_cfa_offset 8
+    .cfi_offset %ebp, -8
+    movl %esp, %ebp
+    .cfi_def_cfa_register %ebp
+    pushal
+    pushfl
+    movl %esp, %eax
+    pushl %eax
+    call _TavrinRecordRethrow
+    addl $4, %esp
+    popfl
+    popal
+    popl %ebp
+    .cfi_def_cfa %esp, 4
+    jmp ___real__ZSt17rethrow_exceptionNSt15__exception_ptr13exception_ptrE
+    .cfi_endproc
+)");
+
 asm(R"(
     .globl _TavrinUnwindFromThrow
     .def _TavrinUnwindFromThrow; .scl 2; .type 32; .endef
@@ -84,7 +115,31 @@ Base* AsBase(void* object, const std::type_info* type) {
     return nullptr;
 }
 
+// The registers as they were at the wrapped call.
+CONTEXT ContextAtCall(const TRaiseFrame* frame) {
+    CONTEXT context;
+    std::memset(&context, 0, sizeof context);
+    context.Eax = frame->Eax;
+    context.Ebx = frame->Ebx;
+    context.Ecx = frame->Ecx;
+    context.Edx = frame->Edx;
+    context.Esi = frame->Esi;
+    context.Edi = frame->Edi;
+    context.Ebp = frame->Ebp;
+    context.Esp = AddressOf(&frame->Object);  // as at the call
+    context.Eip = frame->ReturnAddress - 5;   // the call
+    context.EFlags = frame->EFlags;
+    return context;
+}
+
 }  // namespace
+
+void* ThrownObjectOf(const std::exception_ptr& error) {
+    void* object = nullptr;
+    static_assert(sizeof error == sizeof object, "an exception_ptr holds the object's address");
+    std::memcpy(&object, static_cast<const void*>(&error), sizeof object);
+    return object;
+}
 
 void RecordRaiseContext(TThreadExceptionState* state, const CONTEXT& context, Exception* object,
                         uint32_t pendingAddress, bool fromRaise) {
@@ -148,6 +203,7 @@ extern "C" void TavrinRecordThrow(const TRaiseFrame* frame) noexcept {
     }
     Exception* object = AsBase<Exception>(frame->Object, frame->Type);
     if (IsTranslationThrow(state, object)) return;
+    state->PendingThrown = frame->Object;
     state->PendingType = frame->Type;
     state->PendingStdException = AsBase<std::exception>(frame->Object, frame->Type);
     // A throw while another exception is in flight (from a destructor that
@@ -178,21 +234,63 @@ extern "C" void TavrinRecordThrow(const TRaiseFrame* frame) noexcept {
         ReportAtRaise(state, object, frame);
         return;
     }
-    CONTEXT context;
-    std::memset(&context, 0, sizeof context);
-    context.Eax = frame->Eax;
-    context.Ebx = frame->Ebx;
-    context.Ecx = frame->Ecx;
-    context.Edx = frame->Edx;
-    context.Esi = frame->Esi;
-    context.Edi = frame->Edi;
-    context.Ebp = frame->Ebp;
-    context.Esp = AddressOf(&frame->Object);  // as at the call
-    context.Eip = frame->ReturnAddress - 5;   // the call
-    context.EFlags = frame->EFlags;
+    const CONTEXT context = ContextAtCall(frame);
     state->HookStackPosition = context.Esp;
     state->SavedECX = frame->Ecx;
     RecordRaiseContext(state, context, object, frame->ReturnAddress, true);
     state->ThrowCallerCount = FindThrowCallers(context.Esp, state->ThrowCallers);
     ReportAtRaise(state, object, frame);
+}
+
+extern "C" void TavrinRecordRethrow(const TRaiseFrame* frame) noexcept {
+    TThreadExceptionState* state = ThreadState();
+    if (!state || state->Busy) return;
+    // The rethrow of the thread's own last throw (its handlers' and the
+    // class library's look at what they hold) keeps that throw's place.
+    const auto* error = static_cast<const std::exception_ptr*>(frame->Object);
+    void* object = ThrownObjectOf(*error);
+    if (!object || object == state->PendingThrown) return;
+    // Rethrows of the same object that follow, and any rethrow while the
+    // thread handles the exception that it threw or rethrew last (the class
+    // library's translation of it and the looks of the class library and the
+    // reporter at what they hold), keep that exception's place.
+    void* const rethrown = state->RethrownError ? ThrownObjectOf(*state->RethrownError) : nullptr;
+    void* const handled = ThrownObjectOf(std::current_exception());
+    if (object == rethrown || (handled && (handled == state->PendingThrown || handled == rethrown))) return;
+    if (!state->RethrownError) state->RethrownError = new (std::nothrow) std::exception_ptr;
+    if (!state->RethrownError) return;
+    *state->RethrownError = *error;
+    state->RethrownType = error->__cxa_exception_type();
+    state->RethrowContext = ContextAtCall(frame);
+    state->RethrowContext.ContextFlags = FullContextFlags;
+    state->RethrowCallerCount = FindThrowCallers(state->RethrowContext.Esp, state->RethrowCallers);
+    CopyStackAboveRethrow(state, state->RethrowContext.Esp);
+}
+
+void TakeRethrowAsRaise(const std::exception_ptr& error) {
+    TThreadExceptionState* state = ExistingThreadState();
+    void* thrown = ThrownObjectOf(error);
+    if (!state || !thrown || !state->RethrownError || thrown != ThrownObjectOf(*state->RethrownError) ||
+        thrown == state->PendingThrown)
+        return;
+    auto* type = const_cast<std::type_info*>(state->RethrownType);
+    *state->RethrownError = nullptr;
+    state->PendingThrown = thrown;
+    state->PendingType = type;
+    state->PendingStdException = AsBase<std::exception>(thrown, type);
+    state->PendingWhileUnwinding = false;
+    state->ReportedAtRaise = nullptr;
+    state->ThrowCall[0] = 0;
+    std::swap(state->StackCopy, state->RethrowStackCopy);
+    std::swap(state->StackCopyAddress, state->RethrowCopyAddress);
+    std::swap(state->StackCopySize, state->RethrowCopySize);
+    const CONTEXT& context = state->RethrowContext;
+    state->Context = context;
+    state->ScanStart = context.Esp;
+    state->HookStackPosition = context.Esp;
+    state->PendingObject = AsBase<Exception>(thrown, type);
+    state->PendingAddress = context.Eip + 5;  // behind the call, as a throw's
+    state->PendingFromRaise = true;
+    std::memcpy(state->ThrowCallers, state->RethrowCallers, sizeof state->ThrowCallers);
+    state->ThrowCallerCount = state->RethrowCallerCount;
 }

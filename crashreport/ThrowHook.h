@@ -8,6 +8,7 @@
 #include <unwind.h>
 
 #include <cstdint>
+#include <exception>
 #include <typeinfo>
 
 #include "crashreport/ThreadState.h"
@@ -19,6 +20,17 @@ extern "C" void __wrap___cxa_throw(void* object, std::type_info* type, void (*de
 // entry and by the fault thunk's throw).
 void RecordRaiseContext(TThreadExceptionState* state, const CONTEXT& context, Exception* object,
                         uint32_t pendingAddress, bool fromRaise);
+
+// The rethrow wrapper (the link wraps rethrow_exception): records the
+// rethrow of an object that this thread did not throw last, then rethrows.
+extern "C" void __wrap__ZSt17rethrow_exceptionNSt15__exception_ptr13exception_ptrE(std::exception_ptr error);
+// The object that error holds, as the run-time holds it (an exception_ptr's
+// only member).
+void* ThrownObjectOf(const std::exception_ptr& error);
+// When error is the object of this thread's last recorded rethrow (an
+// exception from another thread), makes that rethrow the thread's raise of
+// it: its place, registers, callers and stack become the report's.
+void TakeRethrowAsRaise(const std::exception_ptr& error);
 
 // Runs the forced unwinding of exception as if the run-time's throw had
 // started it at its call (call as TThreadExceptionState::ThrowCall).

@@ -92,6 +92,9 @@ rows=(
   "WindowHandlerThrow|EWriteError|inlined:main|1|log|30||The tuning cannot be written back.|running"
   "TwoThreadsThrow|std::runtime_error|line|1|out+log|20|"
   "KeptRegistersFault|EAccessViolation|module:crash_KeptRegistersLibrary.dll|1|out+log|15||||Access violation at address * in module 'crash_KeptRegistersLibrary.dll'. Write of address 00000000."
+  "AsyncGetThrow|std::runtime_error|inlined:main|1|out+log|20||||The input device cannot be opened."
+  "RethrownPointer|EReadError|line|1|out+log|20||||The note table ends early."
+  "TimerRethrow|EReadError|line|1|log|30||The note table ends early.|running"
 )
 # The rows take these zones in turn: whole hours both ways, half and
 # three-quarter hours, and UTC.
