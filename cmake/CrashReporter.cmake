@@ -2,10 +2,11 @@
 #
 # tuner_link_crash_reporter(<target> [NO_DATA] [NO_DIALOGS] [STRIP])
 #   Links the reporter's objects into <target> ahead of the libraries, wraps
-#   the run-time's throw (every raise is recorded before it unwinds), adds
-#   the reporter's dialog templates and pictures to its resources, and
-#   puts the reporter data in after each link: without its data a program
-#   stays unreported. The link fails when the program still imports the
+#   the run-time's throw (every raise is recorded before it unwinds) and its
+#   rethrow of an exception_ptr (the place of an exception from another
+#   thread), adds the reporter's dialog templates and pictures to its
+#   resources, and puts the reporter data in after each link: without its
+#   data a program stays unreported. The link fails when the program still imports the
 #   thread functions that the reporter's hooks stand in for. NO_DATA leaves
 #   the data out (a program whose reporter stays uninstalled). NO_DIALOGS
 #   leaves the templates and pictures out (a program whose report dialog
@@ -36,7 +37,8 @@ function(tuner_link_crash_reporter target)
     add_dependencies(${target} tuner_art)
   endif()
   target_link_libraries(${target} PRIVATE crashreport)
-  target_link_options(${target} PRIVATE -Wl,--wrap=__cxa_throw)
+  target_link_options(${target} PRIVATE -Wl,--wrap=__cxa_throw
+                      -Wl,--wrap=_ZSt17rethrow_exceptionNSt15__exception_ptr13exception_ptrE)
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND bash ${TUNER_CHECK_THREAD_IMPORTS} --remove ${CMAKE_OBJDUMP} $<TARGET_FILE:${target}>
     VERBATIM)

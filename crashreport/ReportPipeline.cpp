@@ -89,10 +89,15 @@ void PumpWaitingMessages(bool& quitHeld, WPARAM& quitCode) {
             }
 }
 
-// The raise's copy of the stack, when the scan starts where it was taken.
+// The raise's copy of the stack, when the scan starts inside it: where it
+// was taken, or at a caller of the raise above that (a report that starts
+// at the first caller with source lines). What runs after the raise and
+// before the report, such as the cleanups of the frames that the exception
+// leaves, reuses the live stack below the callers.
 void TakeStackCopy(const TThreadExceptionState* state, TExceptNotifyParams& params) {
     if (state->StackCopy && state->StackCopySize && params.StackPointer &&
-        params.StackPointer == state->StackCopyAddress) {
+        params.StackPointer >= state->StackCopyAddress &&
+        params.StackPointer - state->StackCopyAddress < state->StackCopySize) {
         params.StackCopy = state->StackCopy;
         params.StackCopyAddress = state->StackCopyAddress;
         params.StackCopySize = state->StackCopySize;

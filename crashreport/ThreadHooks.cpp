@@ -10,7 +10,8 @@
 
 #include "crashreport/CodePatches.h"
 #include "crashreport/SharedState.h"
-#include "crashreport/Interception.h"
+#include "crashreport/Faults.h"
+#include "crashreport/ReportingGate.h"
 #include "crashreport/ThreadRecords.h"
 #include "crashreport/ThreadState.h"
 #include "crashreport/ExecuteCall.h"

@@ -32,6 +32,8 @@ void FreeState() {
     if (!state) return;
     TlsSetValue(stateSlot, nullptr);
     if (state->StackCopy) HeapFree(GetProcessHeap(), 0, state->StackCopy);
+    if (state->RethrowStackCopy) HeapFree(GetProcessHeap(), 0, state->RethrowStackCopy);
+    delete state->RethrownError;
     HeapFree(GetProcessHeap(), 0, state);
 }
 
@@ -91,18 +93,31 @@ __attribute__((noinline)) uint32_t CurrentStackPosition() {
     return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(__builtin_frame_address(0))) + 8;
 }
 
-void CopyStackAbove(TThreadExceptionState* state, uint32_t address) {
-    if (!state) return;
-    state->StackCopySize = 0;
-    state->StackCopyAddress = address;
+namespace {
+
+// Copies the stack from address up to the thread's stack top into copy,
+// made on first use.
+void CopyStack(uint8_t*& copy, uint32_t& copyAddress, uint32_t& copySize, uint32_t address) {
+    copySize = 0;
+    copyAddress = address;
     uint32_t top = CurrentStackTop();
     if (address == 0 || address >= top) return;
-    if (!state->StackCopy) {
-        state->StackCopy = static_cast<uint8_t*>(HeapAlloc(GetProcessHeap(), 0, MaxStackScanSize));
-        if (!state->StackCopy) return;
+    if (!copy) {
+        copy = static_cast<uint8_t*>(HeapAlloc(GetProcessHeap(), 0, MaxStackScanSize));
+        if (!copy) return;
     }
     uint32_t size = top - address;
     if (size > MaxStackScanSize) size = MaxStackScanSize;
-    std::memcpy(state->StackCopy, reinterpret_cast<const void*>(uintptr_t(address)), size);
-    state->StackCopySize = size;
+    std::memcpy(copy, reinterpret_cast<const void*>(uintptr_t(address)), size);
+    copySize = size;
+}
+
+}  // namespace
+
+void CopyStackAbove(TThreadExceptionState* state, uint32_t address) {
+    if (state) CopyStack(state->StackCopy, state->StackCopyAddress, state->StackCopySize, address);
+}
+
+void CopyStackAboveRethrow(TThreadExceptionState* state, uint32_t address) {
+    if (state) CopyStack(state->RethrowStackCopy, state->RethrowCopyAddress, state->RethrowCopySize, address);
 }

@@ -97,6 +97,25 @@ struct TThreadExceptionState {
     // (a throw then counts as one made while it unwinds).
     uint32_t ThrowCall[5];
     bool CompletingUnwind;
+
+    // The last object thrown in this thread itself, as the run-time holds it.
+    void* PendingThrown;
+    // The last rethrow in this thread of an object that it did not throw
+    // last (an exception kept in an exception_ptr on another thread and
+    // rethrown here, by future::get or rethrow_exception): the object,
+    // held (made by the first such rethrow) so that its address names it
+    // until another rethrow replaces it, and its type, the registers at the
+    // call of the rethrow, its callers and the stack above it, in a copy of
+    // its own. A report of that object takes it as the object's raise
+    // (TakeRethrowAsRaise).
+    std::exception_ptr* RethrownError;
+    const std::type_info* RethrownType;
+    CONTEXT RethrowContext;
+    TThrowCaller RethrowCallers[MaxThrowCallers];
+    int RethrowCallerCount;
+    uint8_t* RethrowStackCopy;  // MaxStackScanSize bytes, made by the first such rethrow
+    uint32_t RethrowCopyAddress;
+    uint32_t RethrowCopySize;
 };
 
 // This thread's block, made when it has none; null when it cannot be made.
@@ -112,3 +131,5 @@ uint32_t CurrentStackPosition();
 // Copies the stack from address up to the thread's stack top, at most
 // MaxStackScanSize bytes, into the state's copy.
 void CopyStackAbove(TThreadExceptionState* state, uint32_t address);
+// The same into the copy of the last rethrow.
+void CopyStackAboveRethrow(TThreadExceptionState* state, uint32_t address);

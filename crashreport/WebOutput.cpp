@@ -8,7 +8,7 @@
 
 #include "crashreport/CodePatches.h"
 #include "crashreport/ReportEvents.h"
-#include "crashreport/Interception.h"
+#include "crashreport/ReportingGate.h"
 #include "crashreport/OwnProcess.h"
 #include "vcl/HandleOwners.h"
 

@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "crashreport/Interception.h"
+#include "crashreport/Faults.h"
 #include "tests/crashreport/ReporterFixture.h"
 #include "tests/crashreport/ReporterTestSupport.h"
 #include "tests/support/Wait.h"

@@ -4,7 +4,7 @@
 // closes. Exit code 0 when the warning was recorded too; 1: the reporter is
 // not installed; 2: no warning "Cannot show the DialogBox window.".
 #include "crashreport/Installation.h"
-#include "crashreport/Interception.h"
+#include "crashreport/ReportingGate.h"
 #include "crashreport/ReportPipeline.h"
 
 int main() {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "crashreport/Installation.h"
-#include "crashreport/Interception.h"
+#include "crashreport/ReportingGate.h"
 
 struct TStepRecording {
     int CallStacks = 0, Bodies = 0, DuplicateQuestions = 0, Saves = 0, Captures = 0, PngFiles = 0,

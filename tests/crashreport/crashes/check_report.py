@@ -33,7 +33,9 @@ before our line marked "CALL-LINE"), "nowhere" (the fault lies at address
 0, in no module: 2.2 and 2.3 are empty, 2.5 names address 00000000 in
 module '' and the first call-stack row is the line marked "CALL-LINE"). A line marked "FIRST-LINE" threw the
 exception that the reported one interrupted: 2.5 must name its class and
-text. A line marked "CREATOR-LINE" started the thread that raised: the
+text. Lines marked "CALLER-LINE 1", "CALLER-LINE 2" and so on called, in turn,
+the code of the marked line: the program's own rows begin with the
+marked line, and those follow in that order. A line marked "CREATOR-LINE" started the thread that raised: the
 call stack (which goes on with the creator's stack) must hold a row of it.
 With --dialog, the record of the
 program's report dialog that the suite's watcher left: the message it read
@@ -76,6 +78,17 @@ def marked_line(source, mark):
             if mark in line:
                 return number, line
     return None, None
+
+
+def marked_lines_numbered(source, mark):
+    """The lines marked "<mark> <n>", in the order of n."""
+    found = []
+    with open(source, encoding='utf-8') as f:
+        for number, line in enumerate(f, 1):
+            m = re.search(mark + r' (\d+)', line)
+            if m:
+                found.append((int(m.group(1)), number))
+    return [number for _, number in sorted(found)]
 
 
 def is_window_program(exe):
@@ -367,6 +380,10 @@ def main():
         at += 1
     modules, at = table(lines, at, 'Modules Information')
     first = ''
+    own_lines = []
+    for r in stack:
+        if r[2] == f'{program}.cpp' and r[5] and (not own_lines or own_lines[-1] != r[5]):
+            own_lines.append(r[5])
     if stack:
         top = stack[0]
         first = f'{top[2] or top[1]}:{top[4]}' + (f':{top[5]}' if top[5] else '')
@@ -395,6 +412,17 @@ def main():
             ours = [i for i, r in enumerate(stack) if (r[2], r[5]) == (f'{program}.cpp', str(call_line))]
             if not foreign or not ours or foreign[0] > ours[0]:
                 problem(f'no export of {what} before {program}.cpp line {call_line}')
+        # The lines marked "CALLER-LINE 1", "CALLER-LINE 2" and so on called,
+        # in turn, the code of the first row: the program's own rows begin
+        # with the marked line, and those lines follow in that order (each
+        # called procedure's own first line may stand before its call).
+        callers = marked_lines_numbered(o.source, 'CALLER-LINE')
+        if callers:
+            expected = [str(crash_line)] + [str(n) for n in callers]
+            rest = iter(own_lines[1:])
+            if own_lines[:1] != expected[:1] or not all(line in rest for line in expected[1:]):
+                problem(f'the program\'s own rows are at lines {", ".join(own_lines) or "-"}, expected '
+                        f'{", ".join(expected)} in that order')
         creator_line, _ = marked_line(o.source, 'CREATOR-LINE')
         if creator_line and not any((r[2], r[5]) == (f'{program}.cpp', str(creator_line)) for r in stack):
             problem(f'no call-stack row of the thread\'s start at {program}.cpp line {creator_line}')
@@ -408,7 +436,7 @@ def main():
     if address is not None:
         cpu_block(lines, address, o.exe, o.objdump, fields.get('2.3', '').lower() == exe_name.lower())
 
-    print(f'first row {first or "-"}; 2.2 {address_text or "-"} -> {resolved or "-"}; '
+    print(f'first row {first or "-"}; own rows at lines {", ".join(own_lines[:4]) or "-"}; 2.2 {address_text or "-"} -> {resolved or "-"}; '
           f'{len(report.encode("latin-1"))} bytes; 2.1 {fields.get("2.1", "-")} (TZ={o.zone})')
     for text in problems:
         print('  problem: ' + text)

@@ -17,6 +17,8 @@
 # A program with a copy in the unstripped folder ships stripped: it must
 # carry no debug section, and addr2line reads the copy.
 #   crash_suite.sh <emulator> <bin folder> <source folder> <addr2line> <objdump> <unstripped folder>
+# CRASH_SUITE_ONLY, when set, is an extended pattern of program names: only
+# their rows run (while a change is made; the whole suite runs otherwise).
 set -uo pipefail
 emulator=$1 bin=$2 src=$3 addr2line=$4 objdump=$5 unstripped=$6
 python=/usr/bin/python3
@@ -85,6 +87,14 @@ rows=(
   "MemoryExhausted|std::bad_alloc|line|1|out+log|30||||std::bad_alloc."
   "TimerStackOverflow|EStackOverflow|proc:Recurse|1|log|30||Stack overflow.|running"
   "IntegerDivision|EDivByZero|line|1|out+log|30||||Division by zero.||Тюнер"
+  "LocalCleanupThrow|std::out_of_range|inlined:TFretboard.Fret|1|out+log|20|"
+  "HandlerThrow|EWriteError|line|1|out+log|15|"
+  "WindowHandlerThrow|EWriteError|inlined:main|1|log|30||The tuning cannot be written back.|running"
+  "TwoThreadsThrow|std::runtime_error|line|1|out+log|20|"
+  "KeptRegistersFault|EAccessViolation|module:crash_KeptRegistersLibrary.dll|1|out+log|15||||Access violation at address * in module 'crash_KeptRegistersLibrary.dll'. Write of address 00000000."
+  "AsyncGetThrow|std::runtime_error|inlined:main|1|out+log|20||||The input device cannot be opened."
+  "RethrownPointer|EReadError|line|1|out+log|20||||The note table ends early."
+  "TimerRethrow|EReadError|line|1|log|30||The note table ends early.|running"
 )
 # The rows take these zones in turn: whole hours both ways, half and
 # three-quarter hours, and UTC.
@@ -108,6 +118,7 @@ for row in "${rows[@]}"; do
   IFS='|' read -r program class check code where limit unwinds dialog main message count folder <<< "$row"
   zone=${zones[$((index % ${#zones[@]}))]}
   index=$((index + 1))
+  [ -n "${CRASH_SUITE_ONLY:-}" ] && ! [[ $program =~ ^(${CRASH_SUITE_ONLY})$ ]] && continue
   run="$bin"
   if [ -n "$folder" ]; then
     run="$bin/$folder"
