@@ -31,9 +31,9 @@ constexpr double Pi = 3.14159265358979323846;
 
 // The needle for the count readings taken into a ring of slots: -100 x log2
 // of the weighted mean of the newest slots over the target (1/100 octave per
-// unit; a low string gives a positive needle), limited to -100..100. The newest reading weighs 50, the
-// one before 33.3, then 25, 20, ... Answers false when there is nothing to
-// average.
+// unit; a low string gives a positive needle), limited to -100..100. The
+// newest reading weighs 50, the one before 33.3, then 25, 20, ... Answers
+// false when there is nothing to average.
 bool WeightedNeedle(const float* readings, int count, int slots, double target, double& needle) {
     const int held = count < slots ? count : slots;
     double sum = 0;

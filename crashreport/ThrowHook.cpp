@@ -13,72 +13,51 @@
 #include "crashreport/ReportingGate.h"
 #include "crashreport/ThrowFrames.h"
 
-// The throw wrapper's entry saves the registers as they were at the call
-// (pushal, flags) and hands them to the recorder, then leaves the stack as
-// it found it and jumps to the run-time's throw: the unwinder starts in the
-// throw's own frame and never sees this entry. Its unwind information lets
-// the recorder's own walks of the frames above the throw pass it.
-//
+// A wrapper's entry saves the registers as they were at the call (pushal,
+// flags) and hands them to its recorder, then leaves the stack as it found
+// it and jumps to the run-time's function: the unwinder starts in that
+// function's own frame and never sees this entry. Its unwind information
+// lets the recorder's own walks of the frames above the throw pass it. The
+// link wraps the throw, and rethrow_exception (which future::get calls too)
+// under the names the macro gives them; the rethrow's recorder finds the
+// exception_ptr's address where the throw's object is, the argument being
+// passed by reference.
+asm(R"(
+    .macro recording_entry function, recorder
+    .text
+    .globl ___wrap_\function
+    .def ___wrap_\function; .scl 2; .type 32; .endef
+___wrap_\function:
+    .cfi_startproc
+    pushl %ebp
+    .cfi_def_cfa_offset 8
+    .cfi_offset %ebp, -8
+    movl %esp, %ebp
+    .cfi_def_cfa_register %ebp
+    pushal
+    pushfl
+    movl %esp, %eax
+    pushl %eax
+    call \recorder
+    addl $4, %esp
+    popfl
+    popal
+    popl %ebp
+    .cfi_def_cfa %esp, 4
+    jmp ___real_\function
+    .cfi_endproc
+    .endm
+
+    recording_entry __cxa_throw, _TavrinRecordThrow
+    recording_entry _ZSt17rethrow_exceptionNSt15__exception_ptr13exception_ptrE, _TavrinRecordRethrow
+)");
+
 // TavrinUnwindFromThrow (call, exception, stop) runs the forced unwinding of
 // exception as if the run-time's throw had started it at its call: the
 // stack pointer goes back to the slot of the call's return address (every
 // frame below it is left), the thrower's outgoing arguments become the
 // unwinder's, and the registers that the call keeps are put back (call
 // holds the slot and them, as TThreadExceptionState::ThrowCall).
-asm(R"(
-    .text
-    .globl ___wrap___cxa_throw
-    .def ___wrap___cxa_throw; .scl 2; .type 32; .endef
-___wrap___cxa_throw:
-    .cfi_startproc
-    pushl %ebp
-    .cfi_def_cfa_offset 8
-    .cfi_offset %ebp, -8
-    movl %esp, %ebp
-    .cfi_def_cfa_register %ebp
-    pushal
-    pushfl
-    movl %esp, %eax
-    pushl %eax
-    call _TavrinRecordThrow
-    addl $4, %esp
-    popfl
-    popal
-    popl %ebp
-    .cfi_def_cfa %esp, 4
-    jmp ___real___cxa_throw
-    .cfi_endproc
-)");
-
-// The rethrow wrapper (the link wraps rethrow_exception, which future::get
-// calls too) has the same entry: the recorder finds the exception_ptr's
-// address where the throw's object is, the argument being passed by
-// reference.
-asm(R"(
-    .text
-    .globl ___wrap__ZSt17rethrow_exceptionNSt15__exception_ptr13exception_ptrE
-    .def ___wrap__ZSt17rethrow_exceptionNSt15__exception_ptr13exception_ptrE; .scl 2; .type 32; .endef
-___wrap__ZSt17rethrow_exceptionNSt15__exception_ptr13exception_ptrE:
-    .cfi_startproc
-    pushl %ebp
-    .cfi_def_cfa_offset 8
-    .cfi_offset %ebp, -8
-    movl %esp, %ebp
-    .cfi_def_cfa_register %ebp
-    pushal
-    pushfl
-    movl %esp, %eax
-    pushl %eax
-    call _TavrinRecordRethrow
-    addl $4, %esp
-    popfl
-    popal
-    popl %ebp
-    .cfi_def_cfa %esp, 4
-    jmp ___real__ZSt17rethrow_exceptionNSt15__exception_ptr13exception_ptrE
-    .cfi_endproc
-)");
-
 asm(R"(
     .globl _TavrinUnwindFromThrow
     .def _TavrinUnwindFromThrow; .scl 2; .type 32; .endef
